@@ -1,0 +1,2 @@
+// Command-line front of the board writer.
+int main() { return 0; }

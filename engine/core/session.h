@@ -1,0 +1,40 @@
+// The engine's session state: one instance of each, program-wide. The program fills in
+// its identity before EngineStartup; everything else belongs to the engine.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vantor {
+
+// Identity, set by the program before start-up.
+extern std::string ProgramTitle;
+extern std::string ProgramBanner;
+extern std::string UsageText;
+extern bool CursorKeysReserved;
+
+// The engine's own identity, set at start-up.
+extern std::string EngineAuthor;
+extern std::string EngineMaker;
+extern std::string EngineYear;
+
+// Directories, each ending in its separator.
+extern std::string ProgramDir;
+extern std::string NodeDir;
+extern std::string SystemDir;
+
+extern bool Online;
+extern bool TimerFrozen;
+extern std::uint8_t WatchFlags;  // 1 warning due, 2 node message shown, 128 warning shown
+extern std::uint8_t ScreenLayout;  // 0 full screen, 1 status bar, 2 and 3 split chat
+extern std::uint16_t IdleSeconds;
+extern std::uint16_t LastMinute;
+extern std::uint16_t LastSecond;
+extern std::string NodeNumber;  // at most 3 characters
+extern std::string ChatLogName;
+
+// The FOSSIL link.
+extern bool RemoteActive;
+extern std::uint16_t FossilPort;
+
+}  // namespace vantor

@@ -1,0 +1,62 @@
+// The seam between the platform's portable half (files, video memory, the text window)
+// and the half that talks to devices: the clock, the local keyboard and terminal, the
+// caller line, the keyboard buffer and child programs. The real program uses the Linux
+// backend; unit tests install a fake with SetBackend, so engine code runs unchanged
+// against a scripted screen, keys, clock and line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace plat {
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    // Clock.
+    virtual DateTime Now() = 0;
+    virtual std::uint64_t MonotonicMs() = 0;
+    virtual void Delay(unsigned ms) = 0;
+    virtual void IdleWait(unsigned maxMs) = 0;
+    virtual void Tone(unsigned frequencyHz, unsigned ms) = 0;
+
+    // Local console.
+    virtual bool HasLocalConsole() = 0;
+    virtual bool LocalKeyWaiting() = 0;
+    virtual std::uint8_t LocalReadKey() = 0;
+    virtual bool StuffKey(std::uint8_t ch, std::uint8_t scan) = 0;
+    virtual void RefreshScreen() = 0;
+    virtual void SetCursorShape(int startLine, int endLine) = 0;
+    virtual void ConsoleLine(std::string_view cp437Text) = 0;
+
+    // Caller line.
+    virtual std::uint16_t FossilInit(std::uint16_t port) = 0;
+    virtual void FossilDeinit(std::uint16_t port) = 0;
+    virtual std::uint8_t FossilStatus(std::uint16_t port) = 0;
+    virtual void FossilTransmit(std::uint16_t port, std::uint8_t byte) = 0;
+    virtual std::uint8_t FossilReceive(std::uint16_t port) = 0;
+    virtual std::uint16_t FossilPeek(std::uint16_t port) = 0;
+    virtual void FossilSetDtr(std::uint16_t port, bool raise) = 0;
+    virtual void FlushOutput() = 0;
+
+    // Child programs.
+    virtual int RunCommand(std::string_view commandLine) = 0;
+    virtual int RunShell() = 0;
+
+    // End of the process.
+    [[noreturn]] virtual void Exit(int code) = 0;
+};
+
+// Installs a backend (nullptr puts the Linux backend back). Not owned.
+void SetBackend(Backend* backend);
+Backend& CurrentBackend();
+
+// For tests: the command line that Param and ParamCount report.
+void SetParams(const std::vector<std::string>& params);
+
+}  // namespace plat

@@ -1,0 +1,60 @@
+// Interfaces between the pieces of the Linux platform layer. The Linux backend
+// (linux_backend.cpp) is assembled from these modules; nothing outside platform/ includes
+// this header.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plat {
+
+// ---- local console (console.cpp, render.cpp, keys.cpp) --------------------------------
+namespace console {
+// Opens the console that VANTOR_CONSOLE names and puts it in raw mode. `callerTtyPath`
+// is the caller line's device when it is a terminal, so the console is never the line.
+// Problems are appended to `problems` as one-line messages.
+void Open(const std::string& callerTtyPath, std::vector<std::string>& problems);
+bool Present();
+int InputFd();   // -1 when headless
+int OutputFd();  // -1 when headless
+// Puts the terminal back in the mode it had when Open ran, without flushing its input
+// (a key pushed into it must survive). Safe to call repeatedly and from a signal handler.
+void RestoreMode();
+// Raw mode again after a child program, and a full repaint.
+void ResumeAfterChild();
+// Mirrors video memory to the terminal: only changed cells unless `full`.
+void Render(bool full);
+void SetCursorShape(int startLine, int endLine);
+void Line(std::string_view cp437Text);
+// Reads what the terminal has sent and decodes it into BIOS keys.
+bool KeyWaiting();
+std::uint8_t ReadKey();
+bool PushKey(std::uint8_t ch);  // TIOCSTI into the console's input queue
+void Bell();
+}  // namespace console
+
+// ---- caller line (line.cpp, telnet.cpp) -----------------------------------------------
+namespace line {
+// Parses VANTOR_COM<port+1> and opens the endpoint (waiting for a listen: connection).
+// Returns true when it could be opened. The port 0xFFFF is the local call.
+bool Open(std::uint16_t port, std::vector<std::string>* problems);
+void Release(std::uint16_t port);
+bool Carrier(std::uint16_t port);
+void Transmit(std::uint16_t port, std::uint8_t byte);
+std::uint16_t Peek(std::uint16_t port);
+std::uint8_t Receive(std::uint16_t port);
+void SetDtr(std::uint16_t port, bool raise);
+void Flush();
+// Descriptor to poll for caller input, or -1.
+int PollFd();
+// The device path of a caller line that is a terminal (so the console avoids it), or "".
+std::string TtyPath();
+// A descriptor the child program must keep (the caller line), or -1.
+std::vector<int> InheritedFds();
+// Called from the SIGHUP/SIGTERM handler: latch "no carrier".
+void MarkHangup();
+}  // namespace line
+
+}  // namespace plat

@@ -1,0 +1,234 @@
+// The platform layer: the services that a DOS door took from DOS, the BIOS, the FOSSIL
+// driver and video memory, provided on Linux. Everything above this header is plain,
+// single-threaded code; only platform/ touches the operating system.
+//
+// Conventions of this header:
+//  - DOS-style path strings ("C:\RA\NODE1\DOOR.SYS", "/bbs/node1\door.sys") go in; the
+//    resolver turns them into host paths.
+//  - Functions that can fail return true on success unless their comment says otherwise.
+//  - Screen coordinates are 1-based; the window is given in absolute screen cells and
+//    the cursor is relative to the window, as the DOS console had it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plat {
+
+// ---------------------------------------------------------------------------------------
+// Process: start, end, run-time errors, signals, environment.
+
+// Sets up the layer from the command line and the VANTOR_* variables: the local console
+// (raw mode, renderer), signal handling and the clock. Problems with a setting are
+// returned as one-line messages (without the leading mark) for the caller to print as
+// start-up problems; an empty vector means every setting was usable.
+std::vector<std::string> Init(int argc, char** argv);
+
+// Flushes the caller line and the local screen, puts the local terminal back in its
+// original mode and ends the process. Every ordinary end goes through here.
+[[noreturn]] void Exit(int code);
+
+// A run-time error: one line on the console, the terminal restored, exit with `code`
+// (100 read failure, 101 write failure, 203 heap exhausted). No shut-down steps run.
+[[noreturn]] void RuntimeError(int code, std::string_view what);
+
+constexpr int kErrorRead = 100;
+constexpr int kErrorWrite = 101;
+constexpr int kErrorHeap = 203;
+
+// Command-line parameter n as DOS passed it; parameter 0 is the program's full path
+// (absolute, symlinks kept). Missing parameters are empty.
+std::string Param(int n);
+int ParamCount();  // number of parameters after parameter 0
+
+std::string GetEnv(std::string_view name);  // empty when unset
+std::string CurrentDir();                   // host path of the current directory, no trailing '/'
+
+// Ctrl-Break off: SIGINT, SIGQUIT and SIGTSTP are ignored from now on.
+void DisableCtrlBreak();
+
+// True once SIGHUP or SIGTERM has arrived; the caller line then also reports no carrier.
+bool HangupSignalled();
+
+// ---------------------------------------------------------------------------------------
+// Files, through the one DOS path resolver.
+
+// The host path for a DOS path: drive letters through VANTOR_DRIVE_<L>, "\" and "/" both
+// separate, each component matched exactly first and then case-insensitively (first match
+// in sorted order). Components that do not exist keep the name as given.
+std::string ResolvePath(std::string_view dosPath);
+
+enum class OpenMode {
+    Read,       // existing file, read only
+    ReadWrite,  // existing file, read and write, not truncated
+    Create,     // create or truncate, write
+    Append,     // existing file (not created), writes go to the end (O_APPEND)
+    AppendCreate,  // as Append, created when missing
+};
+
+// Opens a file; returns a handle >= 0, or -1 when it could not be opened.
+int FileOpen(std::string_view dosPath, OpenMode mode);
+// Reads up to n bytes; returns the count (0 at end of file). A failed read is run-time
+// error 100.
+std::size_t FileRead(int handle, void* buf, std::size_t n);
+// Writes all n bytes in one write where the system allows; a failed or short write is
+// run-time error 101.
+void FileWrite(int handle, const void* buf, std::size_t n);
+void FileSeek(int handle, std::int64_t offset);
+std::int64_t FileSize(int handle);
+void FileClose(int handle);
+
+bool FileExists(std::string_view dosPath);
+bool FileDelete(std::string_view dosPath);
+bool FileRename(std::string_view fromDosPath, std::string_view toDosPath);
+
+// Whole-file helpers on top of the above. ReadWholeFile is false when the file does not
+// open. WriteExistingFile opens an existing file (never creates it), writes the bytes and
+// truncates it to their length; false when it does not open.
+bool ReadWholeFile(std::string_view dosPath, std::vector<std::uint8_t>& out);
+bool WriteExistingFile(std::string_view dosPath, const std::vector<std::uint8_t>& data);
+// Creates or replaces a file through a temporary file and one rename, so readers never see
+// a half-written file. False when it cannot be written.
+bool WriteFileAtomic(std::string_view dosPath, const std::vector<std::uint8_t>& data);
+
+// Names (not paths) of the files in a directory whose names match a DOS wildcard pattern
+// such as "*.POS", case-insensitively, sorted.
+std::vector<std::string> ListFiles(std::string_view dosDir, std::string_view pattern);
+
+// ---------------------------------------------------------------------------------------
+// Clock and speaker. All time comes from here, so VANTOR_CLOCK (or the fake) can move it.
+
+struct DateTime {
+    int year;        // e.g. 1996
+    int month;       // 1..12
+    int day;         // 1..31
+    int weekday;     // 0 Sunday .. 6 Saturday
+    int hour;        // 0..23
+    int minute;      // 0..59
+    int second;      // 0..59
+    int hundredths;  // 0..99
+};
+
+DateTime Now();
+// Milliseconds on a monotonic clock that runs at the seam's speed.
+std::uint64_t MonotonicMs();
+// Sleeps for ms milliseconds of (seam) time; flushes the caller line first.
+void Delay(unsigned ms);
+// A tone on the local speaker: a bell on the local terminal, at most a few a second.
+void Tone(unsigned frequencyHz, unsigned ms);
+
+// Waits until a local key or a caller byte is waiting, a hang-up signal arrives or maxMs
+// pass, whichever comes first; flushes output before it waits. Loops that poll for keys
+// call it when a pass found nothing, so a waiting program uses no CPU.
+void IdleWait(unsigned maxMs);
+
+// ---------------------------------------------------------------------------------------
+// Local screen: video memory and the text window.
+
+constexpr int kScreenCols = 80;
+constexpr int kScreenRows = 25;
+constexpr int kVideoBytes = kScreenCols * kScreenRows * 2;
+
+// The 4000 bytes of colour text video memory: character then attribute for each cell,
+// row by row from the top left. The engine reads and writes it directly.
+std::uint8_t* VideoMemory();
+
+struct Rect {
+    int left, top, right, bottom;  // absolute, 1-based, inclusive
+};
+
+void SetWindow(int left, int top, int right, int bottom);  // also homes the cursor
+Rect Window();
+// Cursor relative to the window; a position outside the window is ignored.
+void GotoXY(int x, int y);
+int WhereX();
+int WhereY();
+std::uint8_t TextAttr();
+void SetTextAttr(std::uint8_t attr);
+// Console text output: bell, backspace, line feed (scrolls at the window's bottom),
+// carriage return, wrap at the right edge; every other byte is drawn as its glyph.
+void ConsoleWriteChar(std::uint8_t c);
+void ConsoleWrite(std::string_view text);
+void ClrScr();  // clears the window in the current attribute, cursor to its top left
+void ClrEol();  // clears from the cursor to the window's right edge
+// Cursor shape as the video BIOS took it: start and end scan lines (0,8 block; 4,5 thin).
+void SetCursorShape(int startLine, int endLine);
+// Mirrors video memory to the local terminal now (only the changed cells). The layer
+// also does this at every flush point; explicit calls are for the engine's own pauses.
+void RefreshScreen();
+
+// A line printed on the local console outside the session (usage, start-up problems, the
+// engine-down line): CP437 text, written so that it stays readable in the sysop's terminal
+// after the program has ended; with no local console it goes to standard error.
+void ConsoleLine(std::string_view cp437Text);
+
+// True when there is a local console (VANTOR_CONSOLE is not none).
+bool HasLocalConsole();
+
+// ---------------------------------------------------------------------------------------
+// Local keyboard, as the BIOS gave it.
+
+// Key waiting: does not consume anything.
+bool LocalKeyWaiting();
+// Key read: a character, or 0 followed (on the next call) by the scan code of an extended
+// key. Returns 0 with no extended key pending when nothing is waiting.
+std::uint8_t LocalReadKey();
+
+// The keyboard flag byte at 0040:0017: bit 7 Insert, bit 6 Caps Lock, bit 5 Num Lock,
+// bit 4 Scroll Lock. The Insert key toggles bit 7.
+std::uint8_t ShiftFlags();
+void SetShiftFlags(std::uint8_t flags);
+
+// INT 16h function 05h: store a keystroke in the keyboard buffer (VANTOR_KEYBUF). False
+// when the system refused the key; the layer has then printed a console line about it.
+bool StuffKey(std::uint8_t ch, std::uint8_t scan);
+
+// ---------------------------------------------------------------------------------------
+// The caller line, as a FOSSIL driver offered it. `port` is the FOSSIL port number (0 for
+// COM1); 0xFFFF is a local call and never has carrier.
+
+constexpr std::uint16_t kFossilSignature = 0x1954;
+constexpr std::uint16_t kLocalPort = 0xFFFF;
+
+std::uint16_t FossilInit(std::uint16_t port);    // 0x1954 when the line could be opened
+void FossilDeinit(std::uint16_t port);           // releases the line, the call stays up
+std::uint8_t FossilStatus(std::uint16_t port);   // bit 7 set while carrier is present
+void FossilTransmit(std::uint16_t port, std::uint8_t byte);  // buffered; see flush points
+std::uint8_t FossilReceive(std::uint16_t port);  // next byte; only called when one waits
+std::uint16_t FossilPeek(std::uint16_t port);    // the byte waiting, or 0xFFFF when none
+void FossilSetDtr(std::uint16_t port, bool raise);  // false hangs up the call
+// Sends what the output buffer holds (and refreshes the local screen). Called by the
+// layer before every wait, read, delay and child program, and at exit.
+void FlushOutput();
+
+// ---------------------------------------------------------------------------------------
+// Running programs.
+
+// Runs a command line through the command interpreter (COMSPEC, else SHELL, else /bin/sh,
+// with "-c"). The child inherits the caller line and the terminal in its original mode;
+// the screen is repainted in full when it returns. Returns the child's exit status, or -1
+// when it could not be started.
+int RunCommand(std::string_view commandLine);
+// The interpreter on its own, interactive, for the sysop's shell key.
+int RunShell();
+// Quotes a value for the command interpreter so that it stays one literal word.
+std::string ShellQuote(std::string_view value);
+
+// ---------------------------------------------------------------------------------------
+// The settings block inside the program's own file.
+
+constexpr std::size_t kSettingsBytes = 3;
+
+// The block as this process was built or patched: read-only at run time.
+const std::uint8_t* SettingsBlock();
+// The host path of the program file that parameter 0 names, links followed.
+std::string OwnFilePath();
+// Writes `bytes` over the settings block of the program file at hostPath, through a copy
+// that replaces it in one rename. On failure returns false and a one-line reason; the file
+// is then unchanged.
+bool PatchSettingsBlock(const std::string& hostPath, const std::uint8_t* bytes, std::string* error);
+
+}  // namespace plat
