@@ -114,6 +114,10 @@ inline void SetExitBool(const FieldDesc& f, bool v) {
 enum class GraphicsMode { Ascii, Ansi, Avatar };
 GraphicsMode CallerGraphicsMode();
 
+// The CRC-32 that PasswordCrc holds for a password: reflected, polynomial 0xEDB88320,
+// register preset to all ones, no final inversion.
+std::uint32_t PasswordCrcOf(std::string_view password);
+
 // NodeDir + "EXITINFO.BBS". Both return true when the file could not be opened.
 bool LoadExitInfo();
 bool SaveExitInfo();

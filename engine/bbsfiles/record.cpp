@@ -36,6 +36,24 @@ char Upper(char c) {
 
 }  // namespace
 
+std::size_t FieldWidth(const FieldDesc& f) {
+    switch (f.type) {
+        case FieldType::Str:
+            return f.size + 1u;
+        case FieldType::Bytes:
+            return f.size;
+        default:
+            return static_cast<std::size_t>(Width(f.type));
+    }
+}
+
+FieldDesc ElementOf(const FieldDesc& f, unsigned index) {
+    FieldDesc e = f;
+    e.offset = static_cast<std::uint32_t>(f.offset + index * FieldWidth(f));
+    e.count = 1;
+    return e;
+}
+
 std::uint32_t GetNumber(const std::uint8_t* rec, const FieldDesc& f) {
     return ReadLE(rec + f.offset, Width(f.type));
 }

@@ -28,6 +28,7 @@ struct FieldDesc {
     std::uint32_t offset;
     FieldType type;
     std::uint16_t size;  // capacity of a Str, length of Bytes; unused otherwise
+    std::uint16_t count = 1;  // elements of an array field, each FieldWidth bytes, packed
 };
 
 struct Layout {
@@ -36,6 +37,11 @@ struct Layout {
     const FieldDesc* fields;
     std::size_t fieldCount;
 };
+
+// Bytes one element of the field takes (a Str takes its capacity + 1).
+std::size_t FieldWidth(const FieldDesc& f);
+// Element `index` (0-based) of an array field, as a field of its own.
+FieldDesc ElementOf(const FieldDesc& f, unsigned index);
 
 // Typed access at a field's offset; `rec` must hold the whole record.
 std::uint32_t GetNumber(const std::uint8_t* rec, const FieldDesc& f);  // Byte/Char/Bool/Word

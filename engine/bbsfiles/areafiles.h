@@ -1,0 +1,130 @@
+// The area, group, node and tag files: MSGINFO.BBS (message base counts), USERSXI.BBS
+// (counted only), USERON.BBS (one record per node), MESSAGES.RA/.RDX and FILES.RA/.RDX
+// (the caller's current message and file areas), MGROUPS.RA/.RDX and FGROUPS.RA/.RDX (the
+// caller's current groups) and TAGLIST.RA (the files the caller has tagged). Each is read
+// into one record in memory; a file that cannot be read leaves its record all zero.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/bbsfiles/record.h"
+
+namespace vantor {
+
+// ---- MSGINFO.BBS, in MsgBasePath ------------------------------------------------------
+
+constexpr std::size_t kMsgInfoSize = 406;
+struct MsgInfoRecord {
+    std::uint8_t bytes[kMsgInfoSize];
+};
+extern MsgInfoRecord MsgInfo;
+
+namespace msginfo {
+extern const FieldDesc LowMsg;       // word at 0
+extern const FieldDesc HighMsg;      // word at 2
+extern const FieldDesc TotalActive;  // word at 4
+extern const FieldDesc ActiveMsgs;   // 200 words: messages of areas 1 to 200
+extern const Layout kLayout;
+}  // namespace msginfo
+
+// ---- USERSXI.BBS, in MsgBasePath: only its whole 200-byte records are counted ---------
+
+constexpr std::size_t kUsersXiSize = 200;
+namespace usersxi {
+extern const Layout kLayout;
+}
+extern std::uint32_t UserRecordCount;
+
+// ---- USERON.BBS, in the system directory: one 214-byte record per node ------------------
+
+constexpr std::size_t kUserOnSize = 214;
+struct UserOnRecord {
+    std::uint8_t bytes[kUserOnSize];
+};
+extern UserOnRecord UserOn;
+
+namespace useron {
+extern const FieldDesc Name;
+extern const FieldDesc Handle;
+extern const FieldDesc Line;
+extern const FieldDesc Baud;
+extern const FieldDesc City;
+extern const FieldDesc NodeStatus;
+extern const FieldDesc NodeStatusText;
+extern const Layout kLayout;
+}  // namespace useron
+
+// ---- Areas and groups, in the system directory ----------------------------------------
+// Each .RDX index holds one word per area or group number: the 1-based number of its
+// record in the matching .RA file.
+
+constexpr std::size_t kRdxEntrySize = 2;
+constexpr std::size_t kMsgAreaSize = 224;
+constexpr std::size_t kFileAreaSize = 168;
+constexpr std::size_t kGroupSize = 153;
+
+struct MsgAreaRecord {
+    std::uint8_t bytes[kMsgAreaSize];
+};
+struct FileAreaRecord {
+    std::uint8_t bytes[kFileAreaSize];
+};
+struct GroupRecord {
+    std::uint8_t bytes[kGroupSize];
+};
+extern MsgAreaRecord MsgArea;
+extern FileAreaRecord FileArea;
+extern GroupRecord MsgGroup;
+extern GroupRecord FileGroup;
+
+namespace msgarea {
+extern const FieldDesc Name;
+extern const Layout kLayout;  // MESSAGES.RA
+}  // namespace msgarea
+namespace filearea {
+extern const FieldDesc Name;
+extern const FieldDesc FilePath;  // the area's file directory
+extern const Layout kLayout;      // FILES.RA
+}  // namespace filearea
+namespace grouprec {
+extern const FieldDesc Name;
+extern const Layout kMsgLayout;   // MGROUPS.RA
+extern const Layout kFileLayout;  // FGROUPS.RA
+}  // namespace grouprec
+// The .RDX index files: one word per area or group number.
+namespace rdx {
+extern const FieldDesc RecordNumber;
+extern const Layout kMessages;
+extern const Layout kFiles;
+extern const Layout kMsgGroups;
+extern const Layout kFileGroups;
+}  // namespace rdx
+
+// ---- TAGLIST.RA, in the node directory ------------------------------------------------
+
+constexpr std::size_t kTagSize = 50;
+namespace taglist {
+extern const FieldDesc FileSize;  // bytes of the tagged file
+extern const Layout kLayout;
+}  // namespace taglist
+extern bool TagListRead;
+extern std::uint8_t TaggedCount;  // wraps past 255
+extern std::uint16_t TaggedK;     // total size / 1024, the fraction dropped
+
+// ---- Readers; each returns true when its file (or one of its two files) could not be
+// opened, or the index entry could not be read. ----------------------------------------
+
+bool LoadMsgInfo();
+bool CountUsersXi();
+bool LoadMsgArea();
+bool LoadFileArea();
+bool LoadMsgGroup();
+bool LoadFileGroup();
+bool ReadTagList();
+
+enum class Transfer { Read, Write };
+// Reads or writes this node's USERON.BBS record; a node number below 2 is the first.
+// A read of a node whose record the file does not hold yet fails like a missing file.
+bool TransferUserOn(Transfer direction);
+
+}  // namespace vantor

@@ -1,0 +1,1023 @@
+// The board writer: parses a board description and writes the board's files through the
+// same layouts the engine reads them with.
+#include "engine/bbsfiles/boardwriter.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <system_error>
+
+#include "engine/bbsfiles/areafiles.h"
+#include "engine/bbsfiles/exitinfo.h"
+#include "engine/bbsfiles/layouts.h"
+#include "engine/bbsfiles/promptfile.h"
+#include "engine/bbsfiles/sysfiles.h"
+#include "engine/util/text.h"
+#include "platform/platform.h"
+
+namespace vantor {
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Defaults applied to every record of a file before the description's own values.
+struct RecordDefaults {
+    const char* file;
+    const char* text;
+};
+
+const RecordDefaults kRecordDefaults[] = {
+    {"EXITINFO.BBS", R"(
+        TotalCalls = 1234
+        LastCaller = "Previous Caller"
+        UserName = "Sample Caller"
+        Location = "Springfield"
+        DataPhone = "555-0100"
+        HomePhone = "555-0199"
+        LastTime = "18:30"
+        LastDate = "12-20-96"
+        Attributes1 = 0x0E
+        Attributes2 = 0x01
+        Security = 100
+        NumberOfCalls = 10
+        ScreenLength = 24
+        FirstDate = "01-15-95"
+        Birthdate = "07-04-70"
+        SubDate = "  -  -  "
+        Language = 1
+        DateFormat = 2
+        LastMsgArea = 1
+        LastFileArea = 1
+        Protocol = Z
+        LastFileGroup = 1
+        LastMsgGroup = 1
+        EventTime = "00:00"
+        LoginTime = "20:00"
+        TimeRemaining = 60
+        StatusPage = 1
+    )"},
+    {"CONFIG.RA", R"(
+        PagingStart = "08:00"
+        PagingEnd = "22:00"
+        SystemTextPath = "%SYSTEM%TEXT/"
+        MsgBasePath = "%SYSTEM%MSGBASE/"
+        SemaphorePath = "%SYSTEM%SEMA/"
+        InactivityLimit = 300
+        FreezeChatTimer = 1
+        PromptTextColour = 14
+        PromptBackColour = 0
+        StatusBarTextColour = 0
+        StatusBarBackColour = 7
+        InputBackColour = 0
+        InputTextColour = 14
+        WindowTextColour = 15
+        WindowBackColour = 1
+        FrameTextColour = 11
+        FrameBackColour = 1
+        BarTextColour = 15
+        BarBackColour = 3
+    )"},
+    {"LIMITS.RA", R"(
+        DailyTimeLimit = 60
+        Download300 = 1000
+        Download1200 = 1000
+        Download2400 = 1000
+        Download4800 = 1000
+        Download7200 = 1000
+        Download9600 = 1000
+        Download12000 = 1000
+        Download14400 = 1000
+        Download16800 = 1000
+        Download19200 = 1000
+        Download38400 = 1000
+        DownloadLocal = 1000
+        Download21600 = 1000
+        Download24000 = 1000
+        Download26400 = 1000
+        Download28800 = 1000
+        Download57600 = 1000
+        DownloadAbove57600 = 1000
+        Download31200 = 1000
+        Download33600 = 1000
+    )"},
+    {"LANGUAGE.RA", R"(
+        LanguageDefFile = "%SYSTEM%ENGLISH.RAL"
+        LanguageTextPath = "%SYSTEM%TEXT/"
+    )"},
+    {"PAGESTAT.RA", R"(
+        PagingMode = 1
+    )"},
+    {"MSGINFO.BBS", R"(
+        LowMsg = 1
+        HighMsg = 100
+        TotalActive = 100
+        ActiveMsgs[1] = 100
+    )"},
+};
+
+// The records of multi-record files when the description gives none of that file.
+const char* const kDefaultRecords = R"(
+[LIMITS.RA]
+LimitSecurity = 10
+DailyTimeLimit = 30
+[LIMITS.RA]
+LimitSecurity = 100
+DailyTimeLimit = 60
+[LIMITS.RA]
+LimitSecurity = 32000
+DailyTimeLimit = 999
+[LANGUAGE.RA]
+Name = English
+[MESSAGES.RA]
+Number = 1
+Name = "General Chatter"
+[FILES.RA]
+Number = 1
+Name = "New Uploads"
+FilePath = "%SYSTEM%FILES/"
+[MGROUPS.RA]
+Number = 1
+Name = "Local Areas"
+[FGROUPS.RA]
+Number = 1
+Name = "Local Files"
+)";
+
+// The engine's own prompts in English, for any number a language does not give. None of
+// them ends in a marker character ("Y", "N", "*"), which the prompt reader would drop.
+struct DefaultPrompt {
+    int number;
+    const char* text;
+};
+const DefaultPrompt kDefaultPrompts[] = {
+    {40, "minute(s) left for this call."},
+    {64, "Your time is up for this call. Goodbye!"},
+    {65, "Warning: you have only"},
+    {66, "No input for too long, disconnecting."},
+    {67, "Are you still there? Press a key or you will be disconnected."},
+    {69, "The sysop has broken in for a chat."},
+    {71, "The chat is over, back to the board."},
+    {72, "The sysop has gone to DOS for a moment, please wait..."},
+    {73, "Thank you for waiting."},
+    {74, "You have been locked out of this system."},
+    {75, "Good-bye."},
+    {117, "Yes"},
+    {118, "No"},
+    {258, "Press ENTER to continue"},
+    {476, "None chosen"},
+    {477, "DD-MM-YY"},
+    {478, "MM-DD-YY"},
+    {479, "YY-MM-DD"},
+    {480, "DD-Mmm-YY"},
+    {651, "Unknown"},
+    {652, "Male"},
+    {653, "Female"},
+};
+constexpr int kDefaultLastPrompt = 999;
+
+// ---- small text helpers ---------------------------------------------------------------
+
+char Upper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
+
+std::string UpperText(std::string_view s) {
+    std::string r(s);
+    for (char& c : r) c = Upper(c);
+    return r;
+}
+
+bool SameText(std::string_view a, std::string_view b) {
+    return UpperText(a) == UpperText(b);
+}
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
+    return s;
+}
+
+std::string Where(int line) {
+    return line > 0 ? "line " + std::to_string(line) + ": " : "";
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    c = Upper(c);
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Parses a number: decimal or 0x hexadecimal, optionally negative.
+bool ParseNumber(std::string_view s, std::int64_t& out) {
+    s = Trim(s);
+    bool negative = false;
+    if (!s.empty() && s[0] == '-') {
+        negative = true;
+        s.remove_prefix(1);
+    }
+    int base = 10;
+    if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+        base = 16;
+        s.remove_prefix(2);
+    }
+    if (s.empty() || s.size() > 12) return false;
+    std::int64_t v = 0;
+    for (char c : s) {
+        int d = HexDigit(c);
+        if (d < 0 || d >= base) return false;
+        v = v * base + d;
+    }
+    out = negative ? -v : v;
+    return true;
+}
+
+// One value of a list: a quoted string (unescaped) or bare text up to `stop` (a comma for
+// lists, nothing for a single value). Advances `pos`.
+bool ParseItem(std::string_view s, std::size_t& pos, bool list, std::string& out,
+               std::string& error) {
+    while (pos < s.size() && (s[pos] == ' ' || s[pos] == '\t')) ++pos;
+    out.clear();
+    if (pos < s.size() && s[pos] == '"') {
+        ++pos;
+        for (;;) {
+            if (pos >= s.size()) {
+                error = "missing closing quote";
+                return true;
+            }
+            char c = s[pos++];
+            if (c == '"') break;
+            if (c != '\\') {
+                out += c;
+                continue;
+            }
+            if (pos >= s.size()) {
+                error = "backslash at the end of the value";
+                return true;
+            }
+            char e = s[pos++];
+            if (e == 'x' || e == 'X') {
+                int hi = pos < s.size() ? HexDigit(s[pos]) : -1;
+                int lo = pos + 1 < s.size() ? HexDigit(s[pos + 1]) : -1;
+                if (hi < 0 || lo < 0) {
+                    error = "\\x needs two hexadecimal digits";
+                    return true;
+                }
+                out += static_cast<char>(hi * 16 + lo);
+                pos += 2;
+            } else if (e == 'r') {
+                out += '\r';
+            } else if (e == 'n') {
+                out += '\n';
+            } else {
+                out += e;
+            }
+        }
+        while (pos < s.size() && (s[pos] == ' ' || s[pos] == '\t')) ++pos;
+        if (pos < s.size() && !(list && s[pos] == ',')) {
+            error = "unexpected text after the closing quote";
+            return true;
+        }
+    } else {
+        std::size_t end = list ? s.find(',', pos) : std::string_view::npos;
+        if (end == std::string_view::npos) end = s.size();
+        out = std::string(Trim(s.substr(pos, end - pos)));
+        pos = end;
+    }
+    if (pos < s.size() && s[pos] == ',') ++pos;
+    return false;
+}
+
+bool ParseList(std::string_view s, std::vector<std::string>& items, std::string& error) {
+    items.clear();
+    std::size_t pos = 0;
+    std::string item;
+    do {
+        if (ParseItem(s, pos, true, item, error)) return true;
+        items.push_back(item);
+    } while (pos < s.size());
+    return false;
+}
+
+bool ParseSingle(std::string_view s, std::string& out, std::string& error) {
+    std::size_t pos = 0;
+    return ParseItem(s, pos, false, out, error);
+}
+
+bool ParseBool(std::string_view s, bool& out) {
+    std::string u = UpperText(Trim(s));
+    if (u == "1" || u == "TRUE" || u == "YES" || u == "ON") return out = true, true;
+    if (u == "0" || u == "FALSE" || u == "NO" || u == "OFF") return out = false, true;
+    return false;
+}
+
+std::string ReplaceAll(std::string s, std::string_view what, std::string_view with) {
+    for (std::size_t at = s.find(what); at != std::string::npos;
+         at = s.find(what, at + with.size()))
+        s.replace(at, what.size(), with);
+    return s;
+}
+
+// ---- the state of one write -----------------------------------------------------------
+
+struct Writer {
+    const BoardDescription* board;
+    std::string outDir;  // absolute, ending in "/"
+    BoardDirs dirs;
+    std::vector<std::string> omitted;
+    std::string error;
+
+    std::string Expand(std::string_view value) const {
+        std::string v = ReplaceAll(std::string(value), "%SYSTEM%", dirs.systemDir);
+        v = ReplaceAll(v, "%NODE%", dirs.nodeDir);
+        return ReplaceAll(v, "%OUT%", outDir);
+    }
+
+    bool Fail(int line, const std::string& what) {
+        error = Where(line) + what;
+        return true;
+    }
+
+    bool Omitted(std::string_view file) const {
+        for (const std::string& o : omitted)
+            if (SameText(o, file)) return true;
+        return false;
+    }
+};
+
+std::vector<const BoardSection*> SectionsOf(const BoardDescription& d, std::string_view name) {
+    std::vector<const BoardSection*> out;
+    for (const BoardSection& s : d.sections)
+        if (SameText(s.name, name)) out.push_back(&s);
+    return out;
+}
+
+const BoardDescription& DefaultRecordsDescription() {
+    static BoardDescription d;
+    static bool parsed = false;
+    if (!parsed) {
+        std::string error;
+        ParseBoardDescription(kDefaultRecords, d, error);
+        parsed = true;
+    }
+    return d;
+}
+
+// Splits "Name[3]" into the name and a 1-based index (0 when none).
+bool SplitIndex(std::string_view key, std::string& name, unsigned& index) {
+    index = 0;
+    std::size_t open = key.find('[');
+    if (open == std::string_view::npos) {
+        name = std::string(key);
+        return false;
+    }
+    if (key.back() != ']') return true;
+    std::int64_t n = 0;
+    if (!ParseNumber(key.substr(open + 1, key.size() - open - 2), n) || n < 1) return true;
+    name = std::string(Trim(key.substr(0, open)));
+    index = static_cast<unsigned>(n);
+    return false;
+}
+
+// Sets one element of a field from one parsed item.
+bool SetElement(std::uint8_t* rec, const FieldDesc& f, const std::string& item,
+                std::string& error) {
+    std::int64_t n = 0;
+    switch (f.type) {
+        case FieldType::Str:
+            if (item.size() > f.size) {
+                error = "text longer than " + std::to_string(f.size) + " characters";
+                return true;
+            }
+            SetString(rec, f, item);
+            return false;
+        case FieldType::Char:
+            if (item.size() == 1) {
+                rec[f.offset] = static_cast<std::uint8_t>(item[0]);
+                return false;
+            }
+            error = "one character expected";
+            return true;
+        case FieldType::Bool: {
+            bool b = false;
+            if (!ParseBool(item, b)) {
+                error = "true or false expected";
+                return true;
+            }
+            SetBool(rec, f, b);
+            return false;
+        }
+        case FieldType::Bytes: {
+            std::vector<std::string> items;
+            if (ParseList(item, items, error)) return true;
+            if (items.size() > f.size) {
+                error = "more than " + std::to_string(f.size) + " bytes";
+                return true;
+            }
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                if (!ParseNumber(items[i], n) || n < 0 || n > 255) {
+                    error = "byte values 0 to 255 expected";
+                    return true;
+                }
+                rec[f.offset + i] = static_cast<std::uint8_t>(n);
+            }
+            return false;
+        }
+        default:
+            break;
+    }
+    if (!ParseNumber(item, n)) {
+        error = "number expected";
+        return true;
+    }
+    std::int64_t lo = 0, hi = 255;
+    if (f.type == FieldType::Word) hi = 65535;
+    if (f.type == FieldType::Integer) lo = -32768, hi = 65535;
+    if (f.type == FieldType::LongInt) lo = INT32_MIN, hi = UINT32_MAX;
+    if (n < lo || n > hi) {
+        error = "number out of range";
+        return true;
+    }
+    SetNumber(rec, f, n);
+    return false;
+}
+
+// `key = value` on a record through its layout.
+bool ApplyField(const Layout& layout, std::uint8_t* rec, const BoardEntry& e,
+                const std::string& value, std::string& error) {
+    std::string name;
+    unsigned index = 0;
+    if (SplitIndex(e.key, name, index)) {
+        error = Where(e.line) + "bad element index in \"" + e.key + "\"";
+        return true;
+    }
+    const FieldDesc* f = FindField(layout, name);
+    if (!f) {
+        error = Where(e.line) + layout.name + " has no field \"" + name + "\"";
+        return true;
+    }
+    std::string why;
+    bool failed = false;
+    if (index > 0) {
+        std::string item;
+        failed = index > f->count ? (why = "index beyond the array", true)
+                                  : (ParseSingle(value, item, why) ||
+                                     SetElement(rec, ElementOf(*f, index - 1), item, why));
+    } else if (f->count > 1) {
+        std::vector<std::string> items;
+        failed = ParseList(value, items, why);
+        if (!failed && items.size() > f->count) failed = (why = "too many values", true);
+        for (unsigned i = 0; !failed && i < f->count; ++i) {
+            // A single value sets every element.
+            const std::string& item = items.size() == 1 ? items[0] : items[i % items.size()];
+            if (items.size() != 1 && i >= items.size()) break;
+            failed = SetElement(rec, ElementOf(*f, i), item, why);
+        }
+    } else if (f->type == FieldType::Bytes) {
+        failed = SetElement(rec, *f, value, why);
+    } else {
+        std::string item;
+        failed = ParseSingle(value, item, why) || SetElement(rec, *f, item, why);
+    }
+    if (failed) error = Where(e.line) + f->name + ": " + why;
+    return failed;
+}
+
+const char* DefaultsFor(std::string_view file) {
+    for (const RecordDefaults& d : kRecordDefaults)
+        if (SameText(d.file, file)) return d.text;
+    return nullptr;
+}
+
+// Keys a section takes besides its fields; they are handled by the file's own writer.
+bool IsExtraKey(std::string_view file, std::string_view key) {
+    std::string f = UpperText(file);
+    std::string k = UpperText(key);
+    if (k == "FILL") return true;
+    if (f == "MESSAGES.RA" || f == "FILES.RA" || f == "MGROUPS.RA" || f == "FGROUPS.RA")
+        return k == "NUMBER";
+    if (f == "USERON.BBS") return k == "NODE";
+    if (f == "USERSXI.BBS") return k == "RECORDS";
+    if (f == "LANGUAGE.RA")
+        return k == "LASTPROMPT" || k == "WRITEPROMPTFILE" || k.rfind("PROMPT ", 0) == 0;
+    return false;
+}
+
+// Builds one record: the fill byte, the file's defaults, then the sections' values.
+bool BuildRecord(Writer& w, const Layout& layout, const std::vector<const BoardSection*>& from,
+                 Bytes& rec) {
+    rec.assign(layout.length, 0);
+    for (const BoardSection* s : from) {
+        for (const BoardEntry& e : s->entries) {
+            if (!SameText(e.key, "Fill")) continue;
+            std::int64_t n = 0;
+            if (!ParseNumber(w.Expand(e.value), n) || n < 0 || n > 255)
+                return w.Fail(e.line, "Fill takes a byte value");
+            std::fill(rec.begin(), rec.end(), static_cast<std::uint8_t>(n));
+        }
+    }
+    if (const char* defaults = DefaultsFor(layout.name)) {
+        BoardDescription d;
+        std::string err;
+        ParseBoardDescription(std::string("[") + layout.name + "]\n" + defaults, d, err);
+        for (const BoardEntry& e : d.sections[0].entries)
+            if (ApplyField(layout, rec.data(), e, w.Expand(e.value), w.error)) return true;
+    }
+    for (const BoardSection* s : from) {
+        for (const BoardEntry& e : s->entries) {
+            if (IsExtraKey(layout.name, e.key)) continue;
+            if (ApplyField(layout, rec.data(), e, w.Expand(e.value), w.error)) return true;
+        }
+    }
+    return false;
+}
+
+// The value of an extra key in a section, or `fallback`.
+std::string ExtraValue(const Writer& w, const BoardSection* s, std::string_view key,
+                       std::string_view fallback) {
+    std::string v(fallback);
+    if (s)
+        for (const BoardEntry& e : s->entries)
+            if (SameText(e.key, key)) v = w.Expand(e.value);
+    return v;
+}
+
+bool ExtraNumber(Writer& w, const BoardSection* s, std::string_view key, std::int64_t fallback,
+                 std::int64_t lo, std::int64_t hi, std::int64_t& out) {
+    out = fallback;
+    if (!s) return false;
+    for (const BoardEntry& e : s->entries) {
+        if (!SameText(e.key, key)) continue;
+        if (!ParseNumber(w.Expand(e.value), out) || out < lo || out > hi)
+            return w.Fail(e.line, std::string(key) + " takes a number from " +
+                                      std::to_string(lo) + " to " + std::to_string(hi));
+    }
+    return false;
+}
+
+bool MakeDirs(Writer& w, const std::string& dosDir) {
+    if (dosDir.empty()) return false;
+    std::error_code ec;
+    std::filesystem::create_directories(plat::ResolvePath(dosDir), ec);
+    if (ec) return w.Fail(0, "cannot create directory " + dosDir + ": " + ec.message());
+    return false;
+}
+
+std::string WithSeparator(std::string dir) {
+    if (!dir.empty() && dir.back() != '/' && dir.back() != '\\') dir += '/';
+    return dir;
+}
+
+bool WriteOut(Writer& w, const std::string& path, const Bytes& data) {
+    std::string host = plat::ResolvePath(path);
+    std::size_t slash = host.rfind('/');
+    if (slash != std::string::npos && MakeDirs(w, host.substr(0, slash + 1))) return true;
+    if (!plat::WriteFileAtomic(path, data)) return w.Fail(0, "cannot write " + path);
+    return false;
+}
+
+// ---- the files ------------------------------------------------------------------------
+
+// A file of one record: all its sections together describe the record.
+bool BuildSingle(Writer& w, const Layout& layout, Bytes& rec) {
+    return BuildRecord(w, layout, SectionsOf(*w.board, layout.name), rec);
+}
+
+// The sections of a multi-record file, or its default records.
+std::vector<const BoardSection*> RecordSections(const Writer& w, std::string_view file) {
+    std::vector<const BoardSection*> s = SectionsOf(*w.board, file);
+    if (s.empty()) s = SectionsOf(DefaultRecordsDescription(), file);
+    return s;
+}
+
+bool WriteRecords(Writer& w, const Layout& layout, const std::string& path) {
+    Bytes out, rec;
+    for (const BoardSection* s : RecordSections(w, layout.name)) {
+        if (BuildRecord(w, layout, {s}, rec)) return true;
+        out.insert(out.end(), rec.begin(), rec.end());
+    }
+    return WriteOut(w, path, out);
+}
+
+// An area or group file and its index: records in section order, the index mapping each
+// record's `Number` (by default its own position) to it.
+bool WriteIndexed(Writer& w, const Layout& layout, const Layout& index) {
+    Bytes out, rec, rdxData;
+    std::vector<const BoardSection*> sections = RecordSections(w, layout.name);
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+        if (BuildRecord(w, layout, {sections[i]}, rec)) return true;
+        out.insert(out.end(), rec.begin(), rec.end());
+        std::int64_t number = 0;
+        if (ExtraNumber(w, sections[i], "Number", static_cast<std::int64_t>(i + 1), 1, 65535,
+                        number))
+            return true;
+        std::size_t at = static_cast<std::size_t>(number - 1) * kRdxEntrySize;
+        if (rdxData.size() < at + kRdxEntrySize) rdxData.resize(at + kRdxEntrySize, 0);
+        SetNumber(rdxData.data() + at, rdx::RecordNumber, static_cast<std::int64_t>(i + 1));
+    }
+    if (!w.Omitted(layout.name) && WriteOut(w, w.dirs.systemDir + layout.name, out)) return true;
+    if (!w.Omitted(index.name) && WriteOut(w, w.dirs.systemDir + index.name, rdxData))
+        return true;
+    return false;
+}
+
+// The prompt file of one language: the index of stored starts (with one more entry for
+// the end of the file), then each prompt's colour byte and text.
+bool WritePromptFile(Writer& w, const BoardSection* s, const std::string& path) {
+    struct Prompt {
+        std::uint8_t colour = 0;
+        std::string text;
+    };
+    std::map<int, Prompt> prompts;
+    for (const DefaultPrompt& d : kDefaultPrompts) prompts[d.number].text = d.text;
+    int highest = kDefaultLastPrompt;
+    for (const BoardEntry& e : s ? s->entries : std::vector<BoardEntry>{}) {
+        if (UpperText(e.key).rfind("PROMPT ", 0) != 0) continue;
+        std::int64_t n = 0;
+        if (!ParseNumber(e.key.substr(7), n) || n < 1 || n > 65535)
+            return w.Fail(e.line, "bad prompt number in \"" + e.key + "\"");
+        std::string value = w.Expand(e.value);
+        Prompt p;
+        std::size_t quote = value.find('"');
+        std::int64_t colour = 0;
+        if (quote != std::string::npos && quote > 0 && !Trim(value.substr(0, quote)).empty()) {
+            if (!ParseNumber(value.substr(0, quote), colour) || colour < 0 || colour > 255)
+                return w.Fail(e.line, "bad colour byte before the prompt text");
+            value = value.substr(quote);
+        }
+        std::string why;
+        if (ParseSingle(value, p.text, why)) return w.Fail(e.line, why);
+        if (p.text.size() > kMaxText)
+            return w.Fail(e.line, "prompt text longer than 255 characters");
+        p.colour = static_cast<std::uint8_t>(colour);
+        prompts[static_cast<int>(n)] = p;
+        highest = std::max(highest, static_cast<int>(n));
+    }
+    std::int64_t last = 0;
+    if (ExtraNumber(w, s, "LastPrompt", highest, 1, 65534, last)) return true;
+
+    Bytes data(2 * (static_cast<std::size_t>(last) + 2), 0);
+    SetNumber(data.data(), rdx::RecordNumber, last);
+    for (int n = 1; n <= last + 1; ++n) {
+        if (data.size() > kMaxPromptPosition)
+            return w.Fail(0, "the prompt file of " + path + " grows beyond 64 KB");
+        std::uint16_t stored = PromptStoredStartFor(static_cast<std::uint32_t>(data.size()));
+        SetNumber(data.data() + 2 * n, rdx::RecordNumber, stored);
+        if (n > last) break;
+        auto it = prompts.find(n);
+        data.push_back(it == prompts.end() ? 0 : it->second.colour);
+        if (it != prompts.end()) data.insert(data.end(), it->second.text.begin(), it->second.text.end());
+    }
+    return WriteOut(w, path, data);
+}
+
+bool WriteLanguages(Writer& w) {
+    Bytes out, rec;
+    for (const BoardSection* s : RecordSections(w, "LANGUAGE.RA")) {
+        if (BuildRecord(w, languagera::kLayout, {s}, rec)) return true;
+        out.insert(out.end(), rec.begin(), rec.end());
+        if (MakeDirs(w, GetString(rec.data(), languagera::LanguageTextPath))) return true;
+        bool writePrompts = true;
+        std::string flag = ExtraValue(w, s, "WritePromptFile", "yes");
+        if (!ParseBool(flag, writePrompts)) return w.Fail(s->line, "WritePromptFile: yes or no");
+        std::string path = GetString(rec.data(), languagera::LanguageDefFile);
+        if (writePrompts && !path.empty() && WritePromptFile(w, s, path)) return true;
+    }
+    if (w.Omitted("LANGUAGE.RA")) return false;
+    return WriteOut(w, w.dirs.systemDir + "LANGUAGE.RA", out);
+}
+
+bool WriteUserOn(Writer& w, const Bytes& exitInfo, int thisNode) {
+    Bytes out, rec;
+    std::vector<const BoardSection*> sections = SectionsOf(*w.board, "USERON.BBS");
+    if (sections.empty()) {
+        // This node's caller, as EXITINFO.BBS has them.
+        rec.assign(kUserOnSize, 0);
+        SetString(rec.data(), useron::Name, GetString(exitInfo.data(), exitinfo::UserName));
+        SetString(rec.data(), useron::Handle, GetString(exitInfo.data(), exitinfo::Handle));
+        SetString(rec.data(), useron::City, GetString(exitInfo.data(), exitinfo::Location));
+        SetNumber(rec.data(), useron::Line, thisNode);
+        SetNumber(rec.data(), useron::Baud, GetNumber(exitInfo.data(), exitinfo::BaudRate));
+        std::size_t at = static_cast<std::size_t>(std::max(thisNode, 1) - 1) * kUserOnSize;
+        out.resize(at + kUserOnSize, 0);
+        std::copy(rec.begin(), rec.end(), out.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+        if (BuildRecord(w, useron::kLayout, {sections[i]}, rec)) return true;
+        std::int64_t node = 0;
+        if (ExtraNumber(w, sections[i], "Node", static_cast<std::int64_t>(i + 1), 1, 999, node))
+            return true;
+        std::size_t at = static_cast<std::size_t>(node - 1) * kUserOnSize;
+        if (out.size() < at + kUserOnSize) out.resize(at + kUserOnSize, 0);
+        std::copy(rec.begin(), rec.end(), out.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    return WriteOut(w, w.dirs.systemDir + "USERON.BBS", out);
+}
+
+// DOOR.SYS in its common 52-line form, filled from the caller's EXITINFO.BBS record.
+bool WriteDoorSys(Writer& w, const Bytes& x) {
+    const std::uint8_t* r = x.data();
+    auto num = [&](const FieldDesc& f) { return std::to_string(GetNumber(r, f)); };
+    auto str = [&](const FieldDesc& f) { return GetString(r, f); };
+    std::uint32_t baud = GetNumber(r, exitinfo::BaudRate);
+    bool graphics = (GetNumber(r, exitinfo::Attributes1) & 0x08) ||
+                    (GetNumber(r, exitinfo::Attributes2) & 0x02);
+    std::uint32_t minutes = GetNumber(r, exitinfo::TimeRemaining);
+    std::vector<std::string> lines = {
+        baud == 0 ? "COM0:" : "COM1:",   // 1 port
+        num(exitinfo::BaudRate),        // 2 connection speed
+        "8",                            // 3 data bits
+        "1",                            // 4 node number
+        num(exitinfo::BaudRate),        // 5 port speed
+        "Y", "N", "Y", "Y",             // 6-9 screen, printer, page bell, caller alarm
+        str(exitinfo::UserName),        // 10
+        str(exitinfo::Location),        // 11
+        str(exitinfo::HomePhone),       // 12
+        str(exitinfo::DataPhone),       // 13
+        "",                             // 14 password: never written out
+        num(exitinfo::Security),        // 15
+        num(exitinfo::NumberOfCalls),   // 16
+        str(exitinfo::LastDate),        // 17
+        std::to_string(minutes * 60),   // 18 seconds left
+        std::to_string(minutes),        // 19 minutes left
+        graphics ? "GR" : "NG",         // 20
+        num(exitinfo::ScreenLength),    // 21
+        "N", "", "",                    // 22-24 expert, conferences, conference exited
+        str(exitinfo::SubDate),         // 25
+        num(exitinfo::UserRecordNumber),  // 26
+        std::string(1, static_cast<char>(GetNumber(r, exitinfo::Protocol))),  // 27
+        num(exitinfo::Uploads),         // 28
+        num(exitinfo::Downloads),       // 29
+        num(exitinfo::TodayK),          // 30
+        "9999",                         // 31 daily download limit
+        str(exitinfo::Birthdate),       // 32
+        w.dirs.systemDir, w.dirs.systemDir,  // 33-34 user file and GEN directories
+        "Sysop",                        // 35
+        str(exitinfo::Handle),          // 36
+        str(exitinfo::EventTime),       // 37
+        GetBool(r, exitinfo::ArqConnection) ? "Y" : "N",  // 38
+        graphics ? "Y" : "N",           // 39
+        "Y", "7", "0",                  // 40-42 record locking, colour, time credit
+        str(exitinfo::LastDate),        // 43
+        str(exitinfo::LoginTime),       // 44
+        str(exitinfo::LastTime),        // 45
+        "9999", "0",                    // 46-47 files per day, files today
+        num(exitinfo::UploadsK),        // 48
+        num(exitinfo::DownloadsK),      // 49
+        str(exitinfo::Comment),         // 50
+        "0",                            // 51 doors opened
+        num(exitinfo::MessagesPosted),  // 52
+    };
+    std::string ending = "\r\n";
+    for (const BoardSection* s : SectionsOf(*w.board, "DOOR.SYS")) {
+        for (const BoardEntry& e : s->entries) {
+            std::string value, why;
+            if (ParseSingle(w.Expand(e.value), value, why)) return w.Fail(e.line, why);
+            std::string key = UpperText(e.key);
+            std::int64_t n = 0;
+            if (key == "COMPORT") {
+                lines[0] = value;
+            } else if (key == "NODENUMBER") {
+                lines[3] = value;
+            } else if (key == "LINEENDING") {
+                std::string v = UpperText(value);
+                if (v != "CRLF" && v != "LF") return w.Fail(e.line, "LineEnding: CRLF or LF");
+                ending = v == "LF" ? "\n" : "\r\n";
+            } else if (key.rfind("LINE ", 0) == 0 && ParseNumber(key.substr(5), n) && n >= 1 &&
+                       n <= 200) {
+                if (lines.size() < static_cast<std::size_t>(n)) lines.resize(n);
+                lines[n - 1] = value;
+            } else {
+                return w.Fail(e.line, "DOOR.SYS has no key \"" + e.key + "\"");
+            }
+        }
+    }
+    std::string text;
+    for (const std::string& l : lines) text += l + ending;
+    return WriteOut(w, w.dirs.nodeDir + "DOOR.SYS", Bytes(text.begin(), text.end()));
+}
+
+// Checks the description's sections and keys before anything is written.
+bool CheckSections(Writer& w) {
+    for (const BoardSection& s : w.board->sections) {
+        if (SameText(s.name, "BOARD")) {
+            for (const BoardEntry& e : s.entries)
+                if (!SameText(e.key, "SystemDir") && !SameText(e.key, "NodeDir") &&
+                    !SameText(e.key, "Omit"))
+                    return w.Fail(e.line, "[Board] has no key \"" + e.key + "\"");
+            continue;
+        }
+        if (SameText(s.name, "DOOR.SYS")) continue;
+        const Layout* l = FindLayout(s.name);
+        if (!l || std::string_view(l->name).ends_with(".RDX"))
+            return w.Fail(s.line, "unknown section [" + s.name + "]");
+    }
+    return false;
+}
+
+bool Run(Writer& w) {
+    if (CheckSections(w)) return true;
+    const BoardSection* boardSection = nullptr;
+    for (const BoardSection* s : SectionsOf(*w.board, "BOARD")) boardSection = s;
+    auto dirOf = [&](std::string_view key, std::string_view fallback) {
+        std::string d = ExtraValue(w, boardSection, key, fallback);
+        std::string v, why;
+        ParseSingle(d, v, why);
+        if (v.empty() || v[0] != '/') v = w.outDir + v;
+        return WithSeparator(v);
+    };
+    w.dirs.systemDir = dirOf("SystemDir", "system");
+    w.dirs.nodeDir = dirOf("NodeDir", "node1");
+    std::vector<std::string> omit;
+    std::string why;
+    if (ParseList(ExtraValue(w, boardSection, "Omit", ""), omit, why)) return w.Fail(0, why);
+    for (const std::string& o : omit)
+        if (!o.empty()) w.omitted.push_back(o);
+    if (MakeDirs(w, w.dirs.systemDir) || MakeDirs(w, w.dirs.nodeDir)) return true;
+
+    Bytes exitInfo, config, rec;
+    if (BuildSingle(w, exitinfo::kLayout, exitInfo)) return true;
+    if (BuildSingle(w, configra::kLayout, config)) return true;
+    std::string nodeText = "1";
+    for (const BoardSection* s : SectionsOf(*w.board, "DOOR.SYS"))
+        nodeText = ExtraValue(w, s, "NodeNumber", nodeText);
+    std::int64_t thisNode = 1;
+    ParseNumber(nodeText, thisNode);
+
+    auto write = [&](std::string_view name, const std::string& path, const Bytes& data) {
+        return !w.Omitted(name) && WriteOut(w, path, data);
+    };
+    if (write("EXITINFO.BBS", w.dirs.nodeDir + "EXITINFO.BBS", exitInfo)) return true;
+    if (!w.Omitted("DOOR.SYS") && WriteDoorSys(w, exitInfo)) return true;
+    if (write("CONFIG.RA", w.dirs.systemDir + "CONFIG.RA", config)) return true;
+    for (const FieldDesc* dir :
+         {&configra::SystemTextPath, &configra::MsgBasePath, &configra::SemaphorePath})
+        if (MakeDirs(w, GetString(config.data(), *dir))) return true;
+    if (!w.Omitted("LIMITS.RA") &&
+        WriteRecords(w, limitsra::kLayout, w.dirs.systemDir + "LIMITS.RA"))
+        return true;
+    if (WriteLanguages(w)) return true;
+    if (!w.Omitted("PROTOCOL.RA") &&
+        WriteRecords(w, protocolra::kLayout, w.dirs.systemDir + "PROTOCOL.RA"))
+        return true;
+    if (BuildSingle(w, pagestatra::kLayout, rec) ||
+        write("PAGESTAT.RA", w.dirs.systemDir + "PAGESTAT.RA", rec))
+        return true;
+
+    std::string msgBase = WithSeparator(GetString(config.data(), configra::MsgBasePath));
+    if (msgBase.empty()) msgBase = w.dirs.systemDir;
+    if (BuildSingle(w, msginfo::kLayout, rec) ||
+        write("MSGINFO.BBS", msgBase + "MSGINFO.BBS", rec))
+        return true;
+    std::int64_t users = 1;
+    for (const BoardSection* s : SectionsOf(*w.board, "USERSXI.BBS"))
+        if (ExtraNumber(w, s, "Records", users, 0, 100000, users)) return true;
+    if (BuildSingle(w, usersxi::kLayout, rec)) return true;
+    Bytes usersXi;
+    for (std::int64_t i = 0; i < users; ++i) usersXi.insert(usersXi.end(), rec.begin(), rec.end());
+    if (write("USERSXI.BBS", msgBase + "USERSXI.BBS", usersXi)) return true;
+
+    if (!w.Omitted("USERON.BBS") && WriteUserOn(w, exitInfo, static_cast<int>(thisNode)))
+        return true;
+    if (WriteIndexed(w, msgarea::kLayout, rdx::kMessages) ||
+        WriteIndexed(w, filearea::kLayout, rdx::kFiles) ||
+        WriteIndexed(w, grouprec::kMsgLayout, rdx::kMsgGroups) ||
+        WriteIndexed(w, grouprec::kFileLayout, rdx::kFileGroups))
+        return true;
+    for (const BoardSection* s : RecordSections(w, "FILES.RA")) {
+        Bytes area;
+        if (BuildRecord(w, filearea::kLayout, {s}, area) ||
+            MakeDirs(w, GetString(area.data(), filearea::FilePath)))
+            return true;
+    }
+    if (!w.Omitted("TAGLIST.RA") &&
+        WriteRecords(w, taglist::kLayout, w.dirs.nodeDir + "TAGLIST.RA"))
+        return true;
+    return false;
+}
+
+}  // namespace
+
+bool ParseBoardDescription(std::string_view text, BoardDescription& out, std::string& error) {
+    out.sections.clear();
+    int lineNo = 0;
+    std::size_t pos = 0;
+    while (pos <= text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = Trim(text.substr(pos, end - pos));
+        pos = end + 1;
+        ++lineNo;
+        if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+        if (line[0] == '[') {
+            if (line.back() != ']') {
+                error = Where(lineNo) + "a section name ends in \"]\"";
+                return true;
+            }
+            out.sections.push_back(
+                {UpperText(Trim(line.substr(1, line.size() - 2))), {}, lineNo});
+            continue;
+        }
+        std::size_t eq = line.find('=');
+        if (eq == std::string_view::npos || Trim(line.substr(0, eq)).empty()) {
+            error = Where(lineNo) + "\"Field = value\" expected";
+            return true;
+        }
+        if (out.sections.empty()) {
+            error = Where(lineNo) + "a value before the first [section]";
+            return true;
+        }
+        std::string_view value = Trim(line.substr(eq + 1));
+        // A comment may follow a value that does not need the rest of the line.
+        if (!value.empty() && value[0] == '"') {
+            std::size_t close = value.size() - 1;
+            for (std::size_t i = 1; i < value.size(); ++i) {
+                if (value[i] == '\\') {
+                    ++i;
+                } else if (value[i] == '"') {
+                    close = i;
+                }
+            }
+            std::size_t semi = value.find(';', close);
+            if (semi != std::string_view::npos) value = Trim(value.substr(0, semi));
+        } else {
+            std::size_t semi = value.find(" ;");
+            if (semi != std::string_view::npos) value = Trim(value.substr(0, semi));
+        }
+        std::string key(Trim(line.substr(0, eq)));
+        out.sections.back().entries.push_back({key, std::string(value), lineNo});
+    }
+    return false;
+}
+
+bool ReadBoardDescription(const std::string& path, BoardDescription& out, std::string& error) {
+    std::vector<std::uint8_t> data;
+    if (!plat::ReadWholeFile(path, data)) {
+        error = "cannot read " + path;
+        return true;
+    }
+    std::string text(data.begin(), data.end());
+    if (ParseBoardDescription(text, out, error)) {
+        error = path + ": " + error;
+        return true;
+    }
+    return false;
+}
+
+bool WriteBoard(const BoardDescription& board, const std::string& outDir, BoardDirs& dirs,
+                std::string& error) {
+    Writer w;
+    w.board = &board;
+    std::string out = outDir.empty() ? "." : outDir;
+    if (out[0] != '/') out = plat::CurrentDir() + "/" + out;
+    w.outDir = WithSeparator(out);
+    bool failed = Run(w);
+    dirs = w.dirs;
+    error = w.error;
+    return failed;
+}
+
+BoardSection& AddBoardSection(BoardDescription& board, std::string_view name) {
+    board.sections.push_back({UpperText(name), {}, 0});
+    return board.sections.back();
+}
+
+void SetBoardValue(BoardDescription& board, std::string_view section, std::string_view key,
+                   std::string_view value) {
+    BoardSection* target = nullptr;
+    for (BoardSection& s : board.sections)
+        if (SameText(s.name, section)) target = &s;
+    if (!target) target = &AddBoardSection(board, section);
+    for (BoardEntry& e : target->entries) {
+        if (SameText(e.key, key)) {
+            e.value = std::string(value);
+            return;
+        }
+    }
+    target->entries.push_back({std::string(key), std::string(value), 0});
+}
+
+std::string QuoteBoardString(std::string_view text) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string q = "\"";
+    for (char c : text) {
+        auto b = static_cast<std::uint8_t>(c);
+        if (c == '"' || c == '\\') {
+            q += '\\';
+            q += c;
+        } else if (b < 32 || b >= 127) {
+            q += "\\x";
+            q += kHex[b >> 4];
+            q += kHex[b & 15];
+        } else {
+            q += c;
+        }
+    }
+    return q + "\"";
+}
+
+}  // namespace vantor

@@ -1,0 +1,73 @@
+// The DOOR.SYS reader.
+#include "engine/bbsfiles/doorsys.h"
+
+#include <string>
+#include <vector>
+
+#include "engine/core/session.h"
+#include "platform/platform.h"
+
+namespace vantor {
+
+namespace {
+
+constexpr int kLinesRead = 8;
+constexpr std::uint8_t kCtrlZ = 26;  // end of a DOS text file
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Splits DOS text into lines; CR LF, a lone LF and a lone CR all end a line.
+std::vector<std::string> TextLines(const std::vector<std::uint8_t>& data, int maxLines) {
+    std::vector<std::string> lines;
+    std::string cur;
+    std::size_t i = 0;
+    while (i < data.size() && static_cast<int>(lines.size()) < maxLines) {
+        std::uint8_t c = data[i++];
+        if (c == kCtrlZ) break;
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && i < data.size() && data[i] == '\n') ++i;
+            lines.push_back(cur);
+            cur.clear();
+        } else {
+            cur += static_cast<char>(c);
+        }
+    }
+    if (!cur.empty() && static_cast<int>(lines.size()) < maxLines) lines.push_back(cur);
+    lines.resize(maxLines);  // missing lines read as empty texts
+    return lines;
+}
+
+}  // namespace
+
+std::uint16_t PortFromComLine(std::string_view line) {
+    // The port number is the one just before the closing colon. Boards also write the
+    // line without its colon or with trailing blanks; those still name the same port.
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+    if (!line.empty() && line.back() == ':') line.remove_suffix(1);
+    std::size_t start = line.size();
+    while (start > 0 && IsDigit(line[start - 1])) --start;
+    int number = 0;
+    for (std::size_t i = start; i < line.size() && number < 10000; ++i)
+        number = number * 10 + (line[i] - '0');
+    return static_cast<std::uint16_t>(number - 1);
+}
+
+bool ReadDoorSys() {
+    std::vector<std::uint8_t> data;
+    if (!plat::ReadWholeFile(NodeDir + "DOOR.SYS", data)) return true;
+    std::vector<std::string> lines = TextLines(data, kLinesRead);
+    FossilPort = PortFromComLine(lines[0]);
+    NodeNumber = lines[3].substr(0, 3);
+    return false;
+}
+
+int NodeNumberValue() {
+    int n = 0;
+    for (std::size_t i = 0; i < NodeNumber.size() && IsDigit(NodeNumber[i]); ++i)
+        n = n * 10 + (NodeNumber[i] - '0');
+    return n;
+}
+
+}  // namespace vantor

@@ -1,0 +1,49 @@
+// Loading and saving EXITINFO.BBS: one 2363-byte transfer between the file's start and the
+// in-memory record, so every byte the engine does not use goes back unchanged.
+#include <string>
+
+#include "engine/bbsfiles/exitinfo.h"
+#include "engine/bbsfiles/fileio.h"
+#include "engine/core/session.h"
+#include "platform/platform.h"
+
+namespace vantor {
+
+namespace {
+
+enum class Direction { Load, Save };
+
+bool TransferExitInfo(Direction dir) {
+    // The drop file belongs to the board: it is opened, never created.
+    int h = plat::FileOpen(NodeDir + "EXITINFO.BBS", plat::OpenMode::ReadWrite);
+    if (h < 0) return true;
+    if (dir == Direction::Load) {
+        ReadExact(h, ExitInfo.bytes, kExitInfoSize, "EXITINFO.BBS");
+    } else {
+        // Only the first 2363 bytes are overwritten; a longer file keeps its tail.
+        plat::FileWrite(h, ExitInfo.bytes, kExitInfoSize);
+    }
+    plat::FileClose(h);
+    return false;
+}
+
+}  // namespace
+
+std::uint32_t PasswordCrcOf(std::string_view password) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (char ch : password) {
+        crc ^= static_cast<std::uint8_t>(ch);
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ ((crc & 1u) ? 0xEDB88320u : 0u);
+    }
+    return crc;
+}
+
+bool LoadExitInfo() {
+    return TransferExitInfo(Direction::Load);
+}
+
+bool SaveExitInfo() {
+    return TransferExitInfo(Direction::Save);
+}
+
+}  // namespace vantor

@@ -1,0 +1,235 @@
+// Local ANSI emulation. Each sequence is carried out on the local text window; an ANSI
+// caller receives it as it stands, any other caller the same effect in its own graphics
+// mode (nothing at all in plain ASCII), so both screens show the same.
+#include "engine/display/ansi.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "engine/bbsfiles/exitinfo.h"
+#include "engine/display/sequences.h"
+#include "engine/term/output.h"
+#include "platform/platform.h"
+
+namespace vantor {
+
+std::uint8_t SavedColumn = 0;
+std::uint8_t SavedRow = 0;
+
+namespace {
+
+constexpr char kEsc = 27;
+// The ANSI colour digits in PC colour order, and PC colours in ANSI order alike.
+constexpr std::uint8_t kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// Characters that belong to a sequence before its final character.
+bool ParameterChar(char c) {
+    return (c >= '0' && c <= '9') || c == ':' || c == ';' || c == '?' || c == '[' || c == kEsc;
+}
+
+// A decimal number, leading blanks skipped; anything that is not a number in whole is 0.
+int Number(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ') ++i;
+    if (i == text.size()) return 0;
+    int value = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return 0;
+        value = value * 10 + (text[i] - '0');
+        if (value > 0xFFFF) return 0;
+    }
+    return value;
+}
+
+// Takes the next parameter off the front of `params` (the parameters followed by the
+// final character): the piece before the first ";", or all but the final character.
+int NextParameter(std::string_view& params) {
+    const std::size_t semi = params.find(';');
+    std::string_view piece;
+    if (semi == std::string_view::npos) {
+        piece = params.substr(0, params.size() - 1);
+        params = std::string_view();
+    } else {
+        piece = params.substr(0, semi);
+        params.remove_prefix(semi + 1);
+    }
+    return Number(piece);
+}
+
+// The count of a relative move: the whole parameter text as one number, 0 counting as 1.
+int MoveCount(std::string_view params) {
+    const int n = Number(params.substr(0, params.size() - 1));
+    return n == 0 ? 1 : n;
+}
+
+int Clamp(int v, int low, int high) {
+    return v < low ? low : (v > high ? high : v);
+}
+
+int WindowWidth() {
+    const plat::Rect w = plat::Window();
+    return w.right - w.left + 1;
+}
+int WindowHeight() {
+    const plat::Rect w = plat::Window();
+    return w.bottom - w.top + 1;
+}
+
+// Relative moves stop at the window's edge, as a terminal's cursor does.
+void MoveBy(int dx, int dy) {
+    plat::GotoXY(Clamp(plat::WhereX() + dx, 1, WindowWidth()),
+                 Clamp(plat::WhereY() + dy, 1, WindowHeight()));
+}
+
+void CursorUp(std::string_view p) {
+    MoveBy(0, -MoveCount(p));
+}
+void CursorDown(std::string_view p) {
+    MoveBy(0, MoveCount(p));
+}
+void CursorRight(std::string_view p) {
+    MoveBy(MoveCount(p), 0);
+}
+void CursorLeft(std::string_view p) {
+    MoveBy(-MoveCount(p), 0);
+}
+
+// Row and column; a missing or zero number is 1, as a terminal takes it.
+void CursorPosition(std::string_view p) {
+    int row = p.empty() ? 0 : NextParameter(p);
+    int col = p.empty() ? 0 : NextParameter(p);
+    plat::GotoXY(col == 0 ? 1 : col, row == 0 ? 1 : row);
+}
+
+void ClearWindow(std::string_view) {
+    plat::ClrScr();
+}
+void ClearLine(std::string_view) {
+    plat::ClrEol();
+}
+
+void SaveCursor(std::string_view) {
+    SavedColumn = static_cast<std::uint8_t>(plat::WhereX());
+    SavedRow = static_cast<std::uint8_t>(plat::WhereY());
+}
+void RestoreCursor(std::string_view) {
+    plat::GotoXY(SavedColumn, SavedRow);
+    SavedColumn = 0;
+    SavedRow = 0;
+}
+
+void ApplyRendition(int v) {
+    const std::uint8_t attr = plat::TextAttr();
+    int f = attr & 0x0F;
+    int b = (attr >> 4) & 0x07;
+    bool blink = (attr & 0x80) != 0;
+    if (v == 0) {
+        f = 7;
+        b = 0;
+        blink = false;
+    } else if (v == 1) {
+        if (f < 8) f += 8;
+    } else if (v == 5) {
+        blink = true;
+    } else if (v >= 30 && v <= 37) {
+        f = kAnsiColour[v - 30] + (f >= 8 ? 8 : 0);
+    } else if (v >= 40 && v <= 47) {
+        b = kAnsiColour[v - 40];
+    }
+    plat::SetTextAttr(static_cast<std::uint8_t>(b * 16 + f + (blink ? 0x80 : 0)));
+}
+
+void SelectRendition(std::string_view p) {
+    if (p.size() <= 1) {
+        ApplyRendition(0);
+        return;
+    }
+    while (!p.empty()) ApplyRendition(NextParameter(p));
+}
+
+void TranslateCursor() {
+    RemoteMoveCursor(-1, -1);
+}
+void TranslateClear() {
+    RemoteClearScreen();
+    const std::uint8_t attr = plat::TextAttr();
+    RemoteSetColour(static_cast<std::int8_t>(attr & 0x0F), -1);
+    RemoteMoveCursor(1, 1);
+}
+void TranslateColour() {
+    RemoteSetColour(static_cast<std::int8_t>(plat::TextAttr() & 0x0F), -1);
+}
+void Nothing() {}
+
+struct AnsiFinal {
+    char final;  // upper case
+    void (*apply)(std::string_view params);
+    void (*translate)();  // the same effect for a caller without ANSI
+};
+
+constexpr AnsiFinal kFinals[] = {
+    {'A', CursorUp, TranslateCursor},       {'B', CursorDown, TranslateCursor},
+    {'C', CursorRight, TranslateCursor},    {'D', CursorLeft, TranslateCursor},
+    {'H', CursorPosition, TranslateCursor}, {'F', CursorPosition, TranslateCursor},
+    {'J', ClearWindow, TranslateClear},     {'K', ClearLine, RemoteClearToEol},
+    {'S', SaveCursor, Nothing},             {'U', RestoreCursor, TranslateCursor},
+    {'M', SelectRendition, TranslateColour},
+};
+
+const AnsiFinal* FindFinal(char c) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    for (const AnsiFinal& f : kFinals) {
+        if (f.final == c) return &f;
+    }
+    return nullptr;
+}
+
+bool StartsSequence(std::string_view text) {
+    return text.size() >= 2 && text[0] == kEsc && text[1] == '[';
+}
+
+// Position of the final character, or npos when the text ends first.
+std::size_t FinalPosition(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && ParameterChar(text[i])) ++i;
+    return i < text.size() ? i : std::string_view::npos;
+}
+
+}  // namespace
+
+bool AnsiLeadByte(std::uint8_t c) {
+    return c == kEsc;
+}
+
+bool AnsiSequenceIncomplete(std::string_view text) {
+    if (text.empty() || text[0] != kEsc) return false;
+    if (text.size() < 2) return true;
+    return text[1] == '[' && FinalPosition(text) == std::string_view::npos;
+}
+
+bool LocalAnsiSequence(std::string& text) {
+    if (!StartsSequence(text)) return false;
+    const std::size_t finalAt = FinalPosition(text);
+    if (finalAt == std::string_view::npos) {
+        // Cut short by the end of the text: nothing to carry out, and nothing is sent, so
+        // the caller's terminal does not take the following text as its rest.
+        text.clear();
+        return true;
+    }
+    const std::size_t length = finalAt + 1;
+    const std::string_view sequence = std::string_view(text).substr(0, length);
+    const AnsiFinal* final = FindFinal(text[finalAt]);
+    if (final != nullptr) final->apply(sequence.substr(2));
+    if (CallerGraphicsMode() == GraphicsMode::Ansi) {
+        SendRemote(sequence);
+        // The local clear also homes the cursor; not every terminal does.
+        if (final != nullptr && final->apply == ClearWindow) RemoteMoveCursor(1, 1);
+    } else if (final != nullptr) {
+        final->translate();
+    }
+    text.erase(0, length);
+    return true;
+}
+
+}  // namespace vantor

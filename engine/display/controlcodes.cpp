@@ -1,0 +1,525 @@
+// The RemoteAccess control-code interpreter. Single control characters pause, wait or
+// switch behaviour; Ctrl-K and Ctrl-F codes, with an optional field width given by dots,
+// stand for a value that is shown on both screens as plain text, or for an action.
+#include "engine/display/controlcodes.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/bbsfiles/areafiles.h"
+#include "engine/bbsfiles/exitinfo.h"
+#include "engine/bbsfiles/sysfiles.h"
+#include "engine/core/session.h"
+#include "engine/core/watchdog.h"
+#include "engine/display/displayfile.h"
+#include "engine/display/prompts.h"
+#include "engine/display/sequences.h"
+#include "engine/shell/spawn.h"
+#include "engine/statusbar/statusbar.h"
+#include "engine/sysop/hangup.h"
+#include "engine/sysop/hotkeys.h"
+#include "engine/sysop/security.h"
+#include "engine/term/fossil.h"
+#include "engine/term/input.h"
+#include "engine/term/output.h"
+#include "engine/util/strings.h"
+#include "engine/util/text.h"
+#include "platform/platform.h"
+
+namespace vantor {
+
+namespace {
+
+constexpr char kCtrlA = 1;
+constexpr char kCtrlB = 2;
+constexpr char kCtrlC = 3;
+constexpr char kCtrlD = 4;
+constexpr char kCtrlE = 5;
+constexpr char kCtrlF = 6;
+constexpr char kCtrlK = 11;
+constexpr char kCtrlW = 23;
+constexpr char kCtrlX = 24;
+constexpr char kTerminator = '|';
+constexpr std::uint8_t kPagePausingBit = 0x04;  // Attributes1 bit 2
+constexpr std::uint16_t kPromptYes = 117;
+constexpr std::uint16_t kPromptNo = 118;
+constexpr std::uint16_t kPromptDateFormats = 476;
+constexpr std::uint16_t kPromptSexes = 651;
+constexpr unsigned kEnterPollMs = 50;
+// A code whose file name or command has not met its terminator within this many
+// characters is taken as it stands rather than waited for any longer.
+constexpr std::size_t kLongestCode = 300;
+
+const char* const kWeekdayNames[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                      "Thursday", "Friday", "Saturday"};
+const char* const kWeekdayShort[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+const char* const kMonthShort[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+// ---- values ------------------------------------------------------------------------
+
+// A number field of a record as the codes show it: words unsigned, longints signed.
+std::int64_t FieldValue(const std::uint8_t* rec, const FieldDesc& f) {
+    if (f.type == FieldType::Integer || f.type == FieldType::LongInt) return GetSigned(rec, f);
+    return GetNumber(rec, f);
+}
+std::int64_t Rec(const FieldDesc& f) {
+    return FieldValue(ExitInfo.bytes, f);
+}
+
+// A number that is right-aligned in a field (NumberText marks it numeric).
+std::string Numeric(std::int64_t v) {
+    return NumberText(static_cast<std::int32_t>(v), false);
+}
+std::string Numeric16(std::int64_t v) {
+    return NumberText(static_cast<std::int32_t>(static_cast<std::uint16_t>(v)), false);
+}
+// A number that stays left-aligned.
+std::string Plain(std::int64_t v) {
+    return std::to_string(v);
+}
+
+// A decimal number as the board's texts hold it; anything that is not a number in whole
+// counts as 0.
+std::int32_t TextNumber(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ') ++i;
+    if (i == text.size()) return 0;
+    bool negative = false;
+    if (text[i] == '-' || text[i] == '+') {
+        negative = text[i] == '-';
+        ++i;
+        if (i == text.size()) return 0;
+    }
+    std::int64_t value = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return 0;
+        value = value * 10 + (text[i] - '0');
+        if (value > 0x7FFFFFFF) return 0;
+    }
+    return static_cast<std::int32_t>(negative ? -value : value);
+}
+
+std::string Piece(std::string_view text, std::size_t from, std::size_t n) {
+    return from < text.size() ? std::string(text.substr(from, n)) : std::string();
+}
+
+std::uint16_t DailyTimeLimit() {
+    return static_cast<std::uint16_t>(LimitsNumber(limitsra::DailyTimeLimit));
+}
+
+std::uint32_t DownloadLimit() {
+    return LimitsNumber(limitsra::DownloadLimitField(ExitNumber(exitinfo::BaudRate)));
+}
+
+std::string YesNo(std::uint32_t bits, std::uint32_t mask) {
+    return LanguagePrompt((bits & mask) != 0 ? kPromptYes : kPromptNo);
+}
+std::uint32_t Attr1() {
+    return ExitNumber(exitinfo::Attributes1);
+}
+std::uint32_t Attr2() {
+    return ExitNumber(exitinfo::Attributes2);
+}
+
+// Days from 1 March of year 0 by the Gregorian calendar, for differences of dates.
+std::int64_t DayNumber(std::int64_t y, std::int64_t m, std::int64_t d) {
+    if (m <= 2) {
+        y -= 1;
+        m += 12;
+    }
+    return 365 * y + y / 4 - y / 100 + y / 400 + (153 * (m - 3) + 2) / 5 + d;
+}
+
+std::string DaysToSubDate() {
+    const std::string sub = ExitString(exitinfo::SubDate);
+    if (sub == "  -  -  ") return Numeric(0);
+    const std::int64_t month = TextNumber(Piece(sub, 0, 2));
+    const std::int64_t day = TextNumber(Piece(sub, 3, 2));
+    std::int64_t year = TextNumber(Piece(sub, 6, 255));
+    if (year >= 79 && year <= 99) {
+        year += 1900;
+    } else if (year < 79) {
+        year += 2000;
+    }
+    const plat::DateTime now = plat::Now();
+    return Numeric16(DayNumber(year, month, day) - DayNumber(now.year, now.month, now.day));
+}
+
+std::string TodayInDateFormat() {
+    const plat::DateTime now = plat::Now();
+    const std::string d = NumberText(now.day, true);
+    const std::string m = NumberText(now.month, true);
+    const std::string y = NumberText(now.year % 100, true);
+    switch (ExitNumber(exitinfo::DateFormat)) {
+        case 1:
+            return d + "-" + m + "-" + y;
+        case 2:
+            return m + "-" + d + "-" + y;
+        case 3:
+            return y + "-" + m + "-" + d;
+        case 4:
+            return d + "-" + kMonthShort[now.month - 1] + "-" + y;
+        default:
+            return std::string();
+    }
+}
+
+std::string MinutesSinceLogin() {
+    const std::string login = ExitString(exitinfo::LoginTime);
+    const std::int32_t hour = TextNumber(Piece(login, 0, 2));
+    const std::int32_t minute =
+        TextNumber(login.size() >= 2 ? login.substr(login.size() - 2) : login);
+    const plat::DateTime now = plat::Now();
+    return Numeric16((now.hour * 60 + now.minute) - (hour * 60 + minute));
+}
+
+std::string MessagesInArea() {
+    // The record counts areas 1 to 200; any other area has no count.
+    const std::uint32_t area = ExitNumber(exitinfo::LastMsgArea);
+    if (area < 1 || area > msginfo::ActiveMsgs.count) return Numeric(0);
+    return Numeric(GetNumber(MsgInfo.bytes, ElementOf(msginfo::ActiveMsgs, area - 1)));
+}
+
+std::string FirstName() {
+    const std::string name = ExitString(exitinfo::UserName);
+    const std::size_t blank = name.find(' ');
+    return blank == std::string::npos ? name : name.substr(0, blank);
+}
+
+std::string TimeNow() {
+    const plat::DateTime now = plat::Now();
+    return NumberText(now.hour, true) + ":" + NumberText(now.minute, true);
+}
+
+std::string NextEvent() {
+    if (ExitNumber(exitinfo::EventStatus) == 1) return ExitString(exitinfo::EventTime);
+    return "none";
+}
+
+std::string Zero() {
+    return "0";
+}
+
+struct ValueCode {
+    char letter;
+    std::string (*value)();
+};
+
+// Ctrl-K: values from the caller's record, the board's files and the clock.
+const ValueCode kCtrlKValues[] = {
+    {'$', Zero},
+    {'L', Zero},
+    {'N', Zero},
+    {'P', Zero},
+    {'%', [] { return ExitString(exitinfo::LastCallerHandle); }},
+    {'&', [] { return Numeric(TaggedCount); }},
+    {'\'', [] { return Numeric(TaggedK); }},
+    {'(', [] { return LanguageString(languagera::Name); }},
+    {'0', MessagesInArea},
+    {'1', [] { return Numeric(Rec(exitinfo::LastMsgArea)); }},
+    {'2', [] { return Numeric(Rec(exitinfo::LastFileArea)); }},
+    {'A', [] { return Numeric(Rec(exitinfo::TotalCalls)); }},
+    {'B', [] { return ExitString(exitinfo::LastCaller); }},
+    {'D', [] { return Numeric(GetNumber(MsgInfo.bytes, msginfo::LowMsg)); }},
+    {'E', [] { return Numeric(GetNumber(MsgInfo.bytes, msginfo::HighMsg)); }},
+    {'F', [] { return Numeric(Rec(exitinfo::PageCount)); }},
+    {'G', [] { return std::string(kWeekdayNames[plat::Now().weekday % 7]); }},
+    {'H', [] { return Numeric(UserRecordCount); }},
+    {'I', TimeNow},
+    {'J', TodayInDateFormat},
+    {'K', MinutesSinceLogin},
+    {'M', [] { return Numeric16(DailyTimeLimit() - Rec(exitinfo::TimeRemaining)); }},
+    {'O', [] { return Numeric(Rec(exitinfo::TimeRemaining)); }},
+    {'Q', [] { return Numeric(DailyTimeLimit()); }},
+    {'R', [] { return Numeric(Rec(exitinfo::BaudRate)); }},
+    {'S', [] { return std::string(kWeekdayShort[plat::Now().weekday % 7]); }},
+    {'T', [] { return Numeric(DownloadLimit()); }},
+    {'U', [] { return Numeric(MinutesToEvent()); }},
+    {'V', NextEvent},
+    {'W', [] { return Numeric(TextNumber(NodeNumber)); }},
+    {'Y', [] { return GetString(MsgArea.bytes, msgarea::Name); }},
+    {'Z', [] { return GetString(FileArea.bytes, filearea::Name); }},
+};
+
+// Ctrl-F: the caller's texts and numbers, and yes/no words from the prompt file.
+const ValueCode kCtrlFValues[] = {
+    {'!', [] { return ProtocolName; }},
+    {'#', [] { return GetString(FileGroup.bytes, grouprec::Name); }},
+    {'$', [] { return ExitString(exitinfo::Address1); }},
+    {'%', [] { return ExitString(exitinfo::Address2); }},
+    {'&', [] { return ExitString(exitinfo::Address3); }},
+    {')', [] { return GetString(MsgGroup.bytes, grouprec::Name); }},
+    {'3', [] { return ExitString(exitinfo::Handle); }},
+    {'4', [] { return ExitString(exitinfo::FirstDate); }},
+    {'5', [] { return ExitString(exitinfo::Birthdate); }},
+    {'6', [] { return ExitString(exitinfo::SubDate); }},
+    {'>', [] { return std::string(); }},
+    {'A', [] { return ExitString(exitinfo::UserName); }},
+    {'B', [] { return ExitString(exitinfo::Location); }},
+    {'D', [] { return ExitString(exitinfo::DataPhone); }},
+    {'E', [] { return ExitString(exitinfo::HomePhone); }},
+    {'F', [] { return ExitString(exitinfo::LastDate); }},
+    {'G', [] { return ExitString(exitinfo::LastTime); }},
+    {'H', [] { return FlagSetText(1); }},
+    {'I', [] { return FlagSetText(2); }},
+    {'J', [] { return FlagSetText(3); }},
+    {'K', [] { return FlagSetText(4); }},
+    {'W', FirstName},
+    {']', [] { return ExitString(exitinfo::Comment); }},
+    {'*', [] { return Numeric(Rec(exitinfo::LastFileGroup)); }},
+    {'+', [] { return Numeric(Rec(exitinfo::LastMsgGroup)); }},
+    {'7', DaysToSubDate},
+    {'9', [] { return Numeric(LimitsNumber(limitsra::RatioNumber)); }},
+    {':', [] { return Numeric(LimitsNumber(limitsra::RatioK)); }},
+    {'L', [] { return Numeric(Rec(exitinfo::Credit) - Rec(exitinfo::Pending)); }},
+    {'M', [] { return Numeric(Rec(exitinfo::MessagesPosted)); }},
+    {'N', [] { return Numeric(Rec(exitinfo::HighMsgRead)); }},
+    {'O', [] { return Numeric(Rec(exitinfo::Security)); }},
+    {'P', [] { return Numeric(Rec(exitinfo::NumberOfCalls)); }},
+    {'Q', [] { return Numeric(Rec(exitinfo::Uploads)); }},
+    {'R', [] { return Numeric(Rec(exitinfo::UploadsK)); }},
+    {'S', [] { return Numeric(Rec(exitinfo::Downloads)); }},
+    {'T', [] { return Numeric(Rec(exitinfo::DownloadsK)); }},
+    {'U', [] { return Numeric16(DailyTimeLimit() - Rec(exitinfo::TimeRemaining)); }},
+    {'V', [] { return Numeric(Rec(exitinfo::ScreenLength)); }},
+    {'[', [] { return Numeric(std::int64_t{DownloadLimit()} - Rec(exitinfo::TodayK)); }},
+    {'^', [] { return Plain(LimitsNumber(limitsra::SessionLimit)); }},
+    {'_', [] { return Plain(Rec(exitinfo::TimeRemaining)); }},
+    {'"', [] { return YesNo(Attr2(), 1u << 5); }},
+    {'(', [] { return YesNo(Attr2(), 1u << 7); }},
+    {'0', [] { return YesNo(Attr1(), 1u << 6); }},
+    {'1', [] { return YesNo(Attr1(), 1u << 7); }},
+    {'2', [] { return YesNo(Attr2(), 1u << 0); }},
+    {'8', [] { return YesNo(Attr2(), 1u << 1); }},
+    {';', [] { return YesNo(Attr2(), 1u << 2); }},
+    {'X', [] { return YesNo(Attr1(), 1u << 3); }},
+    {'Y', [] { return YesNo(Attr1(), 1u << 2); }},
+    {'Z', [] { return YesNo(Attr1(), 1u << 1); }},
+    {'\'', [] { return LanguagePrompt(kPromptSexes + ExitNumber(exitinfo::Sex)); }},
+    {'<', [] { return LanguagePrompt(kPromptDateFormats + ExitNumber(exitinfo::DateFormat)); }},
+    {'=', [] { return LanguagePrompt(kPromptNo); }},
+};
+
+template <std::size_t N>
+const ValueCode* FindValue(const ValueCode (&table)[N], char letter) {
+    for (const ValueCode& code : table) {
+        if (code.letter == letter) return &code;
+    }
+    return nullptr;
+}
+
+// A prompt shown as a value keeps the display's colours: its leading colour code is
+// dropped.
+void DropColourCode(std::string& value) {
+    if (value.size() >= 4 && value[0] == kCtrlK && value[1] == '[') value.erase(0, 4);
+}
+
+// ---- actions -----------------------------------------------------------------------
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return 0;
+}
+
+void WaitForEnter() {
+    for (;;) {
+        SessionWatchdog();
+        if (!Online) return;  // the call has ended; the next output closes the session
+        bool idle = true;
+        if (RemoteKeyWaiting()) {
+            idle = false;
+            if (ReadRemoteKey() == "\r") return;
+        }
+        if (plat::LocalKeyWaiting()) {
+            idle = false;
+            const std::uint8_t key = plat::LocalReadKey();
+            if (key == 13) return;
+            if (key == 0) {
+                const std::uint8_t scan = plat::LocalReadKey();
+                const std::uint8_t attr = plat::TextAttr();
+                HandleSysopKey(scan);
+                plat::SetTextAttr(attr);
+            }
+        }
+        if (idle) plat::IdleWait(kEnterPollMs);
+    }
+}
+
+// The code at the head of a text, once its dots are taken out.
+struct Code {
+    std::string s;       // the text with the field's dots removed
+    std::size_t width;   // 0 = no field
+    char letter;         // upper-cased; 0 when the text ends first
+};
+
+Code ParseCode(std::string_view text) {
+    Code code{std::string(text), 0, 0};
+    std::size_t dots = 0;
+    while (2 + dots < code.s.size() && code.s[2 + dots] == '.') ++dots;
+    if (dots >= 1) {
+        code.width = dots + 1;
+        code.s.erase(1, dots + 1);
+    }
+    if (code.s.size() >= 2) {
+        char c = code.s[1];
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        code.letter = c;
+    }
+    return code;
+}
+
+// Shows a value on both screens, as plain text.
+void ShowValue(const std::string& value) {
+    SendRemote(value);
+    plat::ConsoleWrite(value);
+}
+
+void FitValue(std::string& value, std::size_t width, bool numeric) {
+    if (width == 0) return;
+    if (value.size() > width) value.resize(width);
+    if (numeric) {
+        value.insert(0, width - value.size(), ' ');
+    } else {
+        value = FitToWidth(value, static_cast<int>(width));
+    }
+}
+
+}  // namespace
+
+bool ControlCodeLeadByte(std::uint8_t c) {
+    return c == kCtrlA || c == kCtrlB || c == kCtrlC || c == kCtrlD || c == kCtrlE ||
+           c == static_cast<std::uint8_t>(kCtrlF) || c == static_cast<std::uint8_t>(kCtrlK) ||
+           c == kCtrlW || c == kCtrlX;
+}
+
+bool ControlCodeIncomplete(std::string_view text) {
+    if (text.empty() || text.size() >= kLongestCode) return false;
+    if (text[0] == kCtrlX) {
+        return ConfigNumber(configra::AllowRunCode) != 0 && text.find(kTerminator) == text.npos;
+    }
+    if (text[0] != kCtrlK && text[0] != kCtrlF) return false;
+    // The dots of a field width run from the third character; the letter follows them.
+    std::size_t i = 2;
+    while (i < text.size() && text[i] == '.') ++i;
+    if (i >= text.size()) return true;
+    const Code code = ParseCode(text);
+    if (text[0] == kCtrlF) return false;
+    switch (code.letter) {
+        case '[':
+            return code.s.size() < 4;
+        case ']':
+            return code.s.size() < 5;
+        case '!':
+            return code.s.find(kTerminator) == std::string::npos;
+        default:
+            return false;
+    }
+}
+
+bool ControlCodeSequence(std::string& text, std::uint8_t& stop) {
+    if (text.empty() || !ControlCodeLeadByte(static_cast<std::uint8_t>(text[0]))) return false;
+    std::size_t count = 1;
+    std::size_t width = 0;
+    std::string value;
+    bool numeric = false;
+
+    switch (text[0]) {
+        case kCtrlA:
+            WaitForEnter();
+            break;
+        case kCtrlB:
+            stop = 1;
+            break;
+        case kCtrlC:
+            stop = 0;
+            break;
+        case kCtrlD:
+            SetExitNumber(exitinfo::Attributes1, Attr1() | kPagePausingBit);
+            break;
+        case kCtrlE:
+            SetExitNumber(exitinfo::Attributes1, Attr1() & ~std::uint32_t{kPagePausingBit});
+            break;
+        case kCtrlW:
+            plat::Delay(1000);
+            break;
+        case kCtrlX:
+            if (ConfigNumber(configra::AllowRunCode) != 0) {
+                // Without its terminator the command is not run; its text shows as text.
+                const std::size_t end = text.find(kTerminator);
+                if (end != std::string::npos) {
+                    const std::string command = text.substr(1, end - 1);
+                    text.erase(0, end + 1);
+                    RunCommand(command);
+                    SendRemote(std::string_view());
+                    return true;
+                }
+            }
+            break;
+        default: {
+            // Ctrl-K or Ctrl-F.
+            const Code code = ParseCode(text);
+            width = code.width;
+            count = 2;
+            if (code.letter == 0) {
+                // The text ends inside the code: nothing to show.
+                text.clear();
+                SendRemote(std::string_view());
+                return true;
+            }
+            if (text[0] == kCtrlK && code.letter == '!') {
+                const std::size_t end = code.s.find(kTerminator);
+                if (end == std::string::npos) break;  // no file name: the rest is text
+                const std::string name = code.s.substr(2, end - 2);
+                text.erase(0, width + end + 1);
+                ShowDisplayFile(name, stop);
+                SendRemote(std::string_view());
+                return true;
+            }
+            if (text[0] == kCtrlK && code.letter == '[') {
+                const int b = code.s.size() > 2 ? HexDigit(code.s[2]) : 0;
+                const int f = code.s.size() > 3 ? HexDigit(code.s[3]) : 0;
+                count = 4;
+                plat::SetTextAttr(static_cast<std::uint8_t>(b * 16 + f));
+                // Blink is sent too, so the caller's screen shows what the local one does.
+                RemoteSetColour(static_cast<std::int8_t>(f), static_cast<std::int8_t>(b & 7));
+                break;
+            }
+            if (text[0] == kCtrlK && code.letter == ']') {
+                const std::uint16_t n =
+                    static_cast<std::uint16_t>(TextNumber(Piece(code.s, 2, 3)));
+                const std::size_t consumed = width + 5 < text.size() ? width + 5 : text.size();
+                text.erase(0, consumed);
+                DisplayChunk(LanguagePrompt(n), stop);
+                SendRemote(std::string_view());
+                return true;
+            }
+            if (text[0] == kCtrlK && code.letter == '/') {
+                RemoteClearToEol();
+                plat::ClrEol();
+                break;
+            }
+            if (text[0] == kCtrlK && code.letter == 'X') HangUp();
+            const ValueCode* found =
+                FindValue(text[0] == kCtrlK ? kCtrlKValues : kCtrlFValues, code.letter);
+            if (found != nullptr) {
+                NumericValue = false;
+                value = found->value();
+                numeric = NumericValue;
+                if (text[0] == kCtrlF) DropColourCode(value);
+            }
+            break;
+        }
+    }
+
+    const std::size_t consumed = width + count < text.size() ? width + count : text.size();
+    text.erase(0, consumed);
+    FitValue(value, width, numeric);
+    ShowValue(value);
+    return true;
+}
+
+}  // namespace vantor

@@ -1,0 +1,23 @@
+// Display files: finding the variant that suits the caller's graphics mode, streaming it
+// through the display pipeline in short chunks, and the pipeline itself.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vantor {
+
+// The file to show for a base name (".ANS", ".AVT", ".ASC" or the name as given, in the
+// current, language text, system text and program directories), or empty when none.
+std::string FindDisplayFile(std::string_view baseName);
+
+// Shows a display file on both screens. `stop` non-zero makes the display stop at the
+// next chunk when a key is waiting (the key is left waiting). A missing file shows nothing.
+void ShowDisplayFile(std::string_view baseName, std::uint8_t stop);
+
+// Shows one piece of text through the pipeline: the AVATAR and ANSI emulations and the
+// control codes; everything else is written locally and sent to the caller unchanged.
+void DisplayChunk(std::string text, std::uint8_t& stop);
+
+}  // namespace vantor

@@ -1,0 +1,172 @@
+// The menu's pure rules: item access, bar movement, keys and the screen capture.
+#include "menu/navigation.h"
+
+#include "engine/bbsfiles/exitinfo.h"
+#include "engine/util/text.h"
+#include "platform/platform.h"  // video memory, until the engine offers it
+
+namespace lumora {
+
+namespace {
+
+std::uint8_t UpperChar(std::uint8_t c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - 32) : c;
+}
+
+const std::uint8_t* CallerFlagSets() {
+    return vantor::ExitInfo.bytes + vantor::exitinfo::FlagSets.offset;
+}
+
+// One flags token ("A1", "B3+", "C2-"): the test it asks for against the flag sets.
+bool TokenPasses(std::string_view token, const std::uint8_t flagSets[4]) {
+    int set = token[0] - 'A';
+    std::uint8_t mask = 0;
+    if (token.size() > 1 && token[1] >= '1' && token[1] <= '8')
+        mask = static_cast<std::uint8_t>(1u << (token[1] - '1'));
+    bool wantClear = token.size() > 2 && token[2] == '-';
+    bool isSet = (flagSets[set] & mask) != 0;
+    return wantClear ? !isSet : isSet;
+}
+
+const char kHex[] = "0123456789ABCDEF";
+
+}  // namespace
+
+bool FlagsMatch(std::string_view flags, const std::uint8_t flagSets[4]) {
+    std::string s(flags);
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    std::string_view rest(s);
+    std::string_view last;  // the last token taken; a separator tests it again
+    while (!rest.empty()) {
+        char c = rest[0];
+        if (c >= 'A' && c <= 'D') {
+            std::size_t len = (rest.size() > 2 && (rest[2] == '+' || rest[2] == '-')) ? 3 : 2;
+            if (len > rest.size()) len = rest.size();
+            last = rest.substr(0, len);
+            rest.remove_prefix(len);
+        } else {
+            rest.remove_prefix(1);
+        }
+        if (!last.empty() && !TokenPasses(last, flagSets)) return false;
+    }
+    return true;
+}
+
+bool FlagsMatch(std::string_view flags) {
+    return FlagsMatch(flags, CallerFlagSets());
+}
+
+bool ItemAllowed(const MenuItem& item, std::uint16_t security, const std::uint8_t flagSets[4]) {
+    return FlagsMatch(item.Flags, flagSets) && security >= item.MinSec &&
+           (item.MaxSec == 0 || security <= item.MaxSec);
+}
+
+bool ItemAllowed(int item) {
+    auto security = static_cast<std::uint16_t>(vantor::ExitNumber(vantor::exitinfo::Security));
+    return ItemAllowed(Menu.Items[item], security, CallerFlagSets());
+}
+
+int MoveDown(const MenuScript& menu, int current) {
+    return current + 1 > menu.LastItem ? 0 : current + 1;
+}
+
+int MoveUp(const MenuScript& menu, int current) {
+    return current - 1 < 0 ? menu.LastItem : current - 1;
+}
+
+// Right: the next item on the same row; else, scanning back, each item one row further
+// down than the one reached so far (the left-hand item of the next row); else Down.
+int MoveRight(const MenuScript& menu, int current) {
+    const auto& items = menu.Items;
+    for (int i = current + 1; i <= menu.LastItem; ++i)
+        if (items[i].Row == items[current].Row) return i;
+    int start = current;
+    for (int i = start - 1; i >= 0; --i)
+        if (items[i].Row == items[current].Row + 1) current = i;
+    if (current != start) return current;
+    return MoveDown(menu, current);
+}
+
+// Left: the previous item on the same row; else, scanning on, each item one row further
+// up than the one reached so far (the right-hand item of the row above); else Up.
+int MoveLeft(const MenuScript& menu, int current) {
+    const auto& items = menu.Items;
+    for (int i = current - 1; i >= 0; --i)
+        if (items[i].Row == items[current].Row) return i;
+    int start = current;
+    for (int i = start + 1; i <= menu.LastItem; ++i)
+        if (items[i].Row == items[current].Row - 1) current = i;
+    if (current != start) return current;
+    return MoveUp(menu, current);
+}
+
+int MoveBar(const MenuScript& menu, int current, std::uint8_t extKey) {
+    switch (extKey) {
+        case kKeyDown:
+            return MoveDown(menu, current);
+        case kKeyUp:
+            return MoveUp(menu, current);
+        case kKeyRight:
+            return MoveRight(menu, current);
+        case kKeyLeft:
+            return MoveLeft(menu, current);
+        default:
+            return current;
+    }
+}
+
+HotkeyResult MatchHotkey(const MenuScript& menu, int current, std::uint8_t key,
+                         std::uint16_t security, const std::uint8_t flagSets[4]) {
+    HotkeyResult r{current, false, key};
+    if (key == 0) return r;
+    for (int i = 0; i <= menu.LastItem; ++i) {
+        const MenuItem& item = menu.Items[i];
+        if (UpperChar(item.Hotkey) != UpperChar(r.Key)) continue;
+        r.Current = i;
+        if (ItemAllowed(item, security, flagSets)) {
+            r.Chosen = true;
+            r.Key = kEnter;
+        }
+    }
+    return r;
+}
+
+bool IsExemptKey(const MenuScript& menu, std::uint8_t key) {
+    return key != 0 && menu.ExemptKeys.find(static_cast<char>(key)) != std::string::npos;
+}
+
+int StartingItem(const MenuScript& menu, std::uint8_t startKey) {
+    int current = 0;
+    for (int i = 0; i <= menu.LastItem; ++i)
+        if (menu.Items[i].Hotkey == startKey) current = i;
+    return current;
+}
+
+std::string CaptureScreenText(const std::uint8_t* video, int column, int row, int length) {
+    std::string out;
+    int previous = -1;  // attribute of the cell before; none for the first
+    int first = (row - 1) * plat::kScreenCols + (column - 1);
+    for (int cell = first; cell <= first + length; ++cell) {
+        if (cell < 0 || cell >= plat::kScreenCols * plat::kScreenRows) continue;
+        std::uint8_t ch = video[2 * cell];
+        std::uint8_t attr = video[2 * cell + 1];
+        bool code = attr != previous;
+        if (out.size() + (code ? 5 : 1) > vantor::kMaxText) break;
+        if (code) {
+            out += '\x0b';
+            out += '[';
+            out += kHex[attr >> 4];
+            out += kHex[attr & 15];
+        }
+        out += static_cast<char>(ch);
+        previous = attr;
+    }
+    return out;
+}
+
+std::string CaptureScreenText(int column, int row, int length) {
+    return CaptureScreenText(plat::VideoMemory(), column, row, length);
+}
+
+}  // namespace lumora

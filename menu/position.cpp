@@ -1,0 +1,61 @@
+// Reading, writing and clearing position files.
+#include "menu/position.h"
+
+#include <vector>
+
+#include "platform/platform.h"  // files, until the engine offers them
+
+namespace lumora {
+
+std::string PositionFile;
+
+namespace position {
+const vantor::FieldDesc Hotkey = {"Hotkey", 0, vantor::FieldType::Char, 0};
+const vantor::FieldDesc UserName = {"UserName", 1, vantor::FieldType::Str, 35};
+static const vantor::FieldDesc kFields[] = {Hotkey, UserName};
+const vantor::Layout kLayout = {"position file", kPositionRecordSize, kFields, 2};
+}  // namespace position
+
+bool ReadPositionFile(std::string_view path, PositionRecord& rec) {
+    int h = plat::FileOpen(path, plat::OpenMode::Read);
+    if (h < 0) return true;
+    std::size_t got = 0;
+    while (got < kPositionRecordSize) {
+        std::size_t n = plat::FileRead(h, rec.bytes + got, kPositionRecordSize - got);
+        if (n == 0) break;
+        got += n;
+    }
+    plat::FileClose(h);
+    return got < kPositionRecordSize;
+}
+
+bool WritePositionFile(std::string_view path, std::uint8_t hotkey, std::string_view userName) {
+    PositionRecord rec{};
+    vantor::SetNumber(rec.bytes, position::Hotkey, hotkey);
+    vantor::SetString(rec.bytes, position::UserName, userName);
+    int h = plat::FileOpen(path, plat::OpenMode::Create);
+    if (h < 0) return true;
+    plat::FileWrite(h, rec.bytes, kPositionRecordSize);
+    plat::FileClose(h);
+    return false;
+}
+
+PositionCheck CheckPositionFile(std::string_view path, std::string_view userName,
+                                std::uint8_t& startKey) {
+    PositionRecord rec{};
+    if (ReadPositionFile(path, rec)) return PositionCheck::None;
+    if (vantor::GetString(rec.bytes, position::UserName) != userName)
+        return PositionCheck::Mismatch;
+    startKey = static_cast<std::uint8_t>(vantor::GetNumber(rec.bytes, position::Hotkey));
+    return PositionCheck::Match;
+}
+
+int DeletePositionFiles(std::string_view nodeDir) {
+    int deleted = 0;
+    for (const std::string& name : plat::ListFiles(nodeDir, "*.POS")) {
+        if (plat::FileDelete(std::string(nodeDir) + name)) ++deleted;
+    }
+    return deleted;
+}
+
+}  // namespace lumora

@@ -1,0 +1,306 @@
+// The menu script reader: keyword lines in CONFIG and ITEM blocks, matched by their
+// beginning, with numbers and comma lists read the way the script format has always read
+// them. What the reader passes over is noted with its line number.
+#include "menu/script.h"
+
+#include <string>
+
+#include "engine/util/text.h"
+#include "platform/platform.h"  // file reading and the console, until the engine offers them
+
+namespace lumora {
+
+MenuScript Menu;
+std::vector<ScriptNote> ScriptNotes;
+std::string ScriptFile;
+
+namespace {
+
+// ASCII-only upper-casing, as every keyword test of the script uses.
+std::string Upper(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    return out;
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+// The reader's position in the script, for notes.
+struct Reader {
+    std::vector<ScriptNote>* notes;
+    int line;
+
+    void Note(ScriptNoteKind kind, std::string_view detail = {}) const {
+        if (notes) notes->push_back({line, kind, std::string(detail)});
+    }
+};
+
+// A number as the script reads it: leading blanks skipped, an optional sign, decimal
+// digits and nothing else. Anything else reads as 0. A number outside [low, high] takes
+// the nearest limit, so a security level of 70000 never wraps to a low one.
+long ReadNumber(std::string_view text, long low, long high, const Reader& r) {
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ') ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    std::size_t digits = 0;
+    long value = 0;
+    bool huge = false;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits) {
+        if (value > 100000000) huge = true;
+        if (!huge) value = value * 10 + (text[i] - '0');
+    }
+    if (digits == 0 || i != text.size()) {
+        r.Note(ScriptNoteKind::BadNumber, text);
+        return 0;
+    }
+    if (negative) value = -value;
+    if (huge || value < low || value > high) {
+        r.Note(ScriptNoteKind::NumberRange, text);
+        if (huge) return negative ? low : high;
+        return value < low ? low : high;
+    }
+    return value;
+}
+
+std::uint8_t ReadByte(std::string_view text, const Reader& r) {
+    return static_cast<std::uint8_t>(ReadNumber(text, 0, 255, r));
+}
+
+std::uint16_t ReadWord(std::string_view text, const Reader& r) {
+    return static_cast<std::uint16_t>(ReadNumber(text, 0, 65535, r));
+}
+
+// A comma list of `count` byte fields: each field but the last is the text up to the
+// next ","; a missing comma makes that field 0 and removes nothing; the last field is
+// whatever remains.
+void ReadByteList(std::string_view text, std::uint8_t* out, int count, const Reader& r) {
+    for (int i = 0; i < count - 1; ++i) {
+        std::size_t comma = text.find(',');
+        if (comma == std::string_view::npos) {
+            r.Note(ScriptNoteKind::MissingComma, text);
+            out[i] = 0;
+            continue;
+        }
+        out[i] = ReadByte(text.substr(0, comma), r);
+        text.remove_prefix(comma + 1);
+    }
+    out[count - 1] = ReadByte(text, r);
+}
+
+bool IsOn(std::string_view value) {
+    return Upper(value) == "ON";
+}
+
+// Tests one keyword on a line: its value when the keyword matches and the value is not
+// empty. Matching lines are counted in `matched`, and their oddities are noted.
+bool Keyword(std::string_view line, std::string_view keyword, std::string& value, bool& matched,
+             const Reader& r) {
+    std::string key = Upper(TrimLeading(line));
+    if (!StartsWith(key, keyword)) return false;
+    matched = true;
+    char next = key.size() > keyword.size() ? key[keyword.size()] : ' ';
+    if (next >= 'A' && next <= 'Z') r.Note(ScriptNoteKind::KeywordPrefix, keyword);
+    if (line.find("= ") == std::string_view::npos) r.Note(ScriptNoteKind::NoEquals, keyword);
+    value = KeywordValue(line, keyword);
+    if (value.empty()) {
+        r.Note(ScriptNoteKind::EmptyValue, keyword);
+        return false;
+    }
+    return true;
+}
+
+void StartItem(MenuScript& menu, MenuItem& item, std::string_view key, const Reader& r) {
+    std::string place = TrimTrailing(key.size() > 4 ? key.substr(4) : std::string_view{});
+    std::uint8_t colRow[2];
+    ReadByteList(place, colRow, 2, r);
+    item.Column = colRow[0];
+    item.Row = colRow[1];
+    item.MinSec = menu.DefaultMinSec;
+    item.MaxSec = menu.DefaultMaxSec;
+    item.SavePos = menu.DefaultSavePos;
+    item.Flags = menu.DefaultFlags;
+    item.Hotkey = 0;
+    item.Display.clear();
+    item.Spawn.clear();
+    item.Info.clear();
+}
+
+// The item rules; true when the line matched a keyword of an item.
+bool ItemRules(MenuScript& menu, MenuItem& item, std::string_view line, std::string_view key,
+               const Reader& r) {
+    bool matched = false;
+    if (StartsWith(key, "ITEM")) {
+        StartItem(menu, item, key, r);
+        matched = true;
+    }
+    std::string v;
+    if (Keyword(line, "INFO", v, matched, r)) item.Info = v;
+    if (Keyword(line, "TEXT", v, matched, r)) item.Text = v;
+    if (Keyword(line, "DISPLAY", v, matched, r)) item.Display = v;
+    if (Keyword(line, "SAVEPOS", v, matched, r)) item.SavePos = IsOn(v);
+    if (Keyword(line, "SPAWN", v, matched, r)) item.Spawn = v;
+    if (Keyword(line, "HOTKEY", v, matched, r)) item.Hotkey = static_cast<std::uint8_t>(v[0]);
+    if (Keyword(line, "FLAGS", v, matched, r)) item.Flags = v;
+    if (Keyword(line, "MINSEC", v, matched, r)) item.MinSec = ReadWord(v, r);
+    if (Keyword(line, "MAXSEC", v, matched, r)) item.MaxSec = ReadWord(v, r);
+    return matched;
+}
+
+// The settings rules; true when the line matched a keyword of the CONFIG block.
+bool SettingsRules(MenuScript& menu, std::string_view line, const Reader& r) {
+    bool matched = false;
+    std::string v;
+    if (Keyword(line, "INFOSET", v, matched, r)) {
+        std::uint8_t f[5];
+        ReadByteList(v, f, 5, r);
+        menu.InfoSet = {f[0], f[1], f[2], f[3], f[4]};
+    }
+    if (Keyword(line, "SAVEPOS", v, matched, r)) menu.DefaultSavePos = IsOn(v);
+    if (Keyword(line, "ANSI", v, matched, r)) menu.StartFile = v;
+    if (Keyword(line, "USERDOES", v, matched, r)) menu.UserDoesText = v;
+    if (Keyword(line, "STARTAT", v, matched, r)) menu.StartKey = static_cast<std::uint8_t>(v[0]);
+    if (Keyword(line, "FLAGS", v, matched, r)) menu.DefaultFlags = v;
+    if (Keyword(line, "EXEMPT", v, matched, r)) menu.ExemptKeys = v;
+    if (Keyword(line, "COLOURS", v, matched, r)) ReadByteList(v, menu.BarColours.data(), 4, r);
+    if (Keyword(line, "HOTKEYS", v, matched, r)) menu.HotkeysOn = IsOn(v);
+    if (Keyword(line, "MINSEC", v, matched, r)) menu.DefaultMinSec = ReadWord(v, r);
+    if (Keyword(line, "MAXSEC", v, matched, r)) menu.DefaultMaxSec = ReadWord(v, r);
+    return matched;
+}
+
+}  // namespace
+
+const char* ScriptNoteText(ScriptNoteKind kind) {
+    switch (kind) {
+        case ScriptNoteKind::OutsideBlock:
+            return "line outside a CONFIG or ITEM block is ignored";
+        case ScriptNoteKind::UnknownLine:
+            return "line matches no keyword and is ignored";
+        case ScriptNoteKind::KeywordPrefix:
+            return "keyword matched by the beginning of a longer word";
+        case ScriptNoteKind::NoEquals:
+            return "no \"= \" on the line: the value is the line from its second character";
+        case ScriptNoteKind::EmptyValue:
+            return "nothing after \"= \": the line changes nothing";
+        case ScriptNoteKind::BadNumber:
+            return "not a number: read as 0";
+        case ScriptNoteKind::NumberRange:
+            return "number out of range: the nearest limit is used";
+        case ScriptNoteKind::MissingComma:
+            return "comma missing: the field reads as 0";
+        case ScriptNoteKind::LongLine:
+            return "line longer than 255 characters is cut";
+        case ScriptNoteKind::NestedBlock:
+            return "block opened while another block is still open";
+        case ScriptNoteKind::UnclosedItem:
+            return "ITEM block not closed by END: it is not part of the menu";
+        case ScriptNoteKind::TooManyItems:
+            return "more than 50 items: this item is ignored";
+        case ScriptNoteKind::NoItems:
+            return "the script describes no item";
+    }
+    return "";
+}
+
+std::string TrimLeading(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ') ++i;
+    return std::string(text.substr(i));
+}
+
+std::string TrimTrailing(std::string_view text) {
+    std::size_t n = text.size();
+    while (n > 0 && text[n - 1] == ' ') --n;
+    return std::string(text.substr(0, n));
+}
+
+std::string KeywordValue(std::string_view line, std::string_view keyword) {
+    if (!StartsWith(Upper(TrimLeading(line)), keyword)) return {};
+    std::size_t eq = line.find("= ");
+    if (eq == std::string_view::npos) return std::string(line.substr(line.empty() ? 0 : 1));
+    return std::string(line.substr(eq + 2));
+}
+
+void ParseMenuScriptText(std::string_view text, MenuScript& menu, std::vector<ScriptNote>* notes) {
+    menu = MenuScript{};
+    bool inConfig = false;
+    bool inItem = false;
+    int counter = 0;
+    Reader r{notes, 0};
+    MenuItem overflow;  // where the rules of items beyond the table go
+
+    // A Ctrl-Z ends a DOS text file.
+    std::size_t eof = text.find('\x1a');
+    if (eof != std::string_view::npos) text = text.substr(0, eof);
+
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find_first_of("\r\n", pos);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view raw = text.substr(pos, end - pos);
+        // CR LF, a lone LF and a lone CR all end a line.
+        pos = end + 1;
+        if (end < text.size() && text[end] == '\r' && pos < text.size() && text[pos] == '\n') ++pos;
+        ++r.line;
+
+        if (raw.size() > vantor::kMaxText) r.Note(ScriptNoteKind::LongLine);
+        std::string line = vantor::Capped(raw);
+        if (!line.empty() && line[0] == ';') continue;
+
+        std::string key = Upper(TrimLeading(line));
+        bool matched = false;
+        if (StartsWith(key, "CONFIG")) {
+            if (inConfig || inItem) r.Note(ScriptNoteKind::NestedBlock, "CONFIG");
+            inConfig = true;
+            matched = true;
+        }
+        if (StartsWith(key, "ITEM")) {
+            if (inConfig) r.Note(ScriptNoteKind::NestedBlock, "ITEM");
+            if (!inItem && counter >= kMaxItems) r.Note(ScriptNoteKind::TooManyItems);
+            inItem = true;
+            matched = true;
+        }
+        if (StartsWith(key, "END")) {
+            if (inItem && counter < kMaxItems) ++counter;
+            inConfig = false;
+            inItem = false;
+            matched = true;
+        }
+        bool wasInBlock = inItem || inConfig;
+        if (inItem) {
+            MenuItem& item = counter < kMaxItems ? menu.Items[counter] : overflow;
+            matched = ItemRules(menu, item, line, key, r) || matched;
+        }
+        if (inConfig) matched = SettingsRules(menu, line, r) || matched;
+        if (!matched && !key.empty())
+            r.Note(wasInBlock ? ScriptNoteKind::UnknownLine : ScriptNoteKind::OutsideBlock);
+    }
+    if (inItem) r.Note(ScriptNoteKind::UnclosedItem);
+    menu.LastItem = counter - 1;
+    if (counter == 0) {
+        r.line = 0;
+        r.Note(ScriptNoteKind::NoItems);
+    }
+}
+
+void ParseMenuScript() {
+    std::vector<std::uint8_t> bytes;
+    bool opened = plat::ReadWholeFile(ScriptFile, bytes);
+    ScriptNotes.clear();
+    if (opened) {
+        std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        ParseMenuScriptText(text, Menu, &ScriptNotes);
+    }
+    if (opened && Menu.LastItem >= 0) return;
+    // A menu needs at least one item; without one there is nothing to run.
+    plat::ConsoleLine(opened ? "\xfe No Menu Items in Configuration file."
+                             : "\xfe Configuration file not found.");
+    plat::ConsoleLine("> " + Upper(ScriptFile));
+    plat::Exit(0);
+}
+
+}  // namespace lumora

@@ -1,0 +1,327 @@
+// The sysop's local console on Linux: a terminal in raw mode that mirrors video memory
+// through the renderer, and whose keys are decoded into BIOS keys. Headless when
+// VANTOR_CONSOLE is none or no terminal can be had.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/cp437.h"
+#include "platform/internal.h"
+#include "platform/keys.h"
+#include "platform/platform.h"
+#include "platform/render.h"
+
+namespace plat::console {
+
+namespace {
+
+// How long the rest of a key sequence may take after its ESC before the ESC counts as
+// the Escape key on its own.
+constexpr int kEscWaitMs = 50;
+
+constexpr char kEnterAltScreen[] = "\x1b[?1049h";
+// Plain colours, the terminal's own cursor shape, cursor shown, main screen back.
+constexpr char kLeaveAltScreen[] = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?1049l";
+
+// Touched from signal handlers through RestoreMode, hence the plain types.
+volatile std::sig_atomic_t g_fd = -1;
+volatile std::sig_atomic_t g_rawActive = 0;
+volatile std::sig_atomic_t g_altActive = 0;
+termios g_original;
+
+bool g_utf8 = true;
+Screen g_shown;       // what the terminal shows now (valid while the alternate screen is up)
+Screen g_template;    // cursor shape and visibility as last set; cells unused
+std::string g_input;  // bytes read from the terminal and not yet decoded
+bool g_scanPending = false;
+std::uint8_t g_pendingScan = 0;
+
+bool LocaleIsUtf8() {
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (!value || !*value) continue;
+        std::string upper(value);
+        for (char& c : upper) {
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        }
+        return upper.find("UTF-8") != std::string::npos || upper.find("UTF8") != std::string::npos;
+    }
+    return false;
+}
+
+// The terminal went away (hang-up of the sysop's session): carry on headless.
+void Detach() {
+    if (g_fd < 0) return;
+    close(g_fd);
+    g_fd = -1;
+    g_rawActive = 0;
+    g_altActive = 0;
+    g_input.clear();
+    g_scanPending = false;
+}
+
+// Async-signal-safe: plain write() calls only.
+bool WriteRaw(int fd, const char* data, std::size_t n) {
+    while (n > 0) {
+        const ssize_t w = write(fd, data, n);
+        if (w > 0) {
+            data += w;
+            n -= static_cast<std::size_t>(w);
+        } else if (w < 0 && errno == EINTR) {
+            continue;
+        } else if (w < 0 && errno == EAGAIN) {
+            pollfd p{fd, POLLOUT, 0};
+            poll(&p, 1, 100);
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+void Write(const std::string& bytes) {
+    if (g_fd < 0 || bytes.empty()) return;
+    if (!WriteRaw(g_fd, bytes.data(), bytes.size())) Detach();
+}
+
+void EnterRawMode() {
+    termios raw = g_original;
+    raw.c_iflag &=
+        ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    if (tcsetattr(g_fd, TCSANOW, &raw) == 0) g_rawActive = 1;
+}
+
+Screen CurrentScreen() {
+    Screen s = g_template;
+    std::memcpy(s.cells, VideoMemory(), kVideoBytes);
+    const Rect w = Window();
+    s.cursorCol = std::clamp(w.left + WhereX() - 1, 1, kScreenCols);
+    s.cursorRow = std::clamp(w.top + WhereY() - 1, 1, kScreenRows);
+    return s;
+}
+
+bool SameScreen(const Screen& a, const Screen& b) {
+    return std::memcmp(a.cells, b.cells, kVideoBytes) == 0 && a.cursorCol == b.cursorCol &&
+           a.cursorRow == b.cursorRow && a.cursorVisible == b.cursorVisible &&
+           a.blockCursor == b.blockCursor;
+}
+
+// Reads one byte into g_input when one comes within timeoutMs.
+bool ReadByte(int timeoutMs) {
+    if (g_fd < 0) return false;
+    pollfd p{g_fd, POLLIN, 0};
+    int r;
+    do {
+        r = poll(&p, 1, timeoutMs);
+    } while (r < 0 && errno == EINTR);
+    if (r <= 0) return false;
+    if (!(p.revents & POLLIN)) {
+        if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) Detach();
+        return false;
+    }
+    char b;
+    ssize_t n;
+    do {
+        n = read(g_fd, &b, 1);
+    } while (n < 0 && errno == EINTR);
+    if (n == 1) {
+        g_input += b;
+        return true;
+    }
+    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) Detach();
+    return false;
+}
+
+// A code page 437 line as the terminal's character set shows it, controls as glyphs.
+std::string LineBytes(std::string_view cp437Text, bool utf8) {
+    if (utf8) return cp437::ToUtf8(cp437Text);
+    std::string out;
+    for (char c : cp437Text)
+        out += static_cast<char>(cp437::RawStandIn(static_cast<std::uint8_t>(c)));
+    return out;
+}
+
+}  // namespace
+
+void Open(const std::string& callerTtyPath, std::vector<std::string>& problems) {
+    if (g_fd >= 0) {
+        RestoreMode();
+        Detach();
+    }
+    g_utf8 = LocaleIsUtf8();
+    g_template = BlankScreen();
+    g_shown = BlankScreen();
+    g_input.clear();
+    g_scanPending = false;
+
+    const char* env = std::getenv("VANTOR_CONSOLE");
+    const std::string value = env ? env : "";
+    if (value == "none") return;
+    const bool chosen = !value.empty();
+    const std::string path = (value.empty() || value == "tty") ? "/dev/tty" : value;
+
+    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (chosen) {
+            problems.push_back("VANTOR_CONSOLE: cannot open " + path + ": " + std::strerror(errno) +
+                               "; no local console");
+        }
+        return;
+    }
+    if (!isatty(fd)) {
+        close(fd);
+        if (chosen)
+            problems.push_back("VANTOR_CONSOLE: " + path + " is not a terminal; no local console");
+        return;
+    }
+    struct stat own;
+    struct stat caller;
+    if (!callerTtyPath.empty() && fstat(fd, &own) == 0 &&
+        stat(callerTtyPath.c_str(), &caller) == 0 && own.st_rdev == caller.st_rdev) {
+        close(fd);
+        if (chosen) {
+            problems.push_back("VANTOR_CONSOLE: " + path + " is the caller line; no local console");
+        }
+        return;
+    }
+    if (tcgetattr(fd, &g_original) != 0) {
+        problems.push_back("VANTOR_CONSOLE: cannot read the modes of " + path + ": " +
+                           std::strerror(errno) + "; no local console");
+        close(fd);
+        return;
+    }
+    g_fd = fd;
+    EnterRawMode();
+}
+
+bool Present() {
+    return g_fd >= 0;
+}
+int InputFd() {
+    return g_fd;
+}
+int OutputFd() {
+    return g_fd;
+}
+
+void RestoreMode() {
+    const int fd = g_fd;
+    if (fd < 0) return;
+    if (g_altActive) {
+        g_altActive = 0;
+        WriteRaw(fd, kLeaveAltScreen, sizeof kLeaveAltScreen - 1);
+    }
+    if (g_rawActive) {
+        g_rawActive = 0;
+        // TCSANOW, not TCSAFLUSH: a key pushed into the input queue must stay there.
+        tcsetattr(fd, TCSANOW, &g_original);
+    }
+}
+
+void ResumeAfterChild() {
+    if (g_fd < 0) return;
+    EnterRawMode();
+    Render(true);
+}
+
+void Render(bool full) {
+    if (g_fd < 0) return;
+    const Screen now = CurrentScreen();
+    RenderOptions options;
+    options.utf8 = g_utf8;
+    options.full = full;
+    std::string bytes;
+    if (!g_altActive) {
+        // Nothing is drawn until there is something to show, so a run that only prints
+        // console lines never flashes the alternate screen.
+        if (!full && SameScreen(now, g_shown)) return;
+        options.full = true;
+        bytes = kEnterAltScreen;
+        g_altActive = 1;
+    }
+    bytes += RenderDiff(g_shown, now, options);
+    Write(bytes);
+    g_shown = now;
+}
+
+void SetCursorShape(int startLine, int endLine) {
+    ApplyCursorShape(g_template, startLine, endLine);
+}
+
+void Line(std::string_view cp437Text) {
+    if (g_fd < 0) {
+        std::string out = LineBytes(cp437Text, LocaleIsUtf8()) + "\n";
+        WriteRaw(2, out.data(), out.size());
+        return;
+    }
+    std::string out;
+    if (g_altActive) {
+        // Lines outside the session go to the terminal's main screen, where they are
+        // still to be read after the program has ended.
+        out = kLeaveAltScreen;
+        g_altActive = 0;
+    }
+    out += "\x1b[0m" + LineBytes(cp437Text, g_utf8) + "\r\n";
+    Write(out);
+}
+
+bool KeyWaiting() {
+    if (g_fd < 0) return false;
+    if (g_scanPending || !g_input.empty()) return true;
+    // Looks at the queue without reading it: bytes there may belong to someone else.
+    pollfd p{g_fd, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0) return false;
+    if (p.revents & POLLIN) return true;
+    if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) Detach();
+    return false;
+}
+
+std::uint8_t ReadKey() {
+    if (g_scanPending) {
+        g_scanPending = false;
+        return g_pendingScan;
+    }
+    for (;;) {
+        if (g_input.empty() && !ReadByte(0)) return 0;
+        DecodedKey key = DecodeKey(g_input, g_utf8, false);
+        if (key.consumed == 0) {
+            if (ReadByte(kEscWaitMs)) continue;
+            key = DecodeKey(g_input, g_utf8, true);
+            if (key.consumed == 0) key = DecodedKey{1, false, 0, 0};
+        }
+        g_input.erase(0, key.consumed);
+        if (!key.isKey) continue;
+        NoteKeyRead(key);
+        if (key.ch == 0) {
+            g_scanPending = true;
+            g_pendingScan = key.scan;
+        }
+        return key.ch;
+    }
+}
+
+bool PushKey(std::uint8_t ch) {
+    if (g_fd < 0) return false;
+    const char c = static_cast<char>(ch);
+    return ioctl(g_fd, TIOCSTI, &c) == 0;
+}
+
+void Bell() {
+    Write("\a");
+}
+
+}  // namespace plat::console

@@ -1,0 +1,63 @@
+// Internal interfaces of the platform's process-level pieces: the clock, signals, child
+// programs, the keyboard buffer and the self-patching settings block. platform.cpp and the
+// Linux backend are assembled from these; only platform/ and its own tests include it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace plat {
+
+// ---- clock (clock.cpp) -----------------------------------------------------------------
+namespace clock {
+// Reads a VANTOR_CLOCK value: empty is the real clock. A value that cannot be used leaves
+// the real clock in place and appends a one-line problem.
+void Configure(std::string_view value, std::vector<std::string>& problems);
+DateTime Now();
+std::uint64_t MonotonicMs();
+// Real milliseconds that `seamMs` of clock time take at the configured speed.
+unsigned RealMs(unsigned seamMs);
+// Sleeps for `ms` of clock time.
+void Sleep(unsigned ms);
+// Breaks a local time (seconds since the epoch plus milliseconds) into a DateTime.
+DateTime FromEpoch(std::int64_t seconds, int millis);
+}  // namespace clock
+
+// ---- signals, child programs, keyboard buffer (process.cpp) ---------------------------
+namespace process {
+// SIGPIPE ignored, SIGHUP/SIGTERM latch the hang-up, fatal signals restore the terminal
+// and end the process as they would have; the terminal is also restored at exit.
+void InstallSignals();
+// Read end of the pipe that the hang-up signals write to, so a wait wakes at once.
+int SignalFd();
+// Empties the signal pipe after a wait woke on it.
+void DrainSignalFd();
+bool Hangup();
+void IgnoreCtrlBreak();
+// Runs the interpreter with "-c" and the line, or interactive when `interactive`.
+int Run(std::string_view commandLine, bool interactive);
+// The interpreter: COMSPEC, else SHELL, else /bin/sh.
+std::string Interpreter();
+
+enum class KeyBufMode { Tty, File, None };
+// Reads VANTOR_KEYBUF; `hasConsole` picks the default.
+void ConfigureKeyBuf(std::string_view value, bool hasConsole, std::vector<std::string>& problems);
+KeyBufMode KeyBuf();
+// Stores a key as configured. False when the system refused it; a console line has then
+// been printed through `ConsoleLine`.
+bool StuffKey(std::uint8_t ch);
+}  // namespace process
+
+// ---- parameters (platform.cpp) --------------------------------------------------------
+// argv[0] made absolute against the current directory or found on PATH, symlinks kept;
+// the path of the running executable when neither works.
+std::string ProgramPath(const char* argv0);
+
+// Installs the new_handler that turns heap exhaustion into run-time error 203.
+void InstallHeapHandler();
+
+}  // namespace plat

@@ -1,0 +1,131 @@
+// The real backend: the clock, the local console and the caller line of this machine,
+// assembled from the console, line, clock and process modules of the layer.
+#include <poll.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+
+#include "platform/backend.h"
+#include "platform/core.h"
+#include "platform/internal.h"
+
+namespace plat {
+namespace {
+
+class LinuxBackend final : public Backend {
+  public:
+    DateTime Now() override { return clock::Now(); }
+    std::uint64_t MonotonicMs() override { return clock::MonotonicMs(); }
+
+    void Delay(unsigned ms) override {
+        FlushOutput();
+        clock::Sleep(ms);
+    }
+
+    void IdleWait(unsigned maxMs) override {
+        FlushOutput();
+        if (process::Hangup() || LocalKeyWaiting() ||
+            (linePort_ >= 0 && line::Peek(static_cast<std::uint16_t>(linePort_)) != 0xFFFF))
+            return;
+        pollfd fds[3];
+        nfds_t n = 0;
+        for (int fd : {console::InputFd(), line::PollFd(), process::SignalFd()}) {
+            if (fd < 0) continue;
+            fds[n].fd = fd;
+            fds[n].events = POLLIN;
+            fds[n].revents = 0;
+            ++n;
+        }
+        int r = poll(fds, n, static_cast<int>(clock::RealMs(maxMs)));
+        if (r > 0) process::DrainSignalFd();
+    }
+
+    void Tone(unsigned /*frequencyHz*/, unsigned ms) override {
+        // A bell at most four times a second, so a burst of beeps stays bearable.
+        std::uint64_t now = clock::MonotonicMs();
+        if (lastBell_ == 0 || now - lastBell_ >= 250) {
+            console::Bell();
+            lastBell_ = now == 0 ? 1 : now;
+        }
+        Delay(ms);
+    }
+
+    bool HasLocalConsole() override { return console::Present(); }
+
+    bool LocalKeyWaiting() override { return !stuffed_.empty() || console::KeyWaiting(); }
+
+    std::uint8_t LocalReadKey() override {
+        if (!stuffed_.empty()) {
+            std::uint8_t c = stuffed_.front();
+            stuffed_.pop_front();
+            return c;
+        }
+        return console::ReadKey();
+    }
+
+    bool StuffKey(std::uint8_t ch, std::uint8_t /*scan*/) override {
+        bool ok = process::StuffKey(ch);
+        // A key that did not go into the terminal's own queue is still held here, so that
+        // the keyboard reports it waiting as the BIOS buffer did.
+        if (!(ok && process::KeyBuf() == process::KeyBufMode::Tty) && stuffed_.size() < 16)
+            stuffed_.push_back(ch);
+        return ok;
+    }
+
+    void RefreshScreen() override { console::Render(false); }
+    void SetCursorShape(int startLine, int endLine) override {
+        console::SetCursorShape(startLine, endLine);
+    }
+    void ConsoleLine(std::string_view cp437Text) override { console::Line(cp437Text); }
+
+    std::uint16_t FossilInit(std::uint16_t port) override {
+        std::vector<std::string> problems;
+        bool ok = line::Open(port, &problems);
+        for (const std::string& p : problems) console::Line(p);
+        if (ok) linePort_ = port;
+        return ok ? kFossilSignature : 0;
+    }
+    void FossilDeinit(std::uint16_t port) override { line::Release(port); }
+    std::uint8_t FossilStatus(std::uint16_t port) override {
+        return (line::Carrier(port) && !process::Hangup()) ? 0x80 : 0x00;
+    }
+    void FossilTransmit(std::uint16_t port, std::uint8_t byte) override {
+        line::Transmit(port, byte);
+    }
+    std::uint8_t FossilReceive(std::uint16_t port) override { return line::Receive(port); }
+    std::uint16_t FossilPeek(std::uint16_t port) override { return line::Peek(port); }
+    void FossilSetDtr(std::uint16_t port, bool raise) override { line::SetDtr(port, raise); }
+
+    void FlushOutput() override {
+        line::Flush();
+        console::Render(false);
+    }
+
+    int RunCommand(std::string_view commandLine) override {
+        return process::Run(commandLine, false);
+    }
+    int RunShell() override { return process::Run({}, true); }
+
+    [[noreturn]] void Exit(int code) override {
+        FlushOutput();
+        console::RestoreMode();
+        std::fflush(nullptr);
+        std::exit(code);
+    }
+
+  private:
+    std::deque<std::uint8_t> stuffed_;
+    std::uint64_t lastBell_ = 0;
+    int linePort_ = -1;  // the port FossilInit opened, whose buffered input IdleWait checks
+};
+
+}  // namespace
+
+Backend& LinuxBackendInstance() {
+    static LinuxBackend backend;
+    return backend;
+}
+
+}  // namespace plat

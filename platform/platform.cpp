@@ -1,0 +1,222 @@
+// The public face of the platform: start-up of the layer, the command line and
+// environment, the ends of the process, and the services that go to the current backend
+// (the Linux one, or a fake installed by a test).
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "platform/backend.h"
+#include "platform/core.h"
+#include "platform/internal.h"
+
+namespace plat {
+
+Backend& LinuxBackendInstance();  // linux_backend.cpp
+
+namespace {
+
+Backend* g_backend = nullptr;
+std::vector<std::string> g_params;  // parameter 0 is the program's full path
+
+bool IsExecutableFile(const std::string& p) {
+    struct stat st;
+    return stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(p.c_str(), X_OK) == 0;
+}
+
+std::string SelfExe() {
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return {};
+    return std::string(buf, static_cast<std::size_t>(n));
+}
+
+void OnHeapExhausted() {
+    RuntimeError(kErrorHeap, "heap exhausted");
+}
+
+}  // namespace
+
+std::string ProgramPath(const char* argv0) {
+    std::string a = argv0 ? argv0 : "";
+    if (!a.empty() && a.find('/') != std::string::npos) {
+        if (a[0] == '/') return a;
+        std::string cwd = CurrentDir();
+        if (a.rfind("./", 0) == 0) a.erase(0, 2);
+        std::string full = (cwd == "/" ? "" : cwd) + "/" + a;
+        if (!cwd.empty() && IsExecutableFile(full)) return full;
+    } else if (!a.empty()) {
+        std::string path = GetEnv("PATH");
+        std::size_t pos = 0;
+        while (pos <= path.size()) {
+            std::size_t end = path.find(':', pos);
+            if (end == std::string::npos) end = path.size();
+            std::string dir = path.substr(pos, end - pos);
+            pos = end + 1;
+            if (dir.empty()) dir = ".";
+            std::string cand = dir + "/" + a;
+            if (IsExecutableFile(cand)) {
+                if (cand[0] == '/') return cand;
+                std::string cwd = CurrentDir();
+                if (cand.rfind("./", 0) == 0) cand.erase(0, 2);
+                return (cwd == "/" ? "" : cwd) + "/" + cand;
+            }
+        }
+    }
+    return SelfExe();
+}
+
+void InstallHeapHandler() {
+    std::set_new_handler(OnHeapExhausted);
+}
+
+std::vector<std::string> Init(int argc, char** argv) {
+    std::vector<std::string> problems;
+    // Every program on the layer carries the settings block, so that its setup can patch it.
+    (void)SettingsBlock();
+    g_params.clear();
+    g_params.push_back(ProgramPath(argc > 0 ? argv[0] : nullptr));
+    for (int i = 1; i < argc; ++i) g_params.emplace_back(argv[i]);
+    InstallHeapHandler();
+    clock::Configure(GetEnv("VANTOR_CLOCK"), problems);
+    process::InstallSignals();
+    console::Open(line::TtyPath(), problems);
+    process::ConfigureKeyBuf(GetEnv("VANTOR_KEYBUF"), console::Present(), problems);
+    return problems;
+}
+
+void SetBackend(Backend* backend) {
+    g_backend = backend;
+}
+
+Backend& CurrentBackend() {
+    return g_backend ? *g_backend : LinuxBackendInstance();
+}
+
+void SetParams(const std::vector<std::string>& params) {
+    g_params = params;
+}
+
+std::string Param(int n) {
+    if (n < 0 || static_cast<std::size_t>(n) >= g_params.size()) return {};
+    return g_params[static_cast<std::size_t>(n)];
+}
+
+int ParamCount() {
+    return g_params.empty() ? 0 : static_cast<int>(g_params.size()) - 1;
+}
+
+std::string GetEnv(std::string_view name) {
+    const char* v = getenv(std::string(name).c_str());
+    return v ? std::string(v) : std::string();
+}
+
+std::string CurrentDir() {
+    char buf[PATH_MAX];
+    if (!getcwd(buf, sizeof buf)) return {};
+    std::string d(buf);
+    while (d.size() > 1 && d.back() == '/') d.pop_back();
+    return d;
+}
+
+void Exit(int code) {
+    CurrentBackend().Exit(code);
+    std::_Exit(code);  // a backend's Exit never returns; this keeps the promise regardless
+}
+
+void RuntimeError(int code, std::string_view what) {
+    std::string msg = "Runtime error " + std::to_string(code);
+    if (!what.empty()) msg += ": " + std::string(what);
+    CurrentBackend().ConsoleLine(msg);
+    // A fake backend only records console lines; the message must still reach stderr.
+    if (&CurrentBackend() != &LinuxBackendInstance()) std::fprintf(stderr, "%s\n", msg.c_str());
+    console::RestoreMode();
+    std::fflush(nullptr);
+    std::_Exit(code);
+}
+
+void DisableCtrlBreak() {
+    process::IgnoreCtrlBreak();
+}
+bool HangupSignalled() {
+    return process::Hangup();
+}
+
+// ---- services of the backend ----------------------------------------------------------
+
+DateTime Now() {
+    return CurrentBackend().Now();
+}
+std::uint64_t MonotonicMs() {
+    return CurrentBackend().MonotonicMs();
+}
+void Delay(unsigned ms) {
+    CurrentBackend().Delay(ms);
+}
+void Tone(unsigned frequencyHz, unsigned ms) {
+    CurrentBackend().Tone(frequencyHz, ms);
+}
+void IdleWait(unsigned maxMs) {
+    CurrentBackend().IdleWait(maxMs);
+}
+
+void SetCursorShape(int startLine, int endLine) {
+    CurrentBackend().SetCursorShape(startLine, endLine);
+}
+void RefreshScreen() {
+    CurrentBackend().RefreshScreen();
+}
+void ConsoleLine(std::string_view cp437Text) {
+    CurrentBackend().ConsoleLine(cp437Text);
+}
+bool HasLocalConsole() {
+    return CurrentBackend().HasLocalConsole();
+}
+
+bool LocalKeyWaiting() {
+    return CurrentBackend().LocalKeyWaiting();
+}
+std::uint8_t LocalReadKey() {
+    return CurrentBackend().LocalReadKey();
+}
+bool StuffKey(std::uint8_t ch, std::uint8_t scan) {
+    return CurrentBackend().StuffKey(ch, scan);
+}
+
+std::uint16_t FossilInit(std::uint16_t port) {
+    return CurrentBackend().FossilInit(port);
+}
+void FossilDeinit(std::uint16_t port) {
+    CurrentBackend().FossilDeinit(port);
+}
+std::uint8_t FossilStatus(std::uint16_t port) {
+    return CurrentBackend().FossilStatus(port);
+}
+void FossilTransmit(std::uint16_t port, std::uint8_t byte) {
+    CurrentBackend().FossilTransmit(port, byte);
+}
+std::uint8_t FossilReceive(std::uint16_t port) {
+    return CurrentBackend().FossilReceive(port);
+}
+std::uint16_t FossilPeek(std::uint16_t port) {
+    return CurrentBackend().FossilPeek(port);
+}
+void FossilSetDtr(std::uint16_t port, bool raise) {
+    CurrentBackend().FossilSetDtr(port, raise);
+}
+void FlushOutput() {
+    CurrentBackend().FlushOutput();
+}
+
+int RunCommand(std::string_view commandLine) {
+    return CurrentBackend().RunCommand(commandLine);
+}
+int RunShell() {
+    return CurrentBackend().RunShell();
+}
+
+}  // namespace plat

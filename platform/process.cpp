@@ -1,0 +1,277 @@
+// Process-level services: signal handling (Ctrl-Break, hang-up, fatal signals), child
+// programs through the command interpreter, and the keyboard buffer.
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/core.h"
+#include "platform/internal.h"
+
+namespace plat::process {
+namespace {
+
+int g_sigPipe[2] = {-1, -1};
+volatile sig_atomic_t g_hangup = 0;
+bool g_ctrlBreakOff = false;
+bool g_installed = false;
+
+KeyBufMode g_keyBuf = KeyBufMode::None;
+std::string g_keyBufPath;
+
+void OnHangup(int) {
+    int saved = errno;
+    g_hangup = 1;
+    line::MarkHangup();
+    if (g_sigPipe[1] >= 0) {
+        char b = 1;
+        ssize_t ignored = write(g_sigPipe[1], &b, 1);
+        (void)ignored;
+    }
+    errno = saved;
+}
+
+// A signal that ends the process: the terminal first goes back to its own mode, then the
+// signal takes its ordinary course (core dump, exit status).
+void OnFatal(int sig) {
+    console::RestoreMode();
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+void Handle(int sig, void (*fn)(int)) {
+    struct sigaction sa {};
+    sa.sa_handler = fn;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = (fn == OnHangup) ? SA_RESTART : 0;
+    sigaction(sig, &sa, nullptr);
+}
+
+void RestoreAtExit() {
+    console::RestoreMode();
+}
+
+// Descriptors open in this process, read before a fork so the child needs no allocation.
+std::vector<int> OpenFds() {
+    std::vector<int> fds;
+    DIR* d = opendir("/proc/self/fd");
+    if (!d) return fds;
+    int own = dirfd(d);
+    while (dirent* e = readdir(d)) {
+        if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+        int fd = std::atoi(e->d_name);
+        if (fd != own) fds.push_back(fd);
+    }
+    closedir(d);
+    return fds;
+}
+
+bool Contains(const std::vector<int>& v, int x) {
+    for (int e : v)
+        if (e == x) return true;
+    return false;
+}
+
+}  // namespace
+
+void InstallSignals() {
+    if (!g_installed) {
+        if (pipe2(g_sigPipe, O_CLOEXEC | O_NONBLOCK) != 0) g_sigPipe[0] = g_sigPipe[1] = -1;
+        std::atexit(RestoreAtExit);
+        g_installed = true;
+    }
+    signal(SIGPIPE, SIG_IGN);
+    Handle(SIGHUP, OnHangup);
+    Handle(SIGTERM, OnHangup);
+    for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) Handle(sig, OnFatal);
+    if (g_ctrlBreakOff) {
+        IgnoreCtrlBreak();
+    } else {
+        Handle(SIGINT, OnFatal);
+        Handle(SIGQUIT, OnFatal);
+    }
+}
+
+int SignalFd() {
+    return g_sigPipe[0];
+}
+
+void DrainSignalFd() {
+    char buf[64];
+    while (g_sigPipe[0] >= 0 && read(g_sigPipe[0], buf, sizeof buf) > 0) {
+    }
+}
+
+bool Hangup() {
+    return g_hangup != 0;
+}
+
+void IgnoreCtrlBreak() {
+    g_ctrlBreakOff = true;
+    signal(SIGINT, SIG_IGN);
+    signal(SIGQUIT, SIG_IGN);
+    signal(SIGTSTP, SIG_IGN);
+}
+
+std::string Interpreter() {
+    std::string s = GetEnv("COMSPEC");
+    if (s.find_first_of("\\:") != std::string::npos) s = ResolvePath(s);
+    if (s.empty()) s = GetEnv("SHELL");
+    if (s.empty()) s = "/bin/sh";
+    return s;
+}
+
+int Run(std::string_view commandLine, bool interactive) {
+    std::string shell = Interpreter();
+    std::string line(commandLine);
+    std::vector<char*> argv;
+    argv.push_back(shell.data());
+    static char dashC[] = "-c";
+    if (!interactive) {
+        argv.push_back(dashC);
+        argv.push_back(line.data());
+    }
+    argv.push_back(nullptr);
+
+    line::Flush();
+    console::Render(false);
+
+    std::vector<int> keep = {0, 1, 2};
+    for (int fd : line::InheritedFds()) keep.push_back(fd);
+    if (console::InputFd() >= 0) keep.push_back(console::InputFd());
+    if (console::OutputFd() >= 0) keep.push_back(console::OutputFd());
+    int tty = console::InputFd();
+    bool foreground = tty >= 0 && isatty(tty) && tcgetpgrp(tty) == getpgrp();
+
+    int report[2];  // the child writes errno here when exec fails
+    if (pipe2(report, O_CLOEXEC) != 0) return -1;
+    std::vector<int> open = OpenFds();
+
+    console::RestoreMode();
+    pid_t pid = fork();
+    if (pid == 0) {
+        setpgid(0, 0);
+        if (foreground) {
+            signal(SIGTTOU, SIG_IGN);
+            tcsetpgrp(tty, getpid());
+        }
+        for (int sig = 1; sig < NSIG; ++sig)
+            if (sig != SIGKILL && sig != SIGSTOP) signal(sig, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        for (int fd : open)
+            if (!Contains(keep, fd) && fd != report[1]) close(fd);
+        for (int fd : keep) {
+            int fl = fcntl(fd, F_GETFD);
+            if (fl >= 0) fcntl(fd, F_SETFD, fl & ~FD_CLOEXEC);
+        }
+        execvp(argv[0], argv.data());
+        int err = errno;
+        ssize_t ignored = write(report[1], &err, sizeof err);
+        (void)ignored;
+        _exit(127);
+    }
+    close(report[1]);
+    int status = -1;
+    if (pid > 0) {
+        setpgid(pid, pid);  // also here, so the terminal can be handed over at once
+        if (foreground) tcsetpgrp(tty, pid);
+        int err = 0;
+        ssize_t n;
+        do {
+            n = read(report[0], &err, sizeof err);
+        } while (n < 0 && errno == EINTR);
+        int ws = 0;
+        pid_t r;
+        do {
+            r = waitpid(pid, &ws, 0);
+        } while (r < 0 && errno == EINTR);
+        if (n > 0) {
+            status = -1;
+        } else if (r == pid && WIFEXITED(ws)) {
+            status = WEXITSTATUS(ws);
+        } else if (r == pid && WIFSIGNALED(ws)) {
+            status = 128 + WTERMSIG(ws);
+        }
+        if (foreground) {
+            // Taking the terminal back from the background is only allowed with SIGTTOU
+            // blocked.
+            sigset_t ttou, old;
+            sigemptyset(&ttou);
+            sigaddset(&ttou, SIGTTOU);
+            sigprocmask(SIG_BLOCK, &ttou, &old);
+            tcsetpgrp(tty, getpgrp());
+            sigprocmask(SIG_SETMASK, &old, nullptr);
+        }
+    }
+    close(report[0]);
+    console::ResumeAfterChild();
+    return status;
+}
+
+void ConfigureKeyBuf(std::string_view value, bool hasConsole, std::vector<std::string>& problems) {
+    g_keyBufPath.clear();
+    if (value.empty()) {
+        g_keyBuf = hasConsole ? KeyBufMode::Tty : KeyBufMode::None;
+    } else if (value == "none") {
+        g_keyBuf = KeyBufMode::None;
+    } else if (value == "tty") {
+        g_keyBuf = hasConsole ? KeyBufMode::Tty : KeyBufMode::None;
+        if (!hasConsole)
+            problems.push_back("VANTOR_KEYBUF=tty needs a local console; keys are not stored");
+    } else {
+        g_keyBuf = KeyBufMode::File;
+        g_keyBufPath = std::string(value);
+    }
+}
+
+KeyBufMode KeyBuf() {
+    return g_keyBuf;
+}
+
+bool StuffKey(std::uint8_t ch) {
+    switch (g_keyBuf) {
+        case KeyBufMode::None:
+            return true;
+        case KeyBufMode::Tty:
+            if (console::PushKey(ch)) return true;
+            ConsoleLine(
+                "The terminal refused a key for the keyboard buffer (TIOCSTI); set "
+                "VANTOR_KEYBUF to a file for the board to read");
+            return false;
+        case KeyBufMode::File: {
+            std::string host = ResolvePath(g_keyBufPath);
+            int fd = open(host.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+            bool ok = fd >= 0 && write(fd, &ch, 1) == 1;
+            if (fd >= 0) ok = (close(fd) == 0) && ok;
+            if (!ok)
+                ConsoleLine("Could not store a key for the keyboard buffer in " + g_keyBufPath +
+                            ": " + std::strerror(errno));
+            return ok;
+        }
+    }
+    return false;
+}
+
+}  // namespace plat::process
+
+namespace plat {
+std::string ShellQuote(std::string_view value) {
+    std::string out = "'";
+    for (char c : value) {
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
+    }
+    out += "'";
+    return out;
+}
+}  // namespace plat

@@ -1,0 +1,143 @@
+// Turns changes of the text screen into terminal bytes. Nothing here touches a device:
+// the console writes what this returns.
+
+#include "platform/render.h"
+
+#include <cstring>
+
+#include "platform/cp437.h"
+
+namespace plat {
+
+namespace {
+
+// Unchanged cells up to this many are sent again rather than jumping over them, when
+// they need no colour change: cheaper than a cursor move.
+constexpr int kBridgeCells = 3;
+
+struct Painter {
+    const RenderOptions& options;
+    std::string out;
+    int col;  // where the terminal's cursor is; -1 when unknown (after the last column)
+    int row;
+    int attr = -1;  // the terminal's current colours as a PC attribute; -1 when unknown
+
+    void Number(int n) { out += std::to_string(n); }
+
+    void MoveTo(int c, int r) {
+        if (c == col && r == row) return;
+        out += "\x1b[";
+        Number(r);
+        out += ';';
+        Number(c);
+        out += 'H';
+        col = c;
+        row = r;
+    }
+
+    void SetAttr(std::uint8_t a) {
+        if (a == attr) return;
+        const int fg = a & 0x0F;
+        const int bg = (a >> 4) & 0x07;
+        out += "\x1b[0;";
+        if (a & 0x80) out += "5;";
+        Number((fg & 8 ? 90 : 30) + kPcToAnsiColour[fg & 7]);
+        out += ';';
+        Number(40 + kPcToAnsiColour[bg]);
+        out += 'm';
+        attr = a;
+    }
+
+    void Glyph(std::uint8_t ch) {
+        if (options.utf8) {
+            cp437::AppendUtf8(out, cp437::ToUnicode(ch));
+        } else {
+            out += static_cast<char>(cp437::RawStandIn(ch));
+        }
+    }
+
+    // Draws the cell at (c, r); the terminal cursor must already be there.
+    void Cell(const std::uint8_t* cell) {
+        SetAttr(cell[1]);
+        Glyph(cell[0]);
+        // After the last column the terminal waits to wrap; its position is not trusted.
+        col = col < kScreenCols ? col + 1 : -1;
+    }
+};
+
+const std::uint8_t* CellAt(const Screen& s, int c, int r) {
+    return s.cells + ((r - 1) * kScreenCols + (c - 1)) * 2;
+}
+
+bool Differs(const Screen& a, const Screen& b, int c, int r) {
+    return std::memcmp(CellAt(a, c, r), CellAt(b, c, r), 2) != 0;
+}
+
+// True when a changed cell follows within the bridge and every cell up to it is already
+// in the terminal's colours.
+bool WorthBridging(const Screen& before, const Screen& after, int c, int r, int attr) {
+    for (int k = c; k < c + kBridgeCells + 1 && k <= kScreenCols; ++k) {
+        if (Differs(before, after, k, r)) return true;
+        if (CellAt(after, k, r)[1] != attr) return false;
+    }
+    return false;
+}
+
+}  // namespace
+
+Screen BlankScreen() {
+    Screen s;
+    for (int i = 0; i < kVideoBytes; i += 2) {
+        s.cells[i] = ' ';
+        s.cells[i + 1] = 0x07;
+    }
+    s.cursorCol = 1;
+    s.cursorRow = 1;
+    s.cursorVisible = true;
+    s.blockCursor = false;
+    return s;
+}
+
+void ApplyCursorShape(Screen& screen, int startLine, int endLine) {
+    screen.cursorVisible = (startLine & 0x20) == 0 && startLine <= endLine;
+    screen.blockCursor = endLine - startLine >= 4;
+}
+
+std::string RenderDiff(const Screen& before, const Screen& after, const RenderOptions& options) {
+    Painter p{
+        options, {}, options.full ? -1 : before.cursorCol, options.full ? -1 : before.cursorRow};
+
+    bool anyCell = options.full;
+    for (int r = 1; r <= kScreenRows && !anyCell; ++r) {
+        for (int c = 1; c <= kScreenCols && !anyCell; ++c) anyCell = Differs(before, after, c, r);
+    }
+
+    if (options.full) p.out += "\x1b[0m\x1b[2J";
+    if (anyCell) p.out += "\x1b[?25l";  // no wandering cursor while cells are drawn
+    for (int r = 1; r <= kScreenRows && anyCell; ++r) {
+        for (int c = 1; c <= kScreenCols; ++c) {
+            const bool changed = options.full || Differs(before, after, c, r);
+            if (!changed) {
+                const bool bridge =
+                    p.col == c && p.row == r && WorthBridging(before, after, c, r, p.attr);
+                if (!bridge) continue;
+            }
+            p.MoveTo(c, r);
+            p.Cell(CellAt(after, c, r));
+        }
+    }
+
+    // The cursor always ends on its cell, shown or not, so the next diff can start there.
+    p.MoveTo(after.cursorCol, after.cursorRow);
+    if (options.full || before.blockCursor != after.blockCursor) {
+        p.out += after.blockCursor ? "\x1b[1 q" : "\x1b[3 q";  // blinking block / underline
+    }
+    if (after.cursorVisible && (anyCell || !before.cursorVisible)) {
+        p.out += "\x1b[?25h";
+    } else if (!after.cursorVisible && !anyCell && before.cursorVisible) {
+        p.out += "\x1b[?25l";
+    }
+    return p.out;
+}
+
+}  // namespace plat

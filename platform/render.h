@@ -1,0 +1,42 @@
+// What the local terminal shows: a full copy of the 80 x 25 text screen with its cursor,
+// and the pure function that computes the terminal bytes which turn one such screen into
+// another.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace plat {
+
+struct Screen {
+    std::uint8_t cells[kVideoBytes];  // character then attribute, row by row
+    int cursorCol;                    // absolute, 1-based
+    int cursorRow;
+    bool cursorVisible;
+    bool blockCursor;  // a full block, else a thin line
+};
+
+// ANSI colour number (30 + n, 40 + n) of each PC colour 0-7: blue and red, cyan and
+// brown swap places.
+constexpr std::uint8_t kPcToAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+struct RenderOptions {
+    bool utf8 = true;   // glyphs as UTF-8; false sends the raw code page 437 bytes
+    bool full = false;  // repaint every cell and the cursor, whatever `before` holds
+};
+
+// A blank screen in light grey on black, cursor visible and thin at the top left.
+Screen BlankScreen();
+
+// The cursor as the video BIOS shape makes it look: hidden when bit 5 of the start line is
+// set or the start line lies below the end line; a block when it spans most of the cell.
+void ApplyCursorShape(Screen& screen, int startLine, int endLine);
+
+// The bytes that change a terminal showing `before` into one showing `after`: only the
+// changed cells (unless `full`), with SGR colours, the cursor's place, shape and
+// visibility. A control byte is never sent for a cell.
+std::string RenderDiff(const Screen& before, const Screen& after, const RenderOptions& options);
+
+}  // namespace plat

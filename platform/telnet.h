@@ -1,0 +1,29 @@
+// The telnet protocol on a caller line: the opening negotiation (binary both ways, echo,
+// suppress-go-ahead), commands stripped from what the caller sends, 0xFF doubled in what
+// is sent, so every byte value reaches the other side as given. A session only turns
+// bytes into bytes; the line module owns the descriptor and the buffers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace plat::telnet {
+
+struct Session;
+
+// Starts a session whose encoded output is appended to `wire` and whose decoded input
+// (the caller's own bytes) is appended to `data`; both strings must outlive the session.
+// The opening negotiation is queued in `wire` at once.
+Session* Start(std::string* wire, std::string* data);
+void Stop(Session* session);
+
+// Decodes bytes read from the connection; answers to the caller's requests go to `wire`.
+void Receive(Session* session, const std::uint8_t* bytes, std::size_t n);
+// Encodes bytes for the caller into `wire`.
+void Send(Session* session, const std::uint8_t* bytes, std::size_t n);
+
+// Whether the caller has agreed to send in binary mode (its CR LF is then two keys).
+bool CallerSendsBinary(const Session* session);
+
+}  // namespace plat::telnet

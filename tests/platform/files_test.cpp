@@ -1,0 +1,236 @@
+// The DOS path resolver and the file operations on top of it, against a real directory.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/platform.h"
+#include "tests/support/fake_platform.h"
+
+namespace {
+
+class Files : public testing::Test {
+  protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/vantor-files-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        root_ = tmpl;
+        setenv("VANTOR_DRIVE_C", root_.c_str(), 1);
+        unsetenv("VANTOR_DRIVE_Q");
+    }
+    void TearDown() override {
+        unsetenv("VANTOR_DRIVE_C");
+        std::string cmd = "rm -rf '" + root_ + "'";
+        ASSERT_EQ(system(cmd.c_str()), 0);
+    }
+    void MakeDir(const std::string& rel) { ASSERT_EQ(mkdir((root_ + "/" + rel).c_str(), 0755), 0); }
+    void MakeFile(const std::string& rel, const std::string& text) {
+        std::ofstream(root_ + "/" + rel, std::ios::binary) << text;
+    }
+    std::string Slurp(const std::string& rel) {
+        std::ifstream in(root_ + "/" + rel, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    std::string root_;
+};
+
+TEST_F(Files, ResolverMapsDrivesSeparatorsAndCase) {
+    MakeDir("Ra");
+    MakeDir("Ra/Node1");
+    MakeFile("Ra/Node1/door.sys", "x");
+    MakeDir("TXt");  // two names that differ only in case: sorted order decides
+    MakeDir("tXT");
+    const std::string r = root_;
+    struct Case {
+        std::string dos, host;
+    } cases[] = {
+        {"C:\\RA\\NODE1\\DOOR.SYS", r + "/Ra/Node1/door.sys"},
+        {"c:/ra/node1\\Door.Sys", r + "/Ra/Node1/door.sys"},
+        {r + "/RA\\node1/DOOR.SYS", r + "/Ra/Node1/door.sys"},
+        {"C:\\RA\\NODE1\\NEW.TXT", r + "/Ra/Node1/NEW.TXT"},  // new files keep their name
+        {"C:\\RA\\NOPE\\Door.Sys", r + "/Ra/NOPE/Door.Sys"},  // so does all below a new one
+        {"C:\\RA\\", r + "/Ra/"},                             // a directory keeps its end
+        {"C:\\txt", r + "/TXt"},                              // first in sorted order
+        {"C:\\tXT", r + "/tXT"},                              // the exact name first
+        {"Q:\\tmp", "/tmp"},                                  // unmapped drive: from /
+        {"C:\\RA\\.\\NODE1\\..\\NODE1\\DOOR.SYS", r + "/Ra/Node1/../Node1/door.sys"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(plat::ResolvePath(c.dos), c.host) << c.dos;
+    // The mapped drive's own value may end in a separator, too.
+    setenv("VANTOR_DRIVE_C", (r + "/").c_str(), 1);
+    EXPECT_EQ(plat::ResolvePath("C:\\RA\\NODE1\\DOOR.SYS"), r + "/Ra/Node1/door.sys");
+    EXPECT_EQ(plat::ResolvePath(""), "");
+}
+
+TEST_F(Files, OperationsGoThroughTheResolver) {
+    MakeDir("Ra");
+    int h = plat::FileOpen("C:\\RA\\LOG.TXT", plat::OpenMode::Create);
+    ASSERT_GE(h, 0);
+    plat::FileWrite(h, "hello world", 11);
+    plat::FileClose(h);
+    EXPECT_EQ(Slurp("Ra/LOG.TXT"), "hello world");
+    EXPECT_TRUE(plat::FileExists("c:\\ra\\log.txt"));
+    EXPECT_FALSE(plat::FileExists("C:\\RA"));  // a directory is not a file
+    EXPECT_EQ(plat::FileOpen("C:\\RA", plat::OpenMode::Read), -1);
+
+    h = plat::FileOpen("c:/ra/log.txt", plat::OpenMode::ReadWrite);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(plat::FileSize(h), 11);
+    plat::FileSeek(h, 6);
+    char buf[16] = {};
+    EXPECT_EQ(plat::FileRead(h, buf, sizeof buf), 5u);
+    EXPECT_EQ(std::string(buf), "world");
+    EXPECT_EQ(plat::FileRead(h, buf, sizeof buf), 0u);
+    plat::FileSeek(h, 0);
+    plat::FileWrite(h, "J", 1);
+    plat::FileClose(h);
+    EXPECT_EQ(Slurp("Ra/LOG.TXT"), "Jello world");
+
+    EXPECT_EQ(plat::FileOpen("C:\\RA\\MISSING.TXT", plat::OpenMode::Append), -1);
+    EXPECT_EQ(plat::FileOpen("C:\\RA\\MISSING.TXT", plat::OpenMode::ReadWrite), -1);
+    EXPECT_FALSE(plat::FileExists("C:\\RA\\MISSING.TXT"));
+    h = plat::FileOpen("C:\\RA\\log.TXT", plat::OpenMode::Append);
+    ASSERT_GE(h, 0);
+    plat::FileWrite(h, "!", 1);
+    plat::FileClose(h);
+    EXPECT_EQ(Slurp("Ra/LOG.TXT"), "Jello world!");
+
+    EXPECT_TRUE(plat::FileRename("C:\\RA\\LOG.TXT", "C:\\RA\\OLD.TXT"));
+    EXPECT_EQ(Slurp("Ra/OLD.TXT"), "Jello world!");
+    EXPECT_TRUE(plat::FileDelete("c:\\ra\\old.txt"));
+    EXPECT_FALSE(plat::FileDelete("c:\\ra\\old.txt"));
+    EXPECT_FALSE(plat::FileRename("C:\\RA\\OLD.TXT", "C:\\RA\\NEW.TXT"));
+}
+
+TEST_F(Files, WholeFileHelpers) {
+    MakeDir("Node");
+    MakeFile("Node/EXITINFO.BBS", "0123456789");
+    std::vector<std::uint8_t> data;
+    ASSERT_TRUE(plat::ReadWholeFile("C:\\NODE\\exitinfo.bbs", data));
+    EXPECT_EQ(std::string(data.begin(), data.end()), "0123456789");
+    EXPECT_FALSE(plat::ReadWholeFile("C:\\NODE\\NONE.BBS", data));
+
+    EXPECT_TRUE(plat::WriteExistingFile("C:\\NODE\\EXITINFO.BBS", {'a', 'b'}));
+    EXPECT_EQ(Slurp("Node/EXITINFO.BBS"), "ab");  // truncated to the new length
+    EXPECT_FALSE(plat::WriteExistingFile("C:\\NODE\\NONE.BBS", {'a'}));
+    EXPECT_FALSE(plat::FileExists("C:\\NODE\\NONE.BBS"));
+
+    ASSERT_EQ(chmod((root_ + "/Node/EXITINFO.BBS").c_str(), 0640), 0);
+    EXPECT_TRUE(plat::WriteFileAtomic("C:\\NODE\\EXITINFO.BBS", {'x', 'y', 'z'}));
+    EXPECT_EQ(Slurp("Node/EXITINFO.BBS"), "xyz");
+    struct stat st;
+    ASSERT_EQ(stat((root_ + "/Node/EXITINFO.BBS").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_TRUE(plat::WriteFileAtomic("C:\\NODE\\NEW.POS", {'1'}));
+    EXPECT_EQ(Slurp("Node/NEW.POS"), "1");
+    EXPECT_FALSE(plat::WriteFileAtomic("C:\\NOWHERE\\NEW.POS", {'1'}));
+    // No temporary file is left behind.
+    EXPECT_EQ(plat::ListFiles("C:\\NODE\\", "*").size(), 2u);
+    EXPECT_EQ(system(("test -z \"$(ls -A '" + root_ + "/Node' | grep '^\\.')\"").c_str()), 0);
+}
+
+TEST_F(Files, ListFilesMatchesDosWildcardsIgnoringCase) {
+    MakeDir("Node");
+    MakeDir("Node/SUB.POS");  // a directory is never listed
+    for (const char* n : {"MAIN.POS", "extra.pos", "MAIN.LUM", "A.PO", "B"})
+        MakeFile(std::string("Node/") + n, "");
+    struct Case {
+        const char* pattern;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"*.POS", {"MAIN.POS", "extra.pos"}},
+        {"main.*", {"MAIN.LUM", "MAIN.POS"}},
+        {"?.PO", {"A.PO"}},
+        {"*.*", {"A.PO", "B", "MAIN.LUM", "MAIN.POS", "extra.pos"}},
+        {"*.TXT", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(plat::ListFiles("c:\\node", c.pattern), c.names) << c.pattern;
+    EXPECT_TRUE(plat::ListFiles("C:\\NONE\\", "*").empty());
+}
+
+// Log lines from several nodes at once never interleave: each is one append.
+TEST_F(Files, AppendsFromSeveralProcessesStayWholeLines) {
+    constexpr int kProcs = 4, kLines = 300;
+    std::vector<pid_t> kids;
+    for (int p = 0; p < kProcs; ++p) {
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            std::string line =
+                "> node " + std::to_string(p) + " " + std::string(200, 'a' + p) + "\r\n";
+            for (int i = 0; i < kLines; ++i) {
+                int h = plat::FileOpen("C:\\RA.LOG", plat::OpenMode::AppendCreate);
+                if (h < 0) _exit(1);
+                plat::FileWrite(h, line.data(), line.size());
+                plat::FileClose(h);
+            }
+            _exit(0);
+        }
+        kids.push_back(pid);
+    }
+    for (pid_t k : kids) {
+        int st = 0;
+        ASSERT_EQ(waitpid(k, &st, 0), k);
+        ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+    }
+    std::istringstream in(Slurp("RA.LOG"));
+    std::string line;
+    int count = 0;
+    while (std::getline(in, line)) {
+        ++count;
+        ASSERT_EQ(line.size(), 210u);  // getline leaves the CR
+        char c = line[9];
+        EXPECT_EQ(line.substr(9, 200), std::string(200, c)) << "line " << count;
+    }
+    EXPECT_EQ(count, kProcs * kLines);
+}
+
+TEST(FilesDeathTest, FailedWriteAfterOpenIsRuntimeError101) {
+    EXPECT_EXIT(
+        {
+            vantor_test::FakePlatform fake;
+            int h = plat::FileOpen("/dev/full", plat::OpenMode::ReadWrite);
+            if (h < 0) std::_Exit(1);
+            plat::FileWrite(h, "x", 1);
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(101), "Runtime error 101");
+}
+
+TEST(FilesDeathTest, FailedReadAfterOpenIsRuntimeError100) {
+    // Page 0 of the process is never mapped, so reading it through /proc fails with EIO.
+    EXPECT_EXIT(
+        {
+            vantor_test::FakePlatform fake;
+            int h = plat::FileOpen("/proc/self/mem", plat::OpenMode::Read);
+            if (h < 0) std::_Exit(1);
+            char b[4];
+            plat::FileRead(h, b, sizeof b);
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(100), "Runtime error 100");
+}
+
+TEST(FilesDeathTest, HeapExhaustionIsRuntimeError203) {
+    EXPECT_EXIT(
+        {
+            vantor_test::FakePlatform fake;
+            std::vector<std::string> problems = plat::Init(0, nullptr);
+            std::new_handler h = std::get_new_handler();
+            if (!h) std::_Exit(1);
+            h();
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(203), "Runtime error 203");
+}
+
+}  // namespace

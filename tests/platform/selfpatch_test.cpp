@@ -1,0 +1,134 @@
+// The settings block inside the program file: its values as built, and patching a copy
+// of the real program through one rename.
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/platform.h"
+
+namespace {
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void Spit(const std::string& path, const std::string& data) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << data;
+}
+
+class SelfPatch : public testing::Test {
+  protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/vantor-patch-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        original_ = Slurp(VANTOR_BINARY_DIR "/lumora");
+        ASSERT_FALSE(original_.empty()) << "the program must be built first";
+        prog_ = dir_ + "/lumora";
+        Spit(prog_, original_);
+        ASSERT_EQ(chmod(prog_.c_str(), 0751), 0);
+    }
+    void TearDown() override {
+        ASSERT_EQ(system(("chattr -i '" + dir_ + "' 2>/dev/null; rm -rf '" + dir_ + "'").c_str()),
+                  0);
+    }
+    // Offsets at which the file now differs from the program as built.
+    std::vector<std::size_t> Changed(const std::string& now) const {
+        std::vector<std::size_t> at;
+        EXPECT_EQ(now.size(), original_.size());
+        for (std::size_t i = 0; i < now.size() && i < original_.size(); ++i)
+            if (now[i] != original_[i]) at.push_back(i);
+        return at;
+    }
+    std::string dir_, prog_, original_;
+};
+
+TEST(SettingsBlock, HoldsTheValuesAsBuilt) {
+    const std::uint8_t* b = plat::SettingsBlock();
+    EXPECT_EQ(b[0], 255);
+    EXPECT_EQ(b[1], 255);
+    EXPECT_EQ(b[2], 30);
+}
+
+TEST_F(SelfPatch, WritesTheThreeBytesAndNothingElse) {
+    ino_t before;
+    struct stat st;
+    ASSERT_EQ(stat(prog_.c_str(), &st), 0);
+    before = st.st_ino;
+    const std::uint8_t bytes[3] = {0x7f, 0x3b, 44};
+    std::string error;
+    ASSERT_TRUE(plat::PatchSettingsBlock(prog_, bytes, &error)) << error;
+    std::string now = Slurp(prog_);
+    std::vector<std::size_t> at = Changed(now);
+    ASSERT_EQ(at.size(), 3u);
+    EXPECT_EQ(at[1], at[0] + 1);
+    EXPECT_EQ(at[2], at[0] + 2);
+    EXPECT_EQ(original_.substr(at[0], 3), "\xff\xff\x1e");
+    EXPECT_EQ(now.substr(at[0], 3), "\x7f\x3b\x2c");
+    ASSERT_EQ(stat(prog_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0751u);
+    EXPECT_NE(st.st_ino, before) << "the file is replaced, not written in place";
+
+    // Patching again finds the block by its marker, whatever the bytes now hold.
+    const std::uint8_t back[3] = {255, 255, 30};
+    ASSERT_TRUE(plat::PatchSettingsBlock(prog_, back, &error)) << error;
+    EXPECT_TRUE(Changed(Slurp(prog_)).empty());
+    EXPECT_EQ(system(("test $(ls -A '" + dir_ + "' | wc -l) -eq 1").c_str()), 0)
+        << "no temporary file is left";
+}
+
+TEST_F(SelfPatch, ALinkIsPatchedAtTheFileItNames) {
+    std::string link = dir_ + "/door";
+    ASSERT_EQ(symlink(prog_.c_str(), link.c_str()), 0);
+    const std::uint8_t bytes[3] = {1, 2, 3};
+    std::string error;
+    ASSERT_TRUE(plat::PatchSettingsBlock(link, bytes, &error)) << error;
+    EXPECT_EQ(Changed(Slurp(prog_)).size(), 3u);
+    struct stat st;
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+TEST_F(SelfPatch, FailuresLeaveTheFileUnchangedWithAReason) {
+    const std::uint8_t bytes[3] = {1, 2, 3};
+    std::string error;
+    EXPECT_FALSE(plat::PatchSettingsBlock(dir_ + "/missing/lumora", bytes, &error));
+    EXPECT_FALSE(error.empty());
+
+    std::string text = dir_ + "/notes.txt";  // no settings block in it
+    Spit(text, "just text");
+    error.clear();
+    EXPECT_FALSE(plat::PatchSettingsBlock(text, bytes, &error));
+    EXPECT_NE(error.find("not found"), std::string::npos) << error;
+    EXPECT_EQ(Slurp(text), "just text");
+
+    std::string twice = dir_ + "/twice";  // two blocks: which one is meant is unknown
+    Spit(twice, original_ + original_);
+    EXPECT_FALSE(plat::PatchSettingsBlock(twice, bytes, &error));
+    EXPECT_NE(error.find("not unique"), std::string::npos) << error;
+    EXPECT_EQ(Slurp(twice), original_ + original_);
+    EXPECT_EQ(error.find('\n'), std::string::npos);
+}
+
+// Tests run as root, whom a read-only mode does not stop; an immutable directory does.
+TEST_F(SelfPatch, ADirectoryThatTakesNoNewFileFailsCleanly) {
+    if (system(("chattr +i '" + dir_ + "' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "this file system cannot make a directory immutable";
+    const std::uint8_t bytes[3] = {1, 2, 3};
+    std::string error;
+    EXPECT_FALSE(plat::PatchSettingsBlock(prog_, bytes, &error));
+    EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
+    ASSERT_EQ(system(("chattr -i '" + dir_ + "'").c_str()), 0);
+    EXPECT_TRUE(Changed(Slurp(prog_)).empty());
+    EXPECT_EQ(system(("test $(ls -A '" + dir_ + "' | wc -l) -eq 1").c_str()), 0);
+}
+
+}  // namespace

@@ -1,0 +1,222 @@
+// The fake backend: everything in memory, time moved only by the test and by the
+// program's own waits.
+#include "tests/support/fake_platform.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace vantor_test {
+namespace {
+
+bool IsLeap(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
+
+int DaysInMonth(int y, int m) {
+    static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return (m == 2 && IsLeap(y)) ? 29 : kDays[m - 1];
+}
+
+// Days since 1 January 1970 (years from 1970 on, which is all the tests need).
+std::int64_t DaysSinceEpoch(int y, int m, int d) {
+    std::int64_t days = 0;
+    for (int yy = 1970; yy < y; ++yy) days += IsLeap(yy) ? 366 : 365;
+    for (int mm = 1; mm < m; ++mm) days += DaysInMonth(y, mm);
+    return days + d - 1;
+}
+
+}  // namespace
+
+FakePlatform::FakePlatform() : previous_(&plat::CurrentBackend()) {
+    SetNow(FakeTime{});
+    plat::SetBackend(this);
+    std::uint8_t* v = plat::VideoMemory();
+    for (int i = 0; i < plat::kVideoBytes; i += 2) {
+        v[i] = ' ';
+        v[i + 1] = 0x07;
+    }
+    plat::SetWindow(1, 1, plat::kScreenCols, plat::kScreenRows);
+    plat::SetTextAttr(0x07);
+    plat::SetShiftFlags(0);
+}
+
+FakePlatform::~FakePlatform() {
+    plat::SetBackend(previous_);
+}
+
+void FakePlatform::SetNow(const FakeTime& t) {
+    std::int64_t days = DaysSinceEpoch(t.year, t.month, t.day);
+    epochMs_ = ((days * 24 + t.hour) * 60 + t.minute) * 60000 + t.second * 1000 + t.hundredths * 10;
+}
+
+void FakePlatform::Advance(std::uint64_t ms) {
+    epochMs_ += static_cast<std::int64_t>(ms);
+    monotonicMs_ += ms;
+}
+
+plat::DateTime FakePlatform::Now() {
+    std::int64_t days = epochMs_ / 86400000;
+    std::int64_t msOfDay = epochMs_ % 86400000;
+    plat::DateTime dt{};
+    dt.weekday = static_cast<int>((days + 4) % 7);  // 1 January 1970 was a Thursday
+    int y = 1970;
+    while (days >= (IsLeap(y) ? 366 : 365)) days -= IsLeap(y++) ? 366 : 365;
+    int m = 1;
+    while (days >= DaysInMonth(y, m)) days -= DaysInMonth(y, m++);
+    dt.year = y;
+    dt.month = m;
+    dt.day = static_cast<int>(days) + 1;
+    dt.hour = static_cast<int>(msOfDay / 3600000);
+    dt.minute = static_cast<int>(msOfDay / 60000 % 60);
+    dt.second = static_cast<int>(msOfDay / 1000 % 60);
+    dt.hundredths = static_cast<int>(msOfDay % 1000 / 10);
+    return dt;
+}
+
+void FakePlatform::Delay(unsigned ms) {
+    ++flushes_;
+    delays_.push_back(ms);
+    if (onIdle) onIdle();
+    Advance(ms);
+}
+
+void FakePlatform::IdleWait(unsigned maxMs) {
+    ++flushes_;
+    if (onIdle) onIdle();
+    if (!localKeys_.empty() || !callerIn_.empty()) {
+        idleSinceInputMs_ = 0;
+        return;
+    }
+    Advance(maxMs);
+    idleSinceInputMs_ += maxMs;
+    if (idleSinceInputMs_ > idleLimitMs) {
+        std::fprintf(stderr,
+                     "fake platform: the program waited %llu ms for input that the test never "
+                     "gives\n",
+                     static_cast<unsigned long long>(idleSinceInputMs_));
+        std::fflush(nullptr);
+        std::_Exit(97);
+    }
+}
+
+void FakePlatform::Tone(unsigned frequencyHz, unsigned ms) {
+    tones_.emplace_back(frequencyHz, ms);
+    Advance(ms);
+}
+
+void FakePlatform::TypeLocal(std::string_view keys) {
+    for (char c : keys) localKeys_.push_back(static_cast<std::uint8_t>(c));
+}
+
+void FakePlatform::TypeLocalExtended(std::uint8_t scan) {
+    localKeys_.push_back(0);
+    localKeys_.push_back(scan);
+}
+
+std::uint8_t FakePlatform::LocalReadKey() {
+    if (localKeys_.empty()) return 0;
+    std::uint8_t c = localKeys_.front();
+    localKeys_.pop_front();
+    idleSinceInputMs_ = 0;
+    return c;
+}
+
+std::string FakePlatform::ConsoleText() const {
+    std::string out;
+    for (std::size_t i = 0; i < consoleLines_.size(); ++i) {
+        if (i) out += '\n';
+        out += consoleLines_[i];
+    }
+    return out;
+}
+
+void FakePlatform::ConsoleLine(std::string_view cp437Text) {
+    consoleLines_.emplace_back(cp437Text);
+}
+
+std::string FakePlatform::ScreenRow(int row) {
+    std::string s;
+    const std::uint8_t* v = plat::VideoMemory() + (row - 1) * plat::kScreenCols * 2;
+    for (int c = 0; c < plat::kScreenCols; ++c) s += static_cast<char>(v[c * 2]);
+    return s;
+}
+
+std::uint8_t FakePlatform::CharAt(int col, int row) {
+    return plat::VideoMemory()[((row - 1) * plat::kScreenCols + (col - 1)) * 2];
+}
+
+std::uint8_t FakePlatform::AttrAt(int col, int row) {
+    return plat::VideoMemory()[((row - 1) * plat::kScreenCols + (col - 1)) * 2 + 1];
+}
+
+bool FakePlatform::StuffKey(std::uint8_t ch, std::uint8_t /*scan*/) {
+    if (stuffRefused_) {
+        ConsoleLine("The terminal refused a key for the keyboard buffer");
+        return false;
+    }
+    stuffed_ += static_cast<char>(ch);
+    if (stuffReachesKeyboard_) localKeys_.push_back(ch);
+    return true;
+}
+
+void FakePlatform::CallerSends(std::string_view bytes) {
+    for (char c : bytes) callerIn_.push_back(static_cast<std::uint8_t>(c));
+}
+
+std::uint16_t FakePlatform::FossilInit(std::uint16_t port) {
+    ++initCalls_;
+    lastPort_ = port;
+    if (port == plat::kLocalPort) return plat::kFossilSignature;
+    return initOpens_ ? plat::kFossilSignature : 0;
+}
+
+void FakePlatform::FossilDeinit(std::uint16_t /*port*/) {
+    ++deinitCalls_;
+}
+
+std::uint8_t FakePlatform::FossilStatus(std::uint16_t port) {
+    return (port != plat::kLocalPort && carrier_) ? 0x80 : 0x00;
+}
+
+void FakePlatform::FossilTransmit(std::uint16_t port, std::uint8_t byte) {
+    if (port != plat::kLocalPort && carrier_) callerOut_ += static_cast<char>(byte);
+}
+
+std::uint8_t FakePlatform::FossilReceive(std::uint16_t port) {
+    if (port == plat::kLocalPort || callerIn_.empty()) return 0;
+    std::uint8_t c = callerIn_.front();
+    callerIn_.pop_front();
+    idleSinceInputMs_ = 0;
+    return c;
+}
+
+std::uint16_t FakePlatform::FossilPeek(std::uint16_t port) {
+    if (port == plat::kLocalPort || callerIn_.empty()) return 0xFFFF;
+    return callerIn_.front();
+}
+
+void FakePlatform::FossilSetDtr(std::uint16_t /*port*/, bool raise) {
+    dtr_.push_back(raise);
+    if (!raise) carrier_ = false;
+}
+
+int FakePlatform::RunCommand(std::string_view commandLine) {
+    ++flushes_;
+    commands_.emplace_back(commandLine);
+    if (onCommand) return onCommand(commandLine);
+    return commandResult_;
+}
+
+int FakePlatform::RunShell() {
+    ++flushes_;
+    ++shellRuns_;
+    return commandResult_;
+}
+
+void FakePlatform::Exit(int code) {
+    std::fflush(nullptr);
+    std::_Exit(code);
+}
+
+}  // namespace vantor_test
