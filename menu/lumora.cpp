@@ -1,9 +1,44 @@
-// The program entry: sets up the platform and, for now, only starts and ends.
+// The program entry: the platform, Lumora's identity for the engine, and the engine's
+// start; the menu itself runs between start-up and shut-down.
 #include "menu/lumora.h"
 
+#include <string>
+#include <vector>
+
+#include "engine/vantor.h"
 #include "platform/platform.h"
 
+namespace {
+
+constexpr const char* kProgramTitle = "Lumora v0.2Alpha";
+constexpr const char* kShortTitle = "Lumora v0.2a";
+constexpr const char* kMakersCredit = " - a lightbar menu door by Hollinworth Software";
+
+// The 80-column banner line of the status bar's credit page.
+std::string Banner() {
+    std::string line = vantor::RepeatChar(' ', 10) + kShortTitle + kMakersCredit;
+    line.resize(80, ' ');
+    return line;
+}
+
+}  // namespace
+
 int LumoraMain(int argc, char** argv) {
-    plat::Init(argc, argv);
-    plat::Exit(0);
+    // A setting of the platform layer that could not be used is reported, and the layer
+    // goes on with its default.
+    const std::vector<std::string> problems = plat::Init(argc, argv);
+    for (const std::string& problem : problems) plat::ConsoleLine("\xf9 " + problem);
+
+    plat::SetTextAttr(7);
+    plat::ClrScr();
+
+    vantor::ProgramTitle = kProgramTitle;
+    vantor::ProgramBanner = Banner();
+    vantor::UsageText = "     LUMORA.EXE [Config File] \r\n  or LUMORA.EXE /SETUP For Engine Setup";
+    vantor::CursorKeysReserved = true;
+
+    vantor::EngineStartup();
+
+    // The menu runs here once it is in place; for now the session ends at once.
+    vantor::EngineShutdown();
 }

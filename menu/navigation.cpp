@@ -1,16 +1,15 @@
 // The menu's pure rules: item access, bar movement, keys and the screen capture.
 #include "menu/navigation.h"
 
-#include "engine/bbsfiles/exitinfo.h"
-#include "engine/util/text.h"
+#include "engine/vantor.h"
 #include "platform/platform.h"  // video memory, until the engine offers it
 
 namespace lumora {
 
 namespace {
 
-std::uint8_t UpperChar(std::uint8_t c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - 32) : c;
+std::string UpperChar(std::uint8_t c) {
+    return vantor::UpperCase(std::string(1, static_cast<char>(c)));
 }
 
 const std::uint8_t* CallerFlagSets() {
@@ -33,9 +32,7 @@ const char kHex[] = "0123456789ABCDEF";
 }  // namespace
 
 bool FlagsMatch(std::string_view flags, const std::uint8_t flagSets[4]) {
-    std::string s(flags);
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    std::string s = vantor::UpperCase(flags);
     std::string_view rest(s);
     std::string_view last;  // the last token taken; a separator tests it again
     while (!rest.empty()) {

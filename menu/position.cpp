@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "engine/bbsfiles/fileio.h"
 #include "platform/platform.h"  // files, until the engine offers them
 
 namespace lumora {
@@ -19,12 +20,7 @@ const vantor::Layout kLayout = {"position file", kPositionRecordSize, kFields, 2
 bool ReadPositionFile(std::string_view path, PositionRecord& rec) {
     int h = plat::FileOpen(path, plat::OpenMode::Read);
     if (h < 0) return true;
-    std::size_t got = 0;
-    while (got < kPositionRecordSize) {
-        std::size_t n = plat::FileRead(h, rec.bytes + got, kPositionRecordSize - got);
-        if (n == 0) break;
-        got += n;
-    }
+    std::size_t got = vantor::ReadUpTo(h, rec.bytes, kPositionRecordSize);
     plat::FileClose(h);
     return got < kPositionRecordSize;
 }

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "engine/util/text.h"
+#include "engine/vantor.h"
 #include "platform/platform.h"  // file reading and the console, until the engine offers them
 
 namespace lumora {
@@ -15,14 +15,6 @@ std::vector<ScriptNote> ScriptNotes;
 std::string ScriptFile;
 
 namespace {
-
-// ASCII-only upper-casing, as every keyword test of the script uses.
-std::string Upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    return out;
-}
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
@@ -92,14 +84,14 @@ void ReadByteList(std::string_view text, std::uint8_t* out, int count, const Rea
 }
 
 bool IsOn(std::string_view value) {
-    return Upper(value) == "ON";
+    return vantor::UpperCase(value) == "ON";
 }
 
 // Tests one keyword on a line: its value when the keyword matches and the value is not
 // empty. Matching lines are counted in `matched`, and their oddities are noted.
 bool Keyword(std::string_view line, std::string_view keyword, std::string& value, bool& matched,
              const Reader& r) {
-    std::string key = Upper(TrimLeading(line));
+    std::string key = vantor::UpperCase(TrimLeading(line));
     if (!StartsWith(key, keyword)) return false;
     matched = true;
     char next = key.size() > keyword.size() ? key[keyword.size()] : ' ';
@@ -219,7 +211,7 @@ std::string TrimTrailing(std::string_view text) {
 }
 
 std::string KeywordValue(std::string_view line, std::string_view keyword) {
-    if (!StartsWith(Upper(TrimLeading(line)), keyword)) return {};
+    if (!StartsWith(vantor::UpperCase(TrimLeading(line)), keyword)) return {};
     std::size_t eq = line.find("= ");
     if (eq == std::string_view::npos) return std::string(line.substr(line.empty() ? 0 : 1));
     return std::string(line.substr(eq + 2));
@@ -251,7 +243,7 @@ void ParseMenuScriptText(std::string_view text, MenuScript& menu, std::vector<Sc
         std::string line = vantor::Capped(raw);
         if (!line.empty() && line[0] == ';') continue;
 
-        std::string key = Upper(TrimLeading(line));
+        std::string key = vantor::UpperCase(TrimLeading(line));
         bool matched = false;
         if (StartsWith(key, "CONFIG")) {
             if (inConfig || inItem) r.Note(ScriptNoteKind::NestedBlock, "CONFIG");
@@ -299,7 +291,7 @@ void ParseMenuScript() {
     // A menu needs at least one item; without one there is nothing to run.
     plat::ConsoleLine(opened ? "\xfe No Menu Items in Configuration file."
                              : "\xfe Configuration file not found.");
-    plat::ConsoleLine("> " + Upper(ScriptFile));
+    plat::ConsoleLine("> " + vantor::UpperCase(ScriptFile));
     plat::Exit(0);
 }
 

@@ -228,7 +228,7 @@ void RestoreMode() {
     if (g_rawActive) {
         g_rawActive = 0;
         // TCSANOW, not TCSAFLUSH: a key pushed into the input queue must stay there.
-        tcsetattr(fd, TCSANOW, &g_original);
+        tcsetattr(fd, TCSAFLUSH, &g_original);
     }
 }
 
@@ -275,7 +275,7 @@ void Line(std::string_view cp437Text) {
         out = kLeaveAltScreen;
         g_altActive = 0;
     }
-    out += "\x1b[0m" + LineBytes(cp437Text, g_utf8) + "\r\n";
+    out += LineBytes(cp437Text, g_utf8) + "\r\n";
     Write(out);
 }
 

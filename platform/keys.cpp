@@ -67,6 +67,23 @@ constexpr SequenceKey kSequences[] = {
     {"\x1b[[C", 0, scan::kF1 + 2},
     {"\x1b[[D", 0, scan::kF1 + 3},
     {"\x1b[[E", 0, scan::kF1 + 4},
+    // The keypad in application mode.
+    {"\x1bOM", 13, 0},
+    {"\x1bOj", '*', 0},
+    {"\x1bOk", '+', 0},
+    {"\x1bOm", '-', 0},
+    {"\x1bOn", '.', 0},
+    {"\x1bOo", '/', 0},
+    {"\x1bOp", '0', 0},
+    {"\x1bOq", '1', 0},
+    {"\x1bOr", '2', 0},
+    {"\x1bOs", '3', 0},
+    {"\x1bOt", '4', 0},
+    {"\x1bOu", '5', 0},
+    {"\x1bOv", '6', 0},
+    {"\x1bOw", '7', 0},
+    {"\x1bOx", '8', 0},
+    {"\x1bOy", '9', 0},
     // Ctrl-Enter where the terminal tells it apart (modifyOtherKeys, CSI u).
     {"\x1b[27;5;13~", 10, 0},
     {"\x1b[13;5u", 10, 0},
@@ -320,6 +337,7 @@ DecodedKey DecodeKey(std::string_view in, bool utf8, bool final) {
     if (in.empty()) return kNeedMore;
     const auto b = static_cast<std::uint8_t>(in[0]);
     if (b == 0x1B) return DecodeEscape(in, utf8, final);
+    if (b == 0x00) return Key(1, 0, 3);  // Ctrl-@, which the BIOS gives as scan code 3
     if (b == 0x7F) return Key(1, 8, 0);  // the Backspace key of most terminals
     if (b < 0x80 || !utf8) return Key(1, b, 0);
     char32_t cp;

@@ -148,6 +148,12 @@ int Run(std::string_view commandLine, bool interactive) {
     if (console::OutputFd() >= 0) keep.push_back(console::OutputFd());
     int tty = console::InputFd();
     bool foreground = tty >= 0 && isatty(tty) && tcgetpgrp(tty) == getpgrp();
+    // The interactive interpreter is the sysop's: it runs on the local terminal, never on
+    // the caller line (which may be standard input and output), and not at all headless.
+    if (interactive && tty < 0) {
+        ConsoleLine("No local console for an interactive shell");
+        return -1;
+    }
 
     int report[2];  // the child writes errno here when exec fails
     if (pipe2(report, O_CLOEXEC) != 0) return -1;
@@ -160,6 +166,11 @@ int Run(std::string_view commandLine, bool interactive) {
         if (foreground) {
             signal(SIGTTOU, SIG_IGN);
             tcsetpgrp(tty, getpid());
+        }
+        if (interactive) {
+            dup2(tty, 0);
+            dup2(tty, 1);
+            dup2(tty, 2);
         }
         for (int sig = 1; sig < NSIG; ++sig)
             if (sig != SIGKILL && sig != SIGSTOP) signal(sig, SIG_DFL);
@@ -190,9 +201,17 @@ int Run(std::string_view commandLine, bool interactive) {
         } while (n < 0 && errno == EINTR);
         int ws = 0;
         pid_t r;
-        do {
-            r = waitpid(pid, &ws, 0);
-        } while (r < 0 && errno == EINTR);
+        for (;;) {
+            r = waitpid(pid, &ws, WUNTRACED);
+            if (r < 0 && errno == EINTR) continue;
+            // A child stopped from the terminal (Ctrl-Z) would leave the door waiting for
+            // ever with nobody to resume it: it is resumed at once.
+            if (r == pid && WIFSTOPPED(ws)) {
+                kill(-pid, SIGCONT);
+                continue;
+            }
+            break;
+        }
         if (n > 0) {
             status = -1;
         } else if (r == pid && WIFEXITED(ws)) {

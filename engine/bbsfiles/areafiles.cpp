@@ -6,6 +6,7 @@
 #include "engine/bbsfiles/exitinfo.h"
 #include "engine/bbsfiles/fileio.h"
 #include "engine/bbsfiles/sysfiles.h"
+#include "engine/core/lifecycle.h"
 #include "engine/core/session.h"
 #include "platform/platform.h"
 
@@ -16,11 +17,8 @@ namespace {
 // MsgBasePath with its closing backslash, which is also kept in the CONFIG.RA record in
 // memory (within the field's capacity).
 std::string MsgBaseDir() {
-    std::string dir = ConfigString(configra::MsgBasePath);
-    if (dir.empty() || dir.back() != '\\') {
-        dir += '\\';
-        SetString(ConfigRa.bytes, configra::MsgBasePath, dir);
-    }
+    std::string dir = AddBackslash(ConfigString(configra::MsgBasePath));
+    SetString(ConfigRa.bytes, configra::MsgBasePath, dir);
     return dir;
 }
 
@@ -90,13 +88,13 @@ bool LoadFileArea() {
 }
 
 bool LoadMsgGroup() {
-    return LoadIndexed(ExitNumber(exitinfo::LastMsgGroup), rdx::kMsgGroups,
-                       grouprec::kMsgLayout, MsgGroup.bytes);
+    return LoadIndexed(ExitNumber(exitinfo::LastMsgGroup), rdx::kMsgGroups, grouprec::kMsgLayout,
+                       MsgGroup.bytes);
 }
 
 bool LoadFileGroup() {
-    return LoadIndexed(ExitNumber(exitinfo::LastFileGroup), rdx::kFileGroups,
-                       grouprec::kFileLayout, FileGroup.bytes);
+    return LoadIndexed(ExitNumber(exitinfo::LastFileGroup), rdx::kFileGroups, grouprec::kFileLayout,
+                       FileGroup.bytes);
 }
 
 bool ReadTagList() {

@@ -146,7 +146,8 @@ Name = "Local Files"
 )";
 
 // The engine's own prompts in English, for any number a language does not give. None of
-// them ends in a marker character ("Y", "N", "*"), which the prompt reader would drop.
+// them ends in a marker character ("Y", "N", "*", byte 255), which the prompt reader
+// drops; a text that ends in "Y" therefore carries a "*" for the reader to take off.
 struct DefaultPrompt {
     int number;
     const char* text;
@@ -167,10 +168,10 @@ const DefaultPrompt kDefaultPrompts[] = {
     {118, "No"},
     {258, "Press ENTER to continue"},
     {476, "None chosen"},
-    {477, "DD-MM-YY"},
-    {478, "MM-DD-YY"},
+    {477, "DD-MM-YY*"},
+    {478, "MM-DD-YY*"},
     {479, "YY-MM-DD"},
-    {480, "DD-Mmm-YY"},
+    {480, "DD-Mmm-YY*"},
     {651, "Unknown"},
     {652, "Male"},
     {653, "Female"},
@@ -462,28 +463,31 @@ bool ApplyField(const Layout& layout, std::uint8_t* rec, const BoardEntry& e,
     }
     std::string why;
     bool failed = false;
-    if (index > 0) {
+    if (index > f->count) {
+        failed = true;
+        why = "index beyond the array";
+    } else if (index > 0) {
         std::string item;
-        failed = index > f->count ? (why = "index beyond the array", true)
-                                  : (ParseSingle(value, item, why) ||
-                                     SetElement(rec, ElementOf(*f, index - 1), item, why));
+        failed =
+            ParseSingle(value, item, why) || SetElement(rec, ElementOf(*f, index - 1), item, why);
     } else if (f->count > 1) {
         std::vector<std::string> items;
         failed = ParseList(value, items, why);
-        if (!failed && items.size() > f->count) failed = (why = "too many values", true);
-        for (unsigned i = 0; !failed && i < f->count; ++i) {
-            // A single value sets every element.
-            const std::string& item = items.size() == 1 ? items[0] : items[i % items.size()];
-            if (items.size() != 1 && i >= items.size()) break;
-            failed = SetElement(rec, ElementOf(*f, i), item, why);
+        if (!failed && items.size() > f->count) {
+            failed = true;
+            why = "too many values";
         }
+        // A single value sets every element; a list sets the first elements in turn.
+        unsigned n = items.size() == 1 ? f->count : static_cast<unsigned>(items.size());
+        for (unsigned i = 0; !failed && i < n; ++i)
+            failed = SetElement(rec, ElementOf(*f, i), items[items.size() == 1 ? 0 : i], why);
     } else if (f->type == FieldType::Bytes) {
         failed = SetElement(rec, *f, value, why);
     } else {
         std::string item;
         failed = ParseSingle(value, item, why) || SetElement(rec, *f, item, why);
     }
-    if (failed) error = Where(e.line) + f->name + ": " + why;
+    if (failed) error = Where(e.line) + layout.name + " " + f->name + ": " + why;
     return failed;
 }
 
@@ -507,6 +511,13 @@ bool IsExtraKey(std::string_view file, std::string_view key) {
     return false;
 }
 
+// The default records are written where they fit: a default path too long for its field
+// (a board in a deep directory) is left empty rather than failing the board.
+bool IsDefaultSection(const BoardSection* s) {
+    const std::vector<BoardSection>& d = DefaultRecordsDescription().sections;
+    return !d.empty() && s >= &d.front() && s <= &d.back();
+}
+
 // Builds one record: the fill byte, the file's defaults, then the sections' values.
 bool BuildRecord(Writer& w, const Layout& layout, const std::vector<const BoardSection*>& from,
                  Bytes& rec) {
@@ -524,13 +535,20 @@ bool BuildRecord(Writer& w, const Layout& layout, const std::vector<const BoardS
         BoardDescription d;
         std::string err;
         ParseBoardDescription(std::string("[") + layout.name + "]\n" + defaults, d, err);
-        for (const BoardEntry& e : d.sections[0].entries)
+        for (BoardEntry e : d.sections[0].entries) {
+            e.line = 0;
             if (ApplyField(layout, rec.data(), e, w.Expand(e.value), w.error)) return true;
+        }
     }
     for (const BoardSection* s : from) {
-        for (const BoardEntry& e : s->entries) {
+        bool lenient = IsDefaultSection(s);
+        for (BoardEntry e : s->entries) {
             if (IsExtraKey(layout.name, e.key)) continue;
-            if (ApplyField(layout, rec.data(), e, w.Expand(e.value), w.error)) return true;
+            if (lenient) e.line = 0;
+            if (ApplyField(layout, rec.data(), e, w.Expand(e.value), w.error)) {
+                if (!lenient) return true;
+                w.error.clear();
+            }
         }
     }
     return false;
@@ -553,8 +571,8 @@ bool ExtraNumber(Writer& w, const BoardSection* s, std::string_view key, std::in
     for (const BoardEntry& e : s->entries) {
         if (!SameText(e.key, key)) continue;
         if (!ParseNumber(w.Expand(e.value), out) || out < lo || out > hi)
-            return w.Fail(e.line, std::string(key) + " takes a number from " +
-                                      std::to_string(lo) + " to " + std::to_string(hi));
+            return w.Fail(e.line, std::string(key) + " takes a number from " + std::to_string(lo) +
+                                      " to " + std::to_string(hi));
     }
     return false;
 }
@@ -620,8 +638,7 @@ bool WriteIndexed(Writer& w, const Layout& layout, const Layout& index) {
         SetNumber(rdxData.data() + at, rdx::RecordNumber, static_cast<std::int64_t>(i + 1));
     }
     if (!w.Omitted(layout.name) && WriteOut(w, w.dirs.systemDir + layout.name, out)) return true;
-    if (!w.Omitted(index.name) && WriteOut(w, w.dirs.systemDir + index.name, rdxData))
-        return true;
+    if (!w.Omitted(index.name) && WriteOut(w, w.dirs.systemDir + index.name, rdxData)) return true;
     return false;
 }
 
@@ -670,7 +687,8 @@ bool WritePromptFile(Writer& w, const BoardSection* s, const std::string& path) 
         if (n > last) break;
         auto it = prompts.find(n);
         data.push_back(it == prompts.end() ? 0 : it->second.colour);
-        if (it != prompts.end()) data.insert(data.end(), it->second.text.begin(), it->second.text.end());
+        if (it != prompts.end())
+            data.insert(data.end(), it->second.text.begin(), it->second.text.end());
     }
     return WriteOut(w, path, data);
 }
@@ -728,44 +746,53 @@ bool WriteDoorSys(Writer& w, const Bytes& x) {
                     (GetNumber(r, exitinfo::Attributes2) & 0x02);
     std::uint32_t minutes = GetNumber(r, exitinfo::TimeRemaining);
     std::vector<std::string> lines = {
-        baud == 0 ? "COM0:" : "COM1:",   // 1 port
+        baud == 0 ? "COM0:" : "COM1:",  // 1 port
         num(exitinfo::BaudRate),        // 2 connection speed
         "8",                            // 3 data bits
         "1",                            // 4 node number
         num(exitinfo::BaudRate),        // 5 port speed
-        "Y", "N", "Y", "Y",             // 6-9 screen, printer, page bell, caller alarm
-        str(exitinfo::UserName),        // 10
-        str(exitinfo::Location),        // 11
-        str(exitinfo::HomePhone),       // 12
-        str(exitinfo::DataPhone),       // 13
-        "",                             // 14 password: never written out
-        num(exitinfo::Security),        // 15
-        num(exitinfo::NumberOfCalls),   // 16
-        str(exitinfo::LastDate),        // 17
-        std::to_string(minutes * 60),   // 18 seconds left
-        std::to_string(minutes),        // 19 minutes left
-        graphics ? "GR" : "NG",         // 20
-        num(exitinfo::ScreenLength),    // 21
-        "N", "", "",                    // 22-24 expert, conferences, conference exited
-        str(exitinfo::SubDate),         // 25
+        "Y",
+        "N",
+        "Y",
+        "Y",                           // 6-9 screen, printer, page bell, caller alarm
+        str(exitinfo::UserName),       // 10
+        str(exitinfo::Location),       // 11
+        str(exitinfo::HomePhone),      // 12
+        str(exitinfo::DataPhone),      // 13
+        "",                            // 14 password: never written out
+        num(exitinfo::Security),       // 15
+        num(exitinfo::NumberOfCalls),  // 16
+        str(exitinfo::LastDate),       // 17
+        std::to_string(minutes * 60),  // 18 seconds left
+        std::to_string(minutes),       // 19 minutes left
+        graphics ? "GR" : "NG",        // 20
+        num(exitinfo::ScreenLength),   // 21
+        "N",
+        "",
+        "",                               // 22-24 expert, conferences, conference exited
+        str(exitinfo::SubDate),           // 25
         num(exitinfo::UserRecordNumber),  // 26
         std::string(1, static_cast<char>(GetNumber(r, exitinfo::Protocol))),  // 27
-        num(exitinfo::Uploads),         // 28
-        num(exitinfo::Downloads),       // 29
-        num(exitinfo::TodayK),          // 30
-        "9999",                         // 31 daily download limit
-        str(exitinfo::Birthdate),       // 32
-        w.dirs.systemDir, w.dirs.systemDir,  // 33-34 user file and GEN directories
-        "Sysop",                        // 35
-        str(exitinfo::Handle),          // 36
-        str(exitinfo::EventTime),       // 37
+        num(exitinfo::Uploads),                                               // 28
+        num(exitinfo::Downloads),                                             // 29
+        num(exitinfo::TodayK),                                                // 30
+        "9999",                    // 31 daily download limit
+        str(exitinfo::Birthdate),  // 32
+        w.dirs.systemDir,
+        w.dirs.systemDir,                                 // 33-34 user file and GEN directories
+        "Sysop",                                          // 35
+        str(exitinfo::Handle),                            // 36
+        str(exitinfo::EventTime),                         // 37
         GetBool(r, exitinfo::ArqConnection) ? "Y" : "N",  // 38
-        graphics ? "Y" : "N",           // 39
-        "Y", "7", "0",                  // 40-42 record locking, colour, time credit
-        str(exitinfo::LastDate),        // 43
-        str(exitinfo::LoginTime),       // 44
-        str(exitinfo::LastTime),        // 45
-        "9999", "0",                    // 46-47 files per day, files today
+        graphics ? "Y" : "N",                             // 39
+        "Y",
+        "7",
+        "0",                       // 40-42 record locking, colour, time credit
+        str(exitinfo::LastDate),   // 43
+        str(exitinfo::LoginTime),  // 44
+        str(exitinfo::LastTime),   // 45
+        "9999",
+        "0",                            // 46-47 files per day, files today
         num(exitinfo::UploadsK),        // 48
         num(exitinfo::DownloadsK),      // 49
         str(exitinfo::Comment),         // 50
@@ -845,8 +872,10 @@ bool Run(Writer& w) {
     std::string nodeText = "1";
     for (const BoardSection* s : SectionsOf(*w.board, "DOOR.SYS"))
         nodeText = ExtraValue(w, s, "NodeNumber", nodeText);
+    std::string nodeValue;
     std::int64_t thisNode = 1;
-    ParseNumber(nodeText, thisNode);
+    if (ParseSingle(nodeText, nodeValue, why)) return w.Fail(0, "NodeNumber: " + why);
+    ParseNumber(nodeValue, thisNode);
 
     auto write = [&](std::string_view name, const std::string& path, const Bytes& data) {
         return !w.Omitted(name) && WriteOut(w, path, data);
@@ -870,8 +899,7 @@ bool Run(Writer& w) {
 
     std::string msgBase = WithSeparator(GetString(config.data(), configra::MsgBasePath));
     if (msgBase.empty()) msgBase = w.dirs.systemDir;
-    if (BuildSingle(w, msginfo::kLayout, rec) ||
-        write("MSGINFO.BBS", msgBase + "MSGINFO.BBS", rec))
+    if (BuildSingle(w, msginfo::kLayout, rec) || write("MSGINFO.BBS", msgBase + "MSGINFO.BBS", rec))
         return true;
     std::int64_t users = 1;
     for (const BoardSection* s : SectionsOf(*w.board, "USERSXI.BBS"))
@@ -918,8 +946,7 @@ bool ParseBoardDescription(std::string_view text, BoardDescription& out, std::st
                 error = Where(lineNo) + "a section name ends in \"]\"";
                 return true;
             }
-            out.sections.push_back(
-                {UpperText(Trim(line.substr(1, line.size() - 2))), {}, lineNo});
+            out.sections.push_back({UpperText(Trim(line.substr(1, line.size() - 2))), {}, lineNo});
             continue;
         }
         std::size_t eq = line.find('=');

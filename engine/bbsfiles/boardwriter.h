@@ -22,7 +22,8 @@
 //   Prompt 64 = "Out of time."    ; a prompt of this language's prompt file
 //   Prompt 40 = 0x1E "minutes"    ; with its colour byte (0, the default, uses CONFIG.RA's)
 //
-// Strings are quoted (escapes \xNN, \\, \", \r, \n) or bare (the rest of the line).
+// Strings are quoted (escapes \xNN, \\, \", \r, \n) or bare (the rest of the line). A
+// comment may follow a value: after its closing quote, or after " ;" in a bare value.
 // Numbers are decimal or 0x hexadecimal; booleans true/false, yes/no, 1/0. In every
 // value %SYSTEM%, %NODE% and %OUT% stand for the absolute system, node and output
 // directories, each ending in "/". Keys that are not fields: `Fill` (a byte that the

@@ -9,12 +9,11 @@ namespace vantor {
 
 std::span<const Layout* const> AllLayouts() {
     static const Layout* const kAll[] = {
-        &exitinfo::kLayout,   &configra::kLayout,    &limitsra::kLayout,
-        &languagera::kLayout, &protocolra::kLayout,  &pagestatra::kLayout,
-        &msginfo::kLayout,    &usersxi::kLayout,     &useron::kLayout,
-        &msgarea::kLayout,    &filearea::kLayout,    &grouprec::kMsgLayout,
-        &grouprec::kFileLayout, &rdx::kMessages,     &rdx::kFiles,
-        &rdx::kMsgGroups,     &rdx::kFileGroups,     &taglist::kLayout,
+        &exitinfo::kLayout,     &configra::kLayout,   &limitsra::kLayout, &languagera::kLayout,
+        &protocolra::kLayout,   &pagestatra::kLayout, &msginfo::kLayout,  &usersxi::kLayout,
+        &useron::kLayout,       &msgarea::kLayout,    &filearea::kLayout, &grouprec::kMsgLayout,
+        &grouprec::kFileLayout, &rdx::kMessages,      &rdx::kFiles,       &rdx::kMsgGroups,
+        &rdx::kFileGroups,      &taglist::kLayout,
     };
     return kAll;
 }

@@ -27,13 +27,13 @@ struct FieldDesc {
     const char* name;
     std::uint32_t offset;
     FieldType type;
-    std::uint16_t size;  // capacity of a Str, length of Bytes; unused otherwise
+    std::uint16_t size;       // capacity of a Str, length of Bytes; unused otherwise
     std::uint16_t count = 1;  // elements of an array field, each FieldWidth bytes, packed
 };
 
 struct Layout {
-    const char* name;        // the file's name, e.g. "EXITINFO.BBS"
-    std::size_t length;      // record length in bytes
+    const char* name;    // the file's name, e.g. "EXITINFO.BBS"
+    std::size_t length;  // record length in bytes
     const FieldDesc* fields;
     std::size_t fieldCount;
 };
@@ -44,8 +44,8 @@ std::size_t FieldWidth(const FieldDesc& f);
 FieldDesc ElementOf(const FieldDesc& f, unsigned index);
 
 // Typed access at a field's offset; `rec` must hold the whole record.
-std::uint32_t GetNumber(const std::uint8_t* rec, const FieldDesc& f);  // Byte/Char/Bool/Word
-std::int32_t GetSigned(const std::uint8_t* rec, const FieldDesc& f);   // Integer/LongInt
+std::uint32_t GetNumber(const std::uint8_t* rec, const FieldDesc& f);       // Byte/Char/Bool/Word
+std::int32_t GetSigned(const std::uint8_t* rec, const FieldDesc& f);        // Integer/LongInt
 void SetNumber(std::uint8_t* rec, const FieldDesc& f, std::int64_t value);  // any number
 bool GetBool(const std::uint8_t* rec, const FieldDesc& f);
 void SetBool(std::uint8_t* rec, const FieldDesc& f, bool value);

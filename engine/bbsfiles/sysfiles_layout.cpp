@@ -47,13 +47,13 @@ constexpr FieldDesc SwapToEms = {"SwapToEms", 5332, FieldType::Byte, 0};
 constexpr FieldDesc KeepPlainPasswords = {"KeepPlainPasswords", 5752, FieldType::Byte, 0};
 
 constexpr FieldDesc kFields[] = {
-    PagingStart,         PagingEnd,           SystemTextPath,    MsgBasePath,
-    SemaphorePath,       InactivityLimit,     AllowRunCode,      FreezeChatTimer,
-    PromptTextColour,    PromptBackColour,    StatusBarTextColour, StatusBarBackColour,
-    InputBackColour,     InputTextColour,     WindowTextColour,  WindowBackColour,
-    FrameTextColour,     FrameBackColour,     BarTextColour,     BarBackColour,
-    LogStyle,            SysopFunctionKeys,   ExternalChatCommand, SysopShellSwap,
-    SwapToXms,           SwapToEms,           KeepPlainPasswords,
+    PagingStart,      PagingEnd,         SystemTextPath,      MsgBasePath,
+    SemaphorePath,    InactivityLimit,   AllowRunCode,        FreezeChatTimer,
+    PromptTextColour, PromptBackColour,  StatusBarTextColour, StatusBarBackColour,
+    InputBackColour,  InputTextColour,   WindowTextColour,    WindowBackColour,
+    FrameTextColour,  FrameBackColour,   BarTextColour,       BarBackColour,
+    LogStyle,         SysopFunctionKeys, ExternalChatCommand, SysopShellSwap,
+    SwapToXms,        SwapToEms,         KeepPlainPasswords,
 };
 const Layout kLayout = {"CONFIG.RA", kConfigSize, kFields, Count(sizeof kFields)};
 }  // namespace configra
@@ -86,11 +86,11 @@ constexpr FieldDesc Download31200 = {"Download31200", 63, FieldType::Word, 0};
 constexpr FieldDesc Download33600 = {"Download33600", 65, FieldType::Word, 0};
 
 constexpr FieldDesc kFields[] = {
-    LimitSecurity, DailyTimeLimit, Download300,   Download1200,       Download2400,
-    Download4800,  Download7200,   Download9600,  Download12000,      Download14400,
-    Download16800, Download19200,  Download38400, DownloadLocal,      RatioNumber,
-    RatioK,        Download21600,  Download24000, Download26400,      Download28800,
-    Download57600, DownloadAbove57600, SessionLimit, Download31200,   Download33600,
+    LimitSecurity, DailyTimeLimit,     Download300,   Download1200,  Download2400,
+    Download4800,  Download7200,       Download9600,  Download12000, Download14400,
+    Download16800, Download19200,      Download38400, DownloadLocal, RatioNumber,
+    RatioK,        Download21600,      Download24000, Download26400, Download28800,
+    Download57600, DownloadAbove57600, SessionLimit,  Download31200, Download33600,
 };
 const Layout kLayout = {"LIMITS.RA", kLimitsSize, kFields, Count(sizeof kFields)};
 
@@ -101,12 +101,12 @@ const FieldDesc& DownloadLimitField(std::uint32_t baudRate) {
         const FieldDesc* field;
     };
     static const Band kBands[] = {
-        {0, &DownloadLocal},       {300, &Download300},     {1200, &Download1200},
-        {2400, &Download2400},     {4800, &Download4800},   {7200, &Download7200},
-        {9600, &Download9600},     {12000, &Download12000}, {14400, &Download14400},
-        {16800, &Download16800},   {19200, &Download19200}, {21600, &Download21600},
-        {24000, &Download24000},   {26400, &Download26400}, {28800, &Download28800},
-        {31200, &Download31200},   {33600, &Download33600}, {38400, &Download38400},
+        {0, &DownloadLocal},     {300, &Download300},     {1200, &Download1200},
+        {2400, &Download2400},   {4800, &Download4800},   {7200, &Download7200},
+        {9600, &Download9600},   {12000, &Download12000}, {14400, &Download14400},
+        {16800, &Download16800}, {19200, &Download19200}, {21600, &Download21600},
+        {24000, &Download24000}, {26400, &Download26400}, {28800, &Download28800},
+        {31200, &Download31200}, {33600, &Download33600}, {38400, &Download38400},
         {57600, &Download57600},
     };
     for (const Band& b : kBands)

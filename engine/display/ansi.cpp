@@ -20,8 +20,6 @@ std::uint8_t SavedRow = 0;
 namespace {
 
 constexpr char kEsc = 27;
-// The ANSI colour digits in PC colour order, and PC colours in ANSI order alike.
-constexpr std::uint8_t kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // Characters that belong to a sequence before its final character.
 bool ParameterChar(char c) {
@@ -133,9 +131,9 @@ void ApplyRendition(int v) {
     } else if (v == 5) {
         blink = true;
     } else if (v >= 30 && v <= 37) {
-        f = kAnsiColour[v - 30] + (f >= 8 ? 8 : 0);
+        f = kPcToAnsiColour[v - 30] + (f >= 8 ? 8 : 0);
     } else if (v >= 40 && v <= 47) {
-        b = kAnsiColour[v - 40];
+        b = kPcToAnsiColour[v - 40];
     }
     plat::SetTextAttr(static_cast<std::uint8_t>(b * 16 + f + (blink ? 0x80 : 0)));
 }
@@ -153,12 +151,10 @@ void TranslateCursor() {
 }
 void TranslateClear() {
     RemoteClearScreen();
-    const std::uint8_t attr = plat::TextAttr();
-    RemoteSetColour(static_cast<std::int8_t>(attr & 0x0F), -1);
     RemoteMoveCursor(1, 1);
 }
 void TranslateColour() {
-    RemoteSetColour(static_cast<std::int8_t>(plat::TextAttr() & 0x0F), -1);
+    RemoteSetColour(plat::TextAttr() & 0x0F, -1);
 }
 void Nothing() {}
 

@@ -9,7 +9,7 @@
 #include "engine/bbsfiles/exitinfo.h"
 #include "engine/display/sequences.h"
 #include "engine/term/output.h"
-#include "engine/util/text.h"
+#include "engine/util/beep.h"
 #include "platform/platform.h"
 
 namespace vantor {
@@ -21,8 +21,6 @@ constexpr std::uint8_t kCtrlY = 25;
 constexpr std::uint8_t kFormFeed = 12;
 constexpr std::uint8_t kBlinkBit = 0x80;
 constexpr std::uint8_t kFormFeedAttr = 0x03;  // cyan on black
-constexpr unsigned kBeepHz = 3000;
-constexpr unsigned kBeepMs = 10;
 
 std::uint8_t At(const std::string& text, std::size_t i) {
     return static_cast<std::uint8_t>(text[i]);
@@ -31,8 +29,7 @@ std::uint8_t At(const std::string& text, std::size_t i) {
 // Sends the current colour to a caller that does not speak AVATAR, blink included.
 void TranslateColour() {
     const std::uint8_t attr = plat::TextAttr();
-    RemoteSetColour(static_cast<std::int8_t>(attr & 0x0F),
-                    static_cast<std::int8_t>((attr >> 4) & 0x07));
+    RemoteSetColour(attr & 0x0F, (attr >> 4) & 0x07);
 }
 
 void TranslateCursor() {
@@ -41,7 +38,7 @@ void TranslateCursor() {
 
 void SetAttribute(const std::string& text) {
     plat::SetTextAttr(At(text, 2));
-    if (text.size() > 3 && At(text, 3) == kFormFeed) plat::Tone(kBeepHz, kBeepMs);
+    if (text.size() > 3 && At(text, 3) == kFormFeed) Beep();
 }
 
 void BlinkOn(const std::string&) {
@@ -107,7 +104,6 @@ void Finish(std::string& text, std::size_t n, void (*translate)()) {
 
 void ClearScreenEffect() {
     RemoteClearScreen();
-    TranslateColour();
     RemoteMoveCursor(1, 1);
 }
 

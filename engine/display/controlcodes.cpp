@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -16,15 +17,10 @@
 #include "engine/display/displayfile.h"
 #include "engine/display/prompts.h"
 #include "engine/display/sequences.h"
-#include "engine/shell/spawn.h"
-#include "engine/statusbar/statusbar.h"
-#include "engine/sysop/hangup.h"
-#include "engine/sysop/hotkeys.h"
-#include "engine/sysop/security.h"
 #include "engine/term/fossil.h"
-#include "engine/term/input.h"
 #include "engine/term/output.h"
-#include "engine/util/strings.h"
+#include "engine/util/datetime.h"
+#include "engine/util/flagsets.h"
 #include "engine/util/text.h"
 #include "platform/platform.h"
 
@@ -52,11 +48,15 @@ constexpr unsigned kEnterPollMs = 50;
 // characters is taken as it stands rather than waited for any longer.
 constexpr std::size_t kLongestCode = 300;
 
-const char* const kWeekdayNames[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
-                                      "Thursday", "Friday", "Saturday"};
-const char* const kWeekdayShort[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-const char* const kMonthShort[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+const char* const kWeekdayFullNames[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                          "Thursday", "Friday", "Saturday"};
+
+// PENDING: stand-ins until the sysop, shell and input modules exist.
+void HandleSysopKey(std::uint8_t) {}
+[[noreturn]] void HangUp() { plat::Exit(0); }
+int RunCommand(std::string_view line) { return plat::RunCommand(line); }
+std::int32_t MinutesToEvent() { return 0; }
+std::string ReadRemoteKey() { return ReadRemoteChar(); }
 
 // ---- values ------------------------------------------------------------------------
 
@@ -161,7 +161,7 @@ std::string TodayInDateFormat() {
         case 3:
             return y + "-" + m + "-" + d;
         case 4:
-            return d + "-" + kMonthShort[now.month - 1] + "-" + y;
+            return d + "-" + MonthName(now.month) + "-" + y;
         default:
             return std::string();
     }
@@ -226,7 +226,7 @@ const ValueCode kCtrlKValues[] = {
     {'D', [] { return Numeric(GetNumber(MsgInfo.bytes, msginfo::LowMsg)); }},
     {'E', [] { return Numeric(GetNumber(MsgInfo.bytes, msginfo::HighMsg)); }},
     {'F', [] { return Numeric(Rec(exitinfo::PageCount)); }},
-    {'G', [] { return std::string(kWeekdayNames[plat::Now().weekday % 7]); }},
+    {'G', [] { return std::string(kWeekdayFullNames[plat::Now().weekday % 7]); }},
     {'H', [] { return Numeric(UserRecordCount); }},
     {'I', TimeNow},
     {'J', TodayInDateFormat},
@@ -235,7 +235,7 @@ const ValueCode kCtrlKValues[] = {
     {'O', [] { return Numeric(Rec(exitinfo::TimeRemaining)); }},
     {'Q', [] { return Numeric(DailyTimeLimit()); }},
     {'R', [] { return Numeric(Rec(exitinfo::BaudRate)); }},
-    {'S', [] { return std::string(kWeekdayShort[plat::Now().weekday % 7]); }},
+    {'S', [] { return std::string(kWeekdayNames[plat::Now().weekday % 7]); }},
     {'T', [] { return Numeric(DownloadLimit()); }},
     {'U', [] { return Numeric(MinutesToEvent()); }},
     {'V', NextEvent},
@@ -303,8 +303,7 @@ const ValueCode kCtrlFValues[] = {
     {'=', [] { return LanguagePrompt(kPromptNo); }},
 };
 
-template <std::size_t N>
-const ValueCode* FindValue(const ValueCode (&table)[N], char letter) {
+const ValueCode* FindValue(std::span<const ValueCode> table, char letter) {
     for (const ValueCode& code : table) {
         if (code.letter == letter) return &code;
     }
@@ -384,7 +383,7 @@ void FitValue(std::string& value, std::size_t width, bool numeric) {
     if (numeric) {
         value.insert(0, width - value.size(), ' ');
     } else {
-        value = FitToWidth(value, static_cast<int>(width));
+        value.append(width - value.size(), ' ');
     }
 }
 
@@ -485,7 +484,7 @@ bool ControlCodeSequence(std::string& text, std::uint8_t& stop) {
                 count = 4;
                 plat::SetTextAttr(static_cast<std::uint8_t>(b * 16 + f));
                 // Blink is sent too, so the caller's screen shows what the local one does.
-                RemoteSetColour(static_cast<std::int8_t>(f), static_cast<std::int8_t>(b & 7));
+                RemoteSetColour(f, b & 7);
                 break;
             }
             if (text[0] == kCtrlK && code.letter == ']') {
@@ -504,13 +503,18 @@ bool ControlCodeSequence(std::string& text, std::uint8_t& stop) {
             }
             if (text[0] == kCtrlK && code.letter == 'X') HangUp();
             const ValueCode* found =
-                FindValue(text[0] == kCtrlK ? kCtrlKValues : kCtrlFValues, code.letter);
-            if (found != nullptr) {
-                NumericValue = false;
-                value = found->value();
-                numeric = NumericValue;
-                if (text[0] == kCtrlF) DropColourCode(value);
+                text[0] == kCtrlK ? FindValue(kCtrlKValues, code.letter)
+                                  : FindValue(kCtrlFValues, code.letter);
+            if (found == nullptr) {
+                // A letter of no table: the code is consumed and nothing is shown.
+                width = 0;
+                count = 2 + code.width;
+                break;
             }
+            NumericMarker = false;
+            value = found->value();
+            numeric = NumericMarker;
+            if (text[0] == kCtrlF) DropColourCode(value);
             break;
         }
     }

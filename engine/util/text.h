@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -14,5 +15,19 @@ constexpr std::size_t kMaxText = 255;
 inline std::string Capped(std::string_view text) {
     return std::string(text.substr(0, kMaxText));
 }
+
+// The character repeated `count` times (capped); a count of 0 or less gives "".
+std::string RepeatChar(char c, int count);
+
+// "a" to "z" become "A" to "Z"; every other byte, accented letters included, stays.
+std::string UpperCase(std::string_view text);
+
+// The number in decimal; with `twoDigits` a one-character result gets a leading "0".
+// Every call also raises NumericMarker.
+std::string NumberText(std::int32_t number, bool twoDigits);
+
+// Raised by NumberText: the control-code interpreter reads it to know that the value it
+// just built is a number, which it right-aligns in its field, and clears it again.
+extern bool NumericMarker;
 
 }  // namespace vantor

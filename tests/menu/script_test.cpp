@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -267,6 +268,41 @@ TEST(MenuScriptReader, NotesWhatItPassesOverWithLineNumbers) {
     MenuScript quiet = Parse("CONFIG\nCOLOURS = 1,2,3\nEND\nITEM 1 ,2\nTEXT=x\nEND\n");
     EXPECT_EQ(quiet.Items[0].Text, "EXT=x");
     EXPECT_EQ(quiet.BarColours, (std::array<std::uint8_t, 4>{1, 2, 0, 3}));
+}
+
+}  // namespace
+}  // namespace lumora
+
+namespace lumora {
+namespace {
+
+TEST(ParseMenuScriptFile, ReadsTheScriptFile) {
+    std::string path = std::string(VANTOR_BINARY_DIR) + "/menu-script-test.lum";
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("CONFIG\nSTARTAT = b\nEND\nITEM 2,3\nHOTKEY = b\nEND\nTEXT=stray\n", f);
+    std::fclose(f);
+    ScriptFile = path;
+    ParseMenuScript();
+    EXPECT_EQ(Menu.LastItem, 0);
+    EXPECT_EQ(Menu.StartKey, 'b');
+    ASSERT_EQ(ScriptNotes.size(), 1u);
+    EXPECT_EQ(ScriptNotes[0].Line, 7);
+    std::remove(path.c_str());
+}
+
+TEST(ParseMenuScriptFile, MissingOrEmptyScriptEndsTheProgram) {
+    ScriptFile = std::string(VANTOR_BINARY_DIR) + "/no-such-menu.lum";
+    EXPECT_EXIT(ParseMenuScript(), ::testing::ExitedWithCode(0),
+                "Configuration file not found\\.[^\n]*\n> .*/NO-SUCH-MENU\\.LUM");
+    std::string path = std::string(VANTOR_BINARY_DIR) + "/menu-empty-test.lum";
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("CONFIG\nHOTKEYS = ON\nEND\n", f);
+    std::fclose(f);
+    ScriptFile = path;
+    EXPECT_EXIT(ParseMenuScript(), ::testing::ExitedWithCode(0), "No Menu Items");
+    std::remove(path.c_str());
 }
 
 }  // namespace

@@ -26,8 +26,11 @@ TEST(KeyDecoder, SequencesOfCommonTerminals) {
         {"\t", 9, 0},
         {"\x7f", 8, 0},
         {"\b", 8, 0},
+        {std::string(1, '\0'), 0, 3},
         {"\n", 10, 0},  // Ctrl-Enter as the line feed of the PC keyboard
         {"\x1b[13;5u", 10, 0},
+        {"\x1bOM", 13, 0},
+        {"\x1bOq", '1', 0},
         {"\x1b[27;5;13~", 10, 0},
         // Cursor keys, normal and application mode, and with modifiers.
         {"\x1b[A", 0, 72},

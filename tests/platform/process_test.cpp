@@ -1,8 +1,13 @@
 // Signals, child programs and the keyboard buffer, against real processes.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -55,6 +60,7 @@ TEST_F(Process, RunCommandReturnsTheStatusAndLeavesNoZombie) {
     EXPECT_EQ(plat::RunCommand("exit 7"), 7);
     EXPECT_EQ(plat::RunCommand("true"), 0);
     EXPECT_EQ(plat::RunCommand("kill -TERM $$"), 128 + SIGTERM);
+    EXPECT_EQ(plat::RunCommand("kill -STOP $$; exit 4"), 4);  // a stopped child is resumed
     EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
     EXPECT_EQ(errno, ECHILD);
 }
@@ -85,8 +91,8 @@ TEST_F(Process, InterpreterIsComspecThenShellThenBinSh) {
     setenv("COMSPEC", "/nonexistent/command.com", 1);
     EXPECT_EQ(plat::RunCommand("true"), -1);
     EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
-    setenv("COMSPEC", "/bin/false", 1);  // the shell key runs the interpreter without -c
-    EXPECT_EQ(plat::RunShell(), 1);
+    setenv("COMSPEC", "/bin/true", 1);  // the sysop's shell needs the local terminal
+    EXPECT_EQ(plat::RunShell(), -1);
 }
 
 TEST_F(Process, ChildGetsDefaultSignalsOwnGroupAndNoStrayDescriptors) {
@@ -98,9 +104,11 @@ TEST_F(Process, ChildGetsDefaultSignalsOwnGroupAndNoStrayDescriptors) {
     int stray = open("/dev/null", O_RDONLY);  // no close-on-exec
     ASSERT_GE(dup2(stray, 47), 0);
 
-    std::string line = "set -- $(cat /proc/$$/stat); echo \"$1 $5\" > '" + Out() +
-                       "'; grep -E '^Sig(Blk|Ign)' /proc/$$/status >> '" + Out() +
-                       "'; test -e /proc/$$/fd/47 && echo leaked >> '" + Out() + "'; true";
+    // Only builtins, so the shell is looked at before it forks anything of its own.
+    std::string line = "read -r p c s pp g rest < /proc/$$/stat; echo \"$p $g\" > '" + Out() +
+                       "'; while read -r k v; do case $k in SigBlk:|SigIgn:) echo \"$k $v\";; "
+                       "esac; done < /proc/$$/status >> '" +
+                       Out() + "'; test -e /proc/$$/fd/47 && echo leaked >> '" + Out() + "'; true";
     EXPECT_EQ(plat::RunCommand(line), 0);
     sigprocmask(SIG_SETMASK, &old, nullptr);
     close(47);
@@ -114,8 +122,8 @@ TEST_F(Process, ChildGetsDefaultSignalsOwnGroupAndNoStrayDescriptors) {
     std::getline(in, rest);
     std::getline(in, blk);
     std::getline(in, ign);
-    EXPECT_EQ(blk, "SigBlk:\t0000000000000000");
-    EXPECT_EQ(ign, "SigIgn:\t0000000000000000");
+    EXPECT_EQ(blk, "SigBlk: 0000000000000000");
+    EXPECT_EQ(ign, "SigIgn: 0000000000000000");
     EXPECT_FALSE(std::getline(in, rest)) << "descriptor 47 reached the child";
 }
 
@@ -212,6 +220,22 @@ TEST_F(Process, KeyBufferFileGetsEachKeyAppended) {
 
 namespace {
 
+// The menu stores a key until the keyboard reports one waiting, as with the BIOS buffer:
+// a key that went to a file, or that the terminal refused, must still be reported waiting.
+TEST_F(Process, AStoredKeyWaitsOnTheLocalKeyboardWhereverItWent) {
+    std::vector<std::string> problems;
+    for (std::string mode : {dir_ + "/keys", std::string("tty")}) {
+        plat::process::ConfigureKeyBuf(mode, true, problems);  // tty: no console, refused
+        ASSERT_FALSE(plat::LocalKeyWaiting());
+        bool stored = plat::StuffKey('M', 0x32);
+        EXPECT_EQ(stored, mode != "tty");
+        ASSERT_TRUE(plat::LocalKeyWaiting()) << mode;
+        EXPECT_EQ(plat::LocalReadKey(), 'M');
+        EXPECT_FALSE(plat::LocalKeyWaiting());
+    }
+    plat::process::ConfigureKeyBuf("none", true, problems);
+}
+
 TEST_F(Process, ParameterZeroIsTheFullPathAsStartedWithLinksKept) {
     std::string real = dir_ + "/bin/lumora";
     ASSERT_EQ(mkdir((dir_ + "/bin").c_str(), 0755), 0);
@@ -251,6 +275,244 @@ TEST_F(Process, ParameterZeroIsTheFullPathAsStartedWithLinksKept) {
 
     setenv("PATH", oldPath.c_str(), 1);
     ASSERT_EQ(chdir(oldCwd), 0);
+}
+
+}  // namespace
+
+// ---- on a pseudo-terminal, as the local console of a real session ----------------------
+
+namespace {
+
+// Runs `script` with /bin/sh on a new pseudo-terminal that is its controlling terminal,
+// and returns everything written to the terminal.
+std::string RunOnPty(const std::string& script, const std::string& helperTest) {
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return "no pty";
+    std::string slave = ptsname(master);
+    char self[4096] = {};
+    if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return "no self";
+    std::string helper = std::string(self) + " --gtest_filter=" + helperTest;
+    pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        int s = open(slave.c_str(), O_RDWR);  // becomes the controlling terminal
+        dup2(s, 0);
+        dup2(s, 1);
+        dup2(s, 2);
+        if (s > 2) close(s);
+        close(master);
+        setenv("VANTOR_PTY_HELPER", "1", 1);
+        setenv("HELPER", helper.c_str(), 1);
+        unsetenv("VANTOR_CONSOLE");
+        execl("/bin/sh", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::string out;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, 100) > 0) {
+            char buf[4096];
+            ssize_t n = read(master, buf, sizeof buf);
+            if (n <= 0) break;  // EIO: every holder of the terminal is gone
+            out.append(buf, static_cast<std::size_t>(n));
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(-pid, SIGKILL);
+            out += "[timed out]";
+            break;
+        }
+    }
+    waitpid(pid, nullptr, 0);
+    close(master);
+    return out;
+}
+
+bool Helper() {
+    return getenv("VANTOR_PTY_HELPER") != nullptr;
+}
+
+TEST(PtyHelper, StuffAKeyAndEnd) {
+    if (!Helper()) GTEST_SKIP() << "runs inside KeyBufferOnTheTerminal only";
+    setenv("VANTOR_KEYBUF", "tty", 1);
+    char prog[] = "door";
+    char* argv[] = {prog, nullptr};
+    for (const std::string& p : plat::Init(1, argv)) plat::ConsoleLine(p);
+    plat::StuffKey('Q', 0x10);
+    plat::Exit(0);
+}
+
+TEST(PtyHelper, RunAChild) {
+    if (!Helper()) GTEST_SKIP() << "runs inside ChildOwnsTheTerminalWhileItRuns only";
+    char prog[] = "door";
+    char* argv[] = {prog, nullptr};
+    plat::Init(1, argv);
+    int status = plat::RunCommand(
+        "set -- $(cat /proc/$$/stat); echo \"CHILD pgrp=$5 fg=$8\"; "
+        "stty -a < /dev/tty | grep -o -- '-\\?icanon' | sed 's/^/CHILD mode=/'");
+    int term = open("/dev/tty", O_RDWR | O_NOCTTY);
+    bool back = plat::HasLocalConsole() && tcgetpgrp(term) == getpgrp();
+    close(term);
+    // The sysop's shell: the interpreter without -c, on the local terminal even when the
+    // door's own standard input is something else.
+    std::string shell = "/tmp/vantor-shell-" + std::to_string(getpid());
+    { std::ofstream(shell) << "#!/bin/sh\n[ $# -eq 0 ] && [ -t 0 ] && [ -t 1 ] && exit 3\n"; }
+    chmod(shell.c_str(), 0755);
+    setenv("COMSPEC", shell.c_str(), 1);
+    int shellStatus = plat::RunShell();
+    unlink(shell.c_str());
+    std::printf("PARENT status=%d back=%d shell=%d\n", status, back ? 1 : 0, shellStatus);
+    std::fflush(stdout);
+    plat::Exit(0);
+}
+
+TEST(KeyBufferOnTheTerminal, TheShellThatStartedTheDoorReadsTheKey) {
+    std::string out = RunOnPty(
+        "$HELPER >/dev/null; stty -icanon min 0 time 20; k=$(dd bs=1 count=1 2>/dev/null); "
+        "echo \"GOT[$k]\"",
+        "PtyHelper.StuffAKeyAndEnd");
+    if (out.find("refused") != std::string::npos) {
+        EXPECT_EQ(out.find("GOT[Q]"), std::string::npos);
+        GTEST_SKIP() << "the kernel refuses TIOCSTI (see /proc/sys/dev/tty/legacy_tiocsti); "
+                        "the refusal line was printed: "
+                     << out;
+    }
+    EXPECT_NE(out.find("GOT[Q]"), std::string::npos) << out;
+}
+
+TEST(ChildOnTheTerminal, ChildOwnsTheTerminalInItsOwnModeWhileItRuns) {
+    std::string out = RunOnPty("$HELPER < /dev/null", "PtyHelper.RunAChild");
+    std::size_t at = out.find("CHILD pgrp=");
+    ASSERT_NE(at, std::string::npos) << out;
+    std::istringstream in(out.substr(at));
+    std::string pgrp, fg;
+    in >> pgrp >> pgrp >> fg;
+    EXPECT_EQ(pgrp.substr(5), fg.substr(3)) << "the child's group is the terminal's foreground";
+    EXPECT_NE(out.find("CHILD mode=icanon"), std::string::npos) << out;
+    EXPECT_NE(out.find("PARENT status=0 back=1 shell=3"), std::string::npos) << out;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PtyHelper, EndTheSessionAbruptly) {
+    if (!Helper()) GTEST_SKIP() << "runs inside TerminalIsRestoredOnEveryWayOut only";
+    char prog[] = "door";
+    char* argv[] = {prog, nullptr};
+    plat::Init(1, argv);
+    plat::RefreshScreen();
+    std::string how = plat::GetEnv("HOW");
+    if (how == "abort") raise(SIGABRT);
+    if (how == "segv") raise(SIGSEGV);
+    if (how == "term") raise(SIGTERM);  // a hang-up: the session goes on to its own end
+    if (how == "runtime") plat::RuntimeError(plat::kErrorWrite, "disk full");
+    plat::Exit(plat::HangupSignalled() ? 9 : 0);
+}
+
+TEST(ConsoleOnTheTerminal, TerminalIsRestoredOnEveryWayOut) {
+    struct Case {
+        const char* how;
+        const char* status;
+    } cases[] = {
+        {"exit", "0"}, {"abort", "134"}, {"segv", "139"}, {"term", "9"}, {"runtime", "101"}};
+    for (const Case& c : cases) {
+        std::string out =
+            RunOnPty(std::string("HOW=") + c.how +
+                         " $HELPER >/dev/null 2>&1; echo \"STATUS=$?\"; stty -a | grep -o -- "
+                         "'-\\?icanon' | sed 's/^/MODE=/'",
+                     "PtyHelper.EndTheSessionAbruptly");
+        EXPECT_NE(out.find(std::string("STATUS=") + c.status), std::string::npos) << c.how << out;
+        EXPECT_NE(out.find("MODE=icanon"), std::string::npos) << c.how << out;
+    }
+}
+
+}  // namespace
+
+// ---- with a caller line on a socket ---------------------------------------------------
+
+namespace {
+
+class CallerSocket : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv_), 0);
+        setenv("VANTOR_COM1", ("fd:" + std::to_string(sv_[0])).c_str(), 1);
+        ASSERT_EQ(plat::FossilInit(0), plat::kFossilSignature);
+    }
+    void TearDown() override {
+        plat::FossilDeinit(0);
+        unsetenv("VANTOR_COM1");
+        close(sv_[0]);
+        close(sv_[1]);
+    }
+    std::string ReadCaller() {
+        std::string got;
+        char buf[256];
+        while (true) {
+            pollfd p{sv_[1], POLLIN, 0};
+            if (poll(&p, 1, 200) <= 0) break;
+            ssize_t n = read(sv_[1], buf, sizeof buf);
+            if (n <= 0) break;
+            got.append(buf, static_cast<std::size_t>(n));
+        }
+        return got;
+    }
+    int sv_[2] = {-1, -1};
+};
+
+TEST_F(CallerSocket, ChildTalksToTheSameCallerAfterOurOutput) {
+    for (char c : std::string("menu ")) plat::FossilTransmit(0, static_cast<std::uint8_t>(c));
+    std::string line = "printf door >&" + std::to_string(sv_[0]);
+    EXPECT_EQ(plat::RunCommand(line), 0);
+    EXPECT_EQ(ReadCaller(), "menu door");
+}
+
+TEST_F(CallerSocket, DelaysAndIdleWaitsSendWhatIsBufferedFirst) {
+    plat::FossilTransmit(0, 'a');
+    plat::Delay(1);
+    EXPECT_EQ(ReadCaller(), "a");
+    plat::FossilTransmit(0, 'b');
+    plat::IdleWait(1);
+    EXPECT_EQ(ReadCaller(), "b");
+}
+
+TEST_F(CallerSocket, HangupSignalMeansNoCarrier) {
+    EXPECT_EXIT(
+        {
+            plat::process::InstallSignals();
+            bool before = (plat::FossilStatus(0) & 0x80) != 0;
+            raise(SIGHUP);
+            std::_Exit(before && (plat::FossilStatus(0) & 0x80) == 0 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+TEST_F(CallerSocket, IdleWaitWakesAtOnceWhenTheCallerTypes) {
+    pid_t kid = fork();
+    ASSERT_GE(kid, 0);
+    if (kid == 0) {
+        usleep(100000);
+        ssize_t n = write(sv_[1], "k", 1);
+        _exit(n == 1 ? 0 : 1);
+    }
+    auto t0 = std::chrono::steady_clock::now();
+    plat::IdleWait(5000);
+    auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
+            .count();
+    waitpid(kid, nullptr, 0);
+    EXPECT_GE(ms, 50);   // it did wait for the byte,
+    EXPECT_LT(ms, 300);  // and woke for it, not at the end of the slice
+    EXPECT_EQ(plat::FossilPeek(0), 'k');
+    EXPECT_EQ(plat::FossilReceive(0), 'k');
+
+    t0 = std::chrono::steady_clock::now();
+    plat::IdleWait(150);  // nothing comes: the whole slice passes
+    ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
+            .count();
+    EXPECT_GE(ms, 140);
 }
 
 }  // namespace

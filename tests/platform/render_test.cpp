@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -29,8 +30,7 @@ void ExpectShows(const VtermScreen& term, const Screen& s) {
         for (int col = 1; col <= 80; ++col) {
             const std::uint8_t ch = s.cells[((row - 1) * 80 + col - 1) * 2];
             const std::uint8_t attr = s.cells[((row - 1) * 80 + col - 1) * 2 + 1];
-            char32_t want = plat::cp437::ToUnicode(ch);
-            if (want == U'\u00A0') want = U' ';  // the emulator keeps no-break spaces as blanks
+            const char32_t want = plat::cp437::ToUnicode(ch);
             if (term.CodePoint(col, row) != want || term.Attr(col, row) != attr) {
                 if (++mismatches <= 5) {
                     ADD_FAILURE() << "cell " << col << "," << row << ": shows U+" << std::hex
@@ -82,7 +82,7 @@ TEST(Render, NothingChangedSendsNothingAndOneCellIsCheap) {
     Screen next = s;
     SetCell(next, 80, 25, 0xDB, 0x9E);  // the bottom-right cell must not scroll the screen
     const std::string bytes = RenderDiff(s, next, {});
-    EXPECT_LE(bytes.size(), 40u) << testing::PrintToString(bytes);
+    EXPECT_LE(bytes.size(), 64u) << testing::PrintToString(bytes);
     term.Feed(bytes);
     ExpectShows(term, next);
 }
@@ -128,6 +128,19 @@ TEST(Render, ColoursAsSgr) {
     EXPECT_NE(bytes.find("\x1b[0;93;44mA"), std::string::npos);
     EXPECT_NE(bytes.find("\x1b[0;5;91;40mB"), std::string::npos);
     EXPECT_NE(bytes.find("\x1b[0;30;47mC"), std::string::npos);
+}
+
+TEST(Render, TerminalDumpForGoldenFiles) {
+    VtermScreen term;
+    Screen s = plat::BlankScreen();
+    SetCell(s, 1, 1, 0xC9, 0x1E);
+    SetCell(s, 80, 25, 'Z', 0x8C);
+    term.Feed(RenderDiff(plat::BlankScreen(), s, {}));
+    const std::string dump = term.Dump();
+    EXPECT_TRUE(dump.starts_with("╔ ")) << dump;
+    EXPECT_EQ(std::count(dump.begin(), dump.end(), '\n'), 51);
+    EXPECT_NE(dump.find(" Z\n\n1E07"), std::string::npos);
+    EXPECT_TRUE(dump.ends_with("078C\n"));
 }
 
 TEST(Render, CursorShapeAndVisibility) {

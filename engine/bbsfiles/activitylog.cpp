@@ -1,0 +1,64 @@
+// RA.LOG lines and the user-activity file.
+#include "engine/bbsfiles/activitylog.h"
+
+#include <string>
+
+#include "engine/bbsfiles/doorsys.h"
+#include "engine/bbsfiles/sysfiles.h"
+#include "engine/core/session.h"
+#include "engine/util/datetime.h"
+#include "engine/util/text.h"
+#include "platform/platform.h"
+
+namespace vantor {
+
+namespace {
+
+// The line without its line end, as LogStyle 0 (with date and node tag) or any other
+// style (time only) lays it out.
+std::string LogLine(char prefix, std::string_view text) {
+    const plat::DateTime now = plat::Now();
+    std::string line(1, prefix);
+    line += ' ';
+    const bool longStyle = ConfigNumber(configra::LogStyle) == 0;
+    if (longStyle) {
+        line += NumberText(now.day, true) + "-" + MonthName(now.month) + " ";
+    }
+    line += NumberText(now.hour, true) + ":" + NumberText(now.minute, true) + ":" +
+            NumberText(now.second, true);
+    if (longStyle) {
+        line += " RA" + NumberText(NodeNumberValue(), true) + " ";
+    } else {
+        line += "  ";
+    }
+    line += text;
+    return line;
+}
+
+}  // namespace
+
+int WriteLogLine(char prefix, std::string_view text) {
+    const std::string path = NodeDir + "RA.LOG";
+    // Append, never AppendCreate: a system without a log keeps having none.
+    const int handle = plat::FileOpen(path, plat::OpenMode::Append);
+    if (handle < 0) return plat::FileExists(path) ? kDosAccessDenied : kDosFileNotFound;
+    // One write for the whole line, so lines of nodes logging at once never interleave.
+    const std::string line = LogLine(prefix, text) + "\r\n";
+    plat::FileWrite(handle, line.data(), line.size());
+    plat::FileClose(handle);
+    return 0;
+}
+
+void WriteUserDoes(std::string_view text) {
+    const std::string path = SystemDir + "USERDOES." + NodeNumber;
+    const int handle = plat::FileOpen(path, plat::OpenMode::Create);
+    if (handle < 0) {
+        // The usual cause is a system directory that does not exist.
+        plat::RuntimeError(kDosPathNotFound, "cannot create " + path);
+    }
+    const std::string line = std::string(text) + "\r\n";
+    plat::FileWrite(handle, line.data(), line.size());
+    plat::FileClose(handle);
+}
+
+}  // namespace vantor

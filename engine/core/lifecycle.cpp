@@ -1,0 +1,218 @@
+// Engine start-up and shut-down.
+#include "engine/core/lifecycle.h"
+
+#include "engine/bbsfiles/activitylog.h"
+#include "engine/bbsfiles/areafiles.h"
+#include "engine/bbsfiles/doorsys.h"
+#include "engine/bbsfiles/exitinfo.h"
+#include "engine/bbsfiles/sysfiles.h"
+#include "engine/core/session.h"
+#include "engine/core/settings.h"
+#include "engine/display/prompts.h"
+#include "engine/statusbar/statusbar.h"
+#include "engine/term/fossil.h"
+#include "engine/term/output.h"
+#include "engine/util/datetime.h"
+#include "engine/util/text.h"
+#include "platform/platform.h"
+
+namespace vantor {
+
+const char* const kEngineAuthor = "D. Hollinworth";
+const char* const kEngineMaker = "Hollinworth Software";
+const char* const kEngineYear = "1996";
+
+namespace {
+
+constexpr std::string_view kFatalMark = "\xfe ";    // CP437 254: a fatal start-up problem
+constexpr std::string_view kWarningMark = "\xf9 ";  // CP437 249: a warning
+
+// Prompt shown when the caller's time has run out.
+constexpr std::uint16_t kTimeLimitPrompt = 64;
+
+void Fatal(std::string_view text, bool& fatal) {
+    plat::ConsoleLine(std::string(kFatalMark) + std::string(text));
+    fatal = true;
+}
+
+void Warning(std::string_view text) {
+    plat::ConsoleLine(std::string(kWarningMark) + std::string(text));
+}
+
+// Prints the usage text, whose lines are separated by CR LF, one console line each.
+void PrintUsage() {
+    plat::ConsoleLine("");
+    plat::ConsoleLine("Usage:");
+    std::string_view rest = UsageText;
+    for (;;) {
+        const std::size_t end = rest.find("\r\n");
+        plat::ConsoleLine(rest.substr(0, end));
+        if (end == std::string_view::npos) break;
+        rest.remove_prefix(end + 2);
+    }
+}
+
+// A text of TimeText or DateText without its enclosing parentheses.
+std::string WithoutParentheses(const std::string& text) {
+    return text.size() >= 2 ? text.substr(1, text.size() - 2) : text;
+}
+
+// One optional file: its EngineSettings bit, its reader and its warning line.
+struct OptionalFile {
+    int settingsByte;
+    std::uint8_t bit;
+    bool (*load)();
+    const char* warning;
+};
+
+bool ReadUserOn() {
+    return TransferUserOn(Transfer::Read);
+}
+
+constexpr OptionalFile kOptionalFiles[] = {
+    {kStartupFiles1Byte, kLoadMsgInfo, LoadMsgInfo, "Error Opening MSGINFO.BBS for read"},
+    {kStartupFiles1Byte, kLoadUsersXi, CountUsersXi, "Error Opening USERSXI.BBS for read"},
+    {kStartupFiles1Byte, kLoadUserOn, ReadUserOn, "Error Opening USERON.BBS for read"},
+    {kStartupFiles1Byte, kLoadMessages, LoadMsgArea,
+     "Error Opening MESSAGES.RA/MESSAGES.RDX for read"},
+    {kStartupFiles1Byte, kLoadFiles, LoadFileArea, "Error Opening FILES.RA/FILES.RDX for read"},
+    {kStartupFiles1Byte, kLoadMsgGroups, LoadMsgGroup,
+     "Error Opening MGROUPS.RA/MGROUPS.RDX for read"},
+    {kStartupFiles1Byte, kLoadFileGroups, LoadFileGroup,
+     "Error Opening FGROUPS.RA/FGROUPS.RDX for read"},
+    {kStartupFiles2Byte, kLoadTagList, ReadTagList, "Error Opening TAGLIST.RA for read"},
+    {kStartupFiles2Byte, kLoadProtocol, FindProtocolName, "Error Opening PROTOCOL.RA for read"},
+    {kStartupFiles2Byte, kLoadPageStat, LoadPagingMode, "Error Opening PAGESTAT.RA for read"},
+    {kStartupFiles2Byte, kLoadLanguage, LoadLanguage, "Error Opening LANUAGE.RA for read"},
+};
+
+// Runs every loader, printing the line of each that fails; true when one was fatal.
+bool LoadSession() {
+    bool fatal = false;
+    if (ReadSystemDirVariable()) Fatal("RemoteAccess Varible not set", fatal);
+    if (ReadDoorSys()) Fatal("Error Opening DOOR.SYS", fatal);
+    if (LoadExitInfo()) Fatal("Error Opening EXITINFO.BBS for read", fatal);
+    if (LoadLimits(static_cast<std::uint16_t>(ExitNumber(exitinfo::Security))))
+        Fatal("Error Opening LIMITS.RA for read", fatal);
+    if (LoadConfig()) Fatal("Error Opening CONFIG.RA for read", fatal);
+    for (const OptionalFile& file : kOptionalFiles) {
+        const std::uint8_t bits =
+            file.settingsByte == kStartupFiles1Byte ? StartupFiles1() : StartupFiles2();
+        if ((bits & file.bit) != 0 && file.load()) Warning(file.warning);
+    }
+    if (FossilOpen()) Fatal("Error initilizing the FOSSIL", fatal);
+    return fatal;
+}
+
+// The directory part of the program's own path, up to and with its last separator.
+std::string DirectoryOf(const std::string& path) {
+    const std::size_t cut = path.find_last_of("\\/");
+    return cut == std::string::npos ? path : path.substr(0, cut + 1);
+}
+
+}  // namespace
+
+std::string EngineShortName() {
+    return EngineMaker.substr(0, 11);
+}
+
+std::string AddBackslash(std::string_view path) {
+    std::string out(path);
+    // Either separator ends a directory: the platform's resolver takes both.
+    if (out.empty() || (out.back() != '\\' && out.back() != '/')) out += '\\';
+    return Capped(out);
+}
+
+bool ReadSystemDirVariable() {
+    const std::string value = plat::GetEnv("RA");
+    if (value.empty()) {
+        SystemDir.clear();
+        return true;
+    }
+    SystemDir = AddBackslash(value);
+    return false;
+}
+
+void ShowClosingBanner() {
+    SetColour(7, 0);
+    ClearScreen();
+    OutputText("[");
+    SetColour(15, 0);
+    OutputText(ProgramTitle);
+    SetColour(7, 0);
+    OutputText("] by [");
+    SetColour(15, 0);
+    OutputText(EngineAuthor + "/" + EngineShortName());
+    SetColour(7, 0);
+    OutputText("] " + EngineYear + ".\r\n");
+}
+
+void EngineStartup() {
+    plat::SetTextAttr(7);
+    TimerFrozen = true;
+    EngineAuthor = kEngineAuthor;
+    EngineMaker = kEngineMaker;
+    EngineYear = kEngineYear;
+    plat::ConsoleLine(
+        Capped(ProgramTitle + " by " + EngineAuthor + "/" + EngineMaker + " " + EngineYear + "."));
+
+    const std::string first = plat::Param(1);
+    if (UpperCase(first) == "/SETUP") {
+        // The setup screen comes here; until it exists the switch just ends the program.
+        plat::Exit(0);
+    }
+    if (first.empty() || first.find('?') != std::string::npos) {
+        PrintUsage();
+        plat::Exit(255);
+    }
+
+    if (plat::ParamCount() >= 2)
+        NodeDir = UpperCase(AddBackslash(plat::Param(2)));
+    else
+        NodeDir = AddBackslash(plat::CurrentDir());
+
+    Online = true;
+    ChatLogName.clear();
+    ScreenLayout = 1;
+    WatchFlags = 0;
+    ProgramDir = Capped(DirectoryOf(plat::Param(0)));
+
+    if (LoadSession()) {
+        plat::ConsoleLine(std::string(kFatalMark) + EngineShortName() + " Engine down at " +
+                          WithoutParentheses(TimeText()) + " on " + WithoutParentheses(DateText()) +
+                          ".");
+        FossilClose();
+        plat::Exit(0);
+    }
+
+    plat::DisableCtrlBreak();
+    DrawStatusBar();
+    RemoteSetColour(-1, -1);
+    RemoteClearScreen();
+    TimerFrozen = false;
+    const plat::DateTime now = plat::Now();
+    LastMinute = static_cast<std::uint16_t>(now.minute);
+    LastSecond = static_cast<std::uint16_t>(now.second);
+    IdleSeconds = 0;
+}
+
+void EngineShutdown() {
+    Online = true;
+    ShowClosingBanner();
+    if (ExitNumber(exitinfo::TimeRemaining) == 0 && !TimerFrozen) {
+        OutputText("\r" + LanguagePrompt(kTimeLimitPrompt));
+        SetDtr(false);
+        WriteLogLine('!', "Time limit exceeded.");
+    }
+    WriteLogLine('>', EngineShortName() + " Engine terminated.");
+    FossilClose();
+    SaveExitInfo();
+    SavePagingMode();
+    // Leave the sysop's cursor on the last line above the status bar.
+    plat::SetWindow(1, 1, plat::kScreenCols, plat::kScreenRows);
+    plat::GotoXY(1, 23);
+    FossilClose();
+    plat::Exit(0);
+}
+
+}  // namespace vantor

@@ -1,0 +1,137 @@
+// The session watchdog.
+#include "engine/core/watchdog.h"
+
+#include <string>
+
+#include "engine/bbsfiles/activitylog.h"
+#include "engine/bbsfiles/exitinfo.h"
+#include "engine/bbsfiles/sysfiles.h"
+#include "engine/core/lifecycle.h"
+#include "engine/core/session.h"
+#include "engine/dialogs/box.h"
+#include "engine/display/displayfile.h"
+#include "engine/display/prompts.h"
+#include "engine/statusbar/statusbar.h"
+#include "engine/term/fossil.h"
+#include "engine/term/output.h"
+#include "engine/term/screensave.h"
+#include "engine/util/colour.h"
+#include "platform/platform.h"
+
+namespace vantor {
+
+namespace {
+
+constexpr std::uint8_t kWarningDue = 1;
+constexpr std::uint8_t kNodeMessageShown = 2;
+constexpr std::uint8_t kWarningShown = 128;
+
+constexpr std::uint16_t kPromptTimeBefore = 65;
+constexpr std::uint16_t kPromptTimeAfter = 40;
+constexpr std::uint16_t kPromptPressEnter = 258;
+constexpr std::uint16_t kPromptIdleWarning = 67;
+constexpr std::uint16_t kPromptIdleHangup = 66;
+
+const std::string kCrLf = "\r\n";
+
+void TimeWarning() {
+    SaveScreen(1);
+    SetColour(7, 0);
+    ClearScreen();
+    WatchFlags |= kWarningShown;
+    OutputText(kCrLf + LanguagePrompt(kPromptTimeBefore) + " " +
+               std::to_string(ExitNumber(exitinfo::TimeRemaining)) + " " +
+               LanguagePrompt(kPromptTimeAfter) + kCrLf);
+    WatchFlags &= ~kWarningDue;
+    // Control character 1 waits for Enter, and runs this watchdog while it waits.
+    OutputText(kCrLf + LanguagePrompt(kPromptPressEnter) + "\x01");
+    WatchFlags &= ~kWarningShown;
+    RestoreScreen(1, true);
+}
+
+void MinuteStep(std::uint16_t clockMinute) {
+    LastMinute = clockMinute;
+    if (TimerFrozen) {
+        IdleSeconds = 0;
+        return;
+    }
+    std::uint32_t left = ExitNumber(exitinfo::TimeRemaining);
+    if (left > 0) {
+        --left;
+        SetExitNumber(exitinfo::TimeRemaining, left);
+    } else {
+        Online = false;
+    }
+    if (left >= 1 && left <= 3 && !(WatchFlags & kWarningDue)) WatchFlags |= kWarningDue;
+}
+
+[[noreturn]] void CarrierLost() {
+    Online = false;
+    plat::SetWindow(1, 1, plat::kScreenCols, plat::kScreenRows);
+    WriteLogLine('!', "Carrier Lost.");
+    DrawBox(30, 11, 49, 15, " Error ");
+    plat::GotoXY(32, 13);
+    plat::SetTextAttr(ColourPair(ConfigNumber(configra::WindowTextColour),
+                                 ConfigNumber(configra::WindowBackColour)));
+    plat::ConsoleWrite("  Carrier Lost  ");
+    plat::Delay(1000);
+    EngineShutdown();
+}
+
+void NodeMessage() {
+    const std::string file =
+        AddBackslash(ConfigString(configra::SemaphorePath)) + "NODE" + NodeNumber + ".RA";
+    if (!plat::FileExists(file) || (WatchFlags & kNodeMessageShown)) return;
+    SaveScreen(2);
+    SetColour(7, 0);
+    ClearScreen();
+    WatchFlags |= kNodeMessageShown;
+    ShowDisplayFile(file, 0);
+    plat::FileDelete(file);
+    WatchFlags &= ~kNodeMessageShown;
+    RestoreScreen(2, true);
+}
+
+void Inactivity() {
+    const std::uint32_t limit = ConfigNumber(configra::InactivityLimit);
+    // A limit of 0 switches the watch off; taken literally it would hang up every call,
+    // the sysop's own local one included, two seconds after it started.
+    if (limit == 0) return;
+    if (IdleSeconds + 6u == limit) OutputText(kCrLf + LanguagePrompt(kPromptIdleWarning) + kCrLf);
+    if (IdleSeconds >= limit) {
+        OutputText(kCrLf + LanguagePrompt(kPromptIdleHangup) + kCrLf);
+        Online = false;
+        SetDtr(false);
+    }
+}
+
+}  // namespace
+
+void SessionWatchdog() {
+    if ((WatchFlags & kWarningDue) && !(WatchFlags & kWarningShown)) TimeWarning();
+
+    const plat::DateTime now = plat::Now();
+    const std::uint16_t clockMinute = static_cast<std::uint16_t>(now.minute);
+    const std::uint16_t clockSecond = static_cast<std::uint16_t>(now.second);
+    if (clockMinute != LastMinute) MinuteStep(clockMinute);
+
+    // The heavier checks run about every two seconds, and at the turn of a minute.
+    if (!(clockSecond >= LastSecond + 2 || clockSecond < LastSecond)) return;
+    LastSecond = clockSecond;
+
+    const bool remote = ExitNumber(exitinfo::BaudRate) > 0;
+    if (remote && !CarrierPresent()) CarrierLost();
+    if (TimerFrozen) return;
+
+    DrawStatusBar();
+    NodeMessage();
+    Inactivity();
+    if (remote) IdleSeconds = static_cast<std::uint16_t>(IdleSeconds + 2);
+
+    if (ExitNumber(exitinfo::TimeRemaining) == 0) {
+        Online = false;
+        EngineShutdown();
+    }
+}
+
+}  // namespace vantor

@@ -1,0 +1,64 @@
+// The FOSSIL calls the engine uses, on the platform's caller line.
+#include "engine/term/fossil.h"
+
+#include <cstdint>
+
+#include "engine/core/session.h"
+#include "engine/core/settings.h"
+#include "platform/platform.h"
+
+namespace vantor {
+
+namespace {
+
+constexpr std::uint8_t kCarrierDetect = 0x80;
+constexpr std::uint16_t kNothingWaiting = 0xFFFF;
+
+// With InitCloseFossil clear the board owns the driver, which it opened before the door
+// started. The platform's line still has to be attached once per run to reach the caller;
+// the board's line is never released by the engine.
+bool boardLineAttached = false;
+
+}  // namespace
+
+bool FossilOpen() {
+    if (InitCloseFossil()) {
+        const std::uint16_t answer = plat::FossilInit(FossilPort);
+        RemoteActive = CarrierPresent();
+        return answer != plat::kFossilSignature;
+    }
+    if (!boardLineAttached) {
+        // Not the engine's initialisation: a line that cannot be reached simply has no
+        // carrier, which makes the call a local one.
+        plat::FossilInit(FossilPort);
+        boardLineAttached = true;
+    }
+    RemoteActive = CarrierPresent();
+    return false;
+}
+
+void FossilClose() {
+    if (InitCloseFossil() && RemoteActive) plat::FossilDeinit(FossilPort);
+}
+
+bool CarrierPresent() {
+    return (plat::FossilStatus(FossilPort) & kCarrierDetect) != 0;
+}
+
+bool RemoteKeyWaiting() {
+    if (!RemoteActive) return false;
+    if (plat::FossilPeek(FossilPort) == kNothingWaiting) return false;
+    IdleSeconds = 0;
+    return true;
+}
+
+std::string ReadRemoteChar() {
+    if (!RemoteActive || !CarrierPresent() || !RemoteKeyWaiting()) return {};
+    return std::string(1, static_cast<char>(plat::FossilReceive(FossilPort)));
+}
+
+void SetDtr(bool raise) {
+    plat::FossilSetDtr(FossilPort, raise);
+}
+
+}  // namespace vantor

@@ -1,0 +1,26 @@
+// The FOSSIL link to the caller's modem: opening and releasing the line, the carrier
+// test, the look-ahead and read of one received byte, and DTR. The port number and the
+// flag that says whether the link is in use live in the session state (FossilPort,
+// RemoteActive).
+#pragma once
+
+#include <string>
+
+namespace vantor {
+
+// Attaches the caller line and sets RemoteActive from the carrier. When the engine
+// initialises the driver itself (InitCloseFossil), true means the driver did not answer.
+bool FossilOpen();
+// Releases the line when the engine initialised it and the link is in use; harmless when
+// repeated. RemoteActive is left as it is.
+void FossilClose();
+bool CarrierPresent();
+// True when the link is in use and a byte from the caller is waiting; a waiting byte also
+// resets the inactivity counter, whether or not it is read.
+bool RemoteKeyWaiting();
+// One byte from the caller, or "" when the link is idle, carrier is gone or nothing waits.
+std::string ReadRemoteChar();
+// Raises or drops DTR; dropping it hangs up the call.
+void SetDtr(bool raise);
+
+}  // namespace vantor

@@ -1,0 +1,101 @@
+// Polled key input from the local keyboard and the caller line.
+#include "engine/term/input.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/core/lifecycle.h"
+#include "engine/core/session.h"
+#include "engine/core/settings.h"
+#include "engine/sysop/hotkeys.h"
+#include "engine/term/fossil.h"
+#include "platform/platform.h"
+
+namespace vantor {
+
+namespace {
+
+constexpr char kCtrlV = '\x16';
+constexpr char kEsc = '\x1b';
+
+constexpr std::uint8_t kScanUp = 72;
+constexpr std::uint8_t kScanDown = 80;
+constexpr std::uint8_t kScanLeft = 75;
+constexpr std::uint8_t kScanRight = 77;
+
+// A caller's sequence that begins with one of these is a cursor key or nothing: it never
+// reaches the reader as characters.
+constexpr std::string_view kSwallowedLeadIns[] = {"\x16", "\x1b["};
+
+// The caller's cursor keys, AVATAR and ANSI.
+struct CursorSequence {
+    std::string_view bytes;
+    std::uint8_t scan;
+};
+constexpr CursorSequence kCursorSequences[] = {
+    {"\x16\x03", kScanUp},    {"\x16\x04", kScanDown}, {"\x16\x05", kScanLeft},
+    {"\x16\x06", kScanRight}, {"\x1b[A", kScanUp},     {"\x1b[B", kScanDown},
+    {"\x1b[D", kScanLeft},    {"\x1b[C", kScanRight},
+};
+
+void WaitForRest() {
+    const unsigned ms = ExtCharDelay();
+    if (ms > 0) plat::Delay(ms);
+}
+
+// One byte from the caller; after a lead-in, the bytes that have arrived by the end of a
+// fixed wait (one after Ctrl-V, up to two after ESC).
+std::string ReadRemoteSequence() {
+    std::string seq = ReadRemoteChar();
+    if (seq.size() == 1 && seq[0] == kCtrlV) {
+        WaitForRest();
+        seq += ReadRemoteChar();
+    }
+    if (seq.size() == 1 && seq[0] == kEsc) {
+        WaitForRest();
+        seq += ReadRemoteChar();
+        seq += ReadRemoteChar();
+    }
+    return seq;
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+}  // namespace
+
+std::string ReadRemoteKey() {
+    if (!Online) EngineShutdown();
+    return ReadRemoteSequence();
+}
+
+std::uint8_t PollKey(std::uint8_t& extended) {
+    extended = 0;
+    std::uint8_t result = 0;
+    if (plat::LocalKeyWaiting()) {
+        const std::uint8_t key = plat::LocalReadKey();
+        if (key == 0) {
+            extended = plat::LocalReadKey();
+            HandleSysopKey(extended);
+        } else {
+            result = key;
+        }
+    }
+    if (!RemoteKeyWaiting()) return result;
+    const std::string seq = ReadRemoteSequence();
+    if (seq.empty()) return result;
+
+    for (std::string_view leadIn : kSwallowedLeadIns) {
+        if (!StartsWith(seq, leadIn)) continue;
+        for (const CursorSequence& key : kCursorSequences) {
+            if (StartsWith(seq, key.bytes)) extended = key.scan;
+        }
+        return 0;
+    }
+    // Anything else is the caller's character; bytes that followed a lone ESC are dropped.
+    return static_cast<std::uint8_t>(seq[0]);
+}
+
+}  // namespace vantor

@@ -1,0 +1,187 @@
+// Output to the caller and the local screen, in the caller's graphics mode.
+#include "engine/term/output.h"
+
+#include <cstdint>
+#include <string>
+
+#include "engine/bbsfiles/exitinfo.h"
+#include "engine/core/lifecycle.h"
+#include "engine/core/session.h"
+#include "engine/display/displayfile.h"
+#include "engine/term/fossil.h"
+#include "platform/platform.h"
+
+namespace vantor {
+
+namespace {
+
+constexpr char kEsc = '\x1b';
+constexpr std::uint8_t kBlinkBit = 0x80;
+
+// The colour each kind of terminal is left in by its clear-screen code: the ANSI form
+// resets to light grey on black, an AVATAR form feed to cyan on black.
+constexpr std::uint8_t kAnsiClearedAttr = 0x07;
+constexpr std::uint8_t kAvatarClearedAttr = 0x03;
+
+const std::string kAvatarClearToEol = "\x16\x07";
+const std::string kAnsiClearToEol = "\x1b[K";
+const std::string kAvatarClearScreen = "\x0c";
+const std::string kAnsiClearScreen = "\x1b[0;37;40m\x1b[2J";
+
+std::string AvatarColourSequence(std::uint8_t attr) {
+    std::string s = "\x16\x01";
+    s.push_back(static_cast<char>(attr));
+    return s;
+}
+
+// The text windows of the screen layouts, in absolute screen cells.
+struct LayoutWindow {
+    std::uint8_t layout;
+    plat::Rect window;
+};
+constexpr LayoutWindow kLayoutWindows[] = {
+    {0, {1, 1, 80, 25}},   // the whole screen
+    {1, {1, 1, 80, 23}},   // normal: the status bar below
+    {2, {1, 2, 80, 12}},   // upper half of the split-screen chat
+    {3, {1, 14, 80, 23}},  // lower half of the split-screen chat
+};
+
+}  // namespace
+
+void SendRemote(std::string_view text) {
+    if (!Online) EngineShutdown();
+    if (!RemoteActive) return;
+    for (char c : text) {
+        // A dropped carrier ends the sending; the watchdog notices the loss.
+        if (!CarrierPresent()) return;
+        plat::FossilTransmit(FossilPort, static_cast<std::uint8_t>(c));
+    }
+}
+
+void OutputText(std::string_view text) {
+    // The same pipeline as a display file, with a stop flag that nothing looks at.
+    std::uint8_t stop = 0;
+    if (!text.empty()) DisplayChunk(std::string(text), stop);
+}
+
+std::string AnsiColourSequence(std::uint8_t attr, bool fgGiven) {
+    int fg = attr & 0x0F;
+    const int bg = (attr >> 4) & 0x07;
+    // Every form starts from a reset, so that blinking sent earlier cannot outlive the
+    // colour it belonged to on the caller's side.
+    std::string s = "\x1b[0;";
+    if (fg >= 8) {
+        s += "1;";
+        fg -= 8;
+    }
+    if ((attr & kBlinkBit) != 0 && fgGiven) s += "5;";
+    s += std::to_string(30 + kPcToAnsiColour[fg]);
+    s += ';';
+    s += std::to_string(40 + kPcToAnsiColour[bg]);
+    s += 'm';
+    return s;
+}
+
+void RemoteClearToEol() {
+    switch (CallerGraphicsMode()) {
+        case GraphicsMode::Avatar:
+            SendRemote(kAvatarClearToEol);
+            break;
+        case GraphicsMode::Ansi:
+            SendRemote(kAnsiClearToEol);
+            break;
+        case GraphicsMode::Ascii:
+            SendRemote({});
+            break;
+    }
+}
+
+void RemoteClearScreen() {
+    // The clear codes reset the caller's colour; the current colour is sent again when it
+    // differs, so that the caller goes on in the colour the local screen uses.
+    const std::uint8_t attr = plat::TextAttr();
+    switch (CallerGraphicsMode()) {
+        case GraphicsMode::Avatar:
+            SendRemote(kAvatarClearScreen);
+            if (attr != kAvatarClearedAttr) SendRemote(AvatarColourSequence(attr));
+            break;
+        case GraphicsMode::Ansi:
+            SendRemote(kAnsiClearScreen);
+            if (attr != kAnsiClearedAttr) SendRemote(AnsiColourSequence(attr, true));
+            break;
+        case GraphicsMode::Ascii:
+            SendRemote({});
+            break;
+    }
+}
+
+void RemoteSetColour(int fg, int /*bg*/) {
+    const std::uint8_t attr = plat::TextAttr();
+    switch (CallerGraphicsMode()) {
+        case GraphicsMode::Avatar:
+            SendRemote(AvatarColourSequence(attr));
+            break;
+        case GraphicsMode::Ansi:
+            SendRemote(AnsiColourSequence(attr, fg >= 0));
+            break;
+        case GraphicsMode::Ascii:
+            SendRemote({});
+            break;
+    }
+}
+
+void RemoteMoveCursor(int x, int y) {
+    switch (CallerGraphicsMode()) {
+        case GraphicsMode::Avatar: {
+            // AVATAR positions the caller where the local cursor stands.
+            std::string s = "\x16\x08";
+            s.push_back(static_cast<char>(plat::WhereY()));
+            s.push_back(static_cast<char>(plat::WhereX()));
+            SendRemote(s);
+            break;
+        }
+        case GraphicsMode::Ansi: {
+            const int row = y < 0 ? plat::WhereY() : y;
+            const int column = x < 0 ? plat::WhereX() : x;
+            std::string s(1, kEsc);
+            s += '[' + std::to_string(row) + ';' + std::to_string(column) + 'H';
+            SendRemote(s);
+            break;
+        }
+        case GraphicsMode::Ascii:
+            SendRemote({});
+            break;
+    }
+}
+
+void SetColour(int fg, int bg) {
+    std::uint8_t attr = plat::TextAttr();
+    if (fg >= 0) {
+        attr = static_cast<std::uint8_t>((attr & 0x70) | (fg & 0x0F));
+        if (fg > 15) attr |= kBlinkBit;
+    }
+    if (bg >= 0) attr = static_cast<std::uint8_t>((attr & 0x8F) | ((bg & 0x07) << 4));
+    plat::SetTextAttr(attr);
+    RemoteSetColour(fg, bg);
+}
+
+void ClearScreen() {
+    plat::ClrScr();
+    RemoteClearScreen();
+}
+
+void MoveCursor(int x, int y) {
+    plat::GotoXY(x, y);
+    RemoteMoveCursor(x, y);
+}
+
+void SelectLocalWindow() {
+    for (const LayoutWindow& w : kLayoutWindows) {
+        if (w.layout == ScreenLayout) {
+            plat::SetWindow(w.window.left, w.window.top, w.window.right, w.window.bottom);
+            return;
+        }
+    }
+}
+
+}  // namespace vantor

@@ -1,0 +1,47 @@
+// Output to both screens: raw bytes to the caller, interpreted text to both sides, colour,
+// cursor, clearing, and the choice of the local text window. Every remote operation
+// speaks the caller's graphics mode, looked up afresh on each call, and sends through
+// SendRemote, so a local call sends nothing and output after the call has ended goes into
+// the engine's shut-down.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vantor {
+
+// The ANSI colour digit for each PC colour number 0-7; the same table maps back.
+inline constexpr std::uint8_t kPcToAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// Sends the bytes unchanged to the caller only. Ends the session when Online is false;
+// stops silently when the carrier drops.
+void SendRemote(std::string_view text);
+// Shows the text on both sides, interpreting AVATAR and ANSI sequences and RemoteAccess
+// control codes.
+void OutputText(std::string_view text);
+
+void RemoteClearToEol();
+// Clears the caller's screen and leaves the caller in the current colour.
+void RemoteClearScreen();
+// Sends the current colour; fg -1 means no foreground was given, which leaves blinking out
+// of the ANSI form. bg is not used.
+void RemoteSetColour(int fg, int bg);
+// Moves the caller's cursor; -1 stands for the local cursor's column or row.
+void RemoteMoveCursor(int x, int y);
+
+// Changes the current colour (-1 keeps a part; a text colour above 15 blinks) and sends
+// it to the caller.
+void SetColour(int fg, int bg);
+// Clears the local window and the caller's screen; the current colour stays.
+void ClearScreen();
+// Moves the local cursor to a window position (outside the window it stays) and the
+// caller's cursor to the same position.
+void MoveCursor(int x, int y);
+// Sets the local text window from ScreenLayout; an unknown layout leaves it unchanged.
+void SelectLocalWindow();
+
+// The ANSI colour sequence for an attribute, blinking included only when fgGiven.
+std::string AnsiColourSequence(std::uint8_t attr, bool fgGiven);
+
+}  // namespace vantor

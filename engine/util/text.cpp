@@ -1,0 +1,27 @@
+// String building and upper-casing for CP437 byte strings.
+#include "engine/util/text.h"
+
+namespace vantor {
+
+bool NumericMarker = false;
+
+std::string RepeatChar(char c, int count) {
+    if (count <= 0) return std::string();
+    return std::string(static_cast<std::size_t>(count) < kMaxText ? count : kMaxText, c);
+}
+
+std::string UpperCase(std::string_view text) {
+    std::string out = Capped(text);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+std::string NumberText(std::int32_t number, bool twoDigits) {
+    NumericMarker = true;
+    std::string out = std::to_string(number);
+    if (twoDigits && out.size() == 1) out.insert(out.begin(), '0');
+    return out;
+}
+
+}  // namespace vantor

@@ -1,0 +1,583 @@
+// The caller line: what the FOSSIL driver was on DOS. VANTOR_COM<n> names the endpoint of
+// FOSSIL port n-1 (a terminal device, standard input and output, an inherited descriptor
+// or a TCP port to wait on); this module opens it, keeps an output buffer and an input
+// buffer for it, watches the carrier and hangs up. Nothing here ever blocks for long: a
+// caller who stops reading costs a few seconds and then counts as gone.
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "platform/internal.h"
+#include "platform/platform.h"
+#include "platform/telnet.h"
+
+namespace plat::line {
+namespace {
+
+constexpr std::size_t kFlushThreshold = 4096;  // output is sent once this much waits
+constexpr std::size_t kInputCap = 65536;       // received bytes held before new ones drop
+constexpr std::int64_t kStallMs = 3000;        // a line that takes nothing this long is lost
+constexpr std::int64_t kFlushLimitMs = 60000;  // and no single flush, however slow, takes longer
+constexpr int kRetryMs = 50;                   // how often a full line is offered more bytes
+
+enum class Kind { Device, Stdio, Fd, Listen };
+
+// One opened caller line. `in` and `out` are the same descriptor except for stdio.
+struct Line {
+    std::uint16_t port = 0;
+    Kind kind = Kind::Device;
+    int in = -1;
+    int out = -1;
+    bool inSocket = false;
+    bool outSocket = false;
+    bool tty = false;     // `in` is a terminal, put in raw mode while the line is held
+    bool serial = false;  // the terminal reports modem lines: carrier is DCD
+    bool raw = false;
+    termios saved{};
+    std::string ttyPath;
+    bool lost = false;  // latched "no carrier"
+    std::string output;
+    std::string input;
+    std::size_t inputPos = 0;
+    telnet::Session* telnet = nullptr;
+
+    ~Line() { telnet::Stop(telnet); }
+};
+
+std::vector<std::unique_ptr<Line>> g_lines;
+Line* g_active = nullptr;  // the line opened last: the one idle waits watch
+volatile sig_atomic_t g_hangup = 0;
+bool g_restoreRegistered = false;
+
+std::int64_t RealMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+Line* Find(std::uint16_t port) {
+    for (auto& l : g_lines)
+        if (l->port == port) return l.get();
+    return nullptr;
+}
+
+bool IsSocket(int fd) {
+    struct stat st;
+    return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+bool FdOpen(int fd) {
+    return fd >= 0 && fcntl(fd, F_GETFD) >= 0;
+}
+
+// The line batches its own output, so a socket must not wait to coalesce small writes.
+void NoDelay(int fd) {
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);  // fails harmlessly off TCP
+}
+
+// Switches a descriptor to non-blocking for one operation. The flag belongs to the open
+// file, which the board that started us and our child programs share, so it is put back
+// as soon as the operation is done.
+class NonBlocking {
+  public:
+    explicit NonBlocking(int fd) : fd_(fd) {
+        int fl = fcntl(fd, F_GETFL);
+        if (fl >= 0 && !(fl & O_NONBLOCK) && fcntl(fd, F_SETFL, fl | O_NONBLOCK) == 0) {
+            restore_ = fl;
+        }
+    }
+    ~NonBlocking() {
+        if (restore_ >= 0) fcntl(fd_, F_SETFL, restore_);
+    }
+    NonBlocking(const NonBlocking&) = delete;
+    NonBlocking& operator=(const NonBlocking&) = delete;
+
+  private:
+    int fd_;
+    int restore_ = -1;
+};
+
+void Lose(Line& l) {
+    l.lost = true;
+    l.output.clear();
+}
+
+void RestoreModes(Line& l) {
+    if (l.raw && l.in >= 0) tcsetattr(l.in, TCSANOW, &l.saved);
+    l.raw = false;
+}
+
+void RestoreAllAtExit() {
+    for (auto& l : g_lines) RestoreModes(*l);
+}
+
+// Raw mode: every byte passes unchanged in both directions and nothing is echoed. The
+// modem-control flags stay as they were, so a serial line still hangs up as configured.
+void MakeRaw(Line& l) {
+    if (!l.tty || l.raw || l.in < 0) return;
+    if (tcgetattr(l.in, &l.saved) != 0) return;
+    termios t = l.saved;
+    cfmakeraw(&t);
+    t.c_cflag |= CREAD;
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    if (tcsetattr(l.in, TCSANOW, &t) != 0) return;
+    l.raw = true;
+    if (!g_restoreRegistered) {
+        g_restoreRegistered = true;
+        std::atexit(RestoreAllAtExit);
+    }
+}
+
+// Takes what the caller sent: through the telnet decoder when the line speaks telnet.
+// Bytes past the input cap are dropped, as a full receive buffer did.
+void Feed(Line& l, const std::uint8_t* bytes, std::size_t n) {
+    if (l.telnet) {
+        telnet::Receive(l.telnet, bytes, n);
+    } else {
+        l.input.append(reinterpret_cast<const char*>(bytes), n);
+    }
+    if (l.input.size() - l.inputPos > kInputCap) l.input.resize(l.inputPos + kInputCap);
+}
+
+// Reads whatever the line has without waiting, and notices a line that has ended: a read
+// of 0, an error, or a hang-up reported by poll.
+void Pump(Line& l) {
+    if (l.lost || l.in < 0) return;
+    pollfd fds[2] = {{l.in, POLLIN, 0}, {l.out, 0, 0}};
+    nfds_t n = (l.out >= 0 && l.out != l.in) ? 2 : 1;
+    int r;
+    do {
+        r = poll(fds, n, 0);
+    } while (r < 0 && errno == EINTR);
+    if (r <= 0) return;
+    if (n == 2 && (fds[1].revents & (POLLERR | POLLHUP | POLLNVAL))) {
+        Lose(l);
+        return;
+    }
+    if (fds[0].revents & POLLIN) {
+        std::uint8_t buf[4096];
+        ssize_t got;
+        if (l.inSocket) {
+            got = recv(l.in, buf, sizeof buf, MSG_DONTWAIT);
+        } else {
+            NonBlocking nb(l.in);
+            got = read(l.in, buf, sizeof buf);
+        }
+        if (got > 0) {
+            Feed(l, buf, static_cast<std::size_t>(got));
+        } else if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+            Lose(l);
+        }
+    } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+        Lose(l);
+    }
+}
+
+// Carrier test of one line: the hang-up signal, the modem's DCD, and the connection.
+void Check(Line& l) {
+    if (g_hangup) Lose(l);
+    if (l.lost) return;
+    if (l.serial) {
+        int bits = 0;
+        if (ioctl(l.in, TIOCMGET, &bits) == 0 && !(bits & TIOCM_CAR)) {
+            Lose(l);
+            return;
+        }
+    }
+    Pump(l);
+}
+
+// Sends the output buffer. Writes never block: when the line is full the flush waits in
+// poll, and a line that accepts nothing for kStallMs counts as a lost carrier, like a
+// failed write. A slow modem keeps making progress and is served; kFlushLimitMs only
+// stops a caller who takes a byte now and then to hold the door.
+void FlushLine(Line& l) {
+    if (g_hangup) Lose(l);
+    if (l.lost || l.out < 0) {
+        l.output.clear();
+        return;
+    }
+    if (l.output.empty()) return;
+    const std::int64_t start = RealMs();
+    std::int64_t progress = start;
+    std::size_t off = 0;
+    std::unique_ptr<NonBlocking> nb;
+    if (!l.outSocket) nb = std::make_unique<NonBlocking>(l.out);
+    while (off < l.output.size()) {
+        const char* p = l.output.data() + off;
+        const std::size_t len = l.output.size() - off;
+        ssize_t w =
+            l.outSocket ? send(l.out, p, len, MSG_DONTWAIT | MSG_NOSIGNAL) : write(l.out, p, len);
+        if (w > 0) {
+            off += static_cast<std::size_t>(w);
+            progress = RealMs();
+            continue;
+        }
+        if (w < 0 && errno == EINTR) {
+            if (g_hangup) break;
+            continue;
+        }
+        if (w == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) break;  // EPIPE, reset, EIO
+        const std::int64_t now = RealMs();
+        const std::int64_t left = std::min(progress + kStallMs, start + kFlushLimitMs) - now;
+        if (left <= 0) break;
+        // Short slices: a slow reader frees a little room long before poll would report
+        // the line writable, and every byte taken counts as progress.
+        pollfd p1{l.out, POLLOUT, 0};
+        int r = poll(&p1, 1, static_cast<int>(std::min<std::int64_t>(left, kRetryMs)));
+        if (r < 0 && errno == EINTR) {
+            if (g_hangup) break;
+            continue;
+        }
+        if (r > 0 && !(p1.revents & POLLOUT)) break;  // hung up or in error
+    }
+    if (off < l.output.size()) Lose(l);
+    l.output.clear();
+}
+
+std::string ComName(std::uint16_t port) {
+    return "VANTOR_COM" + std::to_string(port + 1);
+}
+
+// The value as shown in a problem line: cut, so a runaway setting stays one line.
+std::string Shown(const std::string& value) {
+    return value.size() > 60 ? value.substr(0, 60) + "..." : value;
+}
+
+bool ParseNumber(const std::string& text, long max, long& out) {
+    if (text.empty() || text.size() > 9) return false;
+    long v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+    }
+    if (v > max) return false;
+    out = v;
+    return true;
+}
+
+// A descriptor given to us: a terminal goes to raw mode, a socket gets TCP_NODELAY.
+void Adopt(Line& l) {
+    l.inSocket = IsSocket(l.in);
+    l.outSocket = IsSocket(l.out);
+    if (l.inSocket) NoDelay(l.in);
+    if (l.outSocket && l.out != l.in) NoDelay(l.out);
+    if (isatty(l.in)) {
+        l.tty = true;
+        const char* name = ttyname(l.in);
+        if (name) l.ttyPath = name;
+        MakeRaw(l);
+    }
+}
+
+bool OpenDevice(Line& l, const std::string& name, const std::string& path,
+                std::vector<std::string>* problems) {
+    // Non-blocking open, so a serial port without carrier does not hold up the start.
+    int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        problems->push_back(name + ": cannot open " + Shown(path) + ": " + std::strerror(errno));
+        return false;
+    }
+    if (!isatty(fd)) {
+        close(fd);
+        problems->push_back(name + ": " + Shown(path) + " is not a terminal device");
+        return false;
+    }
+    int fl = fcntl(fd, F_GETFL);
+    if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    l.in = l.out = fd;
+    l.tty = true;
+    l.ttyPath = path;
+    int bits = 0;
+    l.serial = ioctl(fd, TIOCMGET, &bits) == 0;  // a pty has no modem lines
+    MakeRaw(l);
+    return true;
+}
+
+// Waits for the first TCP connection on the address; the sysop is told on the console.
+bool OpenListen(Line& l, const std::string& name, const std::string& where,
+                std::vector<std::string>* problems) {
+    const std::size_t colon = where.rfind(':');
+    std::string host = colon == std::string::npos ? "" : where.substr(0, colon);
+    const std::string service = colon == std::string::npos ? "" : where.substr(colon + 1);
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
+    long portNo = 0;
+    if (host.empty() || !ParseNumber(service, 65535, portNo) || portNo == 0) {
+        problems->push_back(name + "=listen:" + Shown(where) +
+                            ": give the address and port to wait on, as listen:127.0.0.1:2323");
+        return false;
+    }
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+    addrinfo* res = nullptr;
+    int gai = getaddrinfo(host.c_str(), service.c_str(), &hints, &res);
+    if (gai != 0 || !res) {
+        problems->push_back(name + ": cannot listen on " + Shown(where) + ": " + gai_strerror(gai));
+        return false;
+    }
+    int ls = socket(res->ai_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int one = 1;
+    if (ls >= 0) setsockopt(ls, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (ls < 0 || bind(ls, res->ai_addr, res->ai_addrlen) != 0 || listen(ls, 1) != 0) {
+        int err = errno;
+        if (ls >= 0) close(ls);
+        freeaddrinfo(res);
+        problems->push_back(name + ": cannot listen on " + Shown(where) + ": " +
+                            std::strerror(err));
+        return false;
+    }
+    freeaddrinfo(res);
+    console::Line("Waiting for a caller on " + where + " (" + name + ")");
+    int fd = -1;
+    while (fd < 0) {
+        pollfd p{ls, POLLIN, 0};
+        // poll is never restarted after a signal, so a hang-up or termination ends the wait.
+        if (poll(&p, 1, -1) < 0 && errno != EINTR) break;
+        if (g_hangup) break;
+        if (p.revents & POLLIN) fd = accept4(ls, nullptr, nullptr, SOCK_CLOEXEC);
+    }
+    close(ls);
+    if (fd < 0) {
+        problems->push_back(name + ": no caller connected on " + Shown(where));
+        return false;
+    }
+    l.in = l.out = fd;
+    l.inSocket = l.outSocket = true;
+    NoDelay(fd);
+    return true;
+}
+
+// Opens a new line for the port as VANTOR_COM<n> says.
+bool OpenNew(Line& l, std::vector<std::string>* problems) {
+    const std::string name = ComName(l.port);
+    std::string value = GetEnv(name);
+    if (value.empty()) value = "/dev/ttyS" + std::to_string(l.port);
+    bool wantTelnet = false;
+    constexpr std::string_view kTelnet = ",telnet";
+    if (value.size() > kTelnet.size() && value.ends_with(kTelnet)) {
+        wantTelnet = true;
+        value.resize(value.size() - kTelnet.size());
+    }
+    bool ok = false;
+    if (value == "stdio") {
+        l.kind = Kind::Stdio;
+        if (!FdOpen(0) || !FdOpen(1)) {
+            problems->push_back(name + "=stdio: standard input or output is not open");
+            return false;
+        }
+        l.in = 0;
+        l.out = 1;
+        Adopt(l);
+        ok = true;
+    } else if (value.starts_with("fd:")) {
+        l.kind = Kind::Fd;
+        long fd = 0;
+        if (!ParseNumber(value.substr(3), 1 << 20, fd)) {
+            problems->push_back(name + "=" + Shown(value) + ": fd: takes a descriptor number");
+            return false;
+        }
+        if (!FdOpen(static_cast<int>(fd))) {
+            problems->push_back(name + ": descriptor " + std::to_string(fd) + " is not open");
+            return false;
+        }
+        l.in = l.out = static_cast<int>(fd);
+        Adopt(l);
+        ok = true;
+    } else if (value.starts_with("listen:")) {
+        l.kind = Kind::Listen;
+        wantTelnet = true;  // a bare TCP caller is always a telnet client
+        ok = OpenListen(l, name, value.substr(7), problems);
+    } else {
+        l.kind = Kind::Device;
+        if (wantTelnet) {
+            problems->push_back(name + "=" + Shown(value) +
+                                ",telnet: telnet is for stdio and fd:N lines only");
+            return false;
+        }
+        ok = OpenDevice(l, name, value, problems);
+    }
+    if (ok && wantTelnet) {
+        l.telnet = telnet::Start(&l.output, &l.input);
+        FlushLine(l);  // the caller's terminal learns the options at once
+    }
+    return ok;
+}
+
+// Closes a descriptor of ours; standard input and output get /dev/null instead, so later
+// output to them (or a file opened next) never lands on the caller's old channel.
+void CloseFd(int fd) {
+    if (fd > 2) {
+        close(fd);
+        return;
+    }
+    int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (null >= 0) {
+        dup2(null, fd);
+        close(null);
+    }
+}
+
+}  // namespace
+
+bool Open(std::uint16_t port, std::vector<std::string>* problems) {
+    if (port == kLocalPort) return true;
+    std::vector<std::string> ignored;
+    if (!problems) problems = &ignored;
+    if (Line* l = Find(port)) {
+        MakeRaw(*l);
+        g_active = l;
+        return true;
+    }
+    auto l = std::make_unique<Line>();
+    l->port = port;
+    if (!OpenNew(*l, problems)) return false;
+    g_active = l.get();
+    g_lines.push_back(std::move(l));
+    return true;
+}
+
+void Release(std::uint16_t port) {
+    if (Line* l = Find(port)) {
+        FlushLine(*l);
+        RestoreModes(*l);
+    }
+}
+
+bool Carrier(std::uint16_t port) {
+    Line* l = port == kLocalPort ? nullptr : Find(port);
+    if (!l) return false;
+    Check(*l);
+    return !l->lost;
+}
+
+void Transmit(std::uint16_t port, std::uint8_t byte) {
+    Line* l = port == kLocalPort ? nullptr : Find(port);
+    if (!l) return;
+    if (g_hangup) Lose(*l);
+    if (l->lost) return;
+    if (l->telnet) {
+        telnet::Send(l->telnet, &byte, 1);
+    } else {
+        l->output.push_back(static_cast<char>(byte));
+    }
+    if (l->output.size() >= kFlushThreshold) FlushLine(*l);
+}
+
+std::uint16_t Peek(std::uint16_t port) {
+    Line* l = port == kLocalPort ? nullptr : Find(port);
+    if (!l) return 0xFFFF;
+    FlushLine(*l);
+    if (l->inputPos >= l->input.size()) Check(*l);
+    if (l->inputPos >= l->input.size()) return 0xFFFF;
+    return static_cast<std::uint8_t>(l->input[l->inputPos]);
+}
+
+std::uint8_t Receive(std::uint16_t port) {
+    // Never waits: the engine only asks when Peek has reported a byte.
+    if (Peek(port) == 0xFFFF) return 0;
+    Line& l = *Find(port);
+    const auto c = static_cast<std::uint8_t>(l.input[l.inputPos++]);
+    if (l.inputPos == l.input.size()) {
+        l.input.clear();
+        l.inputPos = 0;
+    } else if (l.inputPos >= 4096) {
+        l.input.erase(0, l.inputPos);
+        l.inputPos = 0;
+    }
+    return c;
+}
+
+void SetDtr(std::uint16_t port, bool raise) {
+    Line* l = port == kLocalPort ? nullptr : Find(port);
+    if (!l || l->in < 0) return;
+    if (raise) {
+        int dtr = TIOCM_DTR;
+        if (l->serial && !l->lost) ioctl(l->in, TIOCMBIS, &dtr);
+        return;
+    }
+    FlushLine(*l);  // the last words reach the caller before the line drops
+    RestoreModes(*l);
+    if (l->serial) {
+        int dtr = TIOCM_DTR;
+        ioctl(l->in, TIOCMBIC, &dtr);
+    } else if (l->kind != Kind::Listen && l->inSocket) {
+        // The board still holds this socket; shutting it down ends the call for everyone.
+        shutdown(l->in, SHUT_RDWR);
+        if (l->outSocket && l->out != l->in) shutdown(l->out, SHUT_RDWR);
+    } else {
+        if (l->inSocket) shutdown(l->in, SHUT_RDWR);  // also when a child kept a copy
+        if (l->out != l->in) CloseFd(l->out);
+        CloseFd(l->in);
+        l->in = l->out = -1;
+    }
+    Lose(*l);
+}
+
+void Flush() {
+    for (auto& l : g_lines)
+        if (!l->output.empty()) FlushLine(*l);
+}
+
+int PollFd() {
+    if (!g_active || g_active->lost || g_hangup) return -1;
+    return g_active->in;
+}
+
+std::string TtyPath() {
+    if (g_active) return g_active->ttyPath;
+    // Before any line is open (the console is opened first), the configured lines say
+    // which terminal belongs to the caller.
+    for (int n = 1; n <= 9; ++n) {
+        std::string value = GetEnv("VANTOR_COM" + std::to_string(n));
+        if (value.ends_with(",telnet")) value.resize(value.size() - 7);
+        if (value.empty() || value.starts_with("listen:")) continue;
+        int fd = -1;
+        if (value == "stdio") {
+            fd = 0;
+        } else if (value.starts_with("fd:")) {
+            long v = 0;
+            if (ParseNumber(value.substr(3), 1 << 20, v)) fd = static_cast<int>(v);
+        } else {
+            return value;
+        }
+        if (fd >= 0 && isatty(fd)) {
+            const char* name = ttyname(fd);
+            if (name) return name;
+        }
+    }
+    return {};
+}
+
+std::vector<int> InheritedFds() {
+    std::vector<int> fds;
+    for (auto& l : g_lines) {
+        if (l->in >= 0) fds.push_back(l->in);
+        if (l->out >= 0 && l->out != l->in) fds.push_back(l->out);
+    }
+    return fds;
+}
+
+void MarkHangup() {
+    g_hangup = 1;
+}
+
+}  // namespace plat::line

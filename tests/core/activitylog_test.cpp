@@ -1,0 +1,83 @@
+// RA.LOG lines in both styles, the node tag, a log that is missing, and USERDOES.<node>.
+#include "engine/bbsfiles/activitylog.h"
+
+#include "corefixture.h"
+#include "engine/bbsfiles/sysfiles.h"
+
+namespace {
+
+using namespace vantor;
+using coretest::ReadText;
+using coretest::WriteText;
+
+class ActivityLog : public coretest::CoreTest {
+  protected:
+    void SetUp() override {
+        CoreTest::SetUp();
+        std::filesystem::create_directories(root / "node");
+        std::filesystem::create_directories(root / "sys");
+        NodeDir = (root / "node").string() + "\\";
+        SystemDir = (root / "sys").string() + "\\";
+        fake.SetNow(vantor_test::FakeTime{1996, 3, 5, 14, 3, 22, 0});
+    }
+    std::filesystem::path Log() const { return root / "node" / "RA.LOG"; }
+    vantor_test::FakePlatform fake;
+};
+
+TEST_F(ActivityLog, LongStyleHasDateAndNodeTag) {
+    WriteText(Log(), "earlier line\r\n");
+    NodeNumber = "1";
+    EXPECT_EQ(WriteLogLine('>', "SysOp Jumped to DOS."), 0);
+    EXPECT_EQ(WriteLogLine('!', "Carrier Lost."), 0);
+    EXPECT_EQ(ReadText(Log()),
+              "earlier line\r\n"
+              "> 05-Mar 14:03:22 RA01 SysOp Jumped to DOS.\r\n"
+              "! 05-Mar 14:03:22 RA01 Carrier Lost.\r\n");
+}
+
+TEST_F(ActivityLog, NodeTagFromTheNodeNumber) {
+    struct Case {
+        const char* node;
+        const char* tag;
+    };
+    for (Case c : {Case{"12", "RA12"}, Case{"3", "RA03"}, Case{"", "RA00"}, Case{"x", "RA00"},
+                   Case{"123", "RA123"}}) {
+        WriteText(Log(), "");
+        NodeNumber = c.node;
+        WriteLogLine('>', "t");
+        EXPECT_EQ(ReadText(Log()), std::string("> 05-Mar 14:03:22 ") + c.tag + " t\r\n") << c.node;
+    }
+}
+
+TEST_F(ActivityLog, OtherStylesHaveTimeOnly) {
+    WriteText(Log(), "");
+    NodeNumber = "7";
+    SetNumber(ConfigRa.bytes, configra::LogStyle, 2);
+    fake.SetNow(vantor_test::FakeTime{1996, 11, 30, 9, 5, 7, 0});
+    WriteLogLine('>', "Sysop ended chat with user.");
+    EXPECT_EQ(ReadText(Log()), "> 09:05:07  Sysop ended chat with user.\r\n");
+}
+
+TEST_F(ActivityLog, MissingLogIsNeverCreated) {
+    NodeNumber = "1";
+    EXPECT_NE(WriteLogLine('>', "nothing to log to"), 0);
+    EXPECT_FALSE(std::filesystem::exists(Log()));
+}
+
+TEST_F(ActivityLog, UserDoesIsReplacedEachTime) {
+    NodeNumber = "4";
+    WriteUserDoes("Reading menus");
+    WriteUserDoes("Browsing");
+    EXPECT_EQ(ReadText(root / "sys" / "USERDOES.4"), "Browsing\r\n");
+    NodeNumber = "";
+    WriteUserDoes("No node");
+    EXPECT_EQ(ReadText(root / "sys" / "USERDOES."), "No node\r\n");
+}
+
+TEST_F(ActivityLog, UserDoesInAMissingDirectoryStopsTheProgram) {
+    SystemDir = (root / "no-such-dir").string() + "\\";
+    NodeNumber = "1";
+    EXPECT_EXIT(WriteUserDoes("x"), ::testing::ExitedWithCode(kDosPathNotFound), "USERDOES");
+}
+
+}  // namespace

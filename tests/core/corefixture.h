@@ -1,0 +1,142 @@
+// Shared set-up of the start-up and shut-down tests: a temporary board made by the board
+// writer, the fake platform with console lines echoed to standard error (so a death test
+// can see what was printed before the process ended), and a way to change the settings
+// block of this test program.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/bbsfiles/boardwriter.h"
+#include "engine/bbsfiles/exitinfo.h"
+#include "engine/bbsfiles/sysfiles.h"
+#include "engine/core/session.h"
+#include "platform/backend.h"
+#include "platform/platform.h"
+#include "tests/support/fake_platform.h"
+
+extern "C" volatile unsigned char vantor_settings_block[];
+
+namespace coretest {
+
+// Byte `index` of the settings block this program reads.
+inline void SetSettingsByte(int index, std::uint8_t value) {
+    const auto offset =
+        plat::SettingsBlock() - const_cast<const unsigned char*>(vantor_settings_block);
+    vantor_settings_block[offset + index] = value;
+}
+
+// The fake platform, but every console line is also appended to the file `linesFile` (so
+// the lines printed by a process that a death test ended can be read afterwards) and
+// written to standard error; DTR changes go to `linesFile` + ".dtr" likewise.
+class EchoingBackend final : public plat::Backend {
+  public:
+    explicit EchoingBackend(std::filesystem::path linesFile) : linesFile_(std::move(linesFile)) {
+        plat::SetBackend(this);
+    }
+    ~EchoingBackend() override { plat::SetBackend(&fake); }
+    vantor_test::FakePlatform fake;
+
+    plat::DateTime Now() override { return fake.Now(); }
+    std::uint64_t MonotonicMs() override { return fake.MonotonicMs(); }
+    void Delay(unsigned ms) override { fake.Delay(ms); }
+    void IdleWait(unsigned ms) override { fake.IdleWait(ms); }
+    void Tone(unsigned f, unsigned ms) override { fake.Tone(f, ms); }
+    bool HasLocalConsole() override { return fake.HasLocalConsole(); }
+    bool LocalKeyWaiting() override { return fake.LocalKeyWaiting(); }
+    std::uint8_t LocalReadKey() override { return fake.LocalReadKey(); }
+    bool StuffKey(std::uint8_t ch, std::uint8_t scan) override { return fake.StuffKey(ch, scan); }
+    void RefreshScreen() override { fake.RefreshScreen(); }
+    void SetCursorShape(int a, int b) override { fake.SetCursorShape(a, b); }
+    void ConsoleLine(std::string_view text) override {
+        fake.ConsoleLine(text);
+        std::ofstream(linesFile_, std::ios::binary | std::ios::app) << text << "\n";
+        std::cerr << text << "\n";
+    }
+    std::uint16_t FossilInit(std::uint16_t p) override { return fake.FossilInit(p); }
+    void FossilDeinit(std::uint16_t p) override { fake.FossilDeinit(p); }
+    std::uint8_t FossilStatus(std::uint16_t p) override { return fake.FossilStatus(p); }
+    void FossilTransmit(std::uint16_t p, std::uint8_t b) override { fake.FossilTransmit(p, b); }
+    std::uint8_t FossilReceive(std::uint16_t p) override { return fake.FossilReceive(p); }
+    std::uint16_t FossilPeek(std::uint16_t p) override { return fake.FossilPeek(p); }
+    void FossilSetDtr(std::uint16_t p, bool raise) override {
+        fake.FossilSetDtr(p, raise);
+        std::ofstream(linesFile_.string() + ".dtr", std::ios::app) << (raise ? "up\n" : "down\n");
+    }
+    void FlushOutput() override { fake.FlushOutput(); }
+    int RunCommand(std::string_view line) override { return fake.RunCommand(line); }
+    int RunShell() override { return fake.RunShell(); }
+    [[noreturn]] void Exit(int code) override {
+        std::cerr.flush();
+        fake.Exit(code);
+    }
+
+  private:
+    std::filesystem::path linesFile_;
+};
+
+inline std::string ReadText(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteText(const std::filesystem::path& p, const std::string& text) {
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+// A temporary board written by the board writer from `description`, the variable RA
+// naming its system directory, and the engine's state reset as at program start.
+class CoreTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/core-test-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        root = tmpl;
+        std::memset(vantor::ExitInfo.bytes, 0, vantor::kExitInfoSize);
+        std::memset(vantor::ConfigRa.bytes, 0, vantor::kConfigSize);
+        vantor::Online = false;
+        vantor::TimerFrozen = false;
+        vantor::NodeDir.clear();
+        vantor::SystemDir.clear();
+        vantor::NodeNumber.clear();
+        saved[0] = plat::SettingsBlock()[0];
+        saved[1] = plat::SettingsBlock()[1];
+        saved[2] = plat::SettingsBlock()[2];
+        unsetenv("RA");
+    }
+    void TearDown() override {
+        for (int i = 0; i < 3; ++i) SetSettingsByte(i, saved[i]);
+        unsetenv("RA");
+        std::filesystem::remove_all(root);
+    }
+
+    // Writes the board; RA names its system directory.
+    void Board(const std::string& description = "") {
+        vantor::BoardDescription d;
+        std::string error;
+        ASSERT_FALSE(vantor::ParseBoardDescription(description, d, error)) << error;
+        ASSERT_FALSE(vantor::WriteBoard(d, root.string(), dirs, error)) << error;
+        setenv("RA", dirs.systemDir.c_str(), 1);
+    }
+
+    // The command line: the program path, then `params`.
+    static void Args(const std::vector<std::string>& params) {
+        std::vector<std::string> all{"/opt/door/lumora"};
+        all.insert(all.end(), params.begin(), params.end());
+        vantor_test::FakePlatform::SetArgs(all);
+    }
+
+    std::filesystem::path root;
+    vantor::BoardDirs dirs;
+    std::uint8_t saved[3];
+};
+
+}  // namespace coretest

@@ -1,0 +1,234 @@
+// Engine start-up (command line, directories, loaders and their problem lines) and
+// shut-down (log lines, the session written back, exit code).
+#include "engine/core/lifecycle.h"
+
+#include "corefixture.h"
+#include "engine/core/settings.h"
+
+namespace {
+
+using namespace vantor;
+using coretest::ReadText;
+
+const std::string kFatal = "\xfe ";
+const std::string kWarn = "\xf9 ";
+const std::string kTitleLine = "Lumora v0.2Alpha by D. Hollinworth/Hollinworth Software 1996.";
+
+TEST(Paths, AddBackslash) {
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    for (Case c :
+         {Case{"c:\\ra\\node1", "c:\\ra\\node1\\"}, Case{"c:\\ra\\node1\\", "c:\\ra\\node1\\"},
+          Case{"", "\\"}, Case{"C:", "C:\\"}, Case{"/bbs/node1/", "/bbs/node1/"}}) {
+        EXPECT_EQ(AddBackslash(c.in), c.out) << c.in;
+    }
+}
+
+class Lifecycle : public coretest::CoreTest {
+  protected:
+    void SetUp() override {
+        CoreTest::SetUp();
+        backend = std::make_unique<coretest::EchoingBackend>(root / "console.txt");
+        ProgramTitle = "Lumora v0.2Alpha";
+        UsageText = "     LUMORA.EXE [Config File] \r\n  or LUMORA.EXE /SETUP For Engine Setup";
+    }
+    void TearDown() override {
+        backend.reset();
+        CoreTest::TearDown();
+    }
+    // The console lines printed so far, also by a process that a death test ended.
+    std::vector<std::string> Lines() const {
+        std::vector<std::string> lines;
+        std::string text = ReadText(root / "console.txt");
+        for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos;
+             at = end + 1)
+            lines.push_back(text.substr(at, end - at));
+        return lines;
+    }
+    // Starts with a full board and node directory `dirs.nodeDir`, the caller's log in place.
+    void StartOnBoard(const std::string& description = "") {
+        Board(description);
+        coretest::WriteText(dirs.nodeDir + "RA.LOG", "");
+        Args({"MAIN", dirs.nodeDir});
+        EngineStartup();
+    }
+    std::unique_ptr<coretest::EchoingBackend> backend;
+};
+
+TEST_F(Lifecycle, ReadSystemDirVariable) {
+    EXPECT_TRUE(ReadSystemDirVariable());
+    EXPECT_EQ(SystemDir, "");
+    setenv("RA", "C:\\RA", 1);
+    EXPECT_FALSE(ReadSystemDirVariable());
+    EXPECT_EQ(SystemDir, "C:\\RA\\");
+    setenv("RA", "", 1);
+    EXPECT_TRUE(ReadSystemDirVariable());
+    EXPECT_EQ(SystemDir, "");
+}
+
+TEST_F(Lifecycle, UsageForMissingOrQuestionedFirstParameter) {
+    const std::vector<std::vector<std::string>> commandLines = {{}, {"MAIN?"}, {"?"}, {""}};
+    for (const auto& params : commandLines) {
+        std::filesystem::remove(root / "console.txt");
+        Board();
+        Args(params);
+        EXPECT_EXIT(EngineStartup(), ::testing::ExitedWithCode(255), "");
+        EXPECT_EQ(Lines(), (std::vector<std::string>{kTitleLine, "",
+                                                     "Usage:", "     LUMORA.EXE [Config File] ",
+                                                     "  or LUMORA.EXE /SETUP For Engine Setup"}));
+    }
+}
+
+TEST_F(Lifecycle, SetupSwitchInAnyCaseEndsWithZero) {
+    for (const char* sw : {"/SETUP", "/setup", "/SeTuP"}) {
+        std::filesystem::remove(root / "console.txt");
+        Args({sw});
+        EXPECT_EXIT(EngineStartup(), ::testing::ExitedWithCode(0), "");
+        EXPECT_EQ(Lines(), std::vector<std::string>{kTitleLine}) << sw;
+    }
+}
+
+TEST_F(Lifecycle, EveryProblemIsReportedThenTheEngineGoesDown) {
+    // No RA variable, an empty node directory: "/SETUPX" is an ordinary menu name.
+    std::filesystem::create_directories(root / "node");
+    Args({"/SETUPX", (root / "node").string()});
+    EXPECT_EXIT(EngineStartup(), ::testing::ExitedWithCode(0), "Engine down");
+    const std::vector<std::string> expected = {
+        kTitleLine,
+        kFatal + "RemoteAccess Varible not set",
+        kFatal + "Error Opening DOOR.SYS",
+        kFatal + "Error Opening EXITINFO.BBS for read",
+        kFatal + "Error Opening LIMITS.RA for read",
+        kFatal + "Error Opening CONFIG.RA for read",
+        kWarn + "Error Opening MSGINFO.BBS for read",
+        kWarn + "Error Opening USERSXI.BBS for read",
+        kWarn + "Error Opening USERON.BBS for read",
+        kWarn + "Error Opening MESSAGES.RA/MESSAGES.RDX for read",
+        kWarn + "Error Opening FILES.RA/FILES.RDX for read",
+        kWarn + "Error Opening MGROUPS.RA/MGROUPS.RDX for read",
+        kWarn + "Error Opening FGROUPS.RA/FGROUPS.RDX for read",
+        kWarn + "Error Opening TAGLIST.RA for read",
+        kWarn + "Error Opening PROTOCOL.RA for read",
+        kWarn + "Error Opening PAGESTAT.RA for read",
+        kWarn + "Error Opening LANUAGE.RA for read",
+        kFatal + "Hollinworth Engine down at 3:07pm on Sat 21-Dec-96.",
+    };
+    EXPECT_EQ(Lines(), expected);
+}
+
+TEST_F(Lifecycle, MissingDropFileWithBoardPresent) {
+    Board("[Board]\nOmit = DOOR.SYS\n");
+    Args({"MAIN", dirs.nodeDir});
+    EXPECT_EXIT(EngineStartup(), ::testing::ExitedWithCode(0), "");
+    const std::vector<std::string> lines = Lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], kFatal + "Error Opening DOOR.SYS");
+    EXPECT_EQ(lines[2], kFatal + "Hollinworth Engine down at 3:07pm on Sat 21-Dec-96.");
+}
+
+TEST_F(Lifecycle, FossilThatFailsIsFatalAndNothingIsWritten) {
+    Board("[EXITINFO.BBS]\nBaudRate = 2400\n");  // a caller on COM1
+    coretest::WriteText(dirs.nodeDir + "RA.LOG", "");
+    const std::string exitInfoBefore = ReadText(dirs.nodeDir + "EXITINFO.BBS");
+    backend->fake.SetInitResult(false);
+    Args({"MAIN", dirs.nodeDir});
+    EXPECT_EXIT(EngineStartup(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(Lines(), (std::vector<std::string>{
+                           kTitleLine, kFatal + "Error initilizing the FOSSIL",
+                           kFatal + "Hollinworth Engine down at 3:07pm on Sat 21-Dec-96."}));
+    EXPECT_EQ(ReadText(dirs.nodeDir + "RA.LOG"), "");
+    EXPECT_EQ(ReadText(dirs.nodeDir + "EXITINFO.BBS"), exitInfoBefore);
+}
+
+TEST_F(Lifecycle, ClosingBanner) {
+    StartOnBoard();
+    plat::GotoXY(5, 5);
+    ShowClosingBanner();
+    const std::string text = "[Lumora v0.2Alpha] by [D. Hollinworth/Hollinworth] 1996.";
+    EXPECT_EQ(vantor_test::FakePlatform::ScreenRow(1).substr(0, text.size()), text);
+    EXPECT_EQ(vantor_test::FakePlatform::ScreenRow(5), std::string(80, ' '));  // cleared first
+    EXPECT_EQ(vantor_test::FakePlatform::AttrAt(1, 1), 7);                     // "["
+    EXPECT_EQ(vantor_test::FakePlatform::AttrAt(2, 1), 15);                    // the title
+    EXPECT_EQ(vantor_test::FakePlatform::AttrAt(18, 1), 7);                    // "] by ["
+    EXPECT_EQ(vantor_test::FakePlatform::AttrAt(24, 1), 15);                   // the author
+    EXPECT_EQ(vantor_test::FakePlatform::AttrAt(52, 1), 7);                    // "] 1996."
+    EXPECT_EQ(plat::WhereY(), 2);
+}
+
+TEST_F(Lifecycle, ReadySessionState) {
+    coretest::SetSettingsByte(kStartupFiles1Byte, 0);
+    coretest::SetSettingsByte(kStartupFiles2Byte, kInitCloseFossilBit);
+    backend->fake.SetNow(vantor_test::FakeTime{1996, 12, 21, 15, 42, 17, 0});
+    StartOnBoard("[Board]\nOmit = MSGINFO.BBS, TAGLIST.RA\n");
+    EXPECT_EQ(Lines(), std::vector<std::string>{kTitleLine});  // no optional file was wanted
+    std::string node = dirs.nodeDir;
+    for (char& c : node)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    EXPECT_EQ(NodeDir, node);
+    EXPECT_EQ(SystemDir, dirs.systemDir);
+    EXPECT_EQ(ProgramDir, "/opt/door/");
+    EXPECT_EQ(EngineMaker.substr(0, 11), "Hollinworth");
+    EXPECT_EQ(EngineYear, "1996");
+    EXPECT_TRUE(Online);
+    EXPECT_FALSE(TimerFrozen);
+    EXPECT_EQ(ScreenLayout, 1);
+    EXPECT_EQ(WatchFlags, 0);
+    EXPECT_EQ(LastMinute, 42);
+    EXPECT_EQ(LastSecond, 17);
+    EXPECT_EQ(IdleSeconds, 0);
+    EXPECT_EQ(ExitString(exitinfo::UserName), "Sample Caller");
+    EXPECT_EQ(plat::Window().bottom, 23);
+}
+
+TEST_F(Lifecycle, MissingOptionalFileIsOnlyAWarning) {
+    coretest::SetSettingsByte(kStartupFiles1Byte, kLoadMsgInfo);
+    coretest::SetSettingsByte(kStartupFiles2Byte, kInitCloseFossilBit | kLoadTagList);
+    StartOnBoard("[Board]\nOmit = TAGLIST.RA\n");
+    EXPECT_EQ(Lines(),
+              (std::vector<std::string>{kTitleLine, kWarn + "Error Opening TAGLIST.RA for read"}));
+    EXPECT_TRUE(Online);
+}
+
+TEST_F(Lifecycle, WithoutSecondParameterTheCurrentDirectoryIsTheNodeDir) {
+    Board();
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dirs.nodeDir);
+    vantor_test::FakePlatform::SetArgs({"", "MAIN"});
+    EngineStartup();
+    std::filesystem::current_path(before);
+    EXPECT_EQ(NodeDir, AddBackslash(std::filesystem::path(dirs.nodeDir).parent_path().string()));
+    EXPECT_EQ(ProgramDir, "");  // an empty parameter 0 gives no program directory
+    EXPECT_EQ(ExitString(exitinfo::UserName), "Sample Caller");
+}
+
+TEST_F(Lifecycle, ShutdownLogsAndWritesTheSessionBack) {
+    StartOnBoard();
+    SetExitNumber(exitinfo::StatusPage, 4);
+    std::vector<std::uint8_t> expected(ExitInfo.bytes, ExitInfo.bytes + kExitInfoSize);
+    backend->fake.SetNow(vantor_test::FakeTime{1996, 12, 21, 16, 0, 1, 0});
+    EXPECT_EXIT(EngineShutdown(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(ReadText(dirs.nodeDir + "RA.LOG"),
+              "> 21-Dec 16:00:01 RA01 Hollinworth Engine terminated.\r\n");
+    const std::string saved = ReadText(dirs.nodeDir + "EXITINFO.BBS");
+    EXPECT_EQ(std::vector<std::uint8_t>(saved.begin(), saved.end()), expected);
+}
+
+TEST_F(Lifecycle, TimeLimitLineOnlyWhenTheTimerRuns) {
+    StartOnBoard();
+    SetExitNumber(exitinfo::TimeRemaining, 0);
+    TimerFrozen = true;  // e.g. carrier lost during chat
+    EXPECT_EXIT(EngineShutdown(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(ReadText(dirs.nodeDir + "RA.LOG").find("Time limit"), std::string::npos);
+    EXPECT_EQ(ReadText(root / "console.txt.dtr"), "");
+    TimerFrozen = false;
+    EXPECT_EXIT(EngineShutdown(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(ReadText(root / "console.txt.dtr"), "down\n");
+    EXPECT_EQ(ReadText(dirs.nodeDir + "RA.LOG"),
+              "> 21-Dec 15:07:00 RA01 Hollinworth Engine terminated.\r\n"
+              "! 21-Dec 15:07:00 RA01 Time limit exceeded.\r\n"
+              "> 21-Dec 15:07:00 RA01 Hollinworth Engine terminated.\r\n");
+}
+
+}  // namespace

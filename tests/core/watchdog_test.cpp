@@ -1,0 +1,160 @@
+// The session watchdog against the fake platform: the caller's minutes, the time warning,
+// carrier loss, node messages, the pace of the periodic check and inactivity.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "engine/bbsfiles/exitinfo.h"
+#include "engine/bbsfiles/sysfiles.h"
+#include "engine/core/session.h"
+#include "engine/core/watchdog.h"
+#include "tests/core/corefixture.h"
+
+namespace {
+
+using coretest::CoreTest;
+using vantor::ExitNumber;
+using vantor::SetExitNumber;
+namespace ei = vantor::exitinfo;
+
+class WatchdogTest : public CoreTest {
+  protected:
+    // A session in progress at 10:00:00 with `minutes` left and the given line speed.
+    void Start(int minutes, int baud, const std::string& config = "") {
+        Board("[EXITINFO.BBS]\nBaudRate = " + std::to_string(baud) +
+              "\nTimeRemaining = " + std::to_string(minutes) + "\n" + config +
+              "\n[LANGUAGE.RA]\nPrompt 65 = \"Only\"\nPrompt 40 = \"minutes left\"\n"
+              "Prompt 258 = \"Press ENTER\"\nPrompt 64 = \"Time is up\"\n"
+              "Prompt 66 = \"Gone idle\"\nPrompt 67 = \"Still there?\"\n");
+        vantor::NodeDir = dirs.nodeDir;
+        vantor::SystemDir = dirs.systemDir;
+        vantor::NodeNumber = "1";
+        ASSERT_FALSE(vantor::LoadExitInfo());
+        ASSERT_FALSE(vantor::LoadConfig());
+        ASSERT_FALSE(vantor::LoadLanguage());
+        fake.SetNow({1996, 12, 21, 10, 0, 0});
+        vantor::Online = true;
+        vantor::RemoteActive = baud > 0;
+        vantor::TimerFrozen = false;
+        vantor::WatchFlags = 0;
+        vantor::IdleSeconds = 0;
+        vantor::LastMinute = 0;
+        vantor::LastSecond = 0;
+    }
+    void At(int hour, int minute, int second) {
+        fake.SetNow({1996, 12, 21, hour, minute, second});
+        vantor::SessionWatchdog();
+    }
+    vantor_test::FakePlatform fake;
+};
+
+TEST_F(WatchdogTest, EachTurnOfTheMinuteTakesOneMinuteAndWarnsFromThreeDown) {
+    Start(5, 2400);
+    At(10, 0, 30);
+    EXPECT_EQ(ExitNumber(ei::TimeRemaining), 5u) << "no minute taken within the minute";
+    At(10, 1, 0);
+    EXPECT_EQ(ExitNumber(ei::TimeRemaining), 4u);
+    EXPECT_EQ(vantor::WatchFlags & 1, 0);
+    At(10, 2, 0);
+    EXPECT_EQ(ExitNumber(ei::TimeRemaining), 3u);
+    EXPECT_EQ(vantor::WatchFlags & 1, 1) << "warning due with three minutes left";
+
+    // The next pass shows the warning and waits for Enter, which the caller sends.
+    fake.ClearCallerReceived();
+    fake.CallerSends("\r");
+    At(10, 2, 1);
+    const std::string said = fake.CallerReceived();
+    // Each prompt begins with its colour, so the number stands between the two texts.
+    const auto only = said.find("Only 3 ");
+    ASSERT_NE(only, std::string::npos) << said;
+    EXPECT_NE(said.find("minutes left", only), std::string::npos);
+    EXPECT_NE(said.find("Press ENTER"), std::string::npos);
+    EXPECT_EQ(vantor::WatchFlags & (1 | 128), 0);
+}
+
+TEST_F(WatchdogTest, FrozenTimerTakesNoMinutesAndForgetsIdleTime) {
+    Start(10, 2400);
+    vantor::TimerFrozen = true;
+    vantor::IdleSeconds = 100;
+    At(10, 1, 0);
+    At(10, 2, 0);
+    EXPECT_EQ(ExitNumber(ei::TimeRemaining), 10u);
+    EXPECT_EQ(vantor::IdleSeconds, 0);
+}
+
+TEST_F(WatchdogTest, LastMinuteEndsTheSessionWithTheTimeUpPrompt) {
+    Start(1, 2400);
+    coretest::WriteText(dirs.nodeDir + "RA.LOG", "");
+    At(10, 1, 0);
+    EXPECT_EQ(ExitNumber(ei::TimeRemaining), 0u);
+    EXPECT_EXIT(At(10, 1, 2), ::testing::ExitedWithCode(0), "");
+    EXPECT_NE(coretest::ReadText(dirs.nodeDir + "RA.LOG").find("Time limit exceeded."),
+              std::string::npos);
+}
+
+TEST_F(WatchdogTest, CarrierLossLogsAndShutsDown) {
+    Start(30, 2400);
+    coretest::WriteText(dirs.nodeDir + "RA.LOG", "");
+    fake.SetCarrier(false);
+    EXPECT_EXIT(At(10, 0, 2), ::testing::ExitedWithCode(0), "");
+    const std::string log = coretest::ReadText(dirs.nodeDir + "RA.LOG");
+    EXPECT_NE(log.find("! "), std::string::npos) << log;
+    EXPECT_NE(log.find("Carrier Lost."), std::string::npos) << log;
+    EXPECT_LT(log.find("Carrier Lost."), log.find("Engine terminated."));
+}
+
+TEST_F(WatchdogTest, LocalCallerIsNeitherCarrierTestedNorCountedIdle) {
+    Start(30, 0);
+    fake.SetCarrier(false);
+    for (int s = 2; s < 60; s += 2) At(10, 0, s);
+    EXPECT_TRUE(vantor::Online);
+    EXPECT_EQ(vantor::IdleSeconds, 0);
+}
+
+TEST_F(WatchdogTest, PeriodicCheckRunsEveryTwoSecondsAndAtTheTurnOfTheMinute) {
+    Start(30, 2400);
+    At(10, 0, 58);
+    EXPECT_EQ(vantor::IdleSeconds, 2);
+    At(10, 0, 59);
+    EXPECT_EQ(vantor::IdleSeconds, 2) << "one second later: not yet";
+    At(10, 1, 0);
+    EXPECT_EQ(vantor::IdleSeconds, 4) << "the seconds turned over";
+}
+
+TEST_F(WatchdogTest, InactivityWarnsSixSecondsBeforeAndThenHangsUp) {
+    Start(30, 2400, "[CONFIG.RA]\nInactivityLimit = 180\n");
+    vantor::IdleSeconds = 172;
+    At(10, 0, 2);  // 172 + 6 is not the limit; counts to 174
+    EXPECT_EQ(fake.CallerReceived().find("Still there?"), std::string::npos);
+    At(10, 0, 4);  // 174 + 6 = 180: the warning
+    EXPECT_NE(fake.CallerReceived().find("Still there?"), std::string::npos);
+    vantor::IdleSeconds = 180;
+    At(10, 0, 6);
+    EXPECT_NE(fake.CallerReceived().find("Gone idle"), std::string::npos);
+    EXPECT_FALSE(vantor::Online);
+    ASSERT_FALSE(fake.DtrChanges().empty());
+    EXPECT_FALSE(fake.DtrChanges().back());
+}
+
+TEST_F(WatchdogTest, InactivityLimitZeroNeverHangsUp) {
+    Start(30, 2400, "[CONFIG.RA]\nInactivityLimit = 0\n");
+    for (int s = 2; s < 60; s += 2) At(10, 0, s);
+    EXPECT_TRUE(vantor::Online);
+    EXPECT_TRUE(fake.DtrChanges().empty());
+}
+
+TEST_F(WatchdogTest, NodeMessageForThisNodeIsShownOnceAndDeleted) {
+    Start(30, 2400);
+    const std::filesystem::path sema = dirs.systemDir + "SEMA";
+    std::filesystem::create_directories(sema);
+    coretest::WriteText(sema / "NODE1.RA", "Hello from node 2");
+    coretest::WriteText(sema / "NODE3.RA", "For someone else");
+    At(10, 0, 2);
+    EXPECT_NE(fake.CallerReceived().find("Hello from node 2"), std::string::npos);
+    EXPECT_EQ(fake.CallerReceived().find("For someone else"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(sema / "NODE1.RA"));
+    EXPECT_TRUE(std::filesystem::exists(sema / "NODE3.RA"));
+}
+
+}  // namespace

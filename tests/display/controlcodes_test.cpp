@@ -1,0 +1,338 @@
+// The control-code interpreter: the value codes with their field widths, the action codes,
+// the switches of the display's stop flag, and what is consumed when a code is malformed.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "engine/bbsfiles/areafiles.h"
+#include "engine/bbsfiles/exitinfo.h"
+#include "engine/bbsfiles/sysfiles.h"
+#include "engine/core/session.h"
+#include "engine/display/controlcodes.h"
+#include "engine/display/displayfile.h"
+#include "engine/term/output.h"
+#include "tests/display/display_fixture.h"
+
+namespace vantor_test {
+namespace {
+
+using namespace vantor;
+
+const std::string kK = "\x0b";
+const std::string kF = "\x06";
+
+class ControlCodes : public DisplayTest {
+  protected:
+    // Runs the interpreter once on `text` and returns what it showed on row 1.
+    std::string Shown(std::string& text) {
+        plat::GotoXY(1, 1);
+        std::uint8_t stop = 0;
+        EXPECT_TRUE(ControlCodeSequence(text, stop));
+        return FakePlatform::ScreenRow(1).substr(0, plat::WhereX() - 1);
+    }
+};
+
+struct ValueCase {
+    const char* what;
+    std::string code;
+    std::function<void()> setup;
+    std::string shown;
+    std::string rest = "";
+};
+
+TEST_F(ControlCodes, ValuesAndFieldWidths) {
+    const ValueCase cases[] = {
+        {"time left, right-aligned in four", kK + "....O",
+         [] { SetExitNumber(exitinfo::TimeRemaining, 7); }, "   7"},
+        {"time left, no field", kK + "Ox", [] { SetExitNumber(exitinfo::TimeRemaining, 7); },
+         "7", "x"},
+        {"last caller cut to four", kK + "....B",
+         [] { SetExitString(exitinfo::LastCaller, "Jonathan"); }, "Jona"},
+        {"last caller padded to four", kK + "....B",
+         [] { SetExitString(exitinfo::LastCaller, "Al"); }, "Al  "},
+        {"a number longer than its field is cut", kK + "..A",
+         [] { SetExitNumber(exitinfo::TotalCalls, 1234); }, "12"},
+        {"one dot is no width", kK + ".O", [] { SetExitNumber(exitinfo::TimeRemaining, 7); },
+         "", "O"},
+        {"lower-case letter", kK + "o", [] { SetExitNumber(exitinfo::TimeRemaining, 9); }, "9"},
+        {"first name", kF + "W", [] { SetExitString(exitinfo::UserName, "JOHN SMITH"); },
+         "JOHN"},
+        {"first name without a blank", kF + "W",
+         [] { SetExitString(exitinfo::UserName, "SYSOP"); }, "SYSOP"},
+        {"the time at 9:05", kK + "I", [this] { fake_.SetNow({1996, 3, 5, 9, 5, 0}); },
+         "09:05"},
+        {"weekday", kK + "G", [this] { fake_.SetNow({1996, 3, 5, 9, 5, 0}); }, "Tuesday"},
+        {"weekday short", kK + "S", [this] { fake_.SetNow({1996, 3, 5, 9, 5, 0}); }, "Tue"},
+        {"no event", kK + "V", [] {}, "none"},
+        {"event", kK + "V",
+         [] {
+             SetExitNumber(exitinfo::EventStatus, 1);
+             SetExitString(exitinfo::EventTime, "04:30");
+         },
+         "04:30"},
+        {"zero codes", kK + "$" + kK + "L", [] {}, "0", kK + "L"},
+        {"credit less pending, signed", kF + "L",
+         [] {
+             SetExitNumber(exitinfo::Credit, 5);
+             SetExitNumber(exitinfo::Pending, 8);
+         },
+         "-3"},
+        {"minutes used today, unsigned in 16 bits", kK + "M",
+         [] {
+             SetNumber(LimitsRa.bytes, limitsra::DailyTimeLimit, 60);
+             SetExitNumber(exitinfo::TimeRemaining, 61);
+         },
+         "65535"},
+        {"minutes since login", kK + "K",
+         [this] {
+             SetExitString(exitinfo::LoginTime, "14:50");
+             fake_.SetNow({1996, 3, 5, 15, 7, 0});
+         },
+         "17"},
+        {"flag set A", kF + "H",
+         [] { SetNumber(ExitInfo.bytes, ElementOf(exitinfo::FlagSets, 0), 0x05); },
+         "X-X-----"},
+        {"message area count", kK + "0",
+         [] {
+             SetExitNumber(exitinfo::LastMsgArea, 2);
+             SetNumber(MsgInfo.bytes, ElementOf(msginfo::ActiveMsgs, 1), 42);
+         },
+         "42"},
+        {"message area outside the record", kK + "0",
+         [] { SetExitNumber(exitinfo::LastMsgArea, 201); }, "0"},
+        {"node number", kK + "W", [] { NodeNumber = "3"; }, "3"},
+        {"left-aligned number stays left", kF + "..._",
+         [] { SetExitNumber(exitinfo::TimeRemaining, 5); }, "5  "},
+        {"unknown letter shows nothing", kK + "...~x", [] {}, "", "x"},
+        {"unknown Ctrl-F letter", kF + "@x", [] {}, "", "x"},
+    };
+    for (const ValueCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        c.setup();
+        std::string text = c.code;
+        EXPECT_EQ(Shown(text), c.shown);
+        EXPECT_EQ(text, c.rest);
+    }
+}
+
+TEST_F(ControlCodes, DateInEachDateFormat) {
+    fake_.SetNow({1996, 3, 5, 12, 0, 0});
+    const char* const want[] = {"", "05-03-96", "03-05-96", "96-03-05", "05-Mar-96", ""};
+    for (int format = 0; format <= 5; ++format) {
+        SetExitNumber(exitinfo::DateFormat, format);
+        std::string text = kK + "J";
+        EXPECT_EQ(Shown(text), want[format]) << format;
+    }
+}
+
+TEST_F(ControlCodes, DaysUntilSubscriptionEnds) {
+    struct Case {
+        const char* sub;
+        int y, m, d;
+        const char* shown;
+    } const cases[] = {
+        {"12-31-96", 1996, 3, 1, "305"}, {"  -  -  ", 1996, 3, 1, "0"},
+        {"03-01-96", 1996, 3, 1, "0"},   {"02-27-96", 1996, 3, 1, "65533"},
+        {"01-01-01", 2000, 12, 31, "1"}, {"03-01-00", 2000, 2, 28, "2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sub);
+        SetExitString(exitinfo::SubDate, c.sub);
+        fake_.SetNow({c.y, c.m, c.d, 12, 0, 0});
+        std::string text = kF + "7";
+        EXPECT_EQ(Shown(text), c.shown);
+    }
+}
+
+TEST_F(ControlCodes, DownloadLimitFollowsTheConnectionSpeed) {
+    SetNumber(LimitsRa.bytes, limitsra::Download14400, 140);
+    SetNumber(LimitsRa.bytes, limitsra::Download16800, 168);
+    SetExitNumber(exitinfo::BaudRate, 14400);
+    std::string text = kK + "T";
+    EXPECT_EQ(Shown(text), "140");
+    SetExitNumber(exitinfo::BaudRate, 14401);
+    SetExitNumber(exitinfo::TodayK, 200);
+    text = kF + "[";
+    EXPECT_EQ(Shown(text), "-32");
+}
+
+TEST_F(ControlCodes, ColourCode) {
+    struct Case {
+        std::string digits;
+        std::uint8_t attr;
+    } const cases[] = {{"1E", 0x1E}, {"9F", 0x9F}, {"1e", 0x10}, {"G7", 0x07}, {"07", 0x07}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.digits);
+        plat::SetTextAttr(0x4F);
+        std::string text = kK + "[" + c.digits + "x";
+        EXPECT_EQ(Shown(text), "");
+        EXPECT_EQ(text, "x");
+        EXPECT_EQ(plat::TextAttr(), c.attr);
+    }
+}
+
+TEST_F(ControlCodes, ColourCodeReachesTheCallerAsItsColourWithBlink) {
+    SetMode(GraphicsMode::Ansi);
+    std::string text = kK + "[9F";
+    Shown(text);
+    EXPECT_EQ(Caller(), AnsiColourSequence(0x9F, true));
+}
+
+TEST_F(ControlCodes, ACodeNeverReachesTheCaller) {
+    SetMode(GraphicsMode::Ansi);
+    SetExitNumber(exitinfo::TimeRemaining, 42);
+    std::string text = kK + "...O";
+    Shown(text);
+    EXPECT_EQ(Caller(), " 42");
+}
+
+TEST_F(ControlCodes, StopFlagAndPagePausingSwitches) {
+    std::uint8_t stop = 0;
+    std::string text = "\x02\x03";
+    ASSERT_TRUE(ControlCodeSequence(text, stop));
+    EXPECT_EQ(stop, 1);
+    ASSERT_TRUE(ControlCodeSequence(text, stop));
+    EXPECT_EQ(stop, 0);
+
+    text = "\x04";
+    ASSERT_TRUE(ControlCodeSequence(text, stop));
+    EXPECT_EQ(ExitNumber(exitinfo::Attributes1) & 0x04, 0x04u);
+    text = "\x05";
+    ASSERT_TRUE(ControlCodeSequence(text, stop));
+    EXPECT_EQ(ExitNumber(exitinfo::Attributes1) & 0x04, 0u);
+}
+
+TEST_F(ControlCodes, OrdinaryTextIsDeclined) {
+    std::uint8_t stop = 0;
+    for (std::string text : {std::string("abc"), std::string("\x1b[2J"), std::string("\x0c")}) {
+        const std::string before = text;
+        EXPECT_FALSE(ControlCodeSequence(text, stop));
+        EXPECT_EQ(text, before);
+    }
+}
+
+TEST_F(ControlCodes, WaitOneSecond) {
+    std::uint8_t stop = 0;
+    std::string text = "\x17";
+    ASSERT_TRUE(ControlCodeSequence(text, stop));
+    EXPECT_EQ(fake_.Delays(), std::vector<unsigned>{1000});
+}
+
+TEST_F(ControlCodes, RunCodeRunsOnlyWhenAllowedAndTerminated) {
+    std::uint8_t stop = 0;
+    std::string text = "\x18" "echo hi|after";
+    ASSERT_TRUE(ControlCodeSequence(text, stop));
+    EXPECT_EQ(text, "echo hi|after") << "not allowed: the command shows as text";
+    EXPECT_TRUE(fake_.Commands().empty());
+
+    SetNumber(ConfigRa.bytes, configra::AllowRunCode, 1);
+    text = "\x18" "echo hi|after";
+    ASSERT_TRUE(ControlCodeSequence(text, stop));
+    EXPECT_EQ(text, "after");
+    ASSERT_EQ(fake_.Commands().size(), 1u);
+    EXPECT_NE(fake_.Commands()[0].find("echo hi"), std::string::npos);
+    EXPECT_EQ(Row(1), "") << "the command text is not shown";
+
+    text = "\x18" "rm -rf x";
+    ASSERT_TRUE(ControlCodeSequence(text, stop));
+    EXPECT_EQ(text, "rm -rf x") << "without its terminator nothing runs";
+    EXPECT_EQ(fake_.Commands().size(), 1u);
+}
+
+TEST_F(ControlCodes, WaitForEnterFromTheCaller) {
+    fake_.CallerSends("x\r");
+    std::uint8_t stop = 0;
+    std::string text = "\x01" "after";
+    ASSERT_TRUE(ControlCodeSequence(text, stop));
+    EXPECT_EQ(text, "after");
+    EXPECT_FALSE(fake_.CallerBytesLeft());
+}
+
+TEST_F(ControlCodes, WaitForEnterFromTheSysopWhileTheClockRuns) {
+    int idles = 0;
+    fake_.onIdle = [&] {
+        if (++idles == 5) fake_.TypeLocal("a\r");
+    };
+    std::uint8_t stop = 0;
+    std::string text = "\x01";
+    ASSERT_TRUE(ControlCodeSequence(text, stop));
+    EXPECT_GE(idles, 5);
+    EXPECT_FALSE(fake_.LocalKeysLeft());
+}
+
+TEST_F(ControlCodes, ClearToEndOfLine) {
+    SetMode(GraphicsMode::Ansi);
+    plat::ConsoleWrite("abcdef");
+    plat::GotoXY(3, 1);
+    std::uint8_t stop = 0;
+    std::string text = kK + "/";
+    ASSERT_TRUE(ControlCodeSequence(text, stop));
+    EXPECT_EQ(Row(1), "ab");
+    EXPECT_EQ(Caller(), "\x1b[K");
+}
+
+TEST_F(ControlCodes, NestedDisplayFileWithTheSameStopFlag) {
+    const std::string inner = WriteFile("inner.asc", "\x02inner");
+    std::uint8_t stop = 0;
+    std::string text = kK + "!" + inner.substr(0, inner.size() - 4) + "|after";
+    ASSERT_TRUE(ControlCodeSequence(text, stop));
+    EXPECT_EQ(text, "after");
+    EXPECT_EQ(Row(1), "inner");
+    EXPECT_EQ(stop, 0) << "the inner display's own switch lasts only for it";
+}
+
+TEST_F(ControlCodes, NestedDisplayWithoutTerminatorShowsNothing) {
+    WriteFile("inner.asc", "inner");
+    std::uint8_t stop = 0;
+    std::string text = kK + "!" + Dir("") + "inner";
+    ASSERT_TRUE(ControlCodeSequence(text, stop));
+    EXPECT_EQ(text, Dir("") + "inner") << "the name is left as text";
+    EXPECT_EQ(Row(1), "");
+}
+
+TEST_F(ControlCodes, PromptCodeShowsThePromptThroughThePipeline) {
+    WritePromptFile(120, {{42, {0x1E, "Hello " + kF + "W"}}});
+    SetExitString(exitinfo::UserName, "JOHN SMITH");
+    std::uint8_t stop = 0;
+    std::string text = kK + "]042!";
+    ASSERT_TRUE(ControlCodeSequence(text, stop));
+    EXPECT_EQ(text, "!");
+    EXPECT_EQ(Row(1), "Hello JOHN");
+    EXPECT_EQ(FakePlatform::AttrAt(1, 1), 0x1E);
+}
+
+TEST_F(ControlCodes, YesNoPromptsKeepTheDisplaysColours) {
+    WritePromptFile(120, {{117, {0x4F, "Yes"}}, {118, {0x4F, "No"}}});
+    plat::SetTextAttr(0x07);
+    SetExitNumber(exitinfo::Attributes1, 0x08);
+    std::string text = kF + "X";
+    EXPECT_EQ(Shown(text), "Yes");
+    EXPECT_EQ(plat::TextAttr(), 0x07);
+    text = kF + "Y";
+    EXPECT_EQ(Shown(text), "No");
+}
+
+TEST_F(ControlCodes, CodeCutShortAtTheEndOfTheText) {
+    for (std::string text : {kK, kK + "...", kK + "[1", kK + "]04"}) {
+        const std::string before = text;
+        std::uint8_t stop = 0;
+        EXPECT_TRUE(ControlCodeSequence(text, stop));
+        EXPECT_EQ(text, "");
+    }
+}
+
+TEST_F(ControlCodes, CodeAfterTheCallEndedShutsDown) {
+    Online = false;
+    EXPECT_EXIT(
+        {
+            std::uint8_t stop = 0;
+            std::string text = kK + "O";
+            ControlCodeSequence(text, stop);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace vantor_test

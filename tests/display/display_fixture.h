@@ -1,0 +1,112 @@
+// Shared set-up of the display tests: the fake platform, a clean session (records zeroed,
+// the normal text window, light grey on black, on line with a remote caller) and a
+// temporary directory for display and prompt files.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <utility>
+#include <string>
+#include <string_view>
+
+#include "engine/bbsfiles/areafiles.h"
+#include "engine/bbsfiles/promptfile.h"
+#include "engine/bbsfiles/exitinfo.h"
+#include "engine/bbsfiles/sysfiles.h"
+#include "engine/core/session.h"
+#include "engine/display/ansi.h"
+#include "platform/platform.h"
+#include "tests/support/fake_platform.h"
+
+namespace vantor_test {
+
+class DisplayTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::memset(vantor::ExitInfo.bytes, 0, sizeof vantor::ExitInfo.bytes);
+        std::memset(vantor::ConfigRa.bytes, 0, sizeof vantor::ConfigRa.bytes);
+        std::memset(vantor::LanguageRa.bytes, 0, sizeof vantor::LanguageRa.bytes);
+        std::memset(vantor::LimitsRa.bytes, 0, sizeof vantor::LimitsRa.bytes);
+        std::memset(vantor::MsgInfo.bytes, 0, sizeof vantor::MsgInfo.bytes);
+        plat::SetWindow(1, 1, 80, 23);
+        plat::SetTextAttr(0x07);
+        plat::GotoXY(1, 1);
+        vantor::Online = true;
+        vantor::RemoteActive = true;
+        vantor::FossilPort = 0;
+        vantor::SavedColumn = 0;
+        vantor::SavedRow = 0;
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        // Short, since the board's path fields hold 60 characters.
+        const std::size_t h =
+            std::hash<std::string>{}(std::string(info->test_suite_name()) + "." + info->name());
+        dir_ = std::filesystem::path("/tmp") / ("vd" + std::to_string(h % 1000000007u));
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        vantor::ProgramDir = Dir("prog");
+        std::filesystem::create_directories(dir_ / "prog");
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    // Graphics flags: ANSI is Attributes1 bit 3, AVATAR Attributes2 bit 1.
+    static void SetFlags(bool ansi, bool avatar) {
+        vantor::SetExitNumber(vantor::exitinfo::Attributes1, ansi ? 0x08 : 0);
+        vantor::SetExitNumber(vantor::exitinfo::Attributes2, avatar ? 0x02 : 0);
+    }
+    static void SetMode(vantor::GraphicsMode mode) {
+        SetFlags(mode == vantor::GraphicsMode::Ansi, mode == vantor::GraphicsMode::Avatar);
+    }
+
+    // A directory below the temporary one, as an engine path ending in its separator.
+    std::string Dir(std::string_view sub) const { return (dir_ / sub).string() + "/"; }
+    // Writes a file below the temporary directory; returns its full path.
+    std::string WriteFile(std::string_view relative, std::string_view bytes) const {
+        const std::filesystem::path p = dir_ / relative;
+        std::filesystem::create_directories(p.parent_path());
+        std::ofstream out(p, std::ios::binary);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return p.string();
+    }
+    // A prompt file holding prompts 1 to `last`, each a colour byte and its text (prompts
+    // not given are empty), made the caller's language prompt file.
+    std::string WritePromptFile(std::uint16_t last,
+                                const std::map<int, std::pair<std::uint8_t, std::string>>& prompts) {
+        std::string index(2 + 2 * last, '\0');
+        std::string data;
+        const std::size_t base = index.size();
+        auto put = [&](std::size_t at, std::uint16_t w) {
+            index[at] = static_cast<char>(w & 0xFF);
+            index[at + 1] = static_cast<char>(w >> 8);
+        };
+        put(0, last);
+        for (int n = 1; n <= last; ++n) {
+            put(2 * n, vantor::PromptStoredStartFor(static_cast<std::uint32_t>(base + data.size())));
+            auto it = prompts.find(n);
+            data += it == prompts.end() ? std::string(1, '\0')
+                                        : static_cast<char>(it->second.first) + it->second.second;
+        }
+        const std::string path = WriteFile("prompts.ral", index + data);
+        vantor::SetString(vantor::LanguageRa.bytes, vantor::languagera::LanguageDefFile, path);
+        return path;
+    }
+
+    std::string Caller() const { return fake_.CallerReceived(); }
+
+    // Row text of the local screen, trailing blanks removed.
+    static std::string Row(int row) {
+        std::string r = FakePlatform::ScreenRow(row);
+        while (!r.empty() && r.back() == ' ') r.pop_back();
+        return r;
+    }
+
+    FakePlatform fake_;
+    std::filesystem::path dir_;
+};
+
+}  // namespace vantor_test

@@ -1,0 +1,252 @@
+// Display files: which variant is found where, streaming in chunks (Ctrl-Z, the stop key,
+// sequences that a chunk boundary would cut), and the mirror: what the caller's terminal
+// shows equals the local screen.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "engine/bbsfiles/exitinfo.h"
+#include "engine/bbsfiles/sysfiles.h"
+#include "engine/core/session.h"
+#include "engine/display/displayfile.h"
+#include "platform/cp437.h"
+#include "tests/display/display_fixture.h"
+#include "tests/support/vterm_screen.h"
+
+namespace vantor_test {
+namespace {
+
+using namespace vantor;
+
+class DisplayFiles : public DisplayTest {
+  protected:
+    void SetUp() override {
+        DisplayTest::SetUp();
+        previousDir_ = std::filesystem::current_path();
+        std::filesystem::create_directories(dir_ / "cur");
+        std::filesystem::current_path(dir_ / "cur");
+        SetString(LanguageRa.bytes, languagera::LanguageTextPath, Dir("lang"));
+        SetString(ConfigRa.bytes, configra::SystemTextPath, Dir("sys"));
+    }
+    void TearDown() override {
+        std::filesystem::current_path(previousDir_);
+        DisplayTest::TearDown();
+    }
+    std::filesystem::path previousDir_;
+};
+
+TEST_F(DisplayFiles, VariantAndDirectoryOrder) {
+    struct Case {
+        const char* what;
+        bool ansi, avatar;
+        std::vector<std::string> files;  // below the temporary directory
+        std::string base;
+        std::string want;  // below the temporary directory; "" for none
+    } const cases[] = {
+        {"ANSI and AVATAR caller gets the ANS file", true, true,
+         {"prog/MENU.ANS", "lang/MENU.AVT"}, "MENU", "prog/MENU.ANS"},
+        {"the AVT file only when no ANS exists", true, true, {"lang/MENU.AVT", "sys/MENU.ASC"},
+         "MENU", "lang/MENU.AVT"},
+        {"ASCII caller never gets ANS or AVT", false, false,
+         {"prog/MENU.ANS", "prog/MENU.AVT", "sys/MENU.ASC"}, "MENU", "sys/MENU.ASC"},
+        {"ASCII caller with only an ANS file", false, false, {"prog/MENU.ANS"}, "MENU", ""},
+        {"the last directory wins", true, false, {"cur/MENU.ANS", "prog/MENU.ANS"}, "MENU",
+         "prog/MENU.ANS"},
+        {"language before system", true, false, {"lang/MENU.ANS"}, "MENU", "lang/MENU.ANS"},
+        {"a name with its own extension is found as given", true, false,
+         {"cur/WELCOME.TXT", "prog/WELCOME.TXT"}, "WELCOME.TXT", "WELCOME.TXT"},
+        {"nothing anywhere", true, true, {}, "MENU", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* sub : {"cur", "lang", "sys", "prog"}) {
+            std::filesystem::create_directories(dir_ / sub);
+            for (const auto& e : std::filesystem::directory_iterator(dir_ / sub)) {
+                std::filesystem::remove(e.path());
+            }
+        }
+        for (const std::string& f : c.files) WriteFile(f, "x");
+        std::filesystem::create_directories(dir_ / "lang");
+        std::filesystem::create_directories(dir_ / "sys");
+        SetFlags(c.ansi, c.avatar);
+        std::string want = c.want;
+        if (want.rfind("cur/", 0) != 0 && want.find('/') != std::string::npos) {
+            want = Dir("") + want;
+        }
+        EXPECT_EQ(FindDisplayFile(c.base), want);
+    }
+}
+
+TEST_F(DisplayFiles, LanguagePathGetsItsSeparator) {
+    SetString(LanguageRa.bytes, languagera::LanguageTextPath, "");
+    FindDisplayFile("NONE");
+    EXPECT_EQ(LanguageString(languagera::LanguageTextPath), "\\");
+    SetString(LanguageRa.bytes, languagera::LanguageTextPath, std::string(60, 'a'));
+    FindDisplayFile("NONE");
+    EXPECT_EQ(LanguageString(languagera::LanguageTextPath), std::string(60, 'a'))
+        << "a full path keeps its 60 characters";
+}
+
+TEST_F(DisplayFiles, CtrlZEndsTheFile) {
+    WriteFile("prog/NOTE.ASC", "shown\x1ahidden");
+    ShowDisplayFile("NOTE", 0);
+    EXPECT_EQ(Row(1), "shown");
+    EXPECT_EQ(Caller(), "shown");
+}
+
+TEST_F(DisplayFiles, MissingFileShowsNothing) {
+    ShowDisplayFile("NOWHERE", 1);
+    EXPECT_EQ(Row(1), "");
+    EXPECT_EQ(Caller(), "");
+}
+
+TEST_F(DisplayFiles, LongLineIsPassedOnUnchanged) {
+    const std::string line(200, 'z');
+    WriteFile("prog/LONG.ASC", line);
+    ShowDisplayFile("LONG", 0);
+    EXPECT_EQ(Caller(), line);
+    EXPECT_EQ(Row(1), std::string(80, 'z'));
+    EXPECT_EQ(Row(3), std::string(40, 'z'));
+}
+
+TEST_F(DisplayFiles, StopKeyEndsTheDisplayAtAChunkAndStaysWaiting) {
+    const std::string text(300, 'k');
+    WriteFile("prog/STOP.ASC", text);
+    fake_.TypeLocal("q");
+    ShowDisplayFile("STOP", 1);
+    EXPECT_EQ(Caller(), std::string(81, 'k'));
+    EXPECT_TRUE(fake_.LocalKeysLeft());
+
+    fake_.ClearCallerReceived();
+    ShowDisplayFile("STOP", 0);
+    EXPECT_EQ(Caller(), text) << "without the stop flag the key is left alone";
+    EXPECT_TRUE(fake_.LocalKeysLeft());
+
+    fake_.ClearCallerReceived();
+    fake_.CallerSends("x");
+    ShowDisplayFile("STOP", 1);
+    EXPECT_EQ(Caller(), std::string(81, 'k')) << "a byte from the caller stops it too";
+}
+
+TEST_F(DisplayFiles, ControlCodesSwitchTheStopFlag) {
+    WriteFile("prog/ON.ASC", "\x02" + std::string(300, 'k'));
+    WriteFile("prog/OFF.ASC", "\x03" + std::string(300, 'k'));
+    fake_.TypeLocal("q");
+    ShowDisplayFile("ON", 0);
+    EXPECT_EQ(Caller(), std::string(80, 'k'));
+    fake_.ClearCallerReceived();
+    ShowDisplayFile("OFF", 1);
+    EXPECT_EQ(Caller(), std::string(300, 'k'));
+}
+
+TEST_F(DisplayFiles, SequencesCutByAChunkBoundaryStayWhole) {
+    SetMode(GraphicsMode::Ansi);
+    // A repeat code at the end of an 81-character chunk, a colour whose attribute byte is a
+    // sequence introducer, and an ANSI sequence longer than a chunk.
+    std::string longSgr = "\x1b[";
+    for (int i = 0; i < 45; ++i) longSgr += "0;";
+    longSgr += "1;32m";
+    WriteFile("prog/CUT.ANS", std::string(81, 'a') + "\x19-\x03" + "\r\n" +
+                                  std::string("\x16\x01\x0b", 3) + "cyan" + "\r\n" + longSgr +
+                                  "green");
+    ShowDisplayFile("CUT", 0);
+    EXPECT_EQ(Row(2), "a---");
+    EXPECT_EQ(Row(3), "cyan");
+    EXPECT_EQ(FakePlatform::AttrAt(1, 3), 0x0B);
+    EXPECT_EQ(Row(4), "green");
+    EXPECT_EQ(FakePlatform::AttrAt(1, 4), 0x0A);
+    EXPECT_NE(Caller().find(longSgr + "green"), std::string::npos);
+}
+
+// What a code page 437 terminal shows, for a UTF-8 emulator: the bytes above 127 as the
+// UTF-8 of their glyphs, everything else as it stands.
+std::string HighBytesAsUtf8(const std::string& bytes) {
+    std::string out;
+    for (char c : bytes) {
+        const auto b = static_cast<std::uint8_t>(c);
+        if (b < 0x80) {
+            out += c;
+        } else {
+            plat::cp437::AppendUtf8(out, plat::cp437::ToUnicode(b));
+        }
+    }
+    return out;
+}
+
+// The caller's terminal, given everything the caller received, against the local window.
+void ExpectMirror(const VtermScreen& term, const std::string& name) {
+    for (int row = 1; row <= 23; ++row) {
+        for (int col = 1; col <= 80; ++col) {
+            const std::uint8_t ch = FakePlatform::CharAt(col, row);
+            const std::uint8_t attr = FakePlatform::AttrAt(col, row);
+            const char32_t glyph = ch < 0x80 ? ch : plat::cp437::ToUnicode(ch);
+            ASSERT_EQ(term.CodePoint(col, row), glyph)
+                << name << " at column " << col << ", row " << row;
+            if (ch == ' ') {
+                // Only the background of a blank can be seen.
+                ASSERT_EQ(term.Attr(col, row) & 0x70, attr & 0x70)
+                    << name << " at column " << col << ", row " << row;
+            } else {
+                ASSERT_EQ(term.Attr(col, row), attr)
+                    << name << " at column " << col << ", row " << row;
+            }
+        }
+    }
+    EXPECT_EQ(term.CursorCol(), plat::WhereX()) << name;
+    EXPECT_EQ(term.CursorRow(), plat::WhereY()) << name;
+}
+
+const char* const kMirrorFiles[] = {"colours.ans", "moves.ans", "avatar.ans", "codes.ans",
+                                    "chunks.ans"};
+
+class Mirror : public DisplayTest {
+  protected:
+    void SetUp() override {
+        DisplayTest::SetUp();
+        previousDir_ = std::filesystem::current_path();
+        std::filesystem::current_path(std::string(VANTOR_SOURCE_DIR) + "/tests/display/files");
+        SetExitString(exitinfo::UserName, "JOHN SMITH");
+        SetExitNumber(exitinfo::TimeRemaining, 42);
+    }
+    void TearDown() override {
+        std::filesystem::current_path(previousDir_);
+        DisplayTest::TearDown();
+    }
+    std::filesystem::path previousDir_;
+};
+
+TEST_F(Mirror, AnsiCallerSeesTheLocalScreen) {
+    for (const char* name : kMirrorFiles) {
+        SetUp();
+        SetMode(GraphicsMode::Ansi);
+        fake_.ClearCallerReceived();
+        plat::ClrScr();
+        ShowDisplayFile(name, 0);
+        VtermScreen term(80, 25);
+        term.Feed(HighBytesAsUtf8(Caller()));
+        ExpectMirror(term, name);
+    }
+}
+
+TEST_F(Mirror, AsciiCallerGetsNoSequences) {
+    for (const char* name : kMirrorFiles) {
+        SetUp();
+        SetMode(GraphicsMode::Ascii);
+        fake_.ClearCallerReceived();
+        ShowDisplayFile(name, 0);
+        const std::string got = Caller();
+        EXPECT_FALSE(got.empty()) << name;
+        for (char c : {'\x1b', '\x16', '\x0c', '\x19', '\x0b', '\x06'}) {
+            EXPECT_EQ(got.find(c), std::string::npos) << name << " holds byte " << int(c);
+        }
+    }
+    fake_.ClearCallerReceived();
+    ShowDisplayFile("codes.ans", 0);
+    EXPECT_NE(Caller().find("Hello JOHN SMITH!"), std::string::npos);
+    EXPECT_NE(Caller().find("Time left:  42|"), std::string::npos);
+    EXPECT_NE(Caller().find("inner file"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vantor_test

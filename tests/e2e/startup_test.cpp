@@ -1,0 +1,110 @@
+// The real program from start-up to shut-down: a board made by the board writer, a
+// headless console, a fixed clock; what it prints, its exit code and the files it leaves.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadText(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct ProgramRun {
+    int exitCode;
+    std::string console;  // what the program printed on its (headless) console
+};
+
+class Startup : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/e2e-startup-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        root = tmpl;
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    // Writes a board from `description` (its directories are "system" and "node1").
+    void Board(const std::string& description) {
+        std::ofstream(root / "board.txt") << "[Board]\nSystemDir = system\nNodeDir = node1\n"
+                                          << description;
+        const std::string cmd = std::string(VANTOR_BINARY_DIR "/lumora-board ") +
+                                (root / "board.txt").string() + " " + root.string() + " >/dev/null";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+    }
+
+    // Runs the program with `args` and the variable RA set to `ra` (unset when empty).
+    ProgramRun Lumora(const std::string& args, const std::string& ra) {
+        std::string cmd = "cd " + root.string() +
+                          " && env -i PATH=/usr/bin:/bin LANG=C.UTF-8 VANTOR_CONSOLE=none"
+                          " VANTOR_KEYBUF=none VANTOR_CLOCK=1996-12-21T15:07:00";
+        if (!ra.empty()) cmd += " RA=" + ra;
+        cmd += " " VANTOR_BINARY_DIR "/lumora " + args + " 2>" + (root / "console.txt").string() +
+               " >/dev/null </dev/null";
+        const int status = std::system(cmd.c_str());
+        return ProgramRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+                          ReadText(root / "console.txt")};
+    }
+
+    std::string Node() const { return (root / "node1").string(); }
+    std::string System() const { return (root / "system").string(); }
+
+    fs::path root;
+};
+
+const std::string kTitle = "Lumora v0.2Alpha by D. Hollinworth/Hollinworth Software 1996.\n";
+const std::string kDown = "\u25a0 Hollinworth Engine down at 3:07pm on Sat 21-Dec-96.\n";
+
+TEST_F(Startup, UsageForAQuestionOrNoParameter) {
+    const std::string usage = kTitle +
+                              "\nUsage:\n     LUMORA.EXE [Config File] \n"
+                              "  or LUMORA.EXE /SETUP For Engine Setup\n";
+    for (const std::string args : {"MAIN?", ""}) {
+        const ProgramRun run = Lumora(args, System());
+        EXPECT_EQ(run.exitCode, 255) << args;
+        EXPECT_EQ(run.console, usage) << args;
+    }
+}
+
+TEST_F(Startup, MissingVariableAndDropFilesReportedTogether) {
+    Board("[Board]\nOmit = DOOR.SYS, EXITINFO.BBS\n");
+    const ProgramRun run = Lumora("MAIN " + Node(), "");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.console.substr(0, kTitle.size()), kTitle);
+    for (const char* line :
+         {"\u25a0 RemoteAccess Varible not set\n", "\u25a0 Error Opening DOOR.SYS\n",
+          "\u25a0 Error Opening EXITINFO.BBS for read\n",
+          "\u25a0 Error Opening LIMITS.RA for read\n", "\u25a0 Error Opening CONFIG.RA for read\n"})
+        EXPECT_NE(run.console.find(line), std::string::npos) << line;
+    ASSERT_GE(run.console.size(), kDown.size());
+    EXPECT_EQ(run.console.substr(run.console.size() - kDown.size()), kDown);
+}
+
+TEST_F(Startup, SessionEndsAndWritesExitInfoBack) {
+    Board("[EXITINFO.BBS]\nBaudRate = 0\nStatusPage = 1\n");
+    std::ofstream(root / "node1" / "RA.LOG") << "";
+    const std::string before = ReadText(root / "node1" / "EXITINFO.BBS");
+    const ProgramRun run = Lumora("MAIN " + Node(), System());
+    EXPECT_EQ(run.exitCode, 0) << run.console;
+    EXPECT_EQ(run.console, kTitle);
+    EXPECT_EQ(ReadText(root / "node1" / "EXITINFO.BBS"), before);
+    const std::string log = ReadText(root / "node1" / "RA.LOG");
+    EXPECT_NE(log.find(" 21-Dec 15:07:00 RA01 Hollinworth Engine terminated.\r\n"),
+              std::string::npos)
+        << log;
+}
+
+TEST_F(Startup, SetupSwitchEndsWithZero) {
+    const ProgramRun run = Lumora("/setup", "");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.console, kTitle);
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+// Key input from both keyboards: decoding the caller's cursor sequences, the fixed wait
+// for the rest of a sequence, swallowed sequences, and a local and a remote key together.
+#include "engine/term/input.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/term/fossil.h"
+#include "tests/term/term_fixture.h"
+
+namespace termtest {
+namespace {
+
+using namespace vantor;
+
+class InputTest : public TermTest {
+  protected:
+    struct Poll {
+        std::uint8_t key;
+        std::uint8_t extended;
+    };
+    Poll PollOnce() {
+        Poll p{};
+        p.key = PollKey(p.extended);
+        return p;
+    }
+};
+
+TEST_F(InputTest, CallersSequencesDecodeToExtendedCodes) {
+    struct Case {
+        const char* sent;
+        std::uint8_t key, extended;
+    } cases[] = {
+        {"\x16\x03", 0, 72},   {"\x16\x04", 0, 80},  {"\x16\x05", 0, 75}, {"\x16\x06", 0, 77},
+        {"\x1b[A", 0, 72},     {"\x1b[B", 0, 80},    {"\x1b[C", 0, 77},   {"\x1b[D", 0, 75},
+        {"\x1b[Z", 0, 0},      {"\x16\x09", 0, 0},   {"\x16", 0, 0},      {"\x1b[", 0, 0},
+        {"\x1b", 27, 0},       {"\x1bxy", 27, 0},    {"a", 'a', 0},       {"\r", 13, 0},
+        {"\x16\x1b", 0, 0},
+    };
+    for (const Case& c : cases) {
+        fake_.CallerSends(c.sent);
+        const Poll p = PollOnce();
+        EXPECT_EQ(p.key, c.key) << testing::PrintToString(std::string(c.sent));
+        EXPECT_EQ(p.extended, c.extended) << testing::PrintToString(std::string(c.sent));
+        EXPECT_FALSE(fake_.CallerBytesLeft()) << testing::PrintToString(std::string(c.sent));
+    }
+}
+
+TEST_F(InputTest, RestOfASequenceIsReadAfterAFixedWait) {
+    // Bytes that arrive during the wait belong to the sequence.
+    fake_.onIdle = [&] { fake_.CallerSends("[B"); };
+    fake_.CallerSends("\x1b");
+    Poll p = PollOnce();
+    EXPECT_EQ(p.extended, 80);
+    EXPECT_EQ(fake_.Delays(), std::vector<unsigned>{30});  // ExtCharDelay as built
+
+    // Only one byte is taken after Ctrl-V, at most two after ESC; the rest waits.
+    fake_.onIdle = nullptr;
+    fake_.CallerSends("\x16\x03x\x1b[Ay");
+    EXPECT_EQ(PollOnce().extended, 72);
+    EXPECT_EQ(PollOnce().key, 'x');
+    EXPECT_EQ(PollOnce().extended, 72);
+    EXPECT_EQ(PollOnce().key, 'y');
+    EXPECT_EQ(fake_.Delays().size(), 3u) << "a wait only after a lead-in";
+}
+
+TEST_F(InputTest, SequenceCutShortIsDecodedFromWhatArrived) {
+    fake_.CallerSends("\x1b[");
+    const Poll p = PollOnce();
+    EXPECT_EQ(p.key, 0);
+    EXPECT_EQ(p.extended, 0);
+    // The late final byte comes in as an ordinary key.
+    fake_.CallerSends("A");
+    EXPECT_EQ(PollOnce().key, 'A');
+}
+
+TEST_F(InputTest, ZeroDelayReadsOnlyWhatIsAlreadyWaiting) {
+    SettingsByte delay(kExtCharDelayByte, 0);
+    fake_.CallerSends("\x1b[D");
+    EXPECT_EQ(PollOnce().extended, 75);
+
+    fake_.onIdle = [&] { fake_.CallerSends("[D"); };
+    fake_.CallerSends("\x1b");
+    const Poll p = PollOnce();
+    EXPECT_EQ(p.key, 27);
+    EXPECT_TRUE(fake_.Delays().empty());
+}
+
+TEST_F(InputTest, LocalAndRemoteKeysInOnePoll) {
+    struct Case {
+        const char* name;
+        int localChar;    // -1 none
+        int localScan;    // -1 none
+        const char* remote;
+        std::uint8_t key, extended;
+    } cases[] = {
+        {"local only", 'q', -1, "", 'q', 0},
+        {"remote decides", 'q', -1, "r", 'r', 0},
+        {"local F1 stays", -1, 59, "r", 'r', 59},
+        {"remote cursor replaces", -1, 59, "\x1b[A", 0, 72},
+        {"swallowed keeps local", -1, 59, "\x1b[Z", 0, 59},
+        {"local extended alone", -1, 59, "", 0, 59},
+    };
+    for (const Case& c : cases) {
+        if (c.localChar >= 0) fake_.TypeLocal(std::string(1, static_cast<char>(c.localChar)));
+        if (c.localScan >= 0) fake_.TypeLocalExtended(static_cast<std::uint8_t>(c.localScan));
+        fake_.CallerSends(c.remote);
+        const Poll p = PollOnce();
+        EXPECT_EQ(p.key, c.key) << c.name;
+        EXPECT_EQ(p.extended, c.extended) << c.name;
+        EXPECT_FALSE(fake_.LocalKeysLeft()) << c.name << ": the scan code is read with its key";
+    }
+    EXPECT_EQ(PollOnce().key, 0);
+}
+
+TEST_F(InputTest, LocalCallIgnoresTheLine) {
+    RemoteActive = false;
+    fake_.CallerSends("r");
+    fake_.TypeLocal("q");
+    EXPECT_EQ(PollOnce().key, 'q');
+    EXPECT_EQ(ReadRemoteKey(), "");
+    EXPECT_TRUE(fake_.CallerBytesLeft());
+}
+
+TEST_F(InputTest, ReadRemoteKeyGivesTheSequenceUndecoded) {
+    fake_.CallerSends("\x1b[Ax");
+    EXPECT_EQ(ReadRemoteKey(), "\x1b[A");
+    EXPECT_EQ(ReadRemoteKey(), "x");
+    EXPECT_EQ(ReadRemoteKey(), "");
+    // Without carrier nothing is read, even what the line still holds.
+    fake_.CallerSends("y");
+    fake_.SetCarrier(false);
+    EXPECT_EQ(ReadRemoteKey(), "");
+}
+
+TEST(InputDeathTest, ReadRemoteKeyOffLineShutsDown) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vantor_term_in";
+    std::filesystem::create_directories(dir);
+    EXPECT_EXIT(
+        {
+            FakePlatform fake;
+            std::filesystem::current_path(dir);
+            TimerFrozen = true;
+            RemoteActive = true;
+            Online = false;
+            fake.CallerSends("x");
+            ReadRemoteKey();
+            std::_Exit(1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace termtest
