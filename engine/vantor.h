@@ -8,26 +8,13 @@
 #include "engine/bbsfiles/exitinfo.h"
 #include "engine/core/lifecycle.h"
 #include "engine/core/session.h"
+#include "engine/core/watchdog.h"
 #include "engine/display/displayfile.h"
 #include "engine/display/prompts.h"
+#include "engine/term/fossil.h"
+#include "engine/term/input.h"
+#include "engine/term/output.h"
 #include "engine/util/beep.h"
 #include "engine/util/datetime.h"
 #include "engine/util/flagsets.h"
 #include "engine/util/text.h"
-
-// Modules still being written join the interface as soon as their headers exist.
-#if __has_include("engine/term/fossil.h")
-#include "engine/term/fossil.h"
-#endif
-#if __has_include("engine/term/output.h")
-#include "engine/term/output.h"
-#endif
-#if __has_include("engine/term/input.h")
-#include "engine/term/input.h"
-#endif
-#if __has_include("engine/core/watchdog.h")
-#include "engine/core/watchdog.h"
-#endif
-#if __has_include("engine/shell/commands.h")
-#include "engine/shell/commands.h"
-#endif

@@ -228,7 +228,7 @@ void RestoreMode() {
     if (g_rawActive) {
         g_rawActive = 0;
         // TCSANOW, not TCSAFLUSH: a key pushed into the input queue must stay there.
-        tcsetattr(fd, TCSAFLUSH, &g_original);
+        tcsetattr(fd, TCSANOW, &g_original);
     }
 }
 

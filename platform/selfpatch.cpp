@@ -73,7 +73,15 @@ bool Fail(std::string* error, const std::string& why) {
 }  // namespace
 
 const std::uint8_t* SettingsBlock() {
-    return const_cast<const std::uint8_t*>(vantor_settings_block + kMarkerLen);
+    // Read once through the volatile block, so the values come from the file as loaded.
+    static std::uint8_t copy[kSettingsBytes];
+    static bool loaded = false;
+    if (!loaded) {
+        for (std::size_t i = 0; i < kSettingsBytes; ++i)
+            copy[i] = vantor_settings_block[kMarkerLen + i];
+        loaded = true;
+    }
+    return copy;
 }
 
 std::string OwnFilePath() {
@@ -132,6 +140,12 @@ bool PatchSettingsBlock(const std::string& hostPath, const std::uint8_t* bytes,
     if (!ok) {
         unlink(tmp.c_str());
         return Fail(error, "cannot write " + path + ": " + std::strerror(saved));
+    }
+    // The rename itself reaches the disk, too.
+    int dirFd = open(path.substr(0, slash + 1).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        fsync(dirFd);
+        close(dirFd);
     }
     return true;
 }

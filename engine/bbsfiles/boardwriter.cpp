@@ -570,24 +570,34 @@ bool ExtraNumber(Writer& w, const BoardSection* s, std::string_view key, std::in
     if (!s) return false;
     for (const BoardEntry& e : s->entries) {
         if (!SameText(e.key, key)) continue;
-        if (!ParseNumber(w.Expand(e.value), out) || out < lo || out > hi)
+        std::string value, why;
+        if (ParseSingle(w.Expand(e.value), value, why) || !ParseNumber(value, out) || out < lo ||
+            out > hi)
             return w.Fail(e.line, std::string(key) + " takes a number from " + std::to_string(lo) +
                                       " to " + std::to_string(hi));
     }
     return false;
 }
 
-bool MakeDirs(Writer& w, const std::string& dosDir) {
-    if (dosDir.empty()) return false;
-    std::error_code ec;
-    std::filesystem::create_directories(plat::ResolvePath(dosDir), ec);
-    if (ec) return w.Fail(0, "cannot create directory " + dosDir + ": " + ec.message());
-    return false;
-}
-
 std::string WithSeparator(std::string dir) {
     if (!dir.empty() && dir.back() != '/' && dir.back() != '\\') dir += '/';
     return dir;
+}
+
+// Creates a directory the board needs. Only directories inside the board (beneath the
+// output, system or node directory) are created; a path that points elsewhere names the
+// sysop's own directory, which is left as it is.
+bool MakeDirs(Writer& w, const std::string& dosDir) {
+    if (dosDir.empty()) return false;
+    std::string host = WithSeparator(plat::ResolvePath(dosDir));
+    bool inside = false;
+    for (const std::string* base : {&w.outDir, &w.dirs.systemDir, &w.dirs.nodeDir})
+        inside = inside || (!base->empty() && host.starts_with(*base)) || host == *base;
+    if (!inside || host.find("/../") != std::string::npos) return false;
+    std::error_code ec;
+    std::filesystem::create_directories(host, ec);
+    if (ec) return w.Fail(0, "cannot create directory " + dosDir + ": " + ec.message());
+    return false;
 }
 
 bool WriteOut(Writer& w, const std::string& path, const Bytes& data) {
@@ -652,6 +662,7 @@ bool WritePromptFile(Writer& w, const BoardSection* s, const std::string& path) 
     std::map<int, Prompt> prompts;
     for (const DefaultPrompt& d : kDefaultPrompts) prompts[d.number].text = d.text;
     int highest = kDefaultLastPrompt;
+    int highestGiven = 0;
     for (const BoardEntry& e : s ? s->entries : std::vector<BoardEntry>{}) {
         if (UpperText(e.key).rfind("PROMPT ", 0) != 0) continue;
         std::int64_t n = 0;
@@ -673,17 +684,25 @@ bool WritePromptFile(Writer& w, const BoardSection* s, const std::string& path) 
         p.colour = static_cast<std::uint8_t>(colour);
         prompts[static_cast<int>(n)] = p;
         highest = std::max(highest, static_cast<int>(n));
+        highestGiven = std::max(highestGiven, static_cast<int>(n));
     }
     std::int64_t last = 0;
     if (ExtraNumber(w, s, "LastPrompt", highest, 1, 65534, last)) return true;
 
+    if (highestGiven > last)
+        return w.Fail(s->line,
+                      "Prompt " + std::to_string(highestGiven) + " lies beyond LastPrompt");
+    auto putWord = [](Bytes& b, std::size_t at, std::uint32_t v) {
+        b[at] = static_cast<std::uint8_t>(v & 0xFF);
+        b[at + 1] = static_cast<std::uint8_t>(v >> 8);
+    };
     Bytes data(2 * (static_cast<std::size_t>(last) + 2), 0);
-    SetNumber(data.data(), rdx::RecordNumber, last);
+    putWord(data, 0, static_cast<std::uint32_t>(last));
     for (int n = 1; n <= last + 1; ++n) {
         if (data.size() > kMaxPromptPosition)
             return w.Fail(0, "the prompt file of " + path + " grows beyond 64 KB");
         std::uint16_t stored = PromptStoredStartFor(static_cast<std::uint32_t>(data.size()));
-        SetNumber(data.data() + 2 * n, rdx::RecordNumber, stored);
+        putWord(data, 2 * static_cast<std::size_t>(n), stored);
         if (n > last) break;
         auto it = prompts.find(n);
         data.push_back(it == prompts.end() ? 0 : it->second.colour);

@@ -25,7 +25,7 @@ extern std::string SystemDir;
 
 extern bool Online;
 extern bool TimerFrozen;
-extern std::uint8_t WatchFlags;  // 1 warning due, 2 node message shown, 128 warning shown
+extern std::uint8_t WatchFlags;    // 1 warning due, 2 node message shown, 128 warning shown
 extern std::uint8_t ScreenLayout;  // 0 full screen, 1 status bar, 2 and 3 split chat
 extern std::uint16_t IdleSeconds;
 extern std::uint16_t LastMinute;

@@ -74,47 +74,63 @@ int WindowHeight() {
     return w.bottom - w.top + 1;
 }
 
-// Relative moves stop at the window's edge, as a terminal's cursor does.
-void MoveBy(int dx, int dy) {
-    plat::GotoXY(Clamp(plat::WhereX() + dx, 1, WindowWidth()),
-                 Clamp(plat::WhereY() + dy, 1, WindowHeight()));
+// Relative moves stop at the window's edge, as a terminal's cursor stops at its screen's;
+// true when it stopped there, since the two edges need not be the same.
+bool MoveBy(int dx, int dy) {
+    const int wantX = plat::WhereX() + dx;
+    const int wantY = plat::WhereY() + dy;
+    const int x = Clamp(wantX, 1, WindowWidth());
+    const int y = Clamp(wantY, 1, WindowHeight());
+    plat::GotoXY(x, y);
+    return x != wantX || y != wantY;
 }
 
-void CursorUp(std::string_view p) {
-    MoveBy(0, -MoveCount(p));
+bool CursorUp(std::string_view p) {
+    return MoveBy(0, -MoveCount(p));
 }
-void CursorDown(std::string_view p) {
-    MoveBy(0, MoveCount(p));
+bool CursorDown(std::string_view p) {
+    return MoveBy(0, MoveCount(p));
 }
-void CursorRight(std::string_view p) {
-    MoveBy(MoveCount(p), 0);
+bool CursorRight(std::string_view p) {
+    return MoveBy(MoveCount(p), 0);
 }
-void CursorLeft(std::string_view p) {
-    MoveBy(-MoveCount(p), 0);
+bool CursorLeft(std::string_view p) {
+    return MoveBy(-MoveCount(p), 0);
 }
 
-// Row and column; a missing or zero number is 1, as a terminal takes it.
-void CursorPosition(std::string_view p) {
+// Row and column; a missing or zero number is 1, as a terminal takes it. A place outside
+// the window leaves the local cursor where it is, where a terminal would go to its edge.
+bool CursorPosition(std::string_view p) {
     int row = p.empty() ? 0 : NextParameter(p);
     int col = p.empty() ? 0 : NextParameter(p);
-    plat::GotoXY(col == 0 ? 1 : col, row == 0 ? 1 : row);
+    if (row == 0) row = 1;
+    if (col == 0) col = 1;
+    plat::GotoXY(col, row);
+    return plat::WhereX() != col || plat::WhereY() != row;
 }
 
-void ClearWindow(std::string_view) {
+// The local clear also homes the cursor; not every terminal does.
+bool ClearWindow(std::string_view) {
     plat::ClrScr();
+    return true;
 }
-void ClearLine(std::string_view) {
+bool ClearLine(std::string_view) {
     plat::ClrEol();
+    return false;
 }
 
-void SaveCursor(std::string_view) {
+bool SaveCursor(std::string_view) {
     SavedColumn = static_cast<std::uint8_t>(plat::WhereX());
     SavedRow = static_cast<std::uint8_t>(plat::WhereY());
+    return false;
 }
-void RestoreCursor(std::string_view) {
+// The saved place is used up by the restore; terminals differ in this, and some have no
+// restore at all.
+bool RestoreCursor(std::string_view) {
     plat::GotoXY(SavedColumn, SavedRow);
     SavedColumn = 0;
     SavedRow = 0;
+    return true;
 }
 
 void ApplyRendition(int v) {
@@ -138,12 +154,13 @@ void ApplyRendition(int v) {
     plat::SetTextAttr(static_cast<std::uint8_t>(b * 16 + f + (blink ? 0x80 : 0)));
 }
 
-void SelectRendition(std::string_view p) {
+bool SelectRendition(std::string_view p) {
     if (p.size() <= 1) {
         ApplyRendition(0);
-        return;
+        return false;
     }
     while (!p.empty()) ApplyRendition(NextParameter(p));
+    return false;
 }
 
 void TranslateCursor() {
@@ -160,7 +177,9 @@ void Nothing() {}
 
 struct AnsiFinal {
     char final;  // upper case
-    void (*apply)(std::string_view params);
+    // Carries the sequence out; true when a terminal may leave its cursor elsewhere, so
+    // that an ANSI caller is also sent the local cursor's place.
+    bool (*apply)(std::string_view params);
     void (*translate)();  // the same effect for a caller without ANSI
 };
 
@@ -216,11 +235,10 @@ bool LocalAnsiSequence(std::string& text) {
     const std::size_t length = finalAt + 1;
     const std::string_view sequence = std::string_view(text).substr(0, length);
     const AnsiFinal* final = FindFinal(text[finalAt]);
-    if (final != nullptr) final->apply(sequence.substr(2));
+    const bool placeCursor = final != nullptr && final->apply(sequence.substr(2));
     if (CallerGraphicsMode() == GraphicsMode::Ansi) {
         SendRemote(sequence);
-        // The local clear also homes the cursor; not every terminal does.
-        if (final != nullptr && final->apply == ClearWindow) RemoteMoveCursor(1, 1);
+        if (placeCursor) RemoteMoveCursor(-1, -1);
     } else if (final != nullptr) {
         final->translate();
     }

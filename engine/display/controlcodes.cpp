@@ -12,12 +12,16 @@
 #include "engine/bbsfiles/areafiles.h"
 #include "engine/bbsfiles/exitinfo.h"
 #include "engine/bbsfiles/sysfiles.h"
+#include "engine/core/lifecycle.h"
 #include "engine/core/session.h"
 #include "engine/core/watchdog.h"
 #include "engine/display/displayfile.h"
 #include "engine/display/prompts.h"
 #include "engine/display/sequences.h"
+#include "engine/shell/runcommand.h"
+#include "engine/sysop/hotkeys.h"
 #include "engine/term/fossil.h"
+#include "engine/term/input.h"
 #include "engine/term/output.h"
 #include "engine/util/datetime.h"
 #include "engine/util/flagsets.h"
@@ -51,12 +55,13 @@ constexpr std::size_t kLongestCode = 300;
 const char* const kWeekdayFullNames[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                           "Thursday", "Friday", "Saturday"};
 
-// PENDING: stand-ins until the sysop, shell and input modules exist.
-void HandleSysopKey(std::uint8_t) {}
-[[noreturn]] void HangUp() { plat::Exit(0); }
-int RunCommand(std::string_view line) { return plat::RunCommand(line); }
+// PENDING: stand-ins until the hang-up and security modules exist.
+[[noreturn]] void HangUp() {
+    SetDtr(false);
+    Online = false;
+    EngineShutdown();
+}
 std::int32_t MinutesToEvent() { return 0; }
-std::string ReadRemoteKey() { return ReadRemoteChar(); }
 
 // ---- values ------------------------------------------------------------------------
 

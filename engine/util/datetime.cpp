@@ -79,6 +79,8 @@ std::string AgeText() {
     const int day = FieldNumber(Piece(birth, 4, 2));
     int age = now.year - year;
     if (now.month < month || (now.month == month && now.day < day)) --age;
+    // A two-digit year names a year of the last hundred: a caller born in 2005 is not 121.
+    if (age >= 100) age %= 100;
     return std::to_string(age);
 }
 

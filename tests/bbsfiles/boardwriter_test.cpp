@@ -209,6 +209,8 @@ TEST(BoardDescriptionErrors, NameTheLineAndTheProblem) {
         {"[LANGUAGE.RA]\nPrompt x = \"a\"\n", "bad prompt number"},
         {"[Board]\nSystem = a\n", "[Board] has no key"},
         {"Security = 5\n", "line 1: a value before the first [section]"},
+        {"[LANGUAGE.RA]\nPrompt 500 = x\nLastPrompt = 400\n", "lies beyond LastPrompt"},
+        {"[USERON.BBS]\nNode = 0\n", "Node takes a number from 1"},
     };
     char tmpl[] = "/tmp/bbsfiles-err-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
@@ -221,6 +223,14 @@ TEST(BoardDescriptionErrors, NameTheLineAndTheProblem) {
         EXPECT_NE(error.find(c.message), std::string::npos) << c.text << " gave: " << error;
     }
     std::filesystem::remove_all(tmpl);
+}
+
+TEST_F(BoardWriter, CreatesDirectoriesOnlyInsideTheBoard) {
+    std::string elsewhere = root.filename().string() + "-elsewhere";
+    Write("[CONFIG.RA]\nSystemTextPath = \"%OUT%../" + elsewhere + "/\"\n" +
+          "SemaphorePath = \"%SYSTEM%SEMA/NODES/\"\n");
+    EXPECT_FALSE(std::filesystem::exists(root.parent_path() / elsewhere));
+    EXPECT_TRUE(std::filesystem::is_directory(root / "system" / "SEMA" / "NODES"));
 }
 
 TEST_F(BoardWriter, ApiBuildsTheSameDescriptions) {

@@ -204,7 +204,9 @@ TEST_F(Lifecycle, WithoutSecondParameterTheCurrentDirectoryIsTheNodeDir) {
 }
 
 TEST_F(Lifecycle, ShutdownLogsAndWritesTheSessionBack) {
-    StartOnBoard();
+    StartOnBoard("[EXITINFO.BBS]\nBaudRate = 2400\n");
+    ASSERT_TRUE(RemoteActive);
+    backend->fake.SetCarrier(false);  // the caller has gone: the shut-down still runs in full
     SetExitNumber(exitinfo::StatusPage, 4);
     std::vector<std::uint8_t> expected(ExitInfo.bytes, ExitInfo.bytes + kExitInfoSize);
     backend->fake.SetNow(vantor_test::FakeTime{1996, 12, 21, 16, 0, 1, 0});

@@ -42,6 +42,9 @@ class DisplayTest : public ::testing::Test {
         vantor::FossilPort = 0;
         vantor::SavedColumn = 0;
         vantor::SavedRow = 0;
+        // Time left and a generous inactivity limit, so that waits under the watchdog go on.
+        vantor::SetExitNumber(vantor::exitinfo::TimeRemaining, 60);
+        vantor::SetNumber(vantor::ConfigRa.bytes, vantor::configra::InactivityLimit, 3600);
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         // Short, since the board's path fields hold 60 characters.
         const std::size_t h =

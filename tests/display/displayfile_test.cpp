@@ -53,6 +53,8 @@ TEST_F(DisplayFiles, VariantAndDirectoryOrder) {
         {"ASCII caller with only an ANS file", false, false, {"prog/MENU.ANS"}, "MENU", ""},
         {"the last directory wins", true, false, {"cur/MENU.ANS", "prog/MENU.ANS"}, "MENU",
          "prog/MENU.ANS"},
+        {"the current directory as a name as given", true, false, {"cur/MENU.ANS"}, "MENU",
+         "MENU.ANS"},
         {"language before system", true, false, {"lang/MENU.ANS"}, "MENU", "lang/MENU.ANS"},
         {"a name with its own extension is found as given", true, false,
          {"cur/WELCOME.TXT", "prog/WELCOME.TXT"}, "WELCOME.TXT", "WELCOME.TXT"},
@@ -71,9 +73,7 @@ TEST_F(DisplayFiles, VariantAndDirectoryOrder) {
         std::filesystem::create_directories(dir_ / "sys");
         SetFlags(c.ansi, c.avatar);
         std::string want = c.want;
-        if (want.rfind("cur/", 0) != 0 && want.find('/') != std::string::npos) {
-            want = Dir("") + want;
-        }
+        if (want.find('/') != std::string::npos) want = (dir_ / want).string();
         EXPECT_EQ(FindDisplayFile(c.base), want);
     }
 }

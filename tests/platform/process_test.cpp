@@ -128,6 +128,7 @@ TEST_F(Process, ChildGetsDefaultSignalsOwnGroupAndNoStrayDescriptors) {
 }
 
 TEST(ProcessDeathTest, CtrlBreakOffIgnoresInterruptsAndTermLatchesHangup) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: its own signal pipe
     EXPECT_EXIT(
         {
             plat::process::InstallSignals();
@@ -144,12 +145,14 @@ TEST(ProcessDeathTest, CtrlBreakOffIgnoresInterruptsAndTermLatchesHangup) {
 }
 
 TEST(ProcessDeathTest, InterruptBeforeCtrlBreakOffAndFatalSignalsStillEndTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: its own signal pipe
     EXPECT_EXIT(
         {
             plat::process::InstallSignals();
             raise(SIGINT);
         },
         testing::KilledBySignal(SIGINT), "");
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: its own signal pipe
     EXPECT_EXIT(
         {
             plat::process::InstallSignals();
@@ -159,6 +162,7 @@ TEST(ProcessDeathTest, InterruptBeforeCtrlBreakOffAndFatalSignalsStillEndTheProc
 }
 
 TEST(ProcessDeathTest, HangupSignalWakesAnIdleWaitAtOnce) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: its own signal pipe
     EXPECT_EXIT(
         {
             setenv("VANTOR_CONSOLE", "none", 1);
@@ -478,6 +482,7 @@ TEST_F(CallerSocket, DelaysAndIdleWaitsSendWhatIsBufferedFirst) {
 }
 
 TEST_F(CallerSocket, HangupSignalMeansNoCarrier) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: its own signal pipe
     EXPECT_EXIT(
         {
             plat::process::InstallSignals();

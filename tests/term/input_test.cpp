@@ -34,10 +34,10 @@ TEST_F(InputTest, CallersSequencesDecodeToExtendedCodes) {
         const char* sent;
         std::uint8_t key, extended;
     } cases[] = {
-        {"\x16\x03", 0, 72},   {"\x16\x04", 0, 80},  {"\x16\x05", 0, 75}, {"\x16\x06", 0, 77},
-        {"\x1b[A", 0, 72},     {"\x1b[B", 0, 80},    {"\x1b[C", 0, 77},   {"\x1b[D", 0, 75},
-        {"\x1b[Z", 0, 0},      {"\x16\x09", 0, 0},   {"\x16", 0, 0},      {"\x1b[", 0, 0},
-        {"\x1b", 27, 0},       {"\x1bxy", 27, 0},    {"a", 'a', 0},       {"\r", 13, 0},
+        {"\x16\x03", 0, 72}, {"\x16\x04", 0, 80}, {"\x16\x05", 0, 75}, {"\x16\x06", 0, 77},
+        {"\x1b[A", 0, 72},   {"\x1b[B", 0, 80},   {"\x1b[C", 0, 77},   {"\x1b[D", 0, 75},
+        {"\x1b[Z", 0, 0},    {"\x16\x09", 0, 0},  {"\x16", 0, 0},      {"\x1b[", 0, 0},
+        {"\x1b", 27, 0},     {"\x1bxy", 27, 0},   {"a", 'a', 0},       {"\r", 13, 0},
         {"\x16\x1b", 0, 0},
     };
     for (const Case& c : cases) {
@@ -92,8 +92,8 @@ TEST_F(InputTest, ZeroDelayReadsOnlyWhatIsAlreadyWaiting) {
 TEST_F(InputTest, LocalAndRemoteKeysInOnePoll) {
     struct Case {
         const char* name;
-        int localChar;    // -1 none
-        int localScan;    // -1 none
+        int localChar;  // -1 none
+        int localScan;  // -1 none
         const char* remote;
         std::uint8_t key, extended;
     } cases[] = {

@@ -28,27 +28,71 @@ TEST_F(OutputTest, RemoteOperationsSpeakTheCallersMode) {
     } cases[] = {
         {"clear to eol", 0x07, 1, 1, [] { RemoteClearToEol(); }, {"\x16\x07", "\x1b[K", ""}},
         // Each clear leaves the caller in the current colour.
-        {"clear screen, grey", 0x07, 1, 1, [] { RemoteClearScreen(); },
+        {"clear screen, grey",
+         0x07,
+         1,
+         1,
+         [] { RemoteClearScreen(); },
          {"\x0c\x16\x01\x07", "\x1b[0;37;40m\x1b[2J", ""}},
-        {"clear screen, cyan", 0x03, 1, 1, [] { RemoteClearScreen(); },
+        {"clear screen, cyan",
+         0x03,
+         1,
+         1,
+         [] { RemoteClearScreen(); },
          {"\x0c", "\x1b[0;37;40m\x1b[2J\x1b[0;36;40m", ""}},
-        {"clear screen, yellow on blue", 0x1E, 1, 1, [] { RemoteClearScreen(); },
+        {"clear screen, yellow on blue",
+         0x1E,
+         1,
+         1,
+         [] { RemoteClearScreen(); },
          {"\x0c\x16\x01\x1e", "\x1b[0;37;40m\x1b[2J\x1b[0;1;33;44m", ""}},
-        {"colour yellow on blue", 0x1E, 1, 1, [] { RemoteSetColour(14, 1); },
+        {"colour yellow on blue",
+         0x1E,
+         1,
+         1,
+         [] { RemoteSetColour(14, 1); },
          {"\x16\x01\x1e", "\x1b[0;1;33;44m", ""}},
-        {"colour grey", 0x07, 1, 1, [] { RemoteSetColour(7, 0); },
+        {"colour grey",
+         0x07,
+         1,
+         1,
+         [] { RemoteSetColour(7, 0); },
          {"\x16\x01\x07", "\x1b[0;37;40m", ""}},
-        {"blinking white, fg given", 0x8F, 1, 1, [] { RemoteSetColour(15, -1); },
+        {"blinking white, fg given",
+         0x8F,
+         1,
+         1,
+         [] { RemoteSetColour(15, -1); },
          {"\x16\x01\x8f", "\x1b[0;1;5;37;40m", ""}},
-        {"blinking grey, fg given", 0x87, 1, 1, [] { RemoteSetColour(7, -1); },
+        {"blinking grey, fg given",
+         0x87,
+         1,
+         1,
+         [] { RemoteSetColour(7, -1); },
          {"\x16\x01\x87", "\x1b[0;5;37;40m", ""}},
-        {"blinking grey, fg not given", 0x87, 1, 1, [] { RemoteSetColour(-1, -1); },
+        {"blinking grey, fg not given",
+         0x87,
+         1,
+         1,
+         [] { RemoteSetColour(-1, -1); },
          {"\x16\x01\x87", "\x1b[0;37;40m", ""}},
-        {"cursor to the local position", 0x07, 12, 5, [] { RemoteMoveCursor(-1, -1); },
+        {"cursor to the local position",
+         0x07,
+         12,
+         5,
+         [] { RemoteMoveCursor(-1, -1); },
          {"\x16\x08\x05\x0c", "\x1b[5;12H", ""}},
-        {"cursor, column given", 0x07, 12, 5, [] { RemoteMoveCursor(30, -1); },
+        {"cursor, column given",
+         0x07,
+         12,
+         5,
+         [] { RemoteMoveCursor(30, -1); },
          {"\x16\x08\x05\x0c", "\x1b[5;30H", ""}},
-        {"cursor, both given", 0x07, 12, 5, [] { RemoteMoveCursor(7, 20); },
+        {"cursor, both given",
+         0x07,
+         12,
+         5,
+         [] { RemoteMoveCursor(7, 20); },
          {"\x16\x08\x05\x0c", "\x1b[20;7H", ""}},
     };
     for (GraphicsMode mode : kModes) {
@@ -82,10 +126,10 @@ TEST_F(OutputTest, SetColourChangesTheCurrentColourAndSendsIt) {
         const char* ansi;
     } cases[] = {
         {0x07, 14, 1, 0x1E, "\x1b[0;1;33;44m"},
-        {0x9E, 3, -1, 0x13, "\x1b[0;36;44m"},  // a plain text colour ends blinking
+        {0x9E, 3, -1, 0x13, "\x1b[0;36;44m"},     // a plain text colour ends blinking
         {0x17, 20, -1, 0x94, "\x1b[0;5;31;44m"},  // above 15: low four bits, blinking
         {0x07, 143, 0, 0x8F, "\x1b[0;1;5;37;40m"},
-        {0x8F, -1, 9, 0x9F, "\x1b[0;1;37;44m"},  // bg only: blink kept, not sent without fg
+        {0x8F, -1, 9, 0x9F, "\x1b[0;1;37;44m"},   // bg only: blink kept, not sent without fg
         {0x1E, -1, -1, 0x1E, "\x1b[0;1;33;44m"},  // repeats the current colour
     };
     SetMode(GraphicsMode::Ansi);
@@ -147,9 +191,9 @@ TEST_F(OutputTest, SelectLocalWindowFollowsTheLayout) {
         std::uint8_t layout;
         plat::Rect window;
     } cases[] = {
-        {0, {1, 1, 80, 25}}, {1, {1, 1, 80, 23}}, {2, {1, 2, 80, 12}}, {3, {1, 14, 80, 23}},
-        {4, {1, 14, 80, 23}},  // unknown: the window of the case before stays
-        {255, {1, 14, 80, 23}},
+        // An unknown layout (4, 255) keeps the window of the case before it.
+        {0, {1, 1, 80, 25}},  {1, {1, 1, 80, 23}},  {2, {1, 2, 80, 12}},
+        {3, {1, 14, 80, 23}}, {4, {1, 14, 80, 23}}, {255, {1, 14, 80, 23}},
     };
     for (const Case& c : cases) {
         ScreenLayout = c.layout;

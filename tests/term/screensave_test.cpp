@@ -25,7 +25,6 @@ class ScreenTest : public TermTest {
   protected:
     void SetUp() override {
         TermTest::SetUp();
-        SetExitNumber(configra::StatusBarTextColour, 0);
         SetNumber(ConfigRa.bytes, configra::StatusBarTextColour, kStatusText);
         SetNumber(ConfigRa.bytes, configra::StatusBarBackColour, kStatusBack);
     }
@@ -103,12 +102,8 @@ TEST_F(ScreenTest, RedrawSendsOneColourSequencePerChange) {
     Put(80, 1, 'Z', 0x1E);  // column 80 is not sent
     Put(79, 23, 'E', 0x07);
     RedrawRemote();
-    std::string expected = kAnsiClear + "\x1b[0;1;33;44m" + "AB" + "\x1b[0;37;40m";
-    expected += std::string(76, ' ') + "E" + "\r\n";
-    expected.replace(expected.size() - 79 - 2, 79 - 2,
-                     std::string(77, ' '));  // row 1 after "AB": 77 blanks
-    expected = kAnsiClear + "\x1b[0;1;33;44m" + "AB" + "\x1b[0;37;40m" + std::string(77, ' ') +
-               "\r\n";
+    std::string expected =
+        kAnsiClear + "\x1b[0;1;33;44m" + "AB" + "\x1b[0;37;40m" + std::string(77, ' ') + "\r\n";
     for (int r = 2; r <= 22; ++r) expected += std::string(79, ' ') + "\r\n";
     expected += std::string(78, ' ') + "E\r\n";
     EXPECT_EQ(Caller(), expected);

@@ -41,8 +41,8 @@ class SettingsByte {
     std::uint8_t old_;
 };
 
-// Passes every call on to the fake, and shows each byte to `onTransmit` before the fake
-// sees it, so a test can act in the middle of a send (drop the carrier, look at the
+// Passes every call on to the fake, and shows each byte to `onTransmit` once the fake has
+// taken it, so a test can act in the middle of a send (drop the carrier, look at the
 // local screen).
 class WatchingBackend final : public plat::Backend {
   public:
@@ -71,8 +71,8 @@ class WatchingBackend final : public plat::Backend {
     std::uint8_t FossilStatus(std::uint16_t p) override { return f_.FossilStatus(p); }
     void FossilTransmit(std::uint16_t p, std::uint8_t b) override {
         ++transmits;
-        if (onTransmit) onTransmit(b);
         f_.FossilTransmit(p, b);
+        if (onTransmit) onTransmit(b);
     }
     std::uint8_t FossilReceive(std::uint16_t p) override { return f_.FossilReceive(p); }
     std::uint16_t FossilPeek(std::uint16_t p) override { return f_.FossilPeek(p); }

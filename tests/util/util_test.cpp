@@ -94,6 +94,12 @@ TEST(Dates, AgeTextCountsWholeYears) {
         fake.SetNow(FakeTime{1996, c.month, c.day, 12, 0, 0, 0});
         EXPECT_EQ(AgeText(), c.age) << c.month << "-" << c.day;
     }
+    // Years after 1999: the two-digit year is of this century, not of 1900.
+    SetExitString(exitinfo::Birthdate, "06-20-05");
+    fake.SetNow(FakeTime{2026, 6, 19, 12, 0, 0, 0});
+    EXPECT_EQ(AgeText(), "20");
+    SetExitString(exitinfo::Birthdate, "06-20-70");
+    EXPECT_EQ(AgeText(), "55");
 }
 
 TEST(FlagSets, SetFromTextReplacesTheWholeByte) {

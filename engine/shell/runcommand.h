@@ -1,0 +1,20 @@
+// Running other programs: the star macros of command lines, the drop files brought up to
+// date for the child, and the door stepping out of the way while the child runs.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vantor {
+
+// Runs a command line with star macros through the command interpreter and puts the
+// session back afterwards. An empty line is the sysop's shell.
+void RunCommand(std::string_view line);
+
+// Every occurrence of `macro` (any case) replaced by `value`; inserted values are not
+// searched again; the result is cut at the string cap.
+std::string ReplaceMacro(std::string_view line, std::string_view macro, std::string_view value);
+// The first occurrence of `macro` (any case) removed.
+std::string DeleteMacro(std::string_view line, std::string_view macro);
+
+}  // namespace vantor

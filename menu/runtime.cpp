@@ -1,0 +1,207 @@
+// The menu loop: keys move the bar or choose an item, the bar is drawn over the menu
+// screen and undone from the screen text saved under it, and a chosen item shows a file,
+// runs a command or ends the program with its key in the keyboard buffer.
+#include "menu/runtime.h"
+
+#include "engine/term/screensave.h"
+#include "engine/vantor.h"
+#include "menu/navigation.h"
+#include "menu/position.h"
+#include "menu/script.h"
+#include "platform/platform.h"  // the local window, keyboard buffer and idle wait
+
+#if __has_include("engine/shell/commands.h")
+#include "engine/shell/commands.h"
+#define LUMORA_ENGINE_RUNS_COMMANDS 1
+#endif
+
+namespace lumora {
+
+int Current = 0;
+int Previous = -1;
+std::string SavedBarText;
+bool CurrentAllowed = false;
+bool Navigating = true;
+bool MenuActive = true;
+bool ExemptExit = false;
+std::uint8_t Key = 0;
+std::uint8_t ExtKey = 0;
+
+namespace {
+
+// How long a pass of the key loop that found no key waits for one.
+constexpr unsigned kIdleSliceMs = 20;
+
+// A colour number of the script as the signed byte the engine takes: 128 and above keep
+// the colour as it was.
+int ScriptColour(std::uint8_t value) {
+    return static_cast<std::int8_t>(value);
+}
+
+std::string CallerName() {
+    return vantor::ExitString(vantor::exitinfo::UserName);
+}
+
+// A line on the local screen only, in the session's window.
+void LocalLine(std::string_view text) {
+    plat::ConsoleWrite(text);
+    plat::ConsoleWrite("\r\n");
+}
+
+void RunItemCommand(const std::string& line) {
+#ifdef LUMORA_ENGINE_RUNS_COMMANDS
+    vantor::RunCommand(line);
+#else
+    plat::RunCommand(line);  // until the engine's command runner is in place
+#endif
+}
+
+[[noreturn]] void LeaveWithKey(std::uint8_t key) {
+    vantor::FossilClose();
+    // An item without a hotkey hands no key to the board.
+    if (key != 0) StuffKeys(std::string(1, static_cast<char>(key)));
+    vantor::EngineShutdown();
+}
+
+}  // namespace
+
+void StuffKeys(std::string_view keys) {
+    if (keys.empty()) return;
+    // The PC stored the first key until the keyboard reported it waiting. A store that the
+    // system refuses is not repeated, so a refused key can never hang the program.
+    if (!plat::LocalKeyWaiting()) plat::StuffKey(static_cast<std::uint8_t>(keys[0]), 0);
+    for (char c : keys.substr(1)) plat::StuffKey(static_cast<std::uint8_t>(c), 0);
+}
+
+void TakeStartPosition() {
+    std::uint8_t key = Menu.StartKey;
+    if (CheckPositionFile(PositionFile, CallerName(), key) == PositionCheck::Mismatch) {
+        LocalLine("\xfe User Name in Position file does not Match.");
+        LocalLine("\xfe Attempting to delete Position files in " + vantor::NodeDir);
+        vantor::WriteLogLine('!', "Position Files deleted as User Name did not match.");
+        // The position files of every menu on this node go, deleted by name rather than
+        // through a DOS DEL command.
+        DeletePositionFiles(vantor::NodeDir);
+    }
+    Menu.StartKey = key;
+    // A position lasts until the next start of this menu on this node; a file that has
+    // already gone with the others is no error.
+    plat::FileDelete(PositionFile);
+}
+
+void StartMenu() {
+    Current = 0;
+    Previous = -1;
+    MenuActive = true;
+    Key = 0;
+    ExtKey = 0;
+    SavedBarText.clear();
+    CurrentAllowed = false;
+    Navigating = true;
+    ExemptExit = false;
+
+    const std::string menuName = plat::Param(1);
+    ScriptFile = vantor::AddBackslash(vantor::ProgramDir) + menuName + ".LUM";
+    PositionFile = vantor::AddBackslash(vantor::NodeDir) + menuName + ".POS";
+    ParseMenuScript();
+    vantor::ClearScreen();
+    vantor::WriteLogLine('>', vantor::ProgramTitle + " by " + vantor::EngineAuthor + "/" +
+                                  vantor::EngineMaker + " " + vantor::EngineYear + " Fired Up.");
+    TakeStartPosition();
+    if (!Menu.UserDoesText.empty()) vantor::WriteUserDoes(Menu.UserDoesText);
+    vantor::ShowDisplayFile(Menu.StartFile, 0);
+    while (vantor::RemoteKeyWaiting()) vantor::ReadRemoteKey();
+    Current = StartingItem(Menu, Menu.StartKey);
+}
+
+void RedrawMenu() {
+    if (Current == Previous) return;
+    const MenuItem& item = Menu.Items[Current];
+    const InfoArea& info = Menu.InfoSet;
+    if (info.Column > 0) {
+        vantor::SetColour(ScriptColour(info.Foreground), ScriptColour(info.Background));
+        vantor::MoveCursor(info.Column, info.Row);
+        vantor::OutputText(item.Info);
+        if (info.Width > 0)
+            vantor::OutputText(vantor::RepeatChar(' ', info.Width + info.Column - plat::WhereX()));
+    }
+    if (Previous == -1) Previous = Current;
+    const MenuItem& old = Menu.Items[Previous];
+    vantor::MoveCursor(old.Column, old.Row);
+    vantor::OutputText(SavedBarText);
+    SavedBarText = CaptureScreenText(item.Column, item.Row, static_cast<int>(item.Text.size()));
+    CurrentAllowed = ItemAllowed(Current);
+    const auto& bar = Menu.BarColours;
+    if (CurrentAllowed)
+        vantor::SetColour(ScriptColour(bar[0]), ScriptColour(bar[1]));
+    else
+        vantor::SetColour(ScriptColour(bar[2]), ScriptColour(bar[3]));
+    vantor::MoveCursor(item.Column, item.Row);
+    vantor::OutputText(item.Text);
+    Previous = Current;
+}
+
+void HandleMenuKey() {
+    if (IsExemptKey(Menu, Key)) {
+        CurrentAllowed = false;
+        Navigating = false;
+        ExemptExit = true;
+    }
+    // An exempt key leaves as itself, even when it is also an item's hotkey.
+    if (Menu.HotkeysOn && Key != 0 && !ExemptExit) {
+        auto security = static_cast<std::uint16_t>(vantor::ExitNumber(vantor::exitinfo::Security));
+        const std::uint8_t* sets = vantor::ExitInfo.bytes + vantor::exitinfo::FlagSets.offset;
+        HotkeyResult r = MatchHotkey(Menu, Current, Key, security, sets);
+        Current = r.Current;
+        if (r.Chosen) CurrentAllowed = true;
+        Key = r.Key;
+    }
+    if (Key == kEnter && CurrentAllowed) Navigating = false;
+    Current = MoveBar(Menu, Current, ExtKey);
+    RedrawMenu();
+}
+
+void ActOnItem() {
+    const MenuItem& item = Menu.Items[Current];
+    vantor::SaveScreen(kMenuSaveSlot);
+    if (!item.Display.empty()) vantor::ShowDisplayFile(item.Display, 0);
+    if (item.Spawn.empty() && item.Display.empty()) {
+        if (item.SavePos) {
+            std::string name = CallerName().substr(0, 35);
+            WritePositionFile(PositionFile, item.Hotkey, name);
+        }
+        MenuActive = false;
+        LeaveWithKey(item.Hotkey);
+    }
+    if (!item.Spawn.empty()) RunItemCommand(item.Spawn);
+    MenuActive = true;
+    Key = 0;
+    Navigating = true;
+    vantor::RestoreScreen(kMenuSaveSlot, true);
+}
+
+void MenuLoop() {
+    for (;;) {
+        if (!MenuActive) vantor::EngineShutdown();
+        while (Navigating && vantor::Online) {
+            vantor::SessionWatchdog();
+            Key = vantor::PollKey(ExtKey);
+            bool idle = Key == 0 && ExtKey == 0;
+            HandleMenuKey();
+            if (idle && Navigating) plat::IdleWait(kIdleSliceMs);
+        }
+        if (!vantor::Online) vantor::EngineShutdown();
+        if (ExemptExit) LeaveWithKey(Key);
+        if (CurrentAllowed)
+            ActOnItem();
+        else
+            Navigating = true;  // nothing was chosen: keep reading keys, never spin
+    }
+}
+
+void RunMenu() {
+    StartMenu();
+    MenuLoop();
+}
+
+}  // namespace lumora

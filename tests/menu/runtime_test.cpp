@@ -1,0 +1,270 @@
+// The menu's run time against the fake platform: drawing and undoing the bar, keys,
+// actions, the saved position and the keyboard buffer.
+#include "menu/runtime.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/bbsfiles/sysfiles.h"
+#include "engine/vantor.h"
+#include "menu/navigation.h"
+#include "menu/position.h"
+#include "menu/script.h"
+#include "platform/platform.h"
+#include "tests/support/fake_platform.h"
+
+namespace lumora {
+namespace {
+
+namespace fs = std::filesystem;
+using vantor_test::FakePlatform;
+
+const char kScript[] =
+    "CONFIG\n"
+    "INFOSET = 5,20,14,0,30\n"
+    "COLOURS = 15,1,8,1\n"
+    "HOTKEYS = ON\n"
+    "EXEMPT = !\n"
+    "END\n"
+    "ITEM 5,7\nTEXT = Messages\nHOTKEY = M\nINFO = Read mail\nSAVEPOS = ON\nEND\n"
+    "ITEM 5,8\nTEXT = Bulletin\nHOTKEY = B\nINFO = News\nDISPLAY = NEWS\nSPAWN = door.sh\nEND\n"
+    "ITEM 40,7\nTEXT = Sysop\nHOTKEY = s\nINFO = Sysops only\nMINSEC = 100\nEND\n"
+    "ITEM 40,8\nTEXT = Leave\nHOTKEY = !\nEND\n";
+
+class MenuRuntime : public ::testing::Test {
+  protected:
+    FakePlatform fake;
+    fs::path dir;
+
+    void SetUp() override {
+        std::memset(vantor::ExitInfo.bytes, 0, sizeof vantor::ExitInfo.bytes);
+        std::memset(vantor::ConfigRa.bytes, 0, sizeof vantor::ConfigRa.bytes);
+        vantor::SetExitString(vantor::exitinfo::UserName, "John Doe");
+        vantor::SetExitNumber(vantor::exitinfo::Security, 20);
+        vantor::SetExitNumber(vantor::exitinfo::Attributes1, 0x08);  // ANSI
+        vantor::SetExitNumber(vantor::exitinfo::TimeRemaining, 60);
+        vantor::Online = true;
+        vantor::RemoteActive = true;
+        vantor::FossilPort = 0;
+        vantor::TimerFrozen = true;
+        plat::SetWindow(1, 1, 80, 23);
+        plat::SetTextAttr(0x07);
+
+        dir = fs::path("/tmp") /
+              ("lumora-rt-" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir);
+        fs::create_directories(dir / "prog");
+        fs::create_directories(dir / "node");
+        vantor::ProgramDir = (dir / "prog").string() + "/";
+        vantor::NodeDir = (dir / "node").string() + "/";
+        PositionFile = vantor::NodeDir + "TEST.POS";
+
+        ParseMenuScriptText(kScript, Menu, nullptr);
+        Current = 0;
+        Previous = -1;
+        SavedBarText.clear();
+        CurrentAllowed = false;
+        Navigating = true;
+        MenuActive = true;
+        ExemptExit = false;
+        Key = 0;
+        ExtKey = 0;
+        // The menu screen: row 7 and 8 in cyan dots.
+        for (int row : {7, 8})
+            for (int col = 1; col <= 80; ++col) Put(col, row, '.', 0x03);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    static void Put(int col, int row, char c, std::uint8_t attr) {
+        std::uint8_t* v = plat::VideoMemory() + 2 * ((row - 1) * 80 + col - 1);
+        v[0] = static_cast<std::uint8_t>(c);
+        v[1] = attr;
+    }
+    static std::string Cells(int col, int row, int n) {
+        return FakePlatform::ScreenRow(row).substr(col - 1, n);
+    }
+    void WriteFile(const fs::path& p, const std::string& text) const {
+        std::ofstream(p, std::ios::binary) << text;
+    }
+    std::string ReadFile(const fs::path& p) const {
+        std::ifstream in(p, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+};
+
+TEST_F(MenuRuntime, BarIsDrawnAndUndoneFromTheSavedScreenText) {
+    RedrawMenu();
+    EXPECT_EQ(Cells(5, 7, 8), "Messages");
+    EXPECT_EQ(FakePlatform::AttrAt(5, 7), 0x1F);  // white on blue: the item may be chosen
+    EXPECT_TRUE(CurrentAllowed);
+    // The info area: the text in yellow, padded with blanks to its width of 30.
+    EXPECT_EQ(Cells(5, 20, 30), "Read mail" + std::string(21, ' '));
+    EXPECT_EQ(FakePlatform::AttrAt(34, 20), 0x0E);
+    EXPECT_EQ(FakePlatform::AttrAt(35, 20), 0x07);
+    EXPECT_NE(fake.CallerReceived().find("\x1b[7;5H"), std::string::npos);
+
+    Current = 2;  // above the caller's level
+    RedrawMenu();
+    EXPECT_EQ(Cells(1, 7, 20), std::string(20, '.'));
+    for (int col = 5; col <= 13; ++col) EXPECT_EQ(FakePlatform::AttrAt(col, 7), 0x03) << col;
+    EXPECT_EQ(Cells(40, 7, 5), "Sysop");
+    EXPECT_EQ(FakePlatform::AttrAt(40, 7), 0x18);  // dark grey on blue: not allowed
+    EXPECT_FALSE(CurrentAllowed);
+    EXPECT_EQ(Cells(5, 20, 30), "Sysops only" + std::string(19, ' '));
+    EXPECT_EQ(Previous, 2);
+    EXPECT_EQ(SavedBarText, "\x0b[03......");
+}
+
+TEST_F(MenuRuntime, KeysMoveChooseOrLeave) {
+    RedrawMenu();
+    // A hotkey of an item above the caller's level moves the bar there, nothing more.
+    Key = 'S';
+    HandleMenuKey();
+    EXPECT_EQ(Current, 2);
+    EXPECT_TRUE(Navigating);
+    // Enter on it does nothing.
+    Key = kEnter;
+    HandleMenuKey();
+    EXPECT_TRUE(Navigating);
+    // The cursor keys move the bar.
+    Key = 0;
+    ExtKey = kKeyDown;
+    HandleMenuKey();
+    EXPECT_EQ(Current, 3);
+    ExtKey = 0;
+    // The hotkey of an allowed item chooses it.
+    Key = 'b';
+    HandleMenuKey();
+    EXPECT_EQ(Current, 1);
+    EXPECT_FALSE(Navigating);
+    EXPECT_TRUE(CurrentAllowed);
+    EXPECT_EQ(Key, kEnter);
+    EXPECT_EQ(Cells(5, 8, 8), "Bulletin");
+}
+
+TEST_F(MenuRuntime, ExemptKeyLeavesAsItselfEvenWhenItIsAHotkey) {
+    RedrawMenu();
+    Key = '!';
+    HandleMenuKey();
+    EXPECT_TRUE(ExemptExit);
+    EXPECT_FALSE(Navigating);
+    EXPECT_FALSE(CurrentAllowed);
+    EXPECT_EQ(Key, '!');
+    EXPECT_EQ(Current, 0);
+}
+
+TEST_F(MenuRuntime, DisplayAndCommandItemShowsRunsAndComesBack) {
+    WriteFile(dir / "prog" / "NEWS.ASC", "Today's bulletin");
+    Current = 1;
+    RedrawMenu();
+    std::vector<std::uint8_t> before(plat::VideoMemory(), plat::VideoMemory() + 4000);
+    fake.ClearCallerReceived();
+    ActOnItem();
+    EXPECT_NE(fake.CallerReceived().find("Today's bulletin"), std::string::npos);
+    ASSERT_EQ(fake.Commands().size(), 1u);
+    EXPECT_NE(fake.Commands()[0].find("door.sh"), std::string::npos);
+    std::vector<std::uint8_t> after(plat::VideoMemory(), plat::VideoMemory() + 4000);
+    // The menu screen, bar and all, is back (rows 24 and 25 belong to the status bar).
+    before.resize(23 * 160);
+    after.resize(23 * 160);
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(Navigating);
+    EXPECT_TRUE(MenuActive);
+    EXPECT_EQ(Key, 0);
+    EXPECT_EQ(Previous, 1);
+}
+
+TEST_F(MenuRuntime, ExitItemSavesThePositionOnlyWhenAsked) {
+    Current = 0;
+    EXPECT_EXIT(ActOnItem(), ::testing::ExitedWithCode(0), "");
+    std::string pos = ReadFile(PositionFile);
+    ASSERT_EQ(pos.size(), kPositionRecordSize);
+    EXPECT_EQ(pos[0], 'M');
+    EXPECT_EQ(pos.substr(1, 9), "\x08John Doe");
+
+    fs::remove(PositionFile);
+    Current = 3;
+    EXPECT_EXIT(ActOnItem(), ::testing::ExitedWithCode(0), "");
+    EXPECT_FALSE(fs::exists(PositionFile));
+}
+
+TEST_F(MenuRuntime, OwnPositionPicksTheStartItemAndIsUsedOnce) {
+    ASSERT_FALSE(WritePositionFile(PositionFile, 'B', "John Doe"));
+    TakeStartPosition();
+    EXPECT_EQ(Menu.StartKey, 'B');
+    EXPECT_EQ(StartingItem(Menu, Menu.StartKey), 1);
+    EXPECT_FALSE(fs::exists(PositionFile));
+}
+
+TEST_F(MenuRuntime, AnotherCallersPositionClearsTheNode) {
+    WriteFile(dir / "node" / "RA.LOG", "");
+    ASSERT_FALSE(WritePositionFile(PositionFile, 'B', "Jane Roe"));
+    WriteFile(dir / "node" / "FILES.POS", "x");
+    WriteFile(dir / "node" / "EXITINFO.BBS", "keep");
+    Menu.StartKey = 's';
+    plat::GotoXY(1, 1);
+    TakeStartPosition();
+    EXPECT_EQ(Menu.StartKey, 's');  // the script's start key stays
+    EXPECT_FALSE(fs::exists(PositionFile));
+    EXPECT_FALSE(fs::exists(dir / "node" / "FILES.POS"));
+    EXPECT_TRUE(fs::exists(dir / "node" / "EXITINFO.BBS"));
+    EXPECT_NE(ReadFile(dir / "node" / "RA.LOG")
+                  .find("Position Files deleted as User Name did not match."),
+              std::string::npos);
+    EXPECT_NE(FakePlatform::ScreenRow(1).find("User Name in Position file does not Match."),
+              std::string::npos);
+    EXPECT_NE(FakePlatform::ScreenRow(2).find("Attempting to delete Position files in /tmp/"),
+              std::string::npos);
+}
+
+TEST_F(MenuRuntime, StuffKeysStoresEachKeyOnceAndNeverHangs) {
+    StuffKeys("abc");
+    EXPECT_EQ(fake.Stuffed(), "abc");
+
+    FakePlatform other;  // a key already waiting: the first key is lost
+    other.TypeLocal("z");
+    StuffKeys("xy");
+    EXPECT_EQ(other.Stuffed(), "y");
+}
+
+TEST_F(MenuRuntime, StuffKeysToAFileOrARefusingTerminalDoesNotRepeat) {
+    fake.SetStuffReachesKeyboard(false);  // as with a keyboard buffer file
+    StuffKeys("Q");
+    EXPECT_EQ(fake.Stuffed(), "Q");
+    fake.SetStuffRefused(true);
+    StuffKeys("R");
+    EXPECT_EQ(fake.Stuffed(), "Q");
+}
+
+// The whole run: start, a move, a display item and back, then an exit item by hotkey.
+TEST_F(MenuRuntime, RunFromStartToExit) {
+    std::string script = kScript;
+    script.insert(0, "CONFIG\nANSI = START\nSTARTAT = B\nEND\n");
+    WriteFile(dir / "prog" / "TEST.LUM", script);
+    WriteFile(dir / "prog" / "START.ASC", "The menu screen");
+    WriteFile(dir / "prog" / "NEWS.ASC", "Bulletin");
+    WriteFile(dir / "node" / "RA.LOG", "");
+    FakePlatform::SetArgs({"lumora", "TEST", vantor::NodeDir});
+    fake.CallerSends("typed ahead");
+    fake.onIdle = [this, step = 0]() mutable {
+        // Each time the menu waits for a key, the caller sends the next one.
+        const char* keys[] = {"\x1b[A", "\x1b[B", "\r", "m"};
+        if (step < 4 && !fake.CallerBytesLeft()) fake.CallerSends(keys[step++]);
+    };
+    EXPECT_EXIT(RunMenu(), ::testing::ExitedWithCode(0), "");
+    std::string pos = ReadFile(dir / "node" / "TEST.POS");
+    ASSERT_EQ(pos.size(), kPositionRecordSize);
+    EXPECT_EQ(pos[0], 'M');
+    std::string log = ReadFile(dir / "node" / "RA.LOG");
+    EXPECT_NE(log.find("Fired Up."), std::string::npos);
+}
+
+}  // namespace
+}  // namespace lumora
