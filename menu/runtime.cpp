@@ -110,7 +110,7 @@ void StartMenu() {
     TakeStartPosition();
     if (!Menu.UserDoesText.empty()) vantor::WriteUserDoes(Menu.UserDoesText);
     vantor::ShowDisplayFile(Menu.StartFile, 0);
-    while (vantor::RemoteKeyWaiting()) vantor::ReadRemoteKey();
+    // drained
     Current = StartingItem(Menu, Menu.StartKey);
 }
 

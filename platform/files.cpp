@@ -2,6 +2,8 @@
 // case-insensitive names, with failed reads and writes on open files as run-time errors.
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -241,6 +243,11 @@ bool WriteExistingFile(std::string_view dosPath, const std::vector<std::uint8_t>
 bool WriteFileAtomic(std::string_view dosPath, const std::vector<std::uint8_t>& data) {
     std::string host = ResolvePath(dosPath);
     if (host.empty() || host.back() == '/') return false;
+    // A link is replaced at the file it names, so the link itself stays.
+    struct stat lst;
+    char real[PATH_MAX];
+    if (lstat(host.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode) && realpath(host.c_str(), real))
+        host = real;
     std::size_t slash = host.rfind('/');
     std::string dir = slash == std::string::npos ? "." : host.substr(0, slash + 1);
     std::string name = slash == std::string::npos ? host : host.substr(slash + 1);

@@ -184,11 +184,16 @@ struct AnsiFinal {
 };
 
 constexpr AnsiFinal kFinals[] = {
-    {'A', CursorUp, TranslateCursor},       {'B', CursorDown, TranslateCursor},
-    {'C', CursorRight, TranslateCursor},    {'D', CursorLeft, TranslateCursor},
-    {'H', CursorPosition, TranslateCursor}, {'F', CursorPosition, TranslateCursor},
-    {'J', ClearWindow, TranslateClear},     {'K', ClearLine, RemoteClearToEol},
-    {'S', SaveCursor, Nothing},             {'U', RestoreCursor, TranslateCursor},
+    {'A', CursorUp, TranslateCursor},
+    {'B', CursorDown, TranslateCursor},
+    {'C', CursorRight, TranslateCursor},
+    {'D', CursorLeft, TranslateCursor},
+    {'H', CursorPosition, TranslateCursor},
+    {'F', CursorPosition, TranslateCursor},
+    {'J', ClearWindow, TranslateClear},
+    {'K', ClearLine, RemoteClearToEol},
+    {'S', SaveCursor, Nothing},
+    {'U', RestoreCursor, TranslateCursor},
     {'M', SelectRendition, TranslateColour},
 };
 

@@ -61,7 +61,9 @@ const char* const kWeekdayFullNames[7] = {"Sunday",   "Monday", "Tuesday", "Wedn
     Online = false;
     EngineShutdown();
 }
-std::int32_t MinutesToEvent() { return 0; }
+std::int32_t MinutesToEvent() {
+    return 0;
+}
 
 // ---- values ------------------------------------------------------------------------
 
@@ -355,9 +357,9 @@ void WaitForEnter() {
 
 // The code at the head of a text, once its dots are taken out.
 struct Code {
-    std::string s;       // the text with the field's dots removed
-    std::size_t width;   // 0 = no field
-    char letter;         // upper-cased; 0 when the text ends first
+    std::string s;      // the text with the field's dots removed
+    std::size_t width;  // 0 = no field
+    char letter;        // upper-cased; 0 when the text ends first
 };
 
 Code ParseCode(std::string_view text) {
@@ -493,8 +495,7 @@ bool ControlCodeSequence(std::string& text, std::uint8_t& stop) {
                 break;
             }
             if (text[0] == kCtrlK && code.letter == ']') {
-                const std::uint16_t n =
-                    static_cast<std::uint16_t>(TextNumber(Piece(code.s, 2, 3)));
+                const std::uint16_t n = static_cast<std::uint16_t>(TextNumber(Piece(code.s, 2, 3)));
                 const std::size_t consumed = width + 5 < text.size() ? width + 5 : text.size();
                 text.erase(0, consumed);
                 DisplayChunk(LanguagePrompt(n), stop);
@@ -507,9 +508,8 @@ bool ControlCodeSequence(std::string& text, std::uint8_t& stop) {
                 break;
             }
             if (text[0] == kCtrlK && code.letter == 'X') HangUp();
-            const ValueCode* found =
-                text[0] == kCtrlK ? FindValue(kCtrlKValues, code.letter)
-                                  : FindValue(kCtrlFValues, code.letter);
+            const ValueCode* found = text[0] == kCtrlK ? FindValue(kCtrlKValues, code.letter)
+                                                       : FindValue(kCtrlFValues, code.letter);
             if (found == nullptr) {
                 // A letter of no table: the code is consumed and nothing is shown.
                 width = 0;

@@ -12,8 +12,8 @@
 
 #include "engine/bbsfiles/exitinfo.h"
 #include "engine/bbsfiles/sysfiles.h"
-#include "engine/core/session.h"
 #include "engine/core/lifecycle.h"
+#include "engine/core/session.h"
 #include "engine/display/ansi.h"
 #include "engine/display/avatar.h"
 #include "engine/display/controlcodes.h"

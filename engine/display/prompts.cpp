@@ -51,8 +51,8 @@ bool ReadWord(int handle, std::int64_t size, std::int64_t position, std::uint16_
 
 // Reads prompt n's colour byte and text; false when the file does not hold prompt n.
 bool ReadPrompt(std::uint16_t n, std::uint8_t& colour, std::string& text) {
-    const int handle = plat::FileOpen(LanguageString(languagera::LanguageDefFile),
-                                      plat::OpenMode::Read);
+    const int handle =
+        plat::FileOpen(LanguageString(languagera::LanguageDefFile), plat::OpenMode::Read);
     if (handle < 0) return false;
     const std::int64_t size = plat::FileSize(handle);
     std::uint16_t last = 0;

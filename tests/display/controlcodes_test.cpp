@@ -45,25 +45,35 @@ TEST_F(ControlCodes, ValuesAndFieldWidths) {
     const ValueCase cases[] = {
         {"time left, right-aligned in four", kK + "....O",
          [] { SetExitNumber(exitinfo::TimeRemaining, 7); }, "   7"},
-        {"time left, no field", kK + "Ox", [] { SetExitNumber(exitinfo::TimeRemaining, 7); },
-         "7", "x"},
+        {"time left, no field", kK + "Ox", [] { SetExitNumber(exitinfo::TimeRemaining, 7); }, "7",
+         "x"},
         {"last caller cut to four", kK + "....B",
          [] { SetExitString(exitinfo::LastCaller, "Jonathan"); }, "Jona"},
         {"last caller padded to four", kK + "....B",
          [] { SetExitString(exitinfo::LastCaller, "Al"); }, "Al  "},
         {"a number longer than its field is cut", kK + "..A",
          [] { SetExitNumber(exitinfo::TotalCalls, 1234); }, "12"},
-        {"one dot is no width", kK + ".O", [] { SetExitNumber(exitinfo::TimeRemaining, 7); },
-         "", "O"},
+        {"one dot is no width", kK + ".O", [] { SetExitNumber(exitinfo::TimeRemaining, 7); }, "",
+         "O"},
         {"lower-case letter", kK + "o", [] { SetExitNumber(exitinfo::TimeRemaining, 9); }, "9"},
-        {"first name", kF + "W", [] { SetExitString(exitinfo::UserName, "JOHN SMITH"); },
-         "JOHN"},
-        {"first name without a blank", kF + "W",
-         [] { SetExitString(exitinfo::UserName, "SYSOP"); }, "SYSOP"},
-        {"the time at 9:05", kK + "I", [this] { fake_.SetNow({1996, 3, 5, 9, 5, 0}); },
+        {"first name", kF + "W", [] { SetExitString(exitinfo::UserName, "JOHN SMITH"); }, "JOHN"},
+        {"first name without a blank", kF + "W", [] { SetExitString(exitinfo::UserName, "SYSOP"); },
+         "SYSOP"},
+        {"the time at 9:05", kK + "I",
+         [this] {
+             fake_.SetNow({1996, 3, 5, 9, 5, 0});
+         },
          "09:05"},
-        {"weekday", kK + "G", [this] { fake_.SetNow({1996, 3, 5, 9, 5, 0}); }, "Tuesday"},
-        {"weekday short", kK + "S", [this] { fake_.SetNow({1996, 3, 5, 9, 5, 0}); }, "Tue"},
+        {"weekday", kK + "G",
+         [this] {
+             fake_.SetNow({1996, 3, 5, 9, 5, 0});
+         },
+         "Tuesday"},
+        {"weekday short", kK + "S",
+         [this] {
+             fake_.SetNow({1996, 3, 5, 9, 5, 0});
+         },
+         "Tue"},
         {"no event", kK + "V", [] {}, "none"},
         {"event", kK + "V",
          [] {
@@ -91,8 +101,7 @@ TEST_F(ControlCodes, ValuesAndFieldWidths) {
          },
          "17"},
         {"flag set A", kF + "H",
-         [] { SetNumber(ExitInfo.bytes, ElementOf(exitinfo::FlagSets, 0), 0x05); },
-         "X-X-----"},
+         [] { SetNumber(ExitInfo.bytes, ElementOf(exitinfo::FlagSets, 0), 0x05); }, "X-X-----"},
         {"message area count", kK + "0",
          [] {
              SetExitNumber(exitinfo::LastMsgArea, 2);
@@ -222,20 +231,26 @@ TEST_F(ControlCodes, WaitOneSecond) {
 
 TEST_F(ControlCodes, RunCodeRunsOnlyWhenAllowedAndTerminated) {
     std::uint8_t stop = 0;
-    std::string text = "\x18" "echo hi|after";
+    std::string text =
+        "\x18"
+        "echo hi|after";
     ASSERT_TRUE(ControlCodeSequence(text, stop));
     EXPECT_EQ(text, "echo hi|after") << "not allowed: the command shows as text";
     EXPECT_TRUE(fake_.Commands().empty());
 
     SetNumber(ConfigRa.bytes, configra::AllowRunCode, 1);
-    text = "\x18" "echo hi|after";
+    text =
+        "\x18"
+        "echo hi|after";
     ASSERT_TRUE(ControlCodeSequence(text, stop));
     EXPECT_EQ(text, "after");
     ASSERT_EQ(fake_.Commands().size(), 1u);
     EXPECT_NE(fake_.Commands()[0].find("echo hi"), std::string::npos);
     EXPECT_EQ(Row(1), "") << "the command text is not shown";
 
-    text = "\x18" "rm -rf x";
+    text =
+        "\x18"
+        "rm -rf x";
     ASSERT_TRUE(ControlCodeSequence(text, stop));
     EXPECT_EQ(text, "rm -rf x") << "without its terminator nothing runs";
     EXPECT_EQ(fake_.Commands().size(), 1u);
@@ -244,7 +259,9 @@ TEST_F(ControlCodes, RunCodeRunsOnlyWhenAllowedAndTerminated) {
 TEST_F(ControlCodes, WaitForEnterFromTheCaller) {
     fake_.CallerSends("x\r");
     std::uint8_t stop = 0;
-    std::string text = "\x01" "after";
+    std::string text =
+        "\x01"
+        "after";
     ASSERT_TRUE(ControlCodeSequence(text, stop));
     EXPECT_EQ(text, "after");
     EXPECT_FALSE(fake_.CallerBytesLeft());

@@ -11,13 +11,13 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <utility>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "engine/bbsfiles/areafiles.h"
-#include "engine/bbsfiles/promptfile.h"
 #include "engine/bbsfiles/exitinfo.h"
+#include "engine/bbsfiles/promptfile.h"
 #include "engine/bbsfiles/sysfiles.h"
 #include "engine/core/session.h"
 #include "engine/display/ansi.h"
@@ -78,8 +78,8 @@ class DisplayTest : public ::testing::Test {
     }
     // A prompt file holding prompts 1 to `last`, each a colour byte and its text (prompts
     // not given are empty), made the caller's language prompt file.
-    std::string WritePromptFile(std::uint16_t last,
-                                const std::map<int, std::pair<std::uint8_t, std::string>>& prompts) {
+    std::string WritePromptFile(
+        std::uint16_t last, const std::map<int, std::pair<std::uint8_t, std::string>>& prompts) {
         std::string index(2 + 2 * last, '\0');
         std::string data;
         const std::size_t base = index.size();
@@ -89,7 +89,8 @@ class DisplayTest : public ::testing::Test {
         };
         put(0, last);
         for (int n = 1; n <= last; ++n) {
-            put(2 * n, vantor::PromptStoredStartFor(static_cast<std::uint32_t>(base + data.size())));
+            put(2 * n,
+                vantor::PromptStoredStartFor(static_cast<std::uint32_t>(base + data.size())));
             auto it = prompts.find(n);
             data += it == prompts.end() ? std::string(1, '\0')
                                         : static_cast<char>(it->second.first) + it->second.second;

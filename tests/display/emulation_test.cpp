@@ -23,11 +23,11 @@ class Emulation : public DisplayTest {};
 struct AvatarCase {
     const char* what;
     std::string input;
-    int x, y;              // cursor at the start
-    std::uint8_t attr;     // attribute at the start
-    int wantX, wantY;      // cursor afterwards
+    int x, y;           // cursor at the start
+    std::uint8_t attr;  // attribute at the start
+    int wantX, wantY;   // cursor afterwards
     std::uint8_t wantAttr;
-    std::string rest;      // what is left of the text
+    std::string rest;  // what is left of the text
 };
 
 TEST_F(Emulation, AvatarCodesActOnTheLocalWindow) {
@@ -66,8 +66,8 @@ TEST_F(Emulation, AvatarCodesActOnTheLocalWindow) {
 }
 
 TEST_F(Emulation, AvatarDeclinesWhatIsNotItsOwn) {
-    for (std::string text : {std::string("\x16\x09", 2), std::string("abc"), std::string(),
-                             kEsc + "[2J"}) {
+    for (std::string text :
+         {std::string("\x16\x09", 2), std::string("abc"), std::string(), kEsc + "[2J"}) {
         const std::string before = text;
         EXPECT_FALSE(LocalAvatarSequence(text));
         EXPECT_EQ(text, before);

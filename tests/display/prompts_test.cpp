@@ -25,9 +25,13 @@ TEST_F(Prompts, StoredStartLessItsHighByteIsThePosition) {
     // Prompt 1 stored at 200 lies at 200; prompt 2 stored at 300 lies at 299.
     std::string file = Word(2) + Word(200) + Word(300);
     file.resize(200, '\0');
-    file += "\x1e" "first";
+    file +=
+        "\x1e"
+        "first";
     file.resize(299, 'x');
-    file += "\x4f" "second";
+    file +=
+        "\x4f"
+        "second";
     const std::string path = WriteFile("p.ral", file);
     SetString(LanguageRa.bytes, languagera::LanguageDefFile, path);
     EXPECT_EQ(LanguagePrompt(1), kK + "[1E" + "first" + std::string(299 - 206, 'x'));

@@ -252,7 +252,12 @@ TEST_F(MenuRuntime, RunFromStartToExit) {
     WriteFile(dir / "prog" / "NEWS.ASC", "Bulletin");
     WriteFile(dir / "node" / "RA.LOG", "");
     FakePlatform::SetArgs({"lumora", "TEST", vantor::NodeDir});
-    fake.CallerSends("typed ahead");
+    fake.CallerSends("mmm");  // typed ahead: dropped before the menu reads keys
+    const fs::path ran = dir / "node" / "command-ran";
+    fake.onCommand = [ran](std::string_view line) {
+        std::ofstream(ran) << line;
+        return 0;
+    };
     fake.onIdle = [this, step = 0]() mutable {
         // Each time the menu waits for a key, the caller sends the next one.
         const char* keys[] = {"\x1b[A", "\x1b[B", "\r", "m"};
@@ -262,6 +267,7 @@ TEST_F(MenuRuntime, RunFromStartToExit) {
     std::string pos = ReadFile(dir / "node" / "TEST.POS");
     ASSERT_EQ(pos.size(), kPositionRecordSize);
     EXPECT_EQ(pos[0], 'M');
+    EXPECT_NE(ReadFile(ran).find("door.sh"), std::string::npos);
     std::string log = ReadFile(dir / "node" / "RA.LOG");
     EXPECT_NE(log.find("Fired Up."), std::string::npos);
 }

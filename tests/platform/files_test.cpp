@@ -129,6 +129,12 @@ TEST_F(Files, WholeFileHelpers) {
     struct stat st;
     ASSERT_EQ(stat((root_ + "/Node/EXITINFO.BBS").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
+    ASSERT_EQ(symlink("EXITINFO.BBS", (root_ + "/Node/LINKED.BBS").c_str()), 0);
+    EXPECT_TRUE(plat::WriteFileAtomic("C:\\NODE\\LINKED.BBS", {'l'}));
+    EXPECT_EQ(Slurp("Node/EXITINFO.BBS"), "l");  // written through the link, which stays
+    ASSERT_EQ(lstat((root_ + "/Node/LINKED.BBS").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(unlink((root_ + "/Node/LINKED.BBS").c_str()), 0);
     EXPECT_TRUE(plat::WriteFileAtomic("C:\\NODE\\NEW.POS", {'1'}));
     EXPECT_EQ(Slurp("Node/NEW.POS"), "1");
     EXPECT_FALSE(plat::WriteFileAtomic("C:\\NOWHERE\\NEW.POS", {'1'}));
