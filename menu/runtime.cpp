@@ -3,17 +3,11 @@
 // runs a command or ends the program with its key in the keyboard buffer.
 #include "menu/runtime.h"
 
-#include "engine/term/screensave.h"
 #include "engine/vantor.h"
 #include "menu/navigation.h"
 #include "menu/position.h"
 #include "menu/script.h"
 #include "platform/platform.h"  // the local window, keyboard buffer and idle wait
-
-#if __has_include("engine/shell/commands.h")
-#include "engine/shell/commands.h"
-#define LUMORA_ENGINE_RUNS_COMMANDS 1
-#endif
 
 namespace lumora {
 
@@ -46,14 +40,6 @@ std::string CallerName() {
 void LocalLine(std::string_view text) {
     plat::ConsoleWrite(text);
     plat::ConsoleWrite("\r\n");
-}
-
-void RunItemCommand(const std::string& line) {
-#ifdef LUMORA_ENGINE_RUNS_COMMANDS
-    vantor::RunCommand(line);
-#else
-    plat::RunCommand(line);  // until the engine's command runner is in place
-#endif
 }
 
 [[noreturn]] void LeaveWithKey(std::uint8_t key) {
@@ -110,7 +96,7 @@ void StartMenu() {
     TakeStartPosition();
     if (!Menu.UserDoesText.empty()) vantor::WriteUserDoes(Menu.UserDoesText);
     vantor::ShowDisplayFile(Menu.StartFile, 0);
-    // drained
+    while (vantor::RemoteKeyWaiting()) vantor::ReadRemoteKey();
     Current = StartingItem(Menu, Menu.StartKey);
 }
 
@@ -173,7 +159,7 @@ void ActOnItem() {
         MenuActive = false;
         LeaveWithKey(item.Hotkey);
     }
-    if (!item.Spawn.empty()) RunItemCommand(item.Spawn);
+    if (!item.Spawn.empty()) vantor::RunCommand(item.Spawn);
     MenuActive = true;
     Key = 0;
     Navigating = true;

@@ -83,6 +83,13 @@ std::vector<std::string> Init(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) g_params.emplace_back(argv[i]);
     InstallHeapHandler();
     clock::Configure(GetEnv("VANTOR_CLOCK"), problems);
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        std::string name = std::string("VANTOR_DRIVE_") + letter;
+        std::string dir = GetEnv(name);
+        struct stat st;
+        if (!dir.empty() && (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)))
+            problems.push_back(name + ": " + dir + " is not a directory");
+    }
     process::InstallSignals();
     console::Open(line::TtyPath(), problems);
     process::ConfigureKeyBuf(GetEnv("VANTOR_KEYBUF"), console::Present(), problems);

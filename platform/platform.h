@@ -62,10 +62,10 @@ bool HangupSignalled();
 std::string ResolvePath(std::string_view dosPath);
 
 enum class OpenMode {
-    Read,       // existing file, read only
-    ReadWrite,  // existing file, read and write, not truncated
-    Create,     // create or truncate, write
-    Append,     // existing file (not created), writes go to the end (O_APPEND)
+    Read,          // existing file, read only
+    ReadWrite,     // existing file, read and write, not truncated
+    Create,        // create or truncate, write
+    Append,        // existing file (not created), writes go to the end (O_APPEND)
     AppendCreate,  // as Append, created when missing
 };
 
@@ -193,12 +193,12 @@ bool StuffKey(std::uint8_t ch, std::uint8_t scan);
 constexpr std::uint16_t kFossilSignature = 0x1954;
 constexpr std::uint16_t kLocalPort = 0xFFFF;
 
-std::uint16_t FossilInit(std::uint16_t port);    // 0x1954 when the line could be opened
-void FossilDeinit(std::uint16_t port);           // releases the line, the call stays up
-std::uint8_t FossilStatus(std::uint16_t port);   // bit 7 set while carrier is present
+std::uint16_t FossilInit(std::uint16_t port);                // 0x1954 when the line could be opened
+void FossilDeinit(std::uint16_t port);                       // releases the line, the call stays up
+std::uint8_t FossilStatus(std::uint16_t port);               // bit 7 set while carrier is present
 void FossilTransmit(std::uint16_t port, std::uint8_t byte);  // buffered; see flush points
-std::uint8_t FossilReceive(std::uint16_t port);  // next byte; only called when one waits
-std::uint16_t FossilPeek(std::uint16_t port);    // the byte waiting, or 0xFFFF when none
+std::uint8_t FossilReceive(std::uint16_t port);     // next byte; only called when one waits
+std::uint16_t FossilPeek(std::uint16_t port);       // the byte waiting, or 0xFFFF when none
 void FossilSetDtr(std::uint16_t port, bool raise);  // false hangs up the call
 // Sends what the output buffer holds (and refreshes the local screen). Called by the
 // layer before every wait, read, delay and child program, and at exit.

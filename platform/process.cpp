@@ -38,18 +38,34 @@ void OnHangup(int) {
 }
 
 // A signal that ends the process: the terminal first goes back to its own mode, then the
-// signal takes its ordinary course (core dump, exit status).
-void OnFatal(int sig) {
+// signal takes the course it had before we came (core dump, exit status, or the handler of
+// a sanitizer, which then still reports the fault).
+struct sigaction g_previous[NSIG];
+
+void OnFatal(int sig, siginfo_t* info, void*) {
     console::RestoreMode();
-    signal(sig, SIG_DFL);
-    raise(sig);
+    sigaction(sig, &g_previous[sig], nullptr);
+    // A fault raised by the processor repeats when the handler returns; a signal sent by
+    // someone is sent again.
+    bool fault = info && info->si_code > 0 && sig != SIGABRT && sig != SIGINT && sig != SIGQUIT;
+    if (!fault) raise(sig);
+}
+
+void HandleFatal(int sig) {
+    struct sigaction sa {};
+    sa.sa_sigaction = OnFatal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_SIGINFO | SA_NODEFER;
+    struct sigaction old {};
+    sigaction(sig, &sa, &old);
+    if (old.sa_sigaction != OnFatal || !(old.sa_flags & SA_SIGINFO)) g_previous[sig] = old;
 }
 
 void Handle(int sig, void (*fn)(int)) {
     struct sigaction sa {};
     sa.sa_handler = fn;
     sigemptyset(&sa.sa_mask);
-    sa.sa_flags = (fn == OnHangup) ? SA_RESTART : 0;
+    sa.sa_flags = SA_RESTART;
     sigaction(sig, &sa, nullptr);
 }
 
@@ -89,12 +105,12 @@ void InstallSignals() {
     signal(SIGPIPE, SIG_IGN);
     Handle(SIGHUP, OnHangup);
     Handle(SIGTERM, OnHangup);
-    for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) Handle(sig, OnFatal);
+    for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) HandleFatal(sig);
     if (g_ctrlBreakOff) {
         IgnoreCtrlBreak();
     } else {
-        Handle(SIGINT, OnFatal);
-        Handle(SIGQUIT, OnFatal);
+        HandleFatal(SIGINT);
+        HandleFatal(SIGQUIT);
     }
 }
 
@@ -129,13 +145,13 @@ std::string Interpreter() {
 
 int Run(std::string_view commandLine, bool interactive) {
     std::string shell = Interpreter();
-    std::string line(commandLine);
+    std::string text(commandLine);
     std::vector<char*> argv;
     argv.push_back(shell.data());
     static char dashC[] = "-c";
     if (!interactive) {
         argv.push_back(dashC);
-        argv.push_back(line.data());
+        argv.push_back(text.data());
     }
     argv.push_back(nullptr);
 
@@ -248,6 +264,12 @@ void ConfigureKeyBuf(std::string_view value, bool hasConsole, std::vector<std::s
     } else {
         g_keyBuf = KeyBufMode::File;
         g_keyBufPath = std::string(value);
+        std::string host = ResolvePath(value);
+        std::string dir = host.substr(0, host.find_last_of('/') + 1);
+        if (dir.empty()) dir = ".";
+        if (access(dir.c_str(), W_OK) != 0)
+            problems.push_back("VANTOR_KEYBUF: cannot write in " + dir + ": " +
+                               std::strerror(errno));
     }
 }
 

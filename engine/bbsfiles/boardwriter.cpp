@@ -180,18 +180,8 @@ constexpr int kDefaultLastPrompt = 999;
 
 // ---- small text helpers ---------------------------------------------------------------
 
-char Upper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-}
-
-std::string UpperText(std::string_view s) {
-    std::string r(s);
-    for (char& c : r) c = Upper(c);
-    return r;
-}
-
 bool SameText(std::string_view a, std::string_view b) {
-    return UpperText(a) == UpperText(b);
+    return UpperCase(a) == UpperCase(b);
 }
 
 std::string_view Trim(std::string_view s) {
@@ -208,8 +198,8 @@ std::string Where(int line) {
 
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
-    c = Upper(c);
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
 }
 
@@ -310,7 +300,7 @@ bool ParseSingle(std::string_view s, std::string& out, std::string& error) {
 }
 
 bool ParseBool(std::string_view s, bool& out) {
-    std::string u = UpperText(Trim(s));
+    std::string u = UpperCase(Trim(s));
     if (u == "1" || u == "TRUE" || u == "YES" || u == "ON") return out = true, true;
     if (u == "0" || u == "FALSE" || u == "NO" || u == "OFF") return out = false, true;
     return false;
@@ -499,8 +489,8 @@ const char* DefaultsFor(std::string_view file) {
 
 // Keys a section takes besides its fields; they are handled by the file's own writer.
 bool IsExtraKey(std::string_view file, std::string_view key) {
-    std::string f = UpperText(file);
-    std::string k = UpperText(key);
+    std::string f = UpperCase(file);
+    std::string k = UpperCase(key);
     if (k == "FILL") return true;
     if (f == "MESSAGES.RA" || f == "FILES.RA" || f == "MGROUPS.RA" || f == "FGROUPS.RA")
         return k == "NUMBER";
@@ -664,7 +654,7 @@ bool WritePromptFile(Writer& w, const BoardSection* s, const std::string& path) 
     int highest = kDefaultLastPrompt;
     int highestGiven = 0;
     for (const BoardEntry& e : s ? s->entries : std::vector<BoardEntry>{}) {
-        if (UpperText(e.key).rfind("PROMPT ", 0) != 0) continue;
+        if (UpperCase(e.key).rfind("PROMPT ", 0) != 0) continue;
         std::int64_t n = 0;
         if (!ParseNumber(e.key.substr(7), n) || n < 1 || n > 65535)
             return w.Fail(e.line, "bad prompt number in \"" + e.key + "\"");
@@ -761,76 +751,79 @@ bool WriteDoorSys(Writer& w, const Bytes& x) {
     auto num = [&](const FieldDesc& f) { return std::to_string(GetNumber(r, f)); };
     auto str = [&](const FieldDesc& f) { return GetString(r, f); };
     std::uint32_t baud = GetNumber(r, exitinfo::BaudRate);
-    bool graphics = (GetNumber(r, exitinfo::Attributes1) & 0x08) ||
-                    (GetNumber(r, exitinfo::Attributes2) & 0x02);
+    // The graphics mode as the engine will see it, from the record about to be written.
+    ExitInfoRecord current = ExitInfo;
+    std::copy(x.begin(), x.end(), ExitInfo.bytes);
+    bool graphics = CallerGraphicsMode() != GraphicsMode::Ascii;
+    ExitInfo = current;
     std::uint32_t minutes = GetNumber(r, exitinfo::TimeRemaining);
     std::vector<std::string> lines = {
-        baud == 0 ? "COM0:" : "COM1:",  // 1 port
-        num(exitinfo::BaudRate),        // 2 connection speed
-        "8",                            // 3 data bits
-        "1",                            // 4 node number
-        num(exitinfo::BaudRate),        // 5 port speed
-        "Y",
-        "N",
-        "Y",
-        "Y",                           // 6-9 screen, printer, page bell, caller alarm
-        str(exitinfo::UserName),       // 10
-        str(exitinfo::Location),       // 11
-        str(exitinfo::HomePhone),      // 12
-        str(exitinfo::DataPhone),      // 13
-        "",                            // 14 password: never written out
-        num(exitinfo::Security),       // 15
-        num(exitinfo::NumberOfCalls),  // 16
-        str(exitinfo::LastDate),       // 17
-        std::to_string(minutes * 60),  // 18 seconds left
-        std::to_string(minutes),       // 19 minutes left
-        graphics ? "GR" : "NG",        // 20
-        num(exitinfo::ScreenLength),   // 21
-        "N",
-        "",
-        "",                               // 22-24 expert, conferences, conference exited
+        baud == 0 ? "COM0:" : "COM1:",    // 1 port
+        num(exitinfo::BaudRate),          // 2 connection speed
+        "8",                              // 3 data bits
+        "1",                              // 4 node number
+        num(exitinfo::BaudRate),          // 5 port speed
+        "Y",                              // 6 screen on
+        "N",                              // 7 printer on
+        "Y",                              // 8 page bell
+        "Y",                              // 9 caller alarm
+        str(exitinfo::UserName),          // 10
+        str(exitinfo::Location),          // 11
+        str(exitinfo::HomePhone),         // 12
+        str(exitinfo::DataPhone),         // 13
+        "",                               // 14 password: never written out
+        num(exitinfo::Security),          // 15
+        num(exitinfo::NumberOfCalls),     // 16
+        str(exitinfo::LastDate),          // 17
+        std::to_string(minutes * 60),     // 18 seconds left
+        std::to_string(minutes),          // 19 minutes left
+        graphics ? "GR" : "NG",           // 20
+        num(exitinfo::ScreenLength),      // 21
+        "N",                              // 22 expert mode
+        "",                               // 23 conferences
+        "",                               // 24 conference exited
         str(exitinfo::SubDate),           // 25
         num(exitinfo::UserRecordNumber),  // 26
         std::string(1, static_cast<char>(GetNumber(r, exitinfo::Protocol))),  // 27
         num(exitinfo::Uploads),                                               // 28
         num(exitinfo::Downloads),                                             // 29
         num(exitinfo::TodayK),                                                // 30
-        "9999",                    // 31 daily download limit
-        str(exitinfo::Birthdate),  // 32
-        w.dirs.systemDir,
-        w.dirs.systemDir,                                 // 33-34 user file and GEN directories
+        "9999",                                           // 31 daily download limit
+        str(exitinfo::Birthdate),                         // 32
+        w.dirs.systemDir,                                 // 33 user file directory
+        w.dirs.systemDir,                                 // 34 GEN directory
         "Sysop",                                          // 35
         str(exitinfo::Handle),                            // 36
         str(exitinfo::EventTime),                         // 37
         GetBool(r, exitinfo::ArqConnection) ? "Y" : "N",  // 38
         graphics ? "Y" : "N",                             // 39
-        "Y",
-        "7",
-        "0",                       // 40-42 record locking, colour, time credit
-        str(exitinfo::LastDate),   // 43
-        str(exitinfo::LoginTime),  // 44
-        str(exitinfo::LastTime),   // 45
-        "9999",
-        "0",                            // 46-47 files per day, files today
-        num(exitinfo::UploadsK),        // 48
-        num(exitinfo::DownloadsK),      // 49
-        str(exitinfo::Comment),         // 50
-        "0",                            // 51 doors opened
-        num(exitinfo::MessagesPosted),  // 52
+        "Y",                                              // 40 record locking
+        "7",                                              // 41 default colour
+        "0",                                              // 42 time credit
+        str(exitinfo::LastDate),                          // 43
+        str(exitinfo::LoginTime),                         // 44
+        str(exitinfo::LastTime),                          // 45
+        "9999",                                           // 46 files per day
+        "0",                                              // 47 files today
+        num(exitinfo::UploadsK),                          // 48
+        num(exitinfo::DownloadsK),                        // 49
+        str(exitinfo::Comment),                           // 50
+        "0",                                              // 51 doors opened
+        num(exitinfo::MessagesPosted),                    // 52
     };
     std::string ending = "\r\n";
     for (const BoardSection* s : SectionsOf(*w.board, "DOOR.SYS")) {
         for (const BoardEntry& e : s->entries) {
             std::string value, why;
             if (ParseSingle(w.Expand(e.value), value, why)) return w.Fail(e.line, why);
-            std::string key = UpperText(e.key);
+            std::string key = UpperCase(e.key);
             std::int64_t n = 0;
             if (key == "COMPORT") {
                 lines[0] = value;
             } else if (key == "NODENUMBER") {
                 lines[3] = value;
             } else if (key == "LINEENDING") {
-                std::string v = UpperText(value);
+                std::string v = UpperCase(value);
                 if (v != "CRLF" && v != "LF") return w.Fail(e.line, "LineEnding: CRLF or LF");
                 ending = v == "LF" ? "\n" : "\r\n";
             } else if (key.rfind("LINE ", 0) == 0 && ParseNumber(key.substr(5), n) && n >= 1 &&
@@ -961,11 +954,17 @@ bool ParseBoardDescription(std::string_view text, BoardDescription& out, std::st
         ++lineNo;
         if (line.empty() || line[0] == ';' || line[0] == '#') continue;
         if (line[0] == '[') {
+            std::size_t close = line.find(']');
+            if (close != std::string_view::npos) {
+                std::string_view rest = Trim(line.substr(close + 1));
+                if (rest.empty() || rest[0] == ';' || rest[0] == '#')
+                    line = line.substr(0, close + 1);
+            }
             if (line.back() != ']') {
                 error = Where(lineNo) + "a section name ends in \"]\"";
                 return true;
             }
-            out.sections.push_back({UpperText(Trim(line.substr(1, line.size() - 2))), {}, lineNo});
+            out.sections.push_back({UpperCase(Trim(line.substr(1, line.size() - 2))), {}, lineNo});
             continue;
         }
         std::size_t eq = line.find('=');
@@ -1028,7 +1027,7 @@ bool WriteBoard(const BoardDescription& board, const std::string& outDir, BoardD
 }
 
 BoardSection& AddBoardSection(BoardDescription& board, std::string_view name) {
-    board.sections.push_back({UpperText(name), {}, 0});
+    board.sections.push_back({UpperCase(name), {}, 0});
     return board.sections.back();
 }
 

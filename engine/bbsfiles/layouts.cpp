@@ -4,6 +4,7 @@
 #include "engine/bbsfiles/areafiles.h"
 #include "engine/bbsfiles/exitinfo.h"
 #include "engine/bbsfiles/sysfiles.h"
+#include "engine/util/text.h"
 
 namespace vantor {
 
@@ -19,17 +20,9 @@ std::span<const Layout* const> AllLayouts() {
 }
 
 const Layout* FindLayout(std::string_view fileName) {
-    for (const Layout* l : AllLayouts()) {
-        std::string_view n = l->name;
-        if (n.size() != fileName.size()) continue;
-        bool same = true;
-        for (std::size_t i = 0; i < n.size() && same; ++i) {
-            char a = n[i], b = fileName[i];
-            if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 32);
-            same = a == b;
-        }
-        if (same) return l;
-    }
+    std::string wanted = UpperCase(fileName);
+    for (const Layout* l : AllLayouts())
+        if (wanted == l->name) return l;
     return nullptr;
 }
 

@@ -6,6 +6,7 @@
 #include "engine/bbsfiles/fileio.h"
 #include "engine/bbsfiles/sysfiles.h"
 #include "engine/core/session.h"
+#include "engine/util/text.h"
 #include "platform/platform.h"
 
 namespace vantor {
@@ -17,7 +18,7 @@ int OpenSystemFile(const char* name) {
 }
 
 char Upper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+    return UpperCase(std::string_view(&c, 1))[0];
 }
 
 }  // namespace

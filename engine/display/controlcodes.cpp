@@ -3,6 +3,7 @@
 // stand for a value that is shown on both screens as plain text, or for an action.
 #include "engine/display/controlcodes.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -48,6 +49,11 @@ constexpr std::uint16_t kPromptNo = 118;
 constexpr std::uint16_t kPromptDateFormats = 476;
 constexpr std::uint16_t kPromptSexes = 651;
 constexpr unsigned kEnterPollMs = 50;
+// Displays and prompts shown from inside a display may nest this deep; a file or prompt
+// that shows itself would otherwise never end.
+constexpr int kMaxNesting = 8;
+int Nesting = 0;
+
 // A code whose file name or command has not met its terminator within this many
 // characters is taken as it stands rather than waited for any longer.
 constexpr std::size_t kLongestCode = 300;
@@ -394,12 +400,121 @@ void FitValue(std::string& value, std::size_t width, bool numeric) {
     }
 }
 
+// ---- the codes' tables ---------------------------------------------------------------
+
+// Each returns the number of characters the code takes from the head of the text.
+std::size_t WaitCode(const std::string&, std::uint8_t&) {
+    WaitForEnter();
+    return 1;
+}
+std::size_t StoppableCode(const std::string&, std::uint8_t& stop) {
+    stop = 1;
+    return 1;
+}
+std::size_t UnstoppableCode(const std::string&, std::uint8_t& stop) {
+    stop = 0;
+    return 1;
+}
+std::size_t PausingOnCode(const std::string&, std::uint8_t&) {
+    SetExitNumber(exitinfo::Attributes1, Attr1() | kPagePausingBit);
+    return 1;
+}
+std::size_t PausingOffCode(const std::string&, std::uint8_t&) {
+    SetExitNumber(exitinfo::Attributes1, Attr1() & ~std::uint32_t{kPagePausingBit});
+    return 1;
+}
+std::size_t SecondCode(const std::string&, std::uint8_t&) {
+    plat::Delay(1000);
+    return 1;
+}
+// The command runs only when the board allows it and its terminator is there; otherwise
+// only the Ctrl-X is taken and the command shows as text. The command is not shown.
+std::size_t RunCode(const std::string& text, std::uint8_t&) {
+    if (ConfigNumber(configra::AllowRunCode) == 0) return 1;
+    const std::size_t end = text.find(kTerminator);
+    if (end == std::string::npos) return 1;
+    RunCommand(std::string_view(text).substr(1, end - 1));
+    return end + 1;
+}
+
+struct SingleCode {
+    char code;
+    std::size_t (*act)(const std::string& text, std::uint8_t& stop);
+};
+
+const SingleCode kSingleCodes[] = {
+    {kCtrlA, WaitCode},      {kCtrlB, StoppableCode},  {kCtrlC, UnstoppableCode},
+    {kCtrlD, PausingOnCode}, {kCtrlE, PausingOffCode}, {kCtrlW, SecondCode},
+    {kCtrlX, RunCode},
+};
+
+const SingleCode* FindSingle(char c) {
+    for (const SingleCode& code : kSingleCodes) {
+        if (code.code == c) return &code;
+    }
+    return nullptr;
+}
+
+// Ctrl-K actions; each returns the characters it takes, counted in the code's text with
+// its field's dots removed.
+std::size_t ShowFileCode(const Code& code, std::uint8_t& stop) {
+    const std::size_t end = code.s.find(kTerminator);
+    if (end == std::string::npos) return 2;  // no file name: the rest shows as text
+    if (Nesting < kMaxNesting) {
+        ++Nesting;
+        ShowDisplayFile(std::string_view(code.s).substr(2, end - 2), stop);
+        --Nesting;
+    }
+    return end + 1;
+}
+std::size_t ColourCode(const Code& code, std::uint8_t&) {
+    const int b = code.s.size() > 2 ? HexDigit(code.s[2]) : 0;
+    const int f = code.s.size() > 3 ? HexDigit(code.s[3]) : 0;
+    plat::SetTextAttr(static_cast<std::uint8_t>(b * 16 + f));
+    // Blink is sent too, so the caller's screen shows what the local one does.
+    RemoteSetColour(f, b & 7);
+    return 4;
+}
+std::size_t PromptCode(const Code& code, std::uint8_t& stop) {
+    const auto n = static_cast<std::uint16_t>(TextNumber(Piece(code.s, 2, 3)));
+    if (Nesting < kMaxNesting) {
+        ++Nesting;
+        DisplayChunk(LanguagePrompt(n), stop);
+        --Nesting;
+    }
+    return 5;
+}
+std::size_t ClearLineCode(const Code&, std::uint8_t&) {
+    RemoteClearToEol();
+    plat::ClrEol();
+    return 2;
+}
+std::size_t HangUpCode(const Code&, std::uint8_t&) {
+    HangUp();
+}
+
+struct ActionCode {
+    char letter;
+    std::size_t (*act)(const Code& code, std::uint8_t& stop);
+};
+
+const ActionCode kCtrlKActions[] = {
+    {'!', ShowFileCode},  {'[', ColourCode}, {']', PromptCode},
+    {'/', ClearLineCode}, {'X', HangUpCode},
+};
+
+const ActionCode* FindAction(char letter) {
+    for (const ActionCode& code : kCtrlKActions) {
+        if (code.letter == letter) return &code;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 bool ControlCodeLeadByte(std::uint8_t c) {
-    return c == kCtrlA || c == kCtrlB || c == kCtrlC || c == kCtrlD || c == kCtrlE ||
-           c == static_cast<std::uint8_t>(kCtrlF) || c == static_cast<std::uint8_t>(kCtrlK) ||
-           c == kCtrlW || c == kCtrlX;
+    const char code = static_cast<char>(c);
+    return code == kCtrlK || code == kCtrlF || FindSingle(code) != nullptr;
 }
 
 bool ControlCodeIncomplete(std::string_view text) {
@@ -433,99 +548,35 @@ bool ControlCodeSequence(std::string& text, std::uint8_t& stop) {
     std::string value;
     bool numeric = false;
 
-    switch (text[0]) {
-        case kCtrlA:
-            WaitForEnter();
-            break;
-        case kCtrlB:
-            stop = 1;
-            break;
-        case kCtrlC:
-            stop = 0;
-            break;
-        case kCtrlD:
-            SetExitNumber(exitinfo::Attributes1, Attr1() | kPagePausingBit);
-            break;
-        case kCtrlE:
-            SetExitNumber(exitinfo::Attributes1, Attr1() & ~std::uint32_t{kPagePausingBit});
-            break;
-        case kCtrlW:
-            plat::Delay(1000);
-            break;
-        case kCtrlX:
-            if (ConfigNumber(configra::AllowRunCode) != 0) {
-                // Without its terminator the command is not run; its text shows as text.
-                const std::size_t end = text.find(kTerminator);
-                if (end != std::string::npos) {
-                    const std::string command = text.substr(1, end - 1);
-                    text.erase(0, end + 1);
-                    RunCommand(command);
-                    SendRemote(std::string_view());
-                    return true;
-                }
-            }
-            break;
-        default: {
-            // Ctrl-K or Ctrl-F.
-            const Code code = ParseCode(text);
-            width = code.width;
-            count = 2;
-            if (code.letter == 0) {
-                // The text ends inside the code: nothing to show.
-                text.clear();
-                SendRemote(std::string_view());
-                return true;
-            }
-            if (text[0] == kCtrlK && code.letter == '!') {
-                const std::size_t end = code.s.find(kTerminator);
-                if (end == std::string::npos) break;  // no file name: the rest is text
-                const std::string name = code.s.substr(2, end - 2);
-                text.erase(0, width + end + 1);
-                ShowDisplayFile(name, stop);
-                SendRemote(std::string_view());
-                return true;
-            }
-            if (text[0] == kCtrlK && code.letter == '[') {
-                const int b = code.s.size() > 2 ? HexDigit(code.s[2]) : 0;
-                const int f = code.s.size() > 3 ? HexDigit(code.s[3]) : 0;
-                count = 4;
-                plat::SetTextAttr(static_cast<std::uint8_t>(b * 16 + f));
-                // Blink is sent too, so the caller's screen shows what the local one does.
-                RemoteSetColour(f, b & 7);
-                break;
-            }
-            if (text[0] == kCtrlK && code.letter == ']') {
-                const std::uint16_t n = static_cast<std::uint16_t>(TextNumber(Piece(code.s, 2, 3)));
-                const std::size_t consumed = width + 5 < text.size() ? width + 5 : text.size();
-                text.erase(0, consumed);
-                DisplayChunk(LanguagePrompt(n), stop);
-                SendRemote(std::string_view());
-                return true;
-            }
-            if (text[0] == kCtrlK && code.letter == '/') {
-                RemoteClearToEol();
-                plat::ClrEol();
-                break;
-            }
-            if (text[0] == kCtrlK && code.letter == 'X') HangUp();
-            const ValueCode* found = text[0] == kCtrlK ? FindValue(kCtrlKValues, code.letter)
-                                                       : FindValue(kCtrlFValues, code.letter);
-            if (found == nullptr) {
-                // A letter of no table: the code is consumed and nothing is shown.
-                width = 0;
-                count = 2 + code.width;
-                break;
-            }
+    if (const SingleCode* single = FindSingle(text[0])) {
+        count = single->act(text, stop);
+    } else {
+        // Ctrl-K or Ctrl-F.
+        const Code code = ParseCode(text);
+        width = code.width;
+        count = 2;
+        const ActionCode* action = text[0] == kCtrlK ? FindAction(code.letter) : nullptr;
+        const ValueCode* found = text[0] == kCtrlK ? FindValue(kCtrlKValues, code.letter)
+                                                   : FindValue(kCtrlFValues, code.letter);
+        if (code.letter == 0) {
+            // The text ends inside the code: nothing to show.
+            width = 0;
+            count = text.size();
+        } else if (action != nullptr) {
+            count = action->act(code, stop);
+        } else if (found != nullptr) {
             NumericMarker = false;
             value = found->value();
             numeric = NumericMarker;
             if (text[0] == kCtrlF) DropColourCode(value);
-            break;
+        } else {
+            // A letter of no table: the code is consumed and nothing is shown.
+            count += width;
+            width = 0;
         }
     }
 
-    const std::size_t consumed = width + count < text.size() ? width + count : text.size();
-    text.erase(0, consumed);
+    text.erase(0, std::min(width + count, text.size()));
     FitValue(value, width, numeric);
     ShowValue(value);
     return true;

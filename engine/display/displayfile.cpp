@@ -4,6 +4,7 @@
 // into the next chunk whole.
 #include "engine/display/displayfile.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +30,7 @@ namespace {
 constexpr std::uint8_t kCtrlZ = 0x1A;
 constexpr std::size_t kChunkLimit = 80;  // a chunk is passed on once it holds more
 constexpr std::size_t kReadBlock = 4096;
+constexpr std::size_t kPiece = 512;
 
 // The four bytes that start a new chunk: ESC, Ctrl-V, Ctrl-K and Ctrl-F.
 bool Introducer(std::uint8_t c) {
@@ -114,7 +116,19 @@ std::string FindDisplayFile(std::string_view baseName) {
 }
 
 void DisplayChunk(std::string text, std::uint8_t& stop) {
-    RunPipeline(text, stop, false);
+    if (text.size() <= kPiece) {
+        RunPipeline(text, stop, false);
+        return;
+    }
+    // A long text goes through in pieces, so that taking sequences off the head of the
+    // text stays cheap; a sequence at the end of a piece waits for the next one.
+    std::string piece;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t n = std::min(kPiece, text.size() - at);
+        piece.append(text, at, n);
+        at += n;
+        RunPipeline(piece, stop, at < text.size());
+    }
 }
 
 void ShowDisplayFile(std::string_view baseName, std::uint8_t stop) {

@@ -20,8 +20,6 @@ constexpr std::uint8_t kBlinkBit = 0x80;
 
 // The colour each kind of terminal is left in by its clear-screen code: the ANSI form
 // resets to light grey on black, an AVATAR form feed to cyan on black.
-constexpr std::uint8_t kAnsiClearedAttr = 0x07;
-constexpr std::uint8_t kAvatarClearedAttr = 0x03;
 
 const std::string kAvatarClearToEol = "\x16\x07";
 const std::string kAnsiClearToEol = "\x1b[K";
@@ -67,12 +65,14 @@ void OutputText(std::string_view text) {
 std::string AnsiColourSequence(std::uint8_t attr, bool fgGiven) {
     int fg = attr & 0x0F;
     const int bg = (attr >> 4) & 0x07;
-    // Every form starts from a reset, so that blinking sent earlier cannot outlive the
-    // colour it belonged to on the caller's side.
-    std::string s = "\x1b[0;";
+    // A bright colour sends no reset, so attributes such as blink set earlier stay on at
+    // the caller until a dark foreground is sent; callers' terminals rely on these bytes.
+    std::string s = "\x1b[";
     if (fg >= 8) {
         s += "1;";
         fg -= 8;
+    } else {
+        s += "0;";
     }
     if ((attr & kBlinkBit) != 0 && fgGiven) s += "5;";
     s += std::to_string(30 + kPcToAnsiColour[fg]);
@@ -96,18 +96,25 @@ void RemoteClearToEol() {
     }
 }
 
+std::uint8_t CallerColourAfterClear() {
+    switch (CallerGraphicsMode()) {
+        case GraphicsMode::Avatar:
+            return 0x03;
+        case GraphicsMode::Ansi:
+            return 0x07;
+        case GraphicsMode::Ascii:
+            break;
+    }
+    return plat::TextAttr();
+}
+
 void RemoteClearScreen() {
-    // The clear codes reset the caller's colour; the current colour is sent again when it
-    // differs, so that the caller goes on in the colour the local screen uses.
-    const std::uint8_t attr = plat::TextAttr();
     switch (CallerGraphicsMode()) {
         case GraphicsMode::Avatar:
             SendRemote(kAvatarClearScreen);
-            if (attr != kAvatarClearedAttr) SendRemote(AvatarColourSequence(attr));
             break;
         case GraphicsMode::Ansi:
             SendRemote(kAnsiClearScreen);
-            if (attr != kAnsiClearedAttr) SendRemote(AnsiColourSequence(attr, true));
             break;
         case GraphicsMode::Ascii:
             SendRemote({});

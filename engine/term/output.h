@@ -24,6 +24,9 @@ void OutputText(std::string_view text);
 void RemoteClearToEol();
 // Clears the caller's screen and leaves the caller in the current colour.
 void RemoteClearScreen();
+// The colour the caller's terminal is left in by RemoteClearScreen: the clear codes reset
+// it (ANSI to 7 on 0, AVATAR to 3 on 0), whatever the local colour is.
+std::uint8_t CallerColourAfterClear();
 // Sends the current colour; fg -1 means no foreground was given, which leaves blinking out
 // of the ANSI form. bg is not used.
 void RemoteSetColour(int fg, int bg);

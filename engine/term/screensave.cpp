@@ -83,9 +83,10 @@ void RedrawRemote() {
     std::uint8_t snapshot[plat::kVideoBytes];
     std::memcpy(snapshot, plat::VideoMemory(), plat::kVideoBytes);
 
-    // The clear leaves the caller in the current colour.
+    // The clear resets the caller's colour, so the colour the caller really has is the
+    // last one sent; otherwise the first cells would show in the wrong colour there.
     RemoteClearScreen();
-    std::uint8_t lastSent = colour;
+    std::uint8_t lastSent = CallerColourAfterClear();
 
     const std::uint8_t statusColour = ColourPair(ConfigNumber(configra::StatusBarTextColour),
                                                  ConfigNumber(configra::StatusBarBackColour));

@@ -85,8 +85,9 @@ TEST_F(BoardWriter, DescribedValuesComeBackThroughTheReaders) {
         LastMsgArea = 2
         Language = 2
         Protocol = k
-        [DOOR.SYS]
+        [DOOR.SYS]   ; the drop file
         ComPort = COM2:
+        Line 11 = "Dover"
         NodeNumber = 3
         LineEnding = LF
         [CONFIG.RA]
@@ -137,7 +138,9 @@ TEST_F(BoardWriter, DescribedValuesComeBackThroughTheReaders) {
     EXPECT_EQ(FossilPort, 1);
     EXPECT_EQ(NodeNumber, "3");
     Bytes doorSys = ReadFile(NodeDir + "DOOR.SYS");
-    EXPECT_EQ(std::string(doorSys.begin(), doorSys.begin() + 12), "COM2:\n28800\n");
+    std::string doorText(doorSys.begin(), doorSys.end());
+    EXPECT_EQ(doorText.substr(0, 12), "COM2:\n28800\n");
+    EXPECT_NE(doorText.find("\nJane Aller\nDover\n"), std::string::npos);
 
     ASSERT_FALSE(LoadExitInfo());
     EXPECT_EQ(ExitString(exitinfo::UserName), "Jane Aller");

@@ -300,6 +300,18 @@ TEST_F(ControlCodes, NestedDisplayFileWithTheSameStopFlag) {
     EXPECT_EQ(stop, 0) << "the inner display's own switch lasts only for it";
 }
 
+TEST_F(ControlCodes, DisplayOrPromptThatShowsItselfEnds) {
+    const std::string self = Dir("") + "self.asc";
+    WriteFile("self.asc", "x" + kK + "!" + self + "|");
+    WritePromptFile(5, {{5, {0x07, "p" + kK + "]005"}}});
+    std::uint8_t stop = 0;
+    std::string text = kK + "!" + self + "|" + kK + "]005";
+    ASSERT_TRUE(ControlCodeSequence(text, stop));
+    EXPECT_EQ(Row(1), "xxxxxxxx");
+    ASSERT_TRUE(ControlCodeSequence(text, stop));
+    EXPECT_EQ(Row(1), "xxxxxxxxpppppppp");
+}
+
 TEST_F(ControlCodes, NestedDisplayWithoutTerminatorShowsNothing) {
     WriteFile("inner.asc", "inner");
     std::uint8_t stop = 0;
@@ -338,6 +350,16 @@ TEST_F(ControlCodes, CodeCutShortAtTheEndOfTheText) {
         EXPECT_TRUE(ControlCodeSequence(text, stop));
         EXPECT_EQ(text, "");
     }
+}
+
+TEST_F(ControlCodes, HangUpCodeEndsTheSession) {
+    EXPECT_EXIT(
+        {
+            std::uint8_t stop = 0;
+            std::string text = kK + "X";
+            ControlCodeSequence(text, stop);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ControlCodes, CodeAfterTheCallEndedShutsDown) {

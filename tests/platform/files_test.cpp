@@ -70,6 +70,17 @@ TEST_F(Files, ResolverMapsDrivesSeparatorsAndCase) {
     EXPECT_EQ(plat::ResolvePath(""), "");
 }
 
+TEST_F(Files, StartUpReportsADriveMappingThatIsNoDirectory) {
+    setenv("VANTOR_DRIVE_D", (root_ + "/missing").c_str(), 1);
+    setenv("VANTOR_CONSOLE", "none", 1);
+    char prog[] = "lumora";
+    char* argv[] = {prog, nullptr};
+    std::vector<std::string> problems = plat::Init(1, argv);
+    unsetenv("VANTOR_DRIVE_D");
+    ASSERT_EQ(problems.size(), 1u);  // C: is the test's directory, which is fine
+    EXPECT_EQ(problems[0], "VANTOR_DRIVE_D: " + root_ + "/missing is not a directory");
+}
+
 TEST_F(Files, OperationsGoThroughTheResolver) {
     MakeDir("Ra");
     int h = plat::FileOpen("C:\\RA\\LOG.TXT", plat::OpenMode::Create);

@@ -211,7 +211,10 @@ TEST_F(Process, KeyBufferFileGetsEachKeyAppended) {
     EXPECT_EQ(Slurp(dir_ + "/keys"), "G\r");
     EXPECT_TRUE(fake.ConsoleLines().empty());
 
+    EXPECT_TRUE(problems.empty());
     plat::process::ConfigureKeyBuf(dir_ + "/no/such/dir/keys", true, problems);
+    EXPECT_EQ(problems.size(), 1u);  // said at start-up, and again when a key comes
+    problems.clear();
     EXPECT_FALSE(plat::process::StuffKey('G'));
     ASSERT_EQ(fake.ConsoleLines().size(), 1u);
     EXPECT_NE(fake.ConsoleLines()[0].find("keyboard buffer"), std::string::npos);

@@ -60,6 +60,7 @@ class FakePlatform final : public plat::Backend {
     // Console lines printed outside the session (start-up problems, usage, refusals).
     const std::vector<std::string>& ConsoleLines() const { return consoleLines_; }
     std::string ConsoleText() const;  // the console lines joined with "\n"
+    void ClearConsoleLines() { consoleLines_.clear(); }
     int RefreshCount() const { return refreshes_; }
     std::pair<int, int> CursorShape() const { return cursorShape_; }
 

@@ -103,7 +103,7 @@ TEST_F(ScreenTest, RedrawSendsOneColourSequencePerChange) {
     Put(79, 23, 'E', 0x07);
     RedrawRemote();
     std::string expected =
-        kAnsiClear + "\x1b[0;1;33;44m" + "AB" + "\x1b[0;37;40m" + std::string(77, ' ') + "\r\n";
+        kAnsiClear + "\x1b[1;33;44m" + "AB" + "\x1b[0;37;40m" + std::string(77, ' ') + "\r\n";
     for (int r = 2; r <= 22; ++r) expected += std::string(79, ' ') + "\r\n";
     expected += std::string(78, ' ') + "E\r\n";
     EXPECT_EQ(Caller(), expected);
@@ -118,13 +118,13 @@ TEST_F(ScreenTest, OneColourScreenNeedsAtMostOneSequence) {
     plat::SetTextAttr(0x1F);
     fake_.ClearCallerReceived();
     RedrawRemote();
-    EXPECT_EQ(Caller(), kAnsiClear + "\x1b[0;1;37;44m" + BlankRows());
+    EXPECT_EQ(Caller(), kAnsiClear + "\x1b[1;37;44m" + BlankRows());
 
     SetMode(GraphicsMode::Avatar);
     plat::SetTextAttr(0x07);
     fake_.ClearCallerReceived();
     RedrawRemote();
-    EXPECT_EQ(Caller(), "\x0c\x16\x01\x07\x16\x01\x1f" + BlankRows());
+    EXPECT_EQ(Caller(), "\x0c\x16\x01\x1f" + BlankRows()) << "one sequence for the 1F cells";
 }
 
 TEST_F(ScreenTest, AsciiRedrawSendsOnlyCharactersAndLineEnds) {

@@ -1,0 +1,52 @@
+// The keyboard and cursor helpers of the dialogs: the text cursor's shape and the
+// keyboard's Insert, Num Lock, Caps Lock and Scroll Lock states, and the wait for a key.
+#pragma once
+
+#include <cstdint>
+
+namespace vantor {
+
+// The four lock states of the keyboard flag byte.
+struct ShiftStates {
+    bool insert;
+    bool numLock;
+    bool capsLock;
+    bool scrollLock;
+};
+
+// True gives a full block cursor (scan lines 0 to 8), false a thin one (4 to 5).
+void SetCursorShape(bool block);
+
+ShiftStates ReadShiftStates();
+
+// One value each for Insert, Num Lock, Caps Lock and Scroll Lock: 0 clears the state, 1
+// sets it, any other value leaves it alone.
+void SetShiftStates(std::uint8_t insert, std::uint8_t numLock, std::uint8_t capsLock,
+                    std::uint8_t scrollLock);
+
+// The scan codes the dialogs act on.
+namespace scan {
+constexpr std::uint8_t kHome = 0x47;
+constexpr std::uint8_t kUp = 0x48;
+constexpr std::uint8_t kLeft = 0x4B;
+constexpr std::uint8_t kRight = 0x4D;
+constexpr std::uint8_t kEnd = 0x4F;
+constexpr std::uint8_t kDown = 0x50;
+constexpr std::uint8_t kDel = 0x53;
+}  // namespace scan
+
+// A key from the local keyboard as the dialogs read it: `ch` the character, or 0 with the
+// scan code of an extended key in `scan`.
+struct DialogKey {
+    std::uint8_t ch;
+    std::uint8_t scan;
+};
+
+// The next local key, waiting for it without using the processor. Only the local keyboard
+// is read: no caller input, no watchdog, no sysop hotkey while a dialog waits.
+DialogKey WaitLocalKey();
+
+// One pass of the dialogs' wait: when no local key is waiting, sleeps a short slice.
+void IdleUntilLocalKey();
+
+}  // namespace vantor

@@ -1,0 +1,287 @@
+// The program under test as a child process, and temporary boards for it.
+#include "tests/support/door_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/bbsfiles/boardwriter.h"
+
+namespace vantor_test {
+
+namespace {
+
+void SetNonBlocking(int fd) {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
+
+std::uint64_t NowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+DoorProcess::~DoorProcess() {
+    if (pid_ > 0 && exitCode_ == -2) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    for (int fd : {callerFd_, localFd_, errFd_})
+        if (fd >= 0) close(fd);
+}
+
+bool DoorProcess::Start(const DoorOptions& options) {
+    std::string program =
+        options.program.empty() ? std::string(VANTOR_BINARY_DIR "/lumora") : options.program;
+    int line[2] = {-1, -1};
+    if (options.callerLine && socketpair(AF_UNIX, SOCK_STREAM, 0, line) != 0) {
+        error_ = std::string("socketpair: ") + std::strerror(errno);
+        return false;
+    }
+    int err[2];
+    if (pipe(err) != 0) {
+        error_ = "pipe";
+        return false;
+    }
+    int master = -1, slave = -1;
+    std::string slaveName;
+    if (options.localConsole) {
+        char name[128];
+        struct winsize ws = {};
+        ws.ws_row = 25;
+        ws.ws_col = 80;
+        if (openpty(&master, &slave, name, nullptr, &ws) != 0) {
+            error_ = "openpty";
+            return false;
+        }
+        slaveName = name;
+    }
+
+    std::vector<std::string> envs;
+    std::map<std::string, std::string> env = options.env;
+    if (!env.count("PATH")) env["PATH"] = "/usr/bin:/bin";
+    if (!env.count("HOME")) env["HOME"] = "/tmp";
+    if (!env.count("LANG")) env["LANG"] = "C.UTF-8";
+    if (!env.count("ASAN_OPTIONS")) env["ASAN_OPTIONS"] = "detect_leaks=0";
+    if (options.callerLine && !env.count("VANTOR_COM1"))
+        env["VANTOR_COM1"] = options.telnet ? "fd:3,telnet" : "fd:3";
+    if (!env.count("VANTOR_CONSOLE"))
+        env["VANTOR_CONSOLE"] = options.localConsole ? slaveName : "none";
+    if (!env.count("VANTOR_KEYBUF")) env["VANTOR_KEYBUF"] = "none";
+    for (const auto& [k, v] : env) envs.push_back(k + "=" + v);
+
+    pid_ = fork();
+    if (pid_ < 0) {
+        error_ = "fork";
+        return false;
+    }
+    if (pid_ == 0) {
+        setsid();
+        if (options.localConsole) {
+            ioctl(slave, TIOCSCTTY, 0);
+            dup2(slave, 0);
+            dup2(slave, 1);
+        } else {
+            int devnull = open("/dev/null", O_RDWR);
+            dup2(devnull, 0);
+            dup2(devnull, 1);
+        }
+        dup2(err[1], 2);
+        if (options.callerLine) dup2(line[1], 3);
+        for (int fd = 4; fd < 1024; ++fd) close(fd);
+        if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(program.c_str()));
+        for (const std::string& a : options.args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (std::string& e : envs) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        signal(SIGPIPE, SIG_DFL);
+        execve(program.c_str(), argv.data(), envp.data());
+        _exit(127);
+    }
+    close(err[1]);
+    errFd_ = err[0];
+    SetNonBlocking(errFd_);
+    if (options.callerLine) {
+        close(line[1]);
+        callerFd_ = line[0];
+        SetNonBlocking(callerFd_);
+    }
+    if (options.localConsole) {
+        close(slave);
+        localFd_ = master;
+        SetNonBlocking(localFd_);
+    }
+    return true;
+}
+
+void DoorProcess::Pump(int timeoutMs) {
+    struct pollfd fds[3];
+    std::string* sinks[3];
+    int n = 0;
+    if (callerFd_ >= 0 && callerReading_) {
+        fds[n] = {callerFd_, POLLIN, 0};
+        sinks[n++] = &callerOut_;
+    }
+    if (localFd_ >= 0) {
+        fds[n] = {localFd_, POLLIN, 0};
+        sinks[n++] = &localOut_;
+    }
+    if (errFd_ >= 0) {
+        fds[n] = {errFd_, POLLIN, 0};
+        sinks[n++] = &errOut_;
+    }
+    if (n == 0) return;
+    if (poll(fds, n, timeoutMs) <= 0) return;
+    char buf[65536];
+    for (int i = 0; i < n; ++i) {
+        if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        for (;;) {
+            ssize_t got = read(fds[i].fd, buf, sizeof buf);
+            if (got <= 0) break;
+            sinks[i]->append(buf, static_cast<std::size_t>(got));
+        }
+    }
+}
+
+void DoorProcess::CallerSend(std::string_view bytes) {
+    if (callerFd_ < 0) return;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = write(callerFd_, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EAGAIN) {
+            Pump(10);
+        } else {
+            return;
+        }
+    }
+}
+
+void DoorProcess::CallerHangUp() {
+    if (callerFd_ >= 0) close(callerFd_);
+    callerFd_ = -1;
+}
+
+void DoorProcess::LocalSend(std::string_view bytes) {
+    if (localFd_ < 0) return;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = write(localFd_, bytes.data() + done, bytes.size() - done);
+        if (n > 0)
+            done += static_cast<std::size_t>(n);
+        else if (n < 0 && errno == EAGAIN)
+            Pump(10);
+        else
+            return;
+    }
+}
+
+bool DoorProcess::WaitFor(const std::function<bool()>& done, int timeoutMs) {
+    const std::uint64_t end = NowMs() + static_cast<std::uint64_t>(timeoutMs);
+    for (;;) {
+        Pump(0);
+        if (done()) return true;
+        const std::uint64_t now = NowMs();
+        if (now >= end) return false;
+        if (!Running()) {
+            Pump(0);
+            return done();
+        }
+        Pump(static_cast<int>(std::min<std::uint64_t>(end - now, 20)));
+    }
+}
+
+bool DoorProcess::WaitForCaller(std::string_view text, int timeoutMs) {
+    return WaitFor([&] { return callerOut_.find(text) != std::string::npos; }, timeoutMs);
+}
+
+bool DoorProcess::WaitForLocal(std::string_view text, int timeoutMs) {
+    return WaitFor([&] { return localOut_.find(text) != std::string::npos; }, timeoutMs);
+}
+
+bool DoorProcess::Running() {
+    if (pid_ <= 0 || exitCode_ != -2) return false;
+    int status = 0;
+    pid_t r = waitpid(pid_, &status, WNOHANG);
+    if (r == 0) return true;
+    if (r == pid_) {
+        exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    } else {
+        exitCode_ = -1;
+    }
+    return false;
+}
+
+int DoorProcess::Wait(int timeoutMs) {
+    const std::uint64_t end = NowMs() + static_cast<std::uint64_t>(timeoutMs);
+    while (Running()) {
+        if (NowMs() >= end) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+            exitCode_ = -1;
+            break;
+        }
+        Pump(10);
+    }
+    Pump(0);
+    return exitCode_;
+}
+
+void DoorProcess::Signal(int sig) {
+    if (pid_ > 0 && exitCode_ == -2) kill(pid_, sig);
+}
+
+TempBoard::TempBoard(const std::string& description) {
+    char tmpl[] = "/tmp/lumora-board-XXXXXX";
+    if (!mkdtemp(tmpl)) {
+        error = "mkdtemp";
+        return;
+    }
+    root = std::string(tmpl) + "/";
+    vantor::BoardDescription d;
+    if (vantor::ParseBoardDescription(description, d, error)) return;
+    vantor::BoardDirs dirs;
+    if (vantor::WriteBoard(d, root, dirs, error)) return;
+    systemDir = dirs.systemDir;
+    nodeDir = dirs.nodeDir;
+    ok = true;
+}
+
+TempBoard::~TempBoard() {
+    if (!root.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
+}
+
+std::string ReadFileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteFileText(const std::string& path, std::string_view text) {
+    std::ofstream(path, std::ios::binary)
+        .write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+}  // namespace vantor_test

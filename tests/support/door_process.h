@@ -1,0 +1,105 @@
+// The real program under test: a child process of build/lumora with a caller on a socket
+// pair (VANTOR_COM1=fd:3, optionally speaking telnet), the sysop's console on a
+// pseudo-terminal or headless, and the environment a test chooses. Everything the program
+// sends is collected, and the caller's side can be fed into a terminal emulator.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantor_test {
+
+struct DoorOptions {
+    std::string program;                     // default: VANTOR_BINARY_DIR "/lumora"
+    std::vector<std::string> args;           // parameters after the program's path
+    std::map<std::string, std::string> env;  // added to a clean environment
+    bool callerLine = true;                  // a socket pair as VANTOR_COM1=fd:3
+    bool telnet = false;                     // say ",telnet" on the line
+    bool localConsole = false;               // a pty as the sysop's console
+    std::string cwd;                         // working directory; default: unchanged
+};
+
+class DoorProcess {
+  public:
+    DoorProcess() = default;
+    ~DoorProcess();
+    DoorProcess(const DoorProcess&) = delete;
+    DoorProcess& operator=(const DoorProcess&) = delete;
+
+    // Starts the program; false (with a reason in Error()) when it could not be started.
+    bool Start(const DoorOptions& options);
+    const std::string& Error() const { return error_; }
+
+    // The caller's side of the line.
+    void CallerSend(std::string_view bytes);
+    void CallerHangUp();  // closes the caller's end
+    const std::string& CallerReceived() {
+        Pump(0);
+        return callerOut_;
+    }
+    // Stops reading the caller's side, so the program's output backs up.
+    void SetCallerReading(bool reading) { callerReading_ = reading; }
+
+    // The sysop's console (when localConsole).
+    void LocalSend(std::string_view bytes);
+    const std::string& LocalReceived() {
+        Pump(0);
+        return localOut_;
+    }
+    // Standard error of the program (console lines when headless).
+    const std::string& ErrorOutput() {
+        Pump(0);
+        return errOut_;
+    }
+
+    // Reads everything that arrives until `done` holds for the collected output or the
+    // time runs out; true when it held.
+    bool WaitFor(const std::function<bool()>& done, int timeoutMs = 5000);
+    bool WaitForCaller(std::string_view text, int timeoutMs = 5000);
+    bool WaitForLocal(std::string_view text, int timeoutMs = 5000);
+
+    // Waits for the program to end; its exit code, or -1 when it had to be killed after
+    // the time ran out, or 128 + signal when a signal ended it.
+    int Wait(int timeoutMs = 10000);
+    bool Running();
+    void Signal(int sig);
+    int Pid() const { return pid_; }
+
+  private:
+    void Pump(int timeoutMs);
+
+    int pid_ = -1;
+    int exitCode_ = -2;
+    int callerFd_ = -1;
+    int localFd_ = -1;
+    int errFd_ = -1;
+    bool callerReading_ = true;
+    std::string callerOut_;
+    std::string localOut_;
+    std::string errOut_;
+    std::string error_;
+};
+
+// A board written by the board writer from a description, in a fresh temporary directory
+// that is removed with the object.
+struct TempBoard {
+    explicit TempBoard(const std::string& description);
+    ~TempBoard();
+    TempBoard(const TempBoard&) = delete;
+    TempBoard& operator=(const TempBoard&) = delete;
+    bool ok = false;
+    std::string error;
+    std::string root;       // ends in "/"
+    std::string systemDir;  // ends in "/"
+    std::string nodeDir;    // ends in "/"
+};
+
+// The bytes of a file, or empty when it cannot be read.
+std::string ReadFileText(const std::string& path);
+void WriteFileText(const std::string& path, std::string_view text);
+
+}  // namespace vantor_test
