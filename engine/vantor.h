@@ -6,6 +6,8 @@
 
 #include "engine/bbsfiles/activitylog.h"
 #include "engine/bbsfiles/exitinfo.h"
+#include "engine/bbsfiles/fileio.h"
+#include "engine/bbsfiles/record.h"
 #include "engine/core/lifecycle.h"
 #include "engine/core/session.h"
 #include "engine/core/watchdog.h"
@@ -20,3 +22,42 @@
 #include "engine/util/datetime.h"
 #include "engine/util/flagsets.h"
 #include "engine/util/text.h"
+#include "platform/platform.h"
+
+// The host services a door program takes from the engine: files through the board's path
+// resolver, the local screen's video memory and window, the keyboard buffer, the idle
+// wait and the process's start and end.
+namespace vantor {
+
+using plat::ClrScr;
+using plat::ConsoleLine;
+using plat::ConsoleWrite;
+using plat::Exit;
+using plat::FileClose;
+using plat::FileDelete;
+using plat::FileExists;
+using plat::FileOpen;
+using plat::FileRead;
+using plat::FileWrite;
+using plat::IdleWait;
+using plat::kScreenCols;
+using plat::kScreenRows;
+using plat::kVideoBytes;
+using plat::ListFiles;
+using plat::LocalKeyWaiting;
+using plat::OpenMode;
+using plat::Param;
+using plat::ReadWholeFile;
+using plat::SetTextAttr;
+using plat::StuffKey;
+using plat::VideoMemory;
+using plat::WhereX;
+using plat::WhereY;
+
+// Sets up the host layer from the command line and the environment; returns the problems
+// with its settings as one-line messages.
+inline std::vector<std::string> StartHost(int argc, char** argv) {
+    return plat::Init(argc, argv);
+}
+
+}  // namespace vantor

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/vantor.h"
-#include "platform/platform.h"
+#include "menu/runtime.h"
 
 namespace {
 
@@ -26,11 +26,11 @@ std::string Banner() {
 int LumoraMain(int argc, char** argv) {
     // A setting of the platform layer that could not be used is reported, and the layer
     // goes on with its default.
-    const std::vector<std::string> problems = plat::Init(argc, argv);
-    for (const std::string& problem : problems) plat::ConsoleLine("\xf9 " + problem);
+    const std::vector<std::string> problems = vantor::StartHost(argc, argv);
+    for (const std::string& problem : problems) vantor::ConsoleLine("\xf9 " + problem);
 
-    plat::SetTextAttr(7);
-    plat::ClrScr();
+    vantor::SetTextAttr(7);
+    vantor::ClrScr();
 
     vantor::ProgramTitle = kProgramTitle;
     vantor::ProgramBanner = Banner();
@@ -39,6 +39,5 @@ int LumoraMain(int argc, char** argv) {
 
     vantor::EngineStartup();
 
-    // The menu runs here once it is in place; for now the session ends at once.
-    vantor::EngineShutdown();
+    lumora::RunMenu();
 }

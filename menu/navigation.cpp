@@ -2,7 +2,6 @@
 #include "menu/navigation.h"
 
 #include "engine/vantor.h"
-#include "platform/platform.h"  // video memory, until the engine offers it
 
 namespace lumora {
 
@@ -143,9 +142,9 @@ int StartingItem(const MenuScript& menu, std::uint8_t startKey) {
 std::string CaptureScreenText(const std::uint8_t* video, int column, int row, int length) {
     std::string out;
     int previous = -1;  // attribute of the cell before; none for the first
-    int first = (row - 1) * plat::kScreenCols + (column - 1);
+    int first = (row - 1) * vantor::kScreenCols + (column - 1);
     for (int cell = first; cell <= first + length; ++cell) {
-        if (cell < 0 || cell >= plat::kScreenCols * plat::kScreenRows) continue;
+        if (cell < 0 || cell >= vantor::kScreenCols * vantor::kScreenRows) continue;
         std::uint8_t ch = video[2 * cell];
         std::uint8_t attr = video[2 * cell + 1];
         bool code = attr != previous;
@@ -163,7 +162,7 @@ std::string CaptureScreenText(const std::uint8_t* video, int column, int row, in
 }
 
 std::string CaptureScreenText(int column, int row, int length) {
-    return CaptureScreenText(plat::VideoMemory(), column, row, length);
+    return CaptureScreenText(vantor::VideoMemory(), column, row, length);
 }
 
 }  // namespace lumora

@@ -3,8 +3,7 @@
 
 #include <vector>
 
-#include "engine/bbsfiles/fileio.h"
-#include "platform/platform.h"  // files, until the engine offers them
+#include "engine/vantor.h"
 
 namespace lumora {
 
@@ -18,10 +17,10 @@ const vantor::Layout kLayout = {"position file", kPositionRecordSize, kFields, 2
 }  // namespace position
 
 bool ReadPositionFile(std::string_view path, PositionRecord& rec) {
-    int h = plat::FileOpen(path, plat::OpenMode::Read);
+    int h = vantor::FileOpen(path, vantor::OpenMode::Read);
     if (h < 0) return true;
     std::size_t got = vantor::ReadUpTo(h, rec.bytes, kPositionRecordSize);
-    plat::FileClose(h);
+    vantor::FileClose(h);
     return got < kPositionRecordSize;
 }
 
@@ -29,10 +28,10 @@ bool WritePositionFile(std::string_view path, std::uint8_t hotkey, std::string_v
     PositionRecord rec{};
     vantor::SetNumber(rec.bytes, position::Hotkey, hotkey);
     vantor::SetString(rec.bytes, position::UserName, userName);
-    int h = plat::FileOpen(path, plat::OpenMode::Create);
+    int h = vantor::FileOpen(path, vantor::OpenMode::Create);
     if (h < 0) return true;
-    plat::FileWrite(h, rec.bytes, kPositionRecordSize);
-    plat::FileClose(h);
+    vantor::FileWrite(h, rec.bytes, kPositionRecordSize);
+    vantor::FileClose(h);
     return false;
 }
 
@@ -48,8 +47,8 @@ PositionCheck CheckPositionFile(std::string_view path, std::string_view userName
 
 int DeletePositionFiles(std::string_view nodeDir) {
     int deleted = 0;
-    for (const std::string& name : plat::ListFiles(nodeDir, "*.POS")) {
-        if (plat::FileDelete(std::string(nodeDir) + name)) ++deleted;
+    for (const std::string& name : vantor::ListFiles(nodeDir, "*.POS")) {
+        if (vantor::FileDelete(std::string(nodeDir) + name)) ++deleted;
     }
     return deleted;
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/bbsfiles/record.h"
+#include "engine/vantor.h"
 
 namespace lumora {
 

@@ -7,7 +7,6 @@
 #include "menu/navigation.h"
 #include "menu/position.h"
 #include "menu/script.h"
-#include "platform/platform.h"  // the local window, keyboard buffer and idle wait
 
 namespace lumora {
 
@@ -38,8 +37,8 @@ std::string CallerName() {
 
 // A line on the local screen only, in the session's window.
 void LocalLine(std::string_view text) {
-    plat::ConsoleWrite(text);
-    plat::ConsoleWrite("\r\n");
+    vantor::ConsoleWrite(text);
+    vantor::ConsoleWrite("\r\n");
 }
 
 [[noreturn]] void LeaveWithKey(std::uint8_t key) {
@@ -55,8 +54,8 @@ void StuffKeys(std::string_view keys) {
     if (keys.empty()) return;
     // The PC stored the first key until the keyboard reported it waiting. A store that the
     // system refuses is not repeated, so a refused key can never hang the program.
-    if (!plat::LocalKeyWaiting()) plat::StuffKey(static_cast<std::uint8_t>(keys[0]), 0);
-    for (char c : keys.substr(1)) plat::StuffKey(static_cast<std::uint8_t>(c), 0);
+    if (!vantor::LocalKeyWaiting()) vantor::StuffKey(static_cast<std::uint8_t>(keys[0]), 0);
+    for (char c : keys.substr(1)) vantor::StuffKey(static_cast<std::uint8_t>(c), 0);
 }
 
 void TakeStartPosition() {
@@ -72,7 +71,7 @@ void TakeStartPosition() {
     Menu.StartKey = key;
     // A position lasts until the next start of this menu on this node; a file that has
     // already gone with the others is no error.
-    plat::FileDelete(PositionFile);
+    vantor::FileDelete(PositionFile);
 }
 
 void StartMenu() {
@@ -86,7 +85,7 @@ void StartMenu() {
     Navigating = true;
     ExemptExit = false;
 
-    const std::string menuName = plat::Param(1);
+    const std::string menuName = vantor::Param(1);
     ScriptFile = vantor::AddBackslash(vantor::ProgramDir) + menuName + ".LUM";
     PositionFile = vantor::AddBackslash(vantor::NodeDir) + menuName + ".POS";
     ParseMenuScript();
@@ -109,7 +108,8 @@ void RedrawMenu() {
         vantor::MoveCursor(info.Column, info.Row);
         vantor::OutputText(item.Info);
         if (info.Width > 0)
-            vantor::OutputText(vantor::RepeatChar(' ', info.Width + info.Column - plat::WhereX()));
+            vantor::OutputText(
+                vantor::RepeatChar(' ', info.Width + info.Column - vantor::WhereX()));
     }
     if (Previous == -1) Previous = Current;
     const MenuItem& old = Menu.Items[Previous];
@@ -174,7 +174,7 @@ void MenuLoop() {
             Key = vantor::PollKey(ExtKey);
             bool idle = Key == 0 && ExtKey == 0;
             HandleMenuKey();
-            if (idle && Navigating) plat::IdleWait(kIdleSliceMs);
+            if (idle && Navigating) vantor::IdleWait(kIdleSliceMs);
         }
         if (!vantor::Online) vantor::EngineShutdown();
         if (ExemptExit) LeaveWithKey(Key);

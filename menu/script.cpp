@@ -6,7 +6,6 @@
 #include <string>
 
 #include "engine/vantor.h"
-#include "platform/platform.h"  // file reading and the console, until the engine offers them
 
 namespace lumora {
 
@@ -281,7 +280,7 @@ void ParseMenuScriptText(std::string_view text, MenuScript& menu, std::vector<Sc
 
 void ParseMenuScript() {
     std::vector<std::uint8_t> bytes;
-    bool opened = plat::ReadWholeFile(ScriptFile, bytes);
+    bool opened = vantor::ReadWholeFile(ScriptFile, bytes);
     ScriptNotes.clear();
     if (opened) {
         std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -289,10 +288,10 @@ void ParseMenuScript() {
     }
     if (opened && Menu.LastItem >= 0) return;
     // A menu needs at least one item; without one there is nothing to run.
-    plat::ConsoleLine(opened ? "\xfe No Menu Items in Configuration file."
-                             : "\xfe Configuration file not found.");
-    plat::ConsoleLine("> " + vantor::UpperCase(ScriptFile));
-    plat::Exit(0);
+    vantor::ConsoleLine(opened ? "\xfe No Menu Items in Configuration file."
+                               : "\xfe Configuration file not found.");
+    vantor::ConsoleLine("> " + vantor::UpperCase(ScriptFile));
+    vantor::Exit(0);
 }
 
 }  // namespace lumora

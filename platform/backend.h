@@ -15,7 +15,7 @@
 namespace plat {
 
 class Backend {
-public:
+  public:
     virtual ~Backend() = default;
 
     // Clock.

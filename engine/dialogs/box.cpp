@@ -65,8 +65,7 @@ void WriteWindowCells(int x, int y, std::string_view text, std::uint8_t attr) {
     if (y < 1 || y > w.bottom - w.top + 1 || x < 1) return;
     const int room = w.right - w.left + 1 - (x - 1);
     if (room <= 0) return;
-    WriteCells(w.left + x - 1, w.top + y - 1, text.substr(0, static_cast<std::size_t>(room)),
-               attr);
+    WriteCells(w.left + x - 1, w.top + y - 1, text.substr(0, static_cast<std::size_t>(room)), attr);
 }
 
 void DrawBox(int x1, int y1, int x2, int y2, std::string_view title) {

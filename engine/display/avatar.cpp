@@ -107,56 +107,30 @@ void ClearScreenEffect() {
     RemoteMoveCursor(1, 1);
 }
 
-}  // namespace
-
-bool AvatarLeadByte(std::uint8_t c) {
-    return c == kCtrlV || c == kCtrlY || c == kFormFeed;
+bool FormFeed(std::string& text) {
+    plat::SetTextAttr(kFormFeedAttr);
+    plat::ClrScr();
+    Finish(text, 1, ClearScreenEffect);
+    return true;
 }
 
-bool AvatarSequenceIncomplete(std::string_view text) {
-    if (text.empty()) return false;
-    const std::uint8_t lead = static_cast<std::uint8_t>(text[0]);
-    if (lead == kCtrlY) return text.size() < 3;
-    if (lead != kCtrlV) return false;
-    if (text.size() < 2) return true;
-    const AvatarCode* code = FindCtrlV(static_cast<std::uint8_t>(text[1]));
-    if (code == nullptr) return false;
-    const std::size_t wanted = code->second == 1 ? kColourLookahead : code->length;
-    return text.size() < wanted;
+// The three bytes become `count` copies of the character at the head of the text, which
+// the pipeline then passes on as text to every caller.
+bool Repeat(std::string& text) {
+    // A repeat cut short by the end of the text repeats nothing.
+    if (text.size() < 3) {
+        text.clear();
+        return true;
+    }
+    const std::uint8_t ch = At(text, 1);
+    const std::size_t count = At(text, 2);
+    text.erase(0, 3);
+    // Copies of the repeat code itself would expand without end; they are dropped.
+    if (ch != kCtrlY) text.insert(0, count, static_cast<char>(ch));
+    return true;
 }
 
-bool LocalAvatarSequence(std::string& text) {
-    if (text.empty()) return false;
-    const std::uint8_t lead = At(text, 0);
-
-    if (lead == kFormFeed) {
-        plat::SetTextAttr(kFormFeedAttr);
-        plat::ClrScr();
-        Finish(text, 1, ClearScreenEffect);
-        return true;
-    }
-
-    if (lead == kCtrlY) {
-        // A repeat cut short by the end of the text repeats nothing.
-        if (text.size() < 3) {
-            text.clear();
-            return true;
-        }
-        const std::uint8_t ch = At(text, 1);
-        const std::size_t count = At(text, 2);
-        text.erase(0, 3);
-        if (ch == kCtrlY) {
-            // Repeated repeat codes would expand without end; they are shown as text.
-            const std::string copies(count, static_cast<char>(ch));
-            plat::ConsoleWrite(copies);
-            SendRemote(copies);
-        } else {
-            text.insert(0, count, static_cast<char>(ch));
-        }
-        return true;
-    }
-
-    if (lead != kCtrlV) return false;
+bool CtrlV(std::string& text) {
     // A Ctrl-V at the very end of the text is a code cut short: it is dropped.
     if (text.size() < 2) {
         text.clear();
@@ -173,6 +147,42 @@ bool LocalAvatarSequence(std::string& text) {
     code->apply(text);
     Finish(text, code->length, code->translate);
     return true;
+}
+
+struct AvatarLead {
+    std::uint8_t lead;
+    bool (*handle)(std::string& text);
+};
+
+const AvatarLead kLeads[] = {{kFormFeed, FormFeed}, {kCtrlY, Repeat}, {kCtrlV, CtrlV}};
+
+}  // namespace
+
+bool AvatarLeadByte(std::uint8_t c) {
+    for (const AvatarLead& lead : kLeads) {
+        if (lead.lead == c) return true;
+    }
+    return false;
+}
+
+bool AvatarSequenceIncomplete(std::string_view text) {
+    if (text.empty()) return false;
+    const std::uint8_t lead = static_cast<std::uint8_t>(text[0]);
+    if (lead == kCtrlY) return text.size() < 3;
+    if (lead != kCtrlV) return false;
+    if (text.size() < 2) return true;
+    const AvatarCode* code = FindCtrlV(static_cast<std::uint8_t>(text[1]));
+    if (code == nullptr) return false;
+    const std::size_t wanted = code->second == 1 ? kColourLookahead : code->length;
+    return text.size() < wanted;
+}
+
+bool LocalAvatarSequence(std::string& text) {
+    if (text.empty()) return false;
+    for (const AvatarLead& lead : kLeads) {
+        if (lead.lead == At(text, 0)) return lead.handle(text);
+    }
+    return false;
 }
 
 }  // namespace vantor

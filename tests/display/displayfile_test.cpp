@@ -123,7 +123,9 @@ TEST_F(DisplayFiles, CallEndingDuringTheDisplayEndsTheSession) {
     // The wait for Enter runs the watchdog, which hangs up at once with no idle time
     // allowed; the text behind the wait then leads into the shut-down.
     SetNumber(ConfigRa.bytes, configra::InactivityLimit, 0);
-    WriteFile("prog/WAIT.ASC", "before\x01" "after");
+    WriteFile("prog/WAIT.ASC",
+              "before\x01"
+              "after");
     EXPECT_EXIT(ShowDisplayFile("WAIT", 0), ::testing::ExitedWithCode(0), "");
 }
 

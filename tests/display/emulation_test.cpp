@@ -139,7 +139,8 @@ TEST_F(Emulation, RepeatedRepeatCodesDoNotExpandWithoutEnd) {
     std::string text = std::string("\x19\x19\x19", 3) + "end";
     ASSERT_TRUE(LocalAvatarSequence(text));
     EXPECT_EQ(text, "end");
-    EXPECT_EQ(Row(1).size(), 25u);
+    EXPECT_EQ(Row(1), "");
+    EXPECT_EQ(Caller(), "");
 }
 
 TEST_F(Emulation, ColourFollowedByFormFeedBeeps) {

@@ -90,6 +90,12 @@ TEST_F(Prompts, PromptsTheFileDoesNotHoldGiveTheColourCodeAlone) {
     path = WriteFile("beyond.ral", Word(1) + Word(9000));
     SetString(LanguageRa.bytes, languagera::LanguageDefFile, path);
     EXPECT_EQ(LanguagePrompt(1), none);
+    // A next prompt that starts before this one leaves this one empty.
+    path = WriteFile("backwards.ral", Word(2) + Word(6) + Word(4) +
+                                          "\x1e"
+                                          "text");
+    SetString(LanguageRa.bytes, languagera::LanguageDefFile, path);
+    EXPECT_EQ(LanguagePrompt(1), kK + "[1E");
 }
 
 }  // namespace

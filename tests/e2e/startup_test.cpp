@@ -87,20 +87,6 @@ TEST_F(Startup, MissingVariableAndDropFilesReportedTogether) {
     EXPECT_EQ(run.console.substr(run.console.size() - kDown.size()), kDown);
 }
 
-TEST_F(Startup, SessionEndsAndWritesExitInfoBack) {
-    Board("[EXITINFO.BBS]\nBaudRate = 0\nStatusPage = 1\n");
-    std::ofstream(root / "node1" / "RA.LOG") << "";
-    const std::string before = ReadText(root / "node1" / "EXITINFO.BBS");
-    const ProgramRun run = Lumora("MAIN " + Node(), System());
-    EXPECT_EQ(run.exitCode, 0) << run.console;
-    EXPECT_EQ(run.console, kTitle);
-    EXPECT_EQ(ReadText(root / "node1" / "EXITINFO.BBS"), before);
-    const std::string log = ReadText(root / "node1" / "RA.LOG");
-    EXPECT_NE(log.find(" 21-Dec 15:07:00 RA01 Hollinworth Engine terminated.\r\n"),
-              std::string::npos)
-        << log;
-}
-
 TEST_F(Startup, SetupSwitchEndsWithZero) {
     const ProgramRun run = Lumora("/setup", "");
     EXPECT_EQ(run.exitCode, 0);

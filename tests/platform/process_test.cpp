@@ -417,12 +417,20 @@ TEST(PtyHelper, EndTheSessionAbruptly) {
     plat::Exit(plat::HangupSignalled() ? 9 : 0);
 }
 
+// A fault goes on to the handler that was there before: under AddressSanitizer its report,
+// which ends the process with 1.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr const char* kSegvStatus = "1";
+#else
+constexpr const char* kSegvStatus = "139";
+#endif
+
 TEST(ConsoleOnTheTerminal, TerminalIsRestoredOnEveryWayOut) {
     struct Case {
         const char* how;
         const char* status;
     } cases[] = {
-        {"exit", "0"}, {"abort", "134"}, {"segv", "139"}, {"term", "9"}, {"runtime", "101"}};
+        {"exit", "0"}, {"abort", "134"}, {"segv", kSegvStatus}, {"term", "9"}, {"runtime", "101"}};
     for (const Case& c : cases) {
         std::string out =
             RunOnPty(std::string("HOW=") + c.how +

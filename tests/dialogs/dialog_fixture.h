@@ -1,0 +1,104 @@
+// Shared set-up of the dialog tests: the fake platform behind a thin backend that, like
+// the real keyboard layer, toggles the Insert state when the Insert key is read and keeps
+// every cursor shape that was set; CONFIG.RA colours that tell the parts of a box apart.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/bbsfiles/sysfiles.h"
+#include "engine/core/session.h"
+#include "platform/backend.h"
+#include "platform/platform.h"
+#include "tests/support/fake_platform.h"
+
+namespace dialogtest {
+
+constexpr std::uint8_t kInsScan = 0x52;
+
+class KeyboardBackend final : public plat::Backend {
+  public:
+    KeyboardBackend() : previous_(&plat::CurrentBackend()) { plat::SetBackend(this); }
+    ~KeyboardBackend() override { plat::SetBackend(previous_); }
+    vantor_test::FakePlatform fake;
+    std::vector<std::pair<int, int>> shapes;
+
+    plat::DateTime Now() override { return fake.Now(); }
+    std::uint64_t MonotonicMs() override { return fake.MonotonicMs(); }
+    void Delay(unsigned ms) override { fake.Delay(ms); }
+    void IdleWait(unsigned ms) override { fake.IdleWait(ms); }
+    void Tone(unsigned f, unsigned ms) override { fake.Tone(f, ms); }
+    bool HasLocalConsole() override { return true; }
+    bool LocalKeyWaiting() override { return fake.LocalKeyWaiting(); }
+    std::uint8_t LocalReadKey() override {
+        const std::uint8_t k = fake.LocalReadKey();
+        if (extendedNext_ && k == kInsScan) plat::SetShiftFlags(plat::ShiftFlags() ^ 0x80);
+        extendedNext_ = !extendedNext_ && k == 0;
+        return k;
+    }
+    bool StuffKey(std::uint8_t ch, std::uint8_t scan) override { return fake.StuffKey(ch, scan); }
+    void RefreshScreen() override {}
+    void SetCursorShape(int a, int b) override { shapes.emplace_back(a, b); }
+    void ConsoleLine(std::string_view text) override { fake.ConsoleLine(text); }
+    std::uint16_t FossilInit(std::uint16_t p) override { return fake.FossilInit(p); }
+    void FossilDeinit(std::uint16_t p) override { fake.FossilDeinit(p); }
+    std::uint8_t FossilStatus(std::uint16_t p) override { return fake.FossilStatus(p); }
+    void FossilTransmit(std::uint16_t p, std::uint8_t b) override { fake.FossilTransmit(p, b); }
+    std::uint8_t FossilReceive(std::uint16_t p) override { return fake.FossilReceive(p); }
+    std::uint16_t FossilPeek(std::uint16_t p) override { return fake.FossilPeek(p); }
+    void FossilSetDtr(std::uint16_t p, bool raise) override { fake.FossilSetDtr(p, raise); }
+    void FlushOutput() override {}
+    int RunCommand(std::string_view line) override { return fake.RunCommand(line); }
+    int RunShell() override { return fake.RunShell(); }
+    [[noreturn]] void Exit(int code) override { fake.Exit(code); }
+
+  private:
+    plat::Backend* previous_;
+    bool extendedNext_ = false;
+};
+
+// Colours: frame 15 on 1, window 0 on 7, bar 14 on 4, input 11 on 0.
+constexpr std::uint8_t kFrameAttr = 0x1F;
+constexpr std::uint8_t kWindowAttr = 0x70;
+constexpr std::uint8_t kBarAttr = 0x4E;
+
+class DialogTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::memset(vantor::ConfigRa.bytes, 0, vantor::kConfigSize);
+        SetConfig(vantor::configra::FrameTextColour, 15);
+        SetConfig(vantor::configra::FrameBackColour, 1);
+        SetConfig(vantor::configra::WindowTextColour, 0);
+        SetConfig(vantor::configra::WindowBackColour, 7);
+        SetConfig(vantor::configra::BarTextColour, 14);
+        SetConfig(vantor::configra::BarBackColour, 4);
+        SetConfig(vantor::configra::InputTextColour, 11);
+        SetConfig(vantor::configra::InputBackColour, 0);
+        vantor::RemoteActive = false;
+        vantor::FossilPort = 0;
+    }
+    void TearDown() override { vantor::RemoteActive = false; }
+
+    static void SetConfig(const vantor::FieldDesc& f, int v) {
+        vantor::SetNumber(vantor::ConfigRa.bytes, f, v);
+    }
+    // Every cell of the screen holds `ch` in attribute 0x17, so what a widget leaves alone
+    // shows.
+    static void FillScreen(char ch) {
+        std::uint8_t* v = plat::VideoMemory();
+        for (int i = 0; i < plat::kVideoBytes; i += 2) {
+            v[i] = static_cast<std::uint8_t>(ch);
+            v[i + 1] = 0x17;
+        }
+    }
+    // An extended key as the keyboard gives it: 0, then the scan code.
+    static std::string Ext(std::uint8_t scan) { return std::string(1, '\0') + char(scan); }
+
+    KeyboardBackend keys;
+};
+
+}  // namespace dialogtest
