@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "platform/internal.h"
 #include "platform/platform.h"
@@ -217,8 +218,8 @@ void FlushLine(Line& l) {
     const std::int64_t start = RealMs();
     std::int64_t progress = start;
     std::size_t off = 0;
-    std::unique_ptr<NonBlocking> nb;
-    if (!l.outSocket) nb = std::make_unique<NonBlocking>(l.out);
+    std::optional<NonBlocking> nb;
+    if (!l.outSocket) nb.emplace(l.out);
     while (off < l.output.size()) {
         const char* p = l.output.data() + off;
         const std::size_t len = l.output.size() - off;

@@ -32,11 +32,11 @@ TEST_F(DialogTest, PickListKeys) {
         int choice;
     };
     const Case cases[] = {
-        {2, Ext(kDown) + "\r", 13, 0},                 // the last wraps to the first
-        {0, Ext(kUp) + "\r", 13, 2},                   // the first wraps to the last
-        {1, Ext(kDown) + "\x1b", 27, 2},               // Escape ends too
-        {1, "a" + Ext(0x4B) + " \t" + "\r", 13, 1},   // other keys do nothing
-        {-1, "\r", 13, -1},                            // nothing selected at first
+        {2, Ext(kDown) + "\r", 13, 0},               // the last wraps to the first
+        {0, Ext(kUp) + "\r", 13, 2},                 // the first wraps to the last
+        {1, Ext(kDown) + "\x1b", 27, 2},             // Escape ends too
+        {1, "a" + Ext(0x4B) + " \t" + "\r", 13, 1},  // other keys do nothing
+        {-1, "\r", 13, -1},                          // nothing selected at first
         {-1, Ext(kDown) + "\r", 13, 0},
         {7, Ext(kUp) + "\r", 13, 2},
     };

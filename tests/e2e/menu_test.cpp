@@ -244,3 +244,32 @@ TEST(MenuEndToEnd, HangupSignalEndsTheSessionThroughItsShutdown) {
 }
 
 }  // namespace
+
+namespace {
+
+// The door started from a shell on the sysop's terminal, as a board starts it: keys from
+// the local keyboard drive the menu too, and the key of the item that ends the door is
+// read by that shell once the door has ended.
+TEST(MenuEndToEnd, LocalKeysDriveTheMenuAndTheShellReadsTheExitKey) {
+    MenuBoard b("Attributes1 = 0x08\n");
+    ASSERT_TRUE(b.board.ok) << b.board.error;
+    DoorOptions o = b.Options();
+    o.localConsole = true;
+    o.env["VANTOR_KEYBUF"] = "tty";
+    o.env["VANTOR_CONSOLE"] = "tty";
+    o.env["TERM"] = "xterm";
+    o.args = {"-c", "\"$0\" MAIN \"$1\"; echo \"EXIT[$?]\"; read -r -n 1 key; echo \"GOT[$key]\"",
+              b.program + "lumora", b.board.nodeDir};
+    o.program = "/bin/bash";  // bash, for a read of one key without Enter
+    DoorProcess door;
+    ASSERT_TRUE(door.Start(o)) << door.Error();
+    ASSERT_TRUE(WaitForBar(door)) << door.ErrorOutput();
+    door.LocalSend("\x1b[B");  // the sysop's cursor-down
+    EXPECT_TRUE(WaitForBar(door, 4)) << "local cursor keys move the bar on both screens";
+    door.LocalSend("b");  // Bravo's hotkey, an exit item
+    EXPECT_TRUE(door.WaitForLocal("EXIT[0]")) << door.LocalReceived();
+    EXPECT_TRUE(door.WaitForLocal("GOT[b]")) << ::testing::PrintToString(door.LocalReceived().substr(door.LocalReceived().size() > 300 ? door.LocalReceived().size() - 300 : 0));
+    EXPECT_EQ(door.Wait(), 0);
+}
+
+}  // namespace

@@ -39,7 +39,8 @@ std::string ScreenDump(int firstRow, int lastRow) {
     for (int row = firstRow; row <= lastRow; ++row) {
         out += RowLabel(row);
         for (int col = 0; col < plat::kScreenCols; ++col) {
-            plat::cp437::AppendUtf8(out, plat::cp437::ToUnicode(video[((row - 1) * plat::kScreenCols + col) * 2]));
+            plat::cp437::AppendUtf8(
+                out, plat::cp437::ToUnicode(video[((row - 1) * plat::kScreenCols + col) * 2]));
         }
         out += '\n';
     }
