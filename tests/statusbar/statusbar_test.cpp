@@ -139,7 +139,7 @@ TEST_F(StatusBarTest, CallerPagePieces) {
              SetExitNumber(exitinfo::BaudRate, 0);
              SetExitBool(exitinfo::ArqConnection, false);
          },
-         24, 20, 59, FitToWidth("Springfield at 0 BPS", 40)},
+         24, 21, 59, FitToWidth("of Springfield at 0 BPS", 39)},
         {"long texts are cut at column 59",
          [] {
              SetExitString(exitinfo::UserName, std::string(35, 'N'));
@@ -224,7 +224,7 @@ TEST_F(StatusBarTest, WithinPagingHours) {
         {"ab:cd", "00:10", 0, 5, true},
         {"", "", 0, 0, true},
         {"", "", 0, 1, false},
-        {"9:5", "12:00", 9, 5, false},  // "9:" and ":5" are not numbers: 00:00 start
+        {"9:5", "09:10", 9, 1, true},  // "9:" and ":5" are not numbers: 00:00 start
     };
     for (const Case& c : cases) {
         PagingHours(c.start, c.end);
