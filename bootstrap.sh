@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The two set-up commands of the README:
 #   ./bootstrap.sh demo   builds Lumora and runs it on the bundled sample board
+#                         (add --telnet PORT to let a caller in on 127.0.0.1:PORT)
 #   ./bootstrap.sh test   builds everything with the sanitizers and runs every test
 # On a fresh Debian machine it installs what it needs through apt-get when run as root,
 # and otherwise stops with the one apt-get line to run.
@@ -35,7 +36,8 @@ case "${1:-}" in
     need_packages
     cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOR_TESTS=OFF >/dev/null
     cmake --build build -j "$jobs"
-    exec "$here/board/run-sample.sh" "$here/build"
+    shift
+    exec "$here/board/run-sample.sh" "$here/build" "$@"
     ;;
   test)
     need_packages

@@ -62,7 +62,10 @@ class StatusBarTest : public ::testing::Test {
         SetExitNumber(exitinfo::Security, 100);
         SetExitNumber(exitinfo::TimeRemaining, 45);
     }
-    void TearDown() override { SetSettingsByte(kStartupFiles2Byte, saved_); }
+    void TearDown() override {
+        SetSettingsByte(kStartupFiles2Byte, saved_);
+        RemoteActive = false;
+    }
 
     static void Config(const FieldDesc& f, int v) { SetNumber(ConfigRa.bytes, f, v); }
     // The same paging hours on every day but today (Saturday in the fake), which gets
@@ -335,6 +338,7 @@ TEST_F(StatusBarTest, InterruptedOutputFindsItsStateAgain) {
     for (int page = 1; page <= 10; ++page) {
         SetUp();
         SetExitString(exitinfo::Location, "A\r\nB\a\bC");
+        RemoteActive = true;
         FillRows(1, 23, '.');
         plat::GotoXY(17, 9);
         plat::SetTextAttr(0x4E);
@@ -348,6 +352,7 @@ TEST_F(StatusBarTest, InterruptedOutputFindsItsStateAgain) {
             ASSERT_EQ(FakePlatform::ScreenRow(row), std::string(80, '.')) << page << " " << row;
     }
     EXPECT_TRUE(fake.Tones().empty());
+    EXPECT_EQ(fake.CallerReceived(), "");  // the caller never sees the bar
 }
 
 TEST_F(StatusBarTest, CursorStaysInsideAShrunkWindow) {
