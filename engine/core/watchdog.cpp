@@ -15,7 +15,6 @@
 #include "engine/term/fossil.h"
 #include "engine/term/output.h"
 #include "engine/term/screensave.h"
-#include "engine/util/colour.h"
 #include "platform/platform.h"
 
 namespace vantor {
@@ -69,11 +68,7 @@ void MinuteStep(std::uint16_t clockMinute) {
     Online = false;
     plat::SetWindow(1, 1, plat::kScreenCols, plat::kScreenRows);
     WriteLogLine('!', "Carrier Lost.");
-    DrawBox(30, 11, 49, 15, " Error ");
-    plat::GotoXY(32, 13);
-    plat::SetTextAttr(ColourPair(ConfigNumber(configra::WindowTextColour),
-                                 ConfigNumber(configra::WindowBackColour)));
-    plat::ConsoleWrite("  Carrier Lost  ");
+    DrawNotice(" Error ", "  Carrier Lost  ");
     plat::Delay(1000);
     EngineShutdown();
 }
