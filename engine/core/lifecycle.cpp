@@ -8,6 +8,7 @@
 #include "engine/bbsfiles/sysfiles.h"
 #include "engine/core/session.h"
 #include "engine/core/settings.h"
+#include "engine/core/setupscreen.h"
 #include "engine/display/prompts.h"
 #include "engine/statusbar/statusbar.h"
 #include "engine/term/fossil.h"
@@ -158,7 +159,7 @@ void EngineStartup() {
 
     const std::string first = plat::Param(1);
     if (UpperCase(first) == "/SETUP") {
-        // The setup screen comes here; until it exists the switch just ends the program.
+        EngineSetupScreen();
         plat::Exit(0);
     }
     if (first.empty() || first.find('?') != std::string::npos) {

@@ -13,14 +13,15 @@
 #include "engine/bbsfiles/areafiles.h"
 #include "engine/bbsfiles/exitinfo.h"
 #include "engine/bbsfiles/sysfiles.h"
-#include "engine/core/lifecycle.h"
 #include "engine/core/session.h"
 #include "engine/core/watchdog.h"
 #include "engine/display/displayfile.h"
 #include "engine/display/prompts.h"
 #include "engine/display/sequences.h"
 #include "engine/shell/runcommand.h"
+#include "engine/sysop/hangup.h"
 #include "engine/sysop/hotkeys.h"
+#include "engine/sysop/security.h"
 #include "engine/term/fossil.h"
 #include "engine/term/input.h"
 #include "engine/term/output.h"
@@ -60,16 +61,6 @@ constexpr std::size_t kLongestCode = 300;
 
 const char* const kWeekdayFullNames[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                           "Thursday", "Friday", "Saturday"};
-
-// PENDING: stand-ins until the hang-up and security modules exist.
-[[noreturn]] void HangUp() {
-    SetDtr(false);
-    Online = false;
-    EngineShutdown();
-}
-std::int32_t MinutesToEvent() {
-    return 0;
-}
 
 // ---- values ------------------------------------------------------------------------
 

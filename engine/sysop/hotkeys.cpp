@@ -1,8 +1,181 @@
-// The sysop's console keys. No key is bound yet.
+// The sysop's console keys: a table from scan code to action, and the small actions that
+// live entirely here (time adjustment, sysop-next, status pages, line noise, the shell
+// key, the function keys and the immediate termination).
 #include "engine/sysop/hotkeys.h"
+
+#include <cstdint>
+#include <string>
+
+#include "engine/bbsfiles/activitylog.h"
+#include "engine/bbsfiles/exitinfo.h"
+#include "engine/bbsfiles/sysfiles.h"
+#include "engine/core/session.h"
+#include "engine/display/displayfile.h"
+#include "engine/display/prompts.h"
+#include "engine/shell/runcommand.h"
+#include "engine/statusbar/statusbar.h"
+#include "engine/sysop/chat.h"
+#include "engine/sysop/hangup.h"
+#include "engine/sysop/security.h"
+#include "engine/sysop/usereditor.h"
+#include "engine/term/output.h"
+#include "engine/term/screensave.h"
+#include "platform/platform.h"
 
 namespace vantor {
 
-void HandleSysopKey(std::uint8_t /*scan*/) {}
+namespace {
+
+constexpr std::uint8_t kShellSlot = 15;
+constexpr std::uint8_t kFunctionKeySlot = 12;
+constexpr std::uint16_t kPromptShellOut = 72;
+constexpr std::uint16_t kPromptShellBack = 73;
+constexpr std::uint8_t kWarningDue = 0x01;  // WatchFlags bit 0
+constexpr std::uint32_t kMaxMinutes = 0xFFFF;
+constexpr int kFunctionKeys = 10;
+
+void ShowPage(std::uint8_t page) {
+    SetExitNumber(exitinfo::StatusPage, page);
+    DrawStatusBar();
+}
+
+// A 16-bit count that stops at its top rather than wrapping round to no time at all.
+void AddMinute() {
+    const std::uint32_t t = ExitNumber(exitinfo::TimeRemaining);
+    if (t < kMaxMinutes) SetExitNumber(exitinfo::TimeRemaining, t + 1);
+    ShowPage(1);
+}
+
+void TakeMinute() {
+    std::uint32_t t = ExitNumber(exitinfo::TimeRemaining);
+    if (t > 0) SetExitNumber(exitinfo::TimeRemaining, --t);
+    SetExitNumber(exitinfo::StatusPage, 1);
+    if (t >= 1 && t <= 3 && !(WatchFlags & kWarningDue)) WatchFlags |= kWarningDue;
+    DrawStatusBar();
+}
+
+void TimeUpKey(bool reservedKey) {
+    if (reservedKey == CursorKeysReserved) AddMinute();
+}
+void TimeDownKey(bool reservedKey) {
+    if (reservedKey == CursorKeysReserved) TakeMinute();
+}
+
+void ToggleSysopNext() {
+    SetExitBool(exitinfo::SysopNextOn, !ExitBool(exitinfo::SysopNextOn));
+    ShowPage(1);
+}
+
+void SendLineNoise() {
+    const plat::DateTime now = plat::Now();
+    const auto seed = static_cast<std::uint32_t>(
+        ((now.hour * 60 + now.minute) * 60 + now.second) * 100 + now.hundredths);
+    const std::string noise = LineNoise(seed);
+    if (noise.empty()) return;
+    SendRemote(noise);
+    plat::ConsoleWrite(noise);
+}
+
+void DosShell() {
+    SaveScreen(kShellSlot);
+    OutputText("\r\n");
+    OutputText(LanguagePrompt(kPromptShellOut));
+    RunCommand("");
+    OutputText("\r\n\r\n");
+    OutputText(LanguagePrompt(kPromptShellBack));
+    OutputText("\x01");
+    RestoreScreen(kShellSlot, true);
+}
+
+void SysopFunctionKey(int k) {
+    const std::string entry = ConfigString(configra::SysopFunctionKeys, k - 1);
+    if (entry.empty()) return;
+    SaveScreen(kFunctionKeySlot);
+    if (entry[0] == '#') {
+        ShowDisplayFile(std::string_view(entry).substr(1), 0);
+    } else if (entry[0] != '?') {
+        RunCommand(entry);
+    }
+    RestoreScreen(kFunctionKeySlot, true);
+}
+
+[[noreturn]] void TerminateAtOnce() {
+    WriteLogLine('!', "Sysop terminated with ALT-X");
+    plat::SetTextAttr(7);
+    plat::ClrScr();
+    plat::ConsoleWrite("\xFE Returning to DOS...\r\n\r\n");
+    plat::Exit(255);
+}
+
+// Dialogs run with the caller's clock stopped; it runs again afterwards whatever it was.
+template <void (*Action)()>
+void Frozen() {
+    TimerFrozen = true;
+    Action();
+    TimerFrozen = false;
+}
+
+void SecurityFromHotkey() {
+    SecurityDialog(true);
+}
+
+struct KeyBinding {
+    std::uint8_t first;  // a range of scan codes, both ends included
+    std::uint8_t last;
+    void (*action)(std::uint8_t scan);
+};
+
+const KeyBinding kBindings[] = {
+    {0x3B, 0x44, [](std::uint8_t s) { ShowPage(static_cast<std::uint8_t>(s - 0x3A)); }},
+    {0x48, 0x48, [](std::uint8_t) { TimeUpKey(false); }},
+    {0x49, 0x49, [](std::uint8_t) { TimeUpKey(true); }},
+    {0x50, 0x50, [](std::uint8_t) { TimeDownKey(false); }},
+    {0x51, 0x51, [](std::uint8_t) { TimeDownKey(true); }},
+    {0x2D, 0x2D, [](std::uint8_t) { TerminateAtOnce(); }},
+    {0x13, 0x13, [](std::uint8_t) { RedrawRemote(); }},
+    {0x18, 0x18, [](std::uint8_t) { Frozen<PagingDialog>(); }},
+    {0x1F, 0x1F, [](std::uint8_t) { Frozen<SecurityFromHotkey>(); }},
+    {0x22, 0x22, [](std::uint8_t) { SendLineNoise(); }},
+    {0x23, 0x23, [](std::uint8_t) { HangUp(); }},
+    {0x24, 0x24, [](std::uint8_t) { DosShell(); }},
+    {0x26, 0x26, [](std::uint8_t) { LockOut(); }},
+    {0x2E, 0x2E, [](std::uint8_t) { SysopChat(); }},
+    {0x31, 0x31, [](std::uint8_t) { ToggleSysopNext(); }},
+    {0x12, 0x12, [](std::uint8_t) { Frozen<UserEditor>(); }},
+    {0x68, 0x71, [](std::uint8_t s) { SysopFunctionKey(s - 0x67); }},
+};
+
+// A small linear congruential generator; only the ranges of the draws matter.
+struct NoiseRandom {
+    std::uint32_t state;
+    std::uint32_t Below(std::uint32_t n) {
+        state = state * 1103515245u + 12345u;
+        return ((state >> 16) & 0x7FFF) % n;
+    }
+};
+
+}  // namespace
+
+std::string LineNoise(std::uint32_t seed) {
+    NoiseRandom random{seed};
+    const std::uint32_t draws = random.Below(4) + 1;
+    std::string noise;
+    for (std::uint32_t i = 0; i < draws; ++i) {
+        const std::uint32_t r = random.Below(160);
+        if (r == 0) continue;
+        noise += static_cast<char>(r <= 31 ? r : (r + 127) % 256);
+    }
+    return noise;
+}
+
+void HandleSysopKey(std::uint8_t scan) {
+    if (scan == 0) return;
+    for (const KeyBinding& b : kBindings) {
+        if (scan >= b.first && scan <= b.last) {
+            b.action(scan);
+            return;
+        }
+    }
+}
 
 }  // namespace vantor

@@ -75,6 +75,13 @@ TEST_F(ControlCodes, ValuesAndFieldWidths) {
          },
          "Tue"},
         {"no event", kK + "V", [] {}, "none"},
+        {"minutes to the event", kK + "...U",
+         [this] {
+             SetExitNumber(exitinfo::EventStatus, 1);
+             SetExitString(exitinfo::EventTime, "16:00");
+             fake_.SetNow({1996, 3, 5, 15, 7, 0});
+         },
+         " 53"},
         {"event", kK + "V",
          [] {
              SetExitNumber(exitinfo::EventStatus, 1);
@@ -276,6 +283,18 @@ TEST_F(ControlCodes, WaitForEnterFromTheSysopWhileTheClockRuns) {
     std::string text = "\x01";
     ASSERT_TRUE(ControlCodeSequence(text, stop));
     EXPECT_GE(idles, 5);
+    EXPECT_FALSE(fake_.LocalKeysLeft());
+}
+
+TEST_F(ControlCodes, SysopKeysWorkDuringTheWaitAndLeaveTheColour) {
+    plat::SetTextAttr(0x1E);
+    fake_.TypeLocalExtended(0x31);  // ALT-N: the sysop-next toggle
+    fake_.TypeLocal("\r");
+    std::uint8_t stop = 0;
+    std::string text = "\x01";
+    ASSERT_TRUE(ControlCodeSequence(text, stop));
+    EXPECT_TRUE(ExitBool(exitinfo::SysopNextOn));
+    EXPECT_EQ(plat::TextAttr(), 0x1E);
     EXPECT_FALSE(fake_.LocalKeysLeft());
 }
 

@@ -1,0 +1,353 @@
+// The setup screen: a fixed screen image built at compile time, fourteen options over the
+// three settings bytes, and the patching of those bytes into the program's own file.
+#include "engine/core/setupscreen.h"
+
+#include <array>
+#include <cstring>
+#include <string_view>
+
+#include "engine/core/lifecycle.h"
+#include "engine/core/session.h"
+#include "engine/core/settings.h"
+#include "engine/dialogs/box.h"
+#include "engine/dialogs/editfield.h"
+#include "engine/dialogs/keyboard.h"
+#include "engine/util/colour.h"
+#include "engine/util/text.h"
+#include "platform/platform.h"
+
+namespace vantor {
+
+namespace {
+
+constexpr std::uint8_t kCtrlEnter = 10;  // Ctrl-Enter arrives as a line feed
+constexpr std::uint8_t kEnter = 13;
+constexpr std::uint8_t kEscape = 27;
+
+constexpr std::uint8_t kGrey = ColourPair(7, 0);
+constexpr std::uint8_t kWhite = ColourPair(15, 0);
+constexpr std::uint8_t kBlue = ColourPair(1, 0);
+constexpr std::uint8_t kCyan = ColourPair(11, 0);
+constexpr std::uint8_t kShadow = ColourPair(8, 0);
+constexpr std::uint8_t kSelected = ColourPair(15, 4);
+
+constexpr char kShade = '\xB1';  // the background's light shade
+constexpr char kDouble = '\xCD';
+constexpr char kSingleSide = '\xB3';
+constexpr char kTopLeft = '\xD5';
+constexpr char kTopRight = '\xB8';
+constexpr char kBottomLeft = '\xD4';
+constexpr char kBottomRight = '\xBE';
+
+// The help line's place in the INFO box; its blanks reach column 72.
+constexpr int kHelpCol = 7;
+constexpr int kHelpRow = 19;
+constexpr int kHelpLastCol = 72;
+
+// The number field of the delay option.
+constexpr int kDelayCol = 60;
+constexpr int kDelayRow = 11;
+constexpr std::uint8_t kDelayDigits = 3;
+
+// One option: which bits it shows, where its label and value stand, and its help line.
+struct SetupOption {
+    std::string_view label;
+    std::string_view help;
+    int byte;          // kStartupFiles1Byte, kStartupFiles2Byte or kExtCharDelayByte
+    std::uint8_t bit;  // the bit a Yes/No option flips; 0 for the number
+    int labelCol;
+    int row;
+    int valueCol;
+};
+
+constexpr int kOptionCount = 14;
+constexpr int kColumnLength = 7;
+
+constexpr SetupOption kOptions[kOptionCount] = {
+    {"MSGINFO .BBS", "Read MSGINFO.BBS at Door Startup?", kStartupFiles1Byte, kLoadMsgInfo, 17, 7,
+     33},
+    {"USERSXI .BBS", "Read USERSXI.BBS at Door Startup?", kStartupFiles1Byte, kLoadUsersXi, 17, 8,
+     33},
+    {"USERON  .BBS", "Read USERON.BBS at Door Startup?", kStartupFiles1Byte, kLoadUserOn, 17, 9,
+     33},
+    {"MESSAGES.R??", "Read MESSAGES.RA & MESSAGES.RDX at Door Startup?", kStartupFiles1Byte,
+     kLoadMessages, 17, 10, 33},
+    {"FILES   .R??", "Read FILES.RA & FILES.RDX at Door Startup?", kStartupFiles1Byte, kLoadFiles,
+     17, 11, 33},
+    {"MGROUPS .R??", "Read MGROUPS.RA & MGROUPS.RDX at Door Startup?", kStartupFiles1Byte,
+     kLoadMsgGroups, 17, 12, 33},
+    {"FGROUPS .R??", "Read FGROUPS.RA & FGROUPS.RDX at Door Startup?", kStartupFiles1Byte,
+     kLoadFileGroups, 17, 13, 33},
+    {"TAGLIST .RA ", "Read TAGLIST.RA at Door Startup?", kStartupFiles2Byte, kLoadTagList, 39, 7,
+     55},
+    {"PROTOCOL.RA ", "Read PROTOCOL.RA at Door Startup?", kStartupFiles2Byte, kLoadProtocol, 39, 8,
+     55},
+    {"PAGESTAT.RA ", "Read PAGESTAT.RA at Door Startup?", kStartupFiles2Byte, kLoadPageStat, 39, 9,
+     55},
+    {"LANGUAGE.RA ", "Read LANGUAGE.RA at Door Startup?", kStartupFiles2Byte, kLoadLanguage, 39, 10,
+     55},
+    {"Ext Char Delay   ", "MilliSeconds to delay for an ANSi/AVT Code after Signature (0-255)",
+     kExtCharDelayByte, 0, 39, kDelayRow, kDelayCol},
+    {"Alias in Statbar ", "Display the Users Alias in Status Bar 1?", kStartupFiles2Byte,
+     kAliasInStatusBarBit, 39, 12, 60},
+    {"Init/Close FOSSIL", "Init/Close the FOSSIL After loading/Closing the door?",
+     kStartupFiles2Byte, kInitCloseFossilBit, 39, 13, 60},
+};
+
+// ---- the fixed screen image ----------------------------------------------------------
+
+using ScreenImage = std::array<std::uint8_t, plat::kVideoBytes>;
+
+constexpr std::size_t CellIndex(int col, int row) {
+    return static_cast<std::size_t>(((row - 1) * plat::kScreenCols + (col - 1)) * 2);
+}
+
+constexpr void Put(ScreenImage& img, int col, int row, std::string_view text, std::uint8_t attr) {
+    for (char c : text) {
+        if (col >= 1 && col <= plat::kScreenCols) {
+            img[CellIndex(col, row)] = static_cast<std::uint8_t>(c);
+            img[CellIndex(col, row) + 1] = attr;
+        }
+        ++col;
+    }
+}
+
+constexpr void Fill(ScreenImage& img, int fromCol, int toCol, int row, char c, std::uint8_t attr) {
+    for (int col = fromCol; col <= toCol; ++col) Put(img, col, row, std::string_view(&c, 1), attr);
+}
+
+// A shadow darkens the cells and leaves their characters.
+constexpr void Darken(ScreenImage& img, int fromCol, int toCol, int row) {
+    for (int col = fromCol; col <= toCol; ++col) img[CellIndex(col, row) + 1] = kShadow;
+}
+
+// "[words]" with grey brackets and white words.
+constexpr void Bracketed(ScreenImage& img, int col, int row, std::string_view words) {
+    Put(img, col, row, "[", kGrey);
+    Put(img, col + 1, row, words, kWhite);
+    Put(img, col + 1 + static_cast<int>(words.size()), row, "]", kGrey);
+}
+
+// A box with double top and bottom lines, single sides, a blank inside and its title in
+// the middle of the top line.
+constexpr void Frame(ScreenImage& img, int x1, int y1, int x2, int y2, std::string_view title,
+                     std::uint8_t attr) {
+    Put(img, x1, y1, std::string_view(&kTopLeft, 1), attr);
+    Fill(img, x1 + 1, x2 - 1, y1, kDouble, attr);
+    Put(img, x2, y1, std::string_view(&kTopRight, 1), attr);
+    const int inside = x2 - x1 - 1;
+    Put(img, x1 + 1 + (inside - static_cast<int>(title.size())) / 2, y1, title, attr);
+    for (int y = y1 + 1; y < y2; ++y) {
+        Put(img, x1, y, std::string_view(&kSingleSide, 1), attr);
+        Fill(img, x1 + 1, x2 - 1, y, ' ', attr);
+        Put(img, x2, y, std::string_view(&kSingleSide, 1), attr);
+    }
+    Put(img, x1, y2, std::string_view(&kBottomLeft, 1), attr);
+    Fill(img, x1 + 1, x2 - 1, y2, kDouble, attr);
+    Put(img, x2, y2, std::string_view(&kBottomRight, 1), attr);
+}
+
+constexpr ScreenImage BuildSetupImage() {
+    ScreenImage img{};
+    Fill(img, 1, plat::kScreenCols, 1, kDouble, kBlue);
+    Bracketed(img, 2, 1, "Hollinworth Engine Setup");
+    Bracketed(img, 57, 1, "v0.2Alpha August 1996");  // ends at column 79
+
+    for (int row = 2; row <= 23; ++row) Fill(img, 1, plat::kScreenCols, row, kShade, kGrey);
+
+    Frame(img, 14, 5, 66, 15, "[OPTIONS]", kCyan);
+    for (const SetupOption& o : kOptions) {
+        Put(img, o.labelCol - 1, o.row, "[", kCyan);
+        Put(img, o.labelCol, o.row, o.label, kWhite);
+        Put(img, o.labelCol + static_cast<int>(o.label.size()), o.row, "] :", kCyan);
+    }
+    Darken(img, 15, 67, 16);
+
+    Frame(img, 5, 18, 75, 20, "[INFO]", kCyan);
+    Darken(img, 6, 76, 21);
+
+    Fill(img, 1, plat::kScreenCols, 24, kDouble, kBlue);
+    Fill(img, 1, plat::kScreenCols, 25, ' ', kGrey);
+    Put(img, 1, 25, " Press [", kGrey);
+    Put(img, 9, 25, "ESC", kWhite);
+    Put(img, 12, 25, "] to cancel or [", kGrey);
+    Put(img, 28, 25, "CTRL-ENTER", kWhite);
+    Put(img, 38, 25, "] to Save.", kGrey);
+    return img;
+}
+
+constexpr ScreenImage kSetupImage = BuildSetupImage();
+
+// ---- the editor --------------------------------------------------------------------
+
+// The three settings bytes as the sysop is changing them.
+using WorkBytes = std::uint8_t[plat::kSettingsBytes];
+
+const SetupOption& Option(int n) {
+    return kOptions[n - 1];
+}
+
+bool IsNumber(const SetupOption& o) {
+    return o.byte == kExtCharDelayByte;
+}
+
+// The number the sysop typed, stored as a byte (300 gives 44); blanks around it are
+// allowed, and a text that is no number gives 0.
+std::uint8_t ByteFromText(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return 0;
+    text = text.substr(first, text.find_last_not_of(' ') - first + 1);
+    unsigned value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return 0;
+        value = (value * 10 + static_cast<unsigned>(c - '0')) % 256;
+    }
+    return static_cast<std::uint8_t>(value);
+}
+
+void WriteValue(const SetupOption& o, const WorkBytes work) {
+    if (IsNumber(o)) {
+        // Two blanks wipe the digits of a longer old number.
+        WriteCells(o.valueCol, o.row, std::to_string(work[o.byte]) + "  ", kGrey);
+    } else {
+        WriteCells(o.valueCol, o.row, (work[o.byte] & o.bit) != 0 ? "Yes" : "No ", kGrey);
+    }
+}
+
+void ChangeOption(const SetupOption& o, WorkBytes work) {
+    if (IsNumber(o)) {
+        const std::string typed = EditField(std::to_string(work[o.byte]), kDelayCol, kDelayRow, 7,
+                                            0, kFieldNumber, kDelayDigits);
+        work[o.byte] = ByteFromText(typed);
+    } else {
+        work[o.byte] = static_cast<std::uint8_t>(work[o.byte] ^ o.bit);
+    }
+}
+
+int MovedOption(int n, std::uint8_t scanCode) {
+    switch (scanCode) {
+        case scan::kDown:
+            return n % kOptionCount + 1;
+        case scan::kUp:
+            return (n + kOptionCount - 2) % kOptionCount + 1;
+        case scan::kLeft:
+        case scan::kRight:
+            return n <= kColumnLength ? n + kColumnLength : n - kColumnLength;
+        default:
+            return n;
+    }
+}
+
+// Redraws what changed: every value after a change (drawn == 0), else the old option's
+// label and value; then the help line and the highlighted label of the selected option.
+void DrawSelection(int selected, int drawn, const WorkBytes work) {
+    if (drawn == 0) {
+        for (const SetupOption& o : kOptions) WriteValue(o, work);
+    } else {
+        const SetupOption& old = Option(drawn);
+        WriteCells(old.labelCol, old.row, old.label, kWhite);
+        WriteValue(old, work);
+    }
+    const SetupOption& o = Option(selected);
+    std::string help(o.help);
+    help.resize(static_cast<std::size_t>(kHelpLastCol - kHelpCol + 1), ' ');
+    WriteCells(kHelpCol, kHelpRow, help, kGrey);
+    WriteCells(o.labelCol, o.row, o.label, kSelected);
+    plat::GotoXY(o.labelCol + static_cast<int>(o.label.size()), o.row);
+}
+
+// The closing lines go to the console's own screen, where they stay to be read after the
+// program has ended.
+void ReportOutcome(bool save, const WorkBytes work) {
+    plat::SetTextAttr(kGrey);
+    plat::ClrScr();
+    plat::RefreshScreen();
+    plat::ConsoleLine(Capped("[" + ProgramTitle + "] by [" + EngineAuthor + "/" +
+                             EngineShortName() + "] " + EngineYear + "."));
+    plat::ConsoleLine("");
+    std::string line = "Engine Setup : ";
+    if (!save) {
+        line += "No Alterations made.";
+    } else {
+        std::string reason;
+        if (PatchOwnFile(kStartupFiles1Byte, work, plat::kSettingsBytes, &reason) == kIoOk) {
+            line += "Patched EXE with New Settings.";
+        } else {
+            line += "EXE NOT patched, settings unchanged (" + reason + ").";
+        }
+    }
+    plat::ConsoleLine(Capped(line));
+}
+
+}  // namespace
+
+void EngineSetupScreen() {
+    plat::SetWindow(1, 1, plat::kScreenCols, plat::kScreenRows);
+    std::memcpy(plat::VideoMemory(), kSetupImage.data(), kSetupImage.size());
+    WorkBytes work = {StartupFiles1(), StartupFiles2(), ExtCharDelay()};
+    int selected = 1;
+    int drawn = 0;  // none: the values are drawn in full
+    std::uint8_t key = 0;
+    while (key != kEscape && key != kCtrlEnter) {
+        key = 0;
+        std::uint8_t scanCode = 0;
+        const bool waiting = plat::LocalKeyWaiting();
+        if (waiting) {
+            key = plat::LocalReadKey();
+            if (key == 0) scanCode = plat::LocalReadKey();
+        } else if (!plat::HasLocalConsole() || plat::HangupSignalled()) {
+            key = kEscape;  // no sysop can answer any more
+        }
+        if (key == kEnter) {
+            ChangeOption(Option(selected), work);
+            drawn = 0;
+        }
+        selected = MovedOption(selected, scanCode);
+        if (selected != drawn) {
+            DrawSelection(selected, drawn, work);
+            drawn = selected;
+        }
+        if (!waiting && key == 0) IdleUntilLocalKey();
+    }
+    ReportOutcome(key == kCtrlEnter, work);
+}
+
+std::string FindOwnPath() {
+    return plat::OwnFilePath();
+}
+
+std::uint16_t PatchOwnFile(int constant, const std::uint8_t* bytes, std::size_t count,
+                           std::string* reason) {
+    // What the program file holds, as far as this process knows: the block as loaded,
+    // then what it last wrote there.
+    static std::string knownPath;
+    static std::uint8_t known[plat::kSettingsBytes];
+
+    if (constant < 0 || static_cast<std::size_t>(constant) > plat::kSettingsBytes ||
+        count > plat::kSettingsBytes - static_cast<std::size_t>(constant) ||
+        (bytes == nullptr && count > 0)) {
+        if (reason) *reason = "the bytes lie outside the settings block";
+        return kIoRangeError;
+    }
+    const std::string path = FindOwnPath();
+    if (path.empty()) {
+        if (reason) *reason = "the program's own file cannot be found";
+        return kIoFileNotFound;
+    }
+    if (path != knownPath) {
+        std::memcpy(known, plat::SettingsBlock(), plat::kSettingsBytes);
+        knownPath = path;
+    }
+    std::uint8_t block[plat::kSettingsBytes];
+    std::memcpy(block, known, plat::kSettingsBytes);
+    if (count > 0) std::memcpy(block + constant, bytes, count);
+    std::string why;
+    if (!plat::PatchSettingsBlock(path, block, &why)) {
+        if (reason) *reason = why;
+        return kIoWriteError;
+    }
+    std::memcpy(known, block, plat::kSettingsBytes);
+    return kIoOk;
+}
+
+}  // namespace vantor

@@ -1,0 +1,44 @@
+// Hang-up and lock-out: the local screen is not saved, since the program ends here.
+#include "engine/sysop/hangup.h"
+
+#include <string>
+
+#include "engine/bbsfiles/exitinfo.h"
+#include "engine/core/lifecycle.h"
+#include "engine/dialogs/box.h"
+#include "engine/display/displayfile.h"
+#include "engine/display/prompts.h"
+#include "engine/statusbar/statusbar.h"
+#include "engine/term/fossil.h"
+#include "engine/term/output.h"
+
+namespace vantor {
+
+namespace {
+
+constexpr std::uint16_t kPromptLockedOut = 74;
+constexpr std::uint16_t kPromptLockedOutReason = 75;
+
+}  // namespace
+
+void HangUp() {
+    DrawNotice("", "Terminating Call");
+    SetDtr(false);
+    EngineShutdown();
+}
+
+void LockOut() {
+    ShowDisplayFile("LOCKOUT", 0);
+    OutputText("\r\n");
+    OutputText(LanguagePrompt(kPromptLockedOut));
+    OutputText("\r\n");
+    OutputText(LanguagePrompt(kPromptLockedOutReason));
+    OutputText("\r\n");
+    DrawNotice("", "Locking Out User");
+    SetExitNumber(exitinfo::Security, 0);
+    DrawStatusBar();
+    SetDtr(false);
+    EngineShutdown();
+}
+
+}  // namespace vantor

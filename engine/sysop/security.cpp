@@ -1,0 +1,148 @@
+// The security dialog moves the caller's remaining time with the daily limit of the new
+// level; the paging dialog switches the sysop's paging mode.
+#include "engine/sysop/security.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/bbsfiles/exitinfo.h"
+#include "engine/bbsfiles/sysfiles.h"
+#include "engine/dialogs/box.h"
+#include "engine/dialogs/editfield.h"
+#include "engine/dialogs/keyboard.h"
+#include "engine/dialogs/picklist.h"
+#include "engine/statusbar/statusbar.h"
+#include "engine/term/output.h"
+#include "engine/term/screensave.h"
+#include "engine/util/colour.h"
+#include "platform/platform.h"
+
+namespace vantor {
+
+namespace {
+
+constexpr std::uint8_t kSecuritySlot = 6;
+constexpr std::uint8_t kPagingSlot = 7;
+constexpr std::uint8_t kSecurityDigits = 5;
+constexpr std::int32_t kMaxWord = 0xFFFF;
+
+const std::array<std::string_view, 3> kPagingLabels = {
+    "  Use Paging Hours  ", "  Turn Paging OFF   ", "  Turn Paging ON    "};
+constexpr std::uint8_t kPagingModes[3] = {'1', '2', '3'};
+
+void FullScreenWindow() {
+    plat::SetWindow(1, 1, plat::kScreenCols, plat::kScreenRows);
+}
+
+// A number of decimal digits after leading blanks; anything else, or nothing, is 0.
+std::int32_t DigitsValue(std::string_view text) {
+    std::size_t i = text.find_first_not_of(' ');
+    if (i == std::string_view::npos) return 0;
+    std::int32_t value = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return 0;
+        value = std::min(value * 10 + (text[i] - '0'), kMaxWord + 1);
+    }
+    return value;
+}
+
+// The daily time limit of the LIMITS.RA record for a level; when the file cannot be read
+// the record in memory stays, and so does its limit.
+std::int32_t TimeLimitOf(std::uint16_t level) {
+    LoadLimits(level);
+    return static_cast<std::int32_t>(LimitsNumber(limitsra::DailyTimeLimit));
+}
+
+std::uint16_t ClampToWord(std::int32_t v) {
+    return static_cast<std::uint16_t>(std::clamp(v, 0, kMaxWord));
+}
+
+// Asks whether the caller, who would have less than nothing left, starts afresh on the
+// new limit: true for Enter and "Y", false for "N".
+bool AskResetTime() {
+    DrawBox(25, 10, 56, 15, " Warning! ");
+    plat::SetWindow(26, 11, 55, 14);
+    plat::SetTextAttr(ColourPair(ConfigNumber(configra::WindowTextColour),
+                                 ConfigNumber(configra::WindowBackColour)));
+    plat::ConsoleWrite("\r\n User will have no time left.\r\n   Reset Users time? (Y/n) ");
+    bool reset = true;
+    for (;;) {
+        const DialogKey k = WaitLocalKey();
+        if (k.ch == 13 || k.ch == 'Y' || k.ch == 'y') break;
+        if (k.ch == 'N' || k.ch == 'n') {
+            reset = false;
+            break;
+        }
+    }
+    FullScreenWindow();
+    return reset;
+}
+
+}  // namespace
+
+std::int16_t MinutesToEvent() {
+    if (ExitNumber(exitinfo::EventStatus) != 1) return 0;
+    const std::string when = ExitString(exitinfo::EventTime);
+    std::int32_t hour = DigitsValue(when.substr(0, 2));
+    const std::int32_t minute = DigitsValue(when.size() >= 2 ? when.substr(when.size() - 2) : when);
+    if (hour == 0) hour = 24;
+    const plat::DateTime now = plat::Now();
+    return static_cast<std::int16_t>((hour - now.hour) * 60 + minute - now.minute);
+}
+
+void SecurityDialog(bool refreshStatusBar) {
+    SaveScreen(kSecuritySlot);
+    FullScreenWindow();
+    const auto oldLevel = static_cast<std::uint16_t>(ExitNumber(exitinfo::Security));
+    const std::int32_t oldLimit = TimeLimitOf(oldLevel);
+
+    DrawBox(26, 11, 55, 15, " Security ");
+    const std::string s0 = std::to_string(oldLevel);
+    const std::string s1 = EditField(
+        s0, 38, 13, static_cast<int>(ConfigNumber(configra::WindowTextColour)),
+        static_cast<int>(ConfigNumber(configra::WindowBackColour)), kFieldNumber, kSecurityDigits);
+    // A level beyond the 16-bit field is taken as the highest there is.
+    const std::uint16_t newLevel = ClampToWord(DigitsValue(s1));
+    SetExitNumber(exitinfo::Security, newLevel);
+    const std::int32_t newLimit = TimeLimitOf(newLevel);
+
+    const std::int32_t used =
+        oldLimit - static_cast<std::int32_t>(ExitNumber(exitinfo::TimeRemaining));
+    std::int32_t remaining = newLimit - used;
+    if (newLimit < used) remaining = AskResetTime() ? newLimit : 0;
+    const std::int16_t toEvent = MinutesToEvent();
+    if (toEvent > 0 && remaining > toEvent) remaining = toEvent;
+    SetExitNumber(exitinfo::TimeRemaining, ClampToWord(remaining));
+    SaveExitInfo();
+
+    SelectLocalWindow();
+    RestoreScreen(kSecuritySlot, false);
+    // Drawn after the restore, which would otherwise put the old level back on the bar.
+    if (s1 != s0 && refreshStatusBar) {
+        SetExitNumber(exitinfo::StatusPage, 1);
+        DrawStatusBar();
+    }
+}
+
+void PagingDialog() {
+    SaveScreen(kPagingSlot);
+    FullScreenWindow();
+    DrawBox(34, 13, 55, 17, " Paging Options ");
+    int current = -1;
+    for (int i = 0; i < 3; ++i)
+        if (PagingMode == kPagingModes[i]) current = i;
+    const PickResult pick = PickList(kPagingLabels, 35, 14, current);
+    // The window goes back before the restore, so that the text scrolls above the status
+    // bar again whichever key ended the list.
+    SelectLocalWindow();
+    RestoreScreen(kPagingSlot, false);
+    if (pick.key != 13 || pick.choice < 0) return;
+    SetPagingMode(kPagingModes[pick.choice]);
+    SetExitNumber(exitinfo::StatusPage, 1);
+    DrawStatusBar();
+}
+
+}  // namespace vantor

@@ -1,0 +1,553 @@
+// The sysop's user editor: a form of the caller's record in three columns of 21 rows, the
+// flag sub-dialog, the password rules, and the choice to keep or throw away the changes.
+#include "engine/sysop/usereditor.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/bbsfiles/exitinfo.h"
+#include "engine/bbsfiles/sysfiles.h"
+#include "engine/core/session.h"
+#include "engine/dialogs/box.h"
+#include "engine/dialogs/editfield.h"
+#include "engine/dialogs/keyboard.h"
+#include "engine/statusbar/statusbar.h"
+#include "engine/sysop/security.h"
+#include "engine/term/output.h"
+#include "engine/term/screensave.h"
+#include "engine/util/colour.h"
+#include "engine/util/flagsets.h"
+#include "engine/util/text.h"
+#include "platform/platform.h"
+
+namespace vantor {
+
+namespace {
+
+constexpr int kItems = 63;
+constexpr int kPerColumn = 21;
+constexpr std::uint8_t kSlotEditor = 4;
+constexpr std::uint8_t kSlotFlags = 5;
+constexpr std::uint8_t kEnter = 13;
+constexpr std::uint8_t kEscape = 27;
+constexpr std::uint8_t kPasswordLength = 15;
+
+constexpr int kItemPassword = 4;
+constexpr int kItemSecurity = 5;
+constexpr int kItemSex = 15;
+constexpr int kItemTimeRemaining = 31;
+constexpr int kItemDateFormat = 35;
+constexpr int kItemFlags = 43;
+constexpr int kItemProtocol = 56;
+
+// How an item shows its value and how the sysop edits it.
+enum class Kind {
+    Text,      // a string field, edited as text
+    Number,    // a numeric field, edited as a number
+    FlagSet,   // one of the flag sets A..D
+    Time,      // a string field, edited as a time
+    Date,      // a string field, edited as a date
+    Password,  // the password rules
+    Security,  // the security dialog
+    Sex,       // toggles
+    DateForm,  // toggles
+    Flags,     // the flag sub-dialog
+    Protocol,  // one character, edited as text
+};
+
+struct Item {
+    const char* label;  // nullptr: no such item
+    Kind kind;
+    const FieldDesc* field;
+    int width;
+};
+
+// The form, indexed by item number; entries left out have no label.
+struct ItemTable {
+    Item items[kItems + 1] = {};
+    ItemTable() {
+        using namespace exitinfo;
+        items[1] = {"    Name : ", Kind::Text, &UserName, 35};
+        items[2] = {"  Handle : ", Kind::Text, &Handle, 35};
+        items[3] = {"Location : ", Kind::Text, &Location, 25};
+        items[4] = {"PassWord : ", Kind::Password, nullptr, 0};
+        items[5] = {"Security : ", Kind::Security, &Security, 5};
+        items[6] = {"   Home# : ", Kind::Text, &HomePhone, 15};
+        items[7] = {"   Data# : ", Kind::Text, &DataPhone, 15};
+        items[8] = {" A Flags : ", Kind::FlagSet, nullptr, 8};
+        items[9] = {" B Flags : ", Kind::FlagSet, nullptr, 8};
+        items[10] = {" C Flags : ", Kind::FlagSet, nullptr, 8};
+        items[11] = {" D Flags : ", Kind::FlagSet, nullptr, 8};
+        items[12] = {"  Credit : ", Kind::Number, &Credit, 7};
+        items[13] = {" Pending : ", Kind::Number, &Pending, 7};
+        items[14] = {"   Group : ", Kind::Number, &Group, 5};
+        items[15] = {"     Sex : ", Kind::Sex, &Sex, 0};
+        items[17] = {" Fwd   : ", Kind::Text, &ForwardTo, 35};
+        items[18] = {" Addr1 : ", Kind::Text, &Address1, 50};
+        items[19] = {" Addr2 : ", Kind::Text, &Address2, 50};
+        items[20] = {" Addr3 : ", Kind::Text, &Address3, 50};
+        items[21] = {" Comnt : ", Kind::Text, &Comment, 66};
+        items[26] = {" Last time : ", Kind::Time, &LastTime, 0};
+        items[27] = {" Last date : ", Kind::Date, &LastDate, 0};
+        items[28] = {"  1st date : ", Kind::Date, &FirstDate, 0};
+        items[29] = {"  Sub date : ", Kind::Date, &SubDate, 0};
+        items[30] = {" Birthdate : ", Kind::Date, &Birthdate, 0};
+        items[31] = {"  Time remaining : ", Kind::Number, &TimeRemaining, 6};
+        items[32] = {"   Screen length : ", Kind::Number, &ScreenLength, 2};
+        items[33] = {" Last pwd change : ", Kind::Number, &LastPwdChange, 3};
+        items[34] = {"  Last DOB check : ", Kind::Number, &LastDobCheck, 3};
+        items[35] = {"     Date format : ", Kind::DateForm, &DateFormat, 0};
+        items[43] = {"           Flags   ", Kind::Flags, nullptr, 0};
+        items[44] = {"         Uploads : ", Kind::Number, &Uploads, 7};
+        items[45] = {"       Downloads : ", Kind::Number, &Downloads, 7};
+        items[46] = {"       Uploads K : ", Kind::Number, &UploadsK, 7};
+        items[47] = {"     Downloads K : ", Kind::Number, &DownloadsK, 7};
+        items[48] = {"         Today K : ", Kind::Number, &TodayK, 7};
+        items[49] = {" Messages posted : ", Kind::Number, &MessagesPosted, 5};
+        items[50] = {"   High msg read : ", Kind::Number, &HighMsgRead, 7};
+        items[51] = {" Number of calls : ", Kind::Number, &NumberOfCalls, 7};
+        items[52] = {"   Last msg area : ", Kind::Number, &LastMsgArea, 5};
+        items[53] = {"  Last file area : ", Kind::Number, &LastFileArea, 5};
+        items[54] = {" Last file group : ", Kind::Number, &LastFileGroup, 5};
+        items[55] = {"  Last msg group : ", Kind::Number, &LastMsgGroup, 5};
+        items[56] = {"        Protocol : ", Kind::Protocol, &Protocol, 1};
+        items[57] = {"        Language : ", Kind::Number, &Language, 3};
+    }
+};
+
+const ItemTable kForm;
+
+// The sixteen yes/no flags of the sub-dialog: label, which attribute byte, which bit.
+struct FlagRow {
+    const char* label;
+    bool second;  // Attributes2 when true, else Attributes1
+    int bit;
+};
+
+constexpr FlagRow kFlagRows[16] = {
+    {"           Deleted : ", false, 0}, {"      Clear screen : ", false, 1},
+    {"      Page Pausing : ", false, 2}, {"     ANSI graphics : ", false, 3},
+    {"   AVATAR graphics : ", true, 1},  {"           No-kill : ", false, 4},
+    {"     Xfer priority : ", false, 5}, {"Full screen editor : ", false, 6},
+    {"        Quiet mode : ", false, 7}, {"          Hot-Keys : ", true, 0},
+    {"Full screen viewer : ", true, 2},  {"            Hidden : ", true, 3},
+    {"     Page priority : ", true, 4},  {"   No new echomail : ", true, 5},
+    {"             Guest : ", true, 6},  {"         Post bill : ", true, 7},
+};
+
+// What one visit of the editor keeps.
+struct EditorState {
+    int current = 1;
+    int lastDrawn = 1;
+    bool changed = false;
+    bool passwordChanged = false;
+    std::string newPassword;
+};
+
+EditorState editor;
+
+bool HasLabel(int n) {
+    return n >= 1 && n <= kItems && kForm.items[n].label != nullptr;
+}
+
+int LabelColumn(int n) {
+    if (n <= kPerColumn) return 2;
+    if (n <= 30) return 28;
+    if (n <= 2 * kPerColumn) return 25;
+    return 53;
+}
+
+int ItemRow(int n) {
+    return (n - 1) % kPerColumn + 2;
+}
+
+int LabelLength(int n) {
+    return static_cast<int>(std::string_view(kForm.items[n].label).size());
+}
+
+std::uint8_t ConfigColour(const FieldDesc& f) {
+    return static_cast<std::uint8_t>(ConfigNumber(f));
+}
+
+std::uint8_t WindowAttr() {
+    return ColourPair(ConfigColour(configra::WindowTextColour),
+                      ConfigColour(configra::WindowBackColour));
+}
+
+std::uint8_t HighlightAttr() {
+    return ColourPair(ConfigColour(configra::InputTextColour),
+                      ConfigColour(configra::WindowBackColour));
+}
+
+bool IsSigned(const FieldDesc& f) {
+    return f.type == FieldType::Integer || f.type == FieldType::LongInt;
+}
+
+std::string DecimalOf(const FieldDesc& f) {
+    return IsSigned(f) ? std::to_string(ExitSigned(f)) : std::to_string(ExitNumber(f));
+}
+
+// The value as the form shows it; a trailing backspace only places the cursor.
+std::string ValueText(int n) {
+    const Item& it = kForm.items[n];
+    switch (it.kind) {
+        case Kind::Text:
+        case Kind::Time:
+        case Kind::Date:
+            return ExitString(*it.field);
+        case Kind::Number:
+        case Kind::Security:
+            return DecimalOf(*it.field);
+        case Kind::FlagSet:
+            return FlagSetText(n - 7);
+        case Kind::Password:
+            return "Not Visible";
+        case Kind::Sex:
+            switch (ExitNumber(exitinfo::Sex)) {
+                case 0:
+                    return "Unknown";
+                case 1:
+                    return "Male   \b\b\b";
+                case 2:
+                    return "Female \b";
+                default:
+                    return "";
+            }
+        case Kind::DateForm:
+            switch (ExitNumber(exitinfo::DateFormat)) {
+                case 1:
+                    return "DD-MM-YY \b";
+                case 2:
+                    return "MM-DD-YY \b";
+                case 3:
+                    return "YY-MM-DD \b";
+                case 4:
+                    return "DD-Mmm-YY";
+                default:
+                    return "";
+            }
+        case Kind::Flags:
+            return "";
+        case Kind::Protocol: {
+            const auto c = static_cast<char>(ExitNumber(exitinfo::Protocol));
+            return c == 0 ? std::string() : std::string(1, c);
+        }
+    }
+    return "";
+}
+
+// Draws an item: the label, the value and the light shade over the unused width. The
+// value goes straight into the cells, so a stored text cannot move the cursor or scroll;
+// the cursor is left just after the text (trailing backspaces pull it back).
+void DrawItem(int n, bool current) {
+    if (!HasLabel(n)) return;
+    const Item& it = kForm.items[n];
+    const std::uint8_t attr = current ? HighlightAttr() : WindowAttr();
+    const int col = LabelColumn(n);
+    const int row = ItemRow(n);
+    WriteCells(col, row, it.label, attr);
+    const int valueCol = col + LabelLength(n);
+    std::string value = ValueText(n);
+    int back = 0;
+    while (!value.empty() && value.back() == '\b') {
+        value.pop_back();
+        ++back;
+    }
+    WriteCells(valueCol, row, value, attr);
+    const int len = static_cast<int>(value.size());
+    if (it.width > len) WriteCells(valueCol + len, row, RepeatChar('\xB0', it.width - len), attr);
+    plat::GotoXY(std::min(valueCol + len - back, plat::kScreenCols), row);
+}
+
+// A decimal number after leading blanks; an empty text, or one with anything but digits
+// after them, is 0. Values past the field's range are held at its ends.
+std::int64_t NumberOf(std::string_view text) {
+    std::size_t i = text.find_first_not_of(' ');
+    if (i == std::string_view::npos) return 0;
+    std::int64_t v = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return 0;
+        v = std::min<std::int64_t>(v * 10 + (text[i] - '0'), 0xFFFFFFFFll);
+    }
+    return v;
+}
+
+std::int64_t FieldMax(const FieldDesc& f) {
+    switch (f.type) {
+        case FieldType::Byte:
+        case FieldType::Char:
+            return 0xFF;
+        case FieldType::Word:
+            return 0xFFFF;
+        case FieldType::Integer:
+            return 0x7FFF;
+        default:
+            return 0x7FFFFFFF;
+    }
+}
+
+void StoreResult(int n, const std::string& result) {
+    const Item& it = kForm.items[n];
+    switch (it.kind) {
+        case Kind::Text:
+        case Kind::Time:
+        case Kind::Date:
+            SetExitString(*it.field, result);
+            break;
+        case Kind::Number:
+            SetExitNumber(*it.field, std::min(NumberOf(result), FieldMax(*it.field)));
+            break;
+        case Kind::FlagSet:
+            SetFlagSet(n - 7, result);
+            break;
+        case Kind::Protocol:
+            SetExitNumber(exitinfo::Protocol,
+                          result.empty() ? 0 : static_cast<std::uint8_t>(result[0]));
+            break;
+        case Kind::Password:
+            if (editor.passwordChanged) {
+                SetExitNumber(exitinfo::PasswordCrc,
+                              static_cast<std::int32_t>(PasswordCrcOf(editor.newPassword)));
+                if (ConfigNumber(configra::KeepPlainPasswords) != 0) {
+                    SetExitString(exitinfo::Password, editor.newPassword);
+                }
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+// Where the value of an item starts on the screen.
+int ValueColumn(int n) {
+    return LabelColumn(n) + LabelLength(n);
+}
+
+// The password item. The stored password is never put on the screen: with a known plain
+// password the sysop types the new one into an empty field (an empty result or the same
+// password in another case changes nothing); otherwise the sysop is asked first.
+std::string EditPassword(const std::string& valueText) {
+    const int x = ValueColumn(kItemPassword);
+    const int y = ItemRow(kItemPassword);
+    const bool keepPlain = ConfigNumber(configra::KeepPlainPasswords) != 0;
+    const std::string stored = ExitString(exitinfo::Password);
+    const bool plainKnown =
+        keepPlain && PasswordCrcOf(stored) ==
+                         static_cast<std::uint32_t>(ExitSigned(exitinfo::PasswordCrc));
+    const int inText = ConfigColour(configra::InputTextColour);
+    const int inBack = ConfigColour(configra::InputBackColour);
+    const std::string blanks(17, ' ');
+    editor.passwordChanged = false;
+
+    std::string typed;
+    if (plainKnown) {
+        WriteCells(x, y, blanks, HighlightAttr());
+        typed = EditField("", x, y, inText, inBack, kFieldText, kPasswordLength);
+        if (UpperCase(typed) == UpperCase(stored)) typed.clear();
+    } else {
+        WriteCells(x, y, "Change Pwd (y/N)?", HighlightAttr());
+        plat::GotoXY(x + 17, y);
+        const DialogKey k = WaitLocalKey();
+        if (k.ch == 'Y' || k.ch == 'y') {
+            WriteCells(x, y, blanks, HighlightAttr());
+            typed = EditField("", x, y, inText, inBack, kFieldText, kPasswordLength);
+        }
+    }
+    WriteCells(x, y, blanks, WindowAttr());
+    if (typed.empty()) return valueText;
+    editor.newPassword = UpperCase(typed);
+    editor.passwordChanged = true;
+    return editor.newPassword;
+}
+
+void EditCurrent() {
+    const int n = editor.current;
+    const Item& it = kForm.items[n];
+    const std::string value = ValueText(n);
+    std::string result = value;
+    const int x = ValueColumn(n);
+    const int y = ItemRow(n);
+    const int inText = ConfigColour(configra::InputTextColour);
+    const int inBack = ConfigColour(configra::InputBackColour);
+    const auto width = static_cast<std::uint8_t>(it.width);
+    switch (it.kind) {
+        case Kind::Security:
+            SecurityDialog(false);
+            // The dialog leaves the window of ScreenLayout; the form is drawn on the
+            // whole screen.
+            plat::SetWindow(1, 1, plat::kScreenCols, plat::kScreenRows);
+            editor.lastDrawn = kItemTimeRemaining;
+            break;
+        case Kind::Text:
+        case Kind::Number:
+        case Kind::Protocol:
+            result = EditField(value, x, y, inText, inBack,
+                               it.kind == Kind::Number ? kFieldNumber : kFieldText, width);
+            break;
+        case Kind::FlagSet:
+            result = EditField(value, x, y, inText, inBack, kFieldFlags, width);
+            break;
+        case Kind::Time:
+            result = EditField(value, x, y, inText, inBack, kFieldTime, width);
+            break;
+        case Kind::Date:
+            result = EditField(value, x, y, inText, inBack, kFieldDate, width);
+            break;
+        case Kind::Sex: {
+            const std::uint32_t s = ExitNumber(exitinfo::Sex) + 1;
+            SetExitNumber(exitinfo::Sex, s > 2 ? 0 : s);
+            editor.changed = true;
+            break;
+        }
+        case Kind::DateForm: {
+            const std::uint32_t f = ExitNumber(exitinfo::DateFormat) + 1;
+            SetExitNumber(exitinfo::DateFormat, f > 4 ? 1 : f);
+            editor.changed = true;
+            break;
+        }
+        case Kind::Password:
+            result = EditPassword(value);
+            break;
+        case Kind::Flags:
+            EditFlags();
+            break;
+    }
+    if (result != value) editor.changed = true;
+    StoreResult(n, result);
+    DrawItem(n, true);
+}
+
+int MoveDown(int n) {
+    do {
+        n = n >= kItems ? 1 : n + 1;
+    } while (!HasLabel(n));
+    return n;
+}
+
+int MoveUp(int n) {
+    do {
+        n = n <= 1 ? kItems : n - 1;
+    } while (!HasLabel(n));
+    return n;
+}
+
+// The same row of the next column to the right, or further right; stays when nothing
+// lies that way.
+int MoveRight(int from) {
+    int n = from + kPerColumn;
+    if (n > kItems) n = from;
+    while (!HasLabel(n) && n < kItems + 1) n += kPerColumn;
+    while ((!HasLabel(n) || n > kItems) && n > from) n -= kPerColumn;
+    return HasLabel(n) ? n : from;
+}
+
+int MoveLeft(int from) {
+    int n = from - kPerColumn;
+    if (n < 1) n = from;
+    while (!HasLabel(n) && n > 0) n -= kPerColumn;
+    while ((!HasLabel(n) || n < 1) && n < from) n += kPerColumn;
+    return HasLabel(n) ? n : from;
+}
+
+std::uint8_t& AttributeByte(bool second) {
+    return ExitInfo.bytes[second ? exitinfo::Attributes2.offset : exitinfo::Attributes1.offset];
+}
+
+void DrawFlagRow(int r, bool current) {
+    const FlagRow& f = kFlagRows[r - 1];
+    const bool set = (AttributeByte(f.second) >> f.bit) & 1;
+    std::string text = f.label;
+    text += set ? '\xFB' : '\xFA';
+    WriteCells(53, r + 2, text, current ? HighlightAttr() : WindowAttr());
+}
+
+// Asks whether to keep the changes; "n" or Escape reads the record again and puts the
+// remaining time back.
+void AskToSave(std::uint32_t timeAtOpening) {
+    DrawBox(26, 10, 55, 14, "");
+    WriteCells(31, 12, "Save Changes (Y/n) ?", WindowAttr());
+    plat::GotoXY(51, 12);
+    const DialogKey k = WaitLocalKey();
+    if (k.ch == 'n' || k.ch == 'N' || k.ch == kEscape) {
+        LoadExitInfo();
+        SetExitNumber(exitinfo::TimeRemaining, timeAtOpening);
+    }
+}
+
+}  // namespace
+
+void EditFlags() {
+    SaveScreen(kSlotFlags);
+    DrawBox(51, 2, 76, 19, " Edit Flags ");
+    for (int r = 1; r <= 16; ++r) DrawFlagRow(r, r == 1);
+    int row = 1;
+    for (;;) {
+        const DialogKey k = WaitLocalKey();
+        if (k.ch == kEscape) break;
+        const int before = row;
+        if (k.ch == 0 && k.scan == scan::kDown) {
+            row = row >= 16 ? 1 : row + 1;
+        } else if (k.ch == 0 && k.scan == scan::kUp) {
+            row = row <= 1 ? 16 : row - 1;
+        } else if (k.ch == kEnter) {
+            const FlagRow& f = kFlagRows[row - 1];
+            AttributeByte(f.second) ^= static_cast<std::uint8_t>(1u << f.bit);
+            editor.changed = true;
+        } else {
+            continue;
+        }
+        DrawFlagRow(before, false);
+        DrawFlagRow(row, true);
+    }
+    RestoreScreen(kSlotFlags, false);
+}
+
+void UserEditor() {
+    SaveScreen(kSlotEditor);
+    const std::uint32_t timeAtOpening = ExitNumber(exitinfo::TimeRemaining);
+    plat::SetWindow(1, 1, plat::kScreenCols, plat::kScreenRows);
+    editor = EditorState{};
+
+    DrawBox(1, 1, 80, 23, " User Edit ");
+    for (int n = 1; n <= kItems; ++n) DrawItem(n, false);
+    DrawItem(editor.current, true);
+
+    for (;;) {
+        const DialogKey k = WaitLocalKey();
+        if (k.ch == kEscape) break;
+        if (k.ch == kEnter || k.ch == ' ') {
+            EditCurrent();
+        } else if (k.ch == 0) {
+            switch (k.scan) {
+                case scan::kDown:
+                    editor.current = MoveDown(editor.current);
+                    break;
+                case scan::kUp:
+                    editor.current = MoveUp(editor.current);
+                    break;
+                case scan::kRight:
+                    editor.current = MoveRight(editor.current);
+                    break;
+                case scan::kLeft:
+                    editor.current = MoveLeft(editor.current);
+                    break;
+                default:
+                    break;
+            }
+        }
+        if (editor.current != editor.lastDrawn) {
+            DrawItem(editor.lastDrawn, false);
+            DrawItem(editor.current, true);
+            editor.lastDrawn = editor.current;
+        }
+    }
+
+    if (editor.changed) AskToSave(timeAtOpening);
+    SelectLocalWindow();
+    RestoreScreen(kSlotEditor, false);
+    DrawStatusBar();
+}
+
+}  // namespace vantor

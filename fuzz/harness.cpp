@@ -1,0 +1,221 @@
+// The shared fuzzing harness: scratch board, per-input fake platform and exit trap.
+#include "fuzz/harness.h"
+
+#include <unistd.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <system_error>
+
+#include "engine/bbsfiles/areafiles.h"
+#include "engine/bbsfiles/exitinfo.h"
+#include "engine/bbsfiles/sysfiles.h"
+#include "engine/core/session.h"
+#include "engine/display/ansi.h"
+#include "engine/term/screensave.h"
+#include "platform/backend.h"
+#include "platform/platform.h"
+
+namespace vantor_fuzz {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// An input that keeps the program waiting this many passes without end is a hang.
+constexpr unsigned long kMaxIdlePasses = 200000;
+
+std::jmp_buf* trapTarget = nullptr;
+int trappedCode = 0;
+
+[[noreturn]] void Spring(int code) {
+    trappedCode = code;
+    std::longjmp(*trapTarget, 1);
+}
+
+// Passes everything to the fake platform but turns the end of the process into a jump
+// back to the trap. A run-time error announces itself on the console before it ends the
+// process directly, so its console line springs the trap too.
+class TrapBackend final : public plat::Backend {
+  public:
+    void Use(vantor_test::FakePlatform& fake) { fake_ = &fake; }
+    plat::DateTime Now() override { return fake_->Now(); }
+    std::uint64_t MonotonicMs() override { return fake_->MonotonicMs(); }
+    void Delay(unsigned ms) override { fake_->Delay(ms); }
+    void IdleWait(unsigned maxMs) override { fake_->IdleWait(maxMs); }
+    void Tone(unsigned hz, unsigned ms) override { fake_->Tone(hz, ms); }
+    bool HasLocalConsole() override { return fake_->HasLocalConsole(); }
+    bool LocalKeyWaiting() override { return fake_->LocalKeyWaiting(); }
+    std::uint8_t LocalReadKey() override { return fake_->LocalReadKey(); }
+    bool StuffKey(std::uint8_t ch, std::uint8_t scan) override { return fake_->StuffKey(ch, scan); }
+    void RefreshScreen() override { fake_->RefreshScreen(); }
+    void SetCursorShape(int a, int b) override { fake_->SetCursorShape(a, b); }
+    void ConsoleLine(std::string_view text) override {
+        constexpr std::string_view kRuntime = "Runtime error ";
+        if (trapTarget && text.substr(0, kRuntime.size()) == kRuntime) {
+            Spring(std::atoi(std::string(text.substr(kRuntime.size())).c_str()));
+        }
+        fake_->ConsoleLine(text);
+    }
+    std::uint16_t FossilInit(std::uint16_t p) override { return fake_->FossilInit(p); }
+    void FossilDeinit(std::uint16_t p) override { fake_->FossilDeinit(p); }
+    std::uint8_t FossilStatus(std::uint16_t p) override { return fake_->FossilStatus(p); }
+    void FossilTransmit(std::uint16_t p, std::uint8_t b) override { fake_->FossilTransmit(p, b); }
+    std::uint8_t FossilReceive(std::uint16_t p) override { return fake_->FossilReceive(p); }
+    std::uint16_t FossilPeek(std::uint16_t p) override { return fake_->FossilPeek(p); }
+    void FossilSetDtr(std::uint16_t p, bool raise) override { fake_->FossilSetDtr(p, raise); }
+    void FlushOutput() override { fake_->FlushOutput(); }
+    int RunCommand(std::string_view line) override { return fake_->RunCommand(line); }
+    int RunShell() override { return fake_->RunShell(); }
+    [[noreturn]] void Exit(int code) override {
+        if (trapTarget) Spring(code);
+        fake_->Exit(code);
+    }
+
+  private:
+    vantor_test::FakePlatform* fake_ = nullptr;
+};
+
+TrapBackend trap;
+
+std::set<int> OpenDescriptors() {
+    std::set<int> fds;
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator("/proc/self/fd", ec)) {
+        fds.insert(std::atoi(e.path().filename().c_str()));
+    }
+    return fds;
+}
+
+void ResetSession() {
+    using namespace vantor;
+    std::memset(ExitInfo.bytes, 0, sizeof ExitInfo.bytes);
+    std::memset(ConfigRa.bytes, 0, sizeof ConfigRa.bytes);
+    std::memset(LimitsRa.bytes, 0, sizeof LimitsRa.bytes);
+    std::memset(LanguageRa.bytes, 0, sizeof LanguageRa.bytes);
+    std::memset(MsgInfo.bytes, 0, sizeof MsgInfo.bytes);
+    std::memset(MsgArea.bytes, 0, sizeof MsgArea.bytes);
+    std::memset(FileArea.bytes, 0, sizeof FileArea.bytes);
+    std::memset(MsgGroup.bytes, 0, sizeof MsgGroup.bytes);
+    std::memset(FileGroup.bytes, 0, sizeof FileGroup.bytes);
+    std::memset(UserOn.bytes, 0, sizeof UserOn.bytes);
+    UserRecordCount = 0;
+    TagListRead = false;
+    TaggedCount = 0;
+    TaggedK = 0;
+    ProtocolName.clear();
+    PagingMode = 0;
+    PagingModeKnown = false;
+    NodeDir = BoardDir() + "node/";
+    SystemDir = BoardDir() + "sys/";
+    ProgramDir = BoardDir() + "prog/";
+    NodeNumber = "1";
+    Online = true;
+    TimerFrozen = true;
+    WatchFlags = 0;
+    ScreenLayout = 0;
+    IdleSeconds = 0;
+    LastMinute = 7;  // the fake clock starts at 15:07:00
+    LastSecond = 0;
+    RemoteActive = true;
+    FossilPort = 0;
+    SavedColumn = 0;
+    SavedRow = 0;
+    // A snapshot left behind by an input that ended inside a dialog.
+    for (std::uint8_t slot = kFirstSaveSlot; slot <= kLastSaveSlot; ++slot) {
+        if (ScreenSaved(slot)) RestoreScreen(slot, false);
+    }
+    plat::SetWindow(1, 1, plat::kScreenCols, plat::kScreenRows);
+    plat::SetTextAttr(0x07);
+}
+
+}  // namespace
+
+const std::string& BoardDir() {
+    // Never destroyed, so the clean-up at exit can still name it.
+    static const std::string* dir = [] {
+        auto* d = new std::string("/tmp/vantor-fuzz-" + std::to_string(getpid()) + "/");
+        for (const char* sub : {"node", "sys", "prog"}) fs::create_directories(*d + sub);
+        // The board goes when the process ends normally (a replay, or a fuzzer's -runs).
+        std::atexit([] {
+            std::error_code ec;
+            fs::remove_all(BoardDir(), ec);
+        });
+        return d;
+    }();
+    return *dir;
+}
+
+std::string NodePath(std::string_view name) {
+    return BoardDir() + "node/" + std::string(name);
+}
+std::string SysPath(std::string_view name) {
+    return BoardDir() + "sys/" + std::string(name);
+}
+std::string ProgPath(std::string_view name) {
+    return BoardDir() + "prog/" + std::string(name);
+}
+
+void WriteHostFile(const std::string& path, const std::uint8_t* bytes, std::size_t n) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(n));
+}
+void WriteHostFile(const std::string& path, std::string_view bytes) {
+    WriteHostFile(path, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+}
+
+void ClearBoard() {
+    for (const char* sub : {"node", "sys", "prog"}) {
+        std::error_code ec;
+        for (const fs::directory_entry& e : fs::directory_iterator(BoardDir() + sub, ec)) {
+            fs::remove_all(e.path(), ec);
+        }
+    }
+}
+
+Run::Run() : fake_(new vantor_test::FakePlatform()) {
+    trap.Use(*fake_);
+    plat::SetBackend(&trap);
+    fake_->idleLimitMs = ~0ull;
+    fake_->onCommand = [](std::string_view) { return 0; };
+    fake_->onIdle = [this] {
+        if (++idles_ > kMaxIdlePasses) Fail("the program waits without end");
+        if (answerEnter_ && !fake_->CallerBytesLeft()) fake_->CallerSends("\r");
+    };
+    ResetSession();
+}
+
+Run::~Run() {
+    plat::SetBackend(fake_);
+    delete fake_;  // puts the backend from before the run back
+}
+
+int RunTrapped(void (*body)(void*), void* arg) {
+    const std::set<int> before = OpenDescriptors();
+    std::jmp_buf target;
+    int result = -1;
+    if (setjmp(target) == 0) {
+        trapTarget = &target;
+        body(arg);
+    } else {
+        result = trappedCode;
+        for (int fd : OpenDescriptors()) {
+            if (!before.count(fd)) close(fd);
+        }
+    }
+    trapTarget = nullptr;
+    return result;
+}
+
+void Fail(const char* what) {
+    std::fprintf(stderr, "fuzz check failed: %s\n", what);
+    std::fflush(nullptr);
+    std::abort();
+}
+
+}  // namespace vantor_fuzz

@@ -1,0 +1,67 @@
+// What every fuzz target shares: a scratch board on disk, a fresh fake platform for each
+// input with the engine's session put back to a known state, and a trap for the
+// program's documented ends (the shut-down's exit and the run-time errors), so that an
+// input that ends the program the way it is meant to does not stop the fuzzer. Anything a
+// sanitizer reports, and any check a target makes that fails, still aborts.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "tests/support/fake_platform.h"
+
+namespace vantor_fuzz {
+
+// The scratch board, made once per process: NodeDir, SystemDir and ProgramDir point at
+// its node/, sys/ and prog/ folders. Paths end in "/".
+const std::string& BoardDir();
+std::string NodePath(std::string_view name);
+std::string SysPath(std::string_view name);
+std::string ProgPath(std::string_view name);
+
+// Writes `bytes` as a whole file at a host path, replacing what was there.
+void WriteHostFile(const std::string& path, const std::uint8_t* bytes, std::size_t n);
+void WriteHostFile(const std::string& path, std::string_view bytes);
+// Removes every file from the board's folders (the folders stay).
+void ClearBoard();
+
+// One input's run: a fresh fake platform, the engine's records zeroed and its session
+// state reset (on line with a remote caller on port 0, the timer frozen, directories on
+// the scratch board). The fake's idle hook counts idle passes and aborts when an input
+// makes the program wait without end.
+class Run {
+  public:
+    Run();
+    ~Run();
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+    vantor_test::FakePlatform& fake() { return *fake_; }
+    // Whenever the program waits and the caller has sent nothing more, the caller sends
+    // a carriage return, so that waits for Enter end.
+    void AnswerWaitsWithEnter() { answerEnter_ = true; }
+
+  private:
+    vantor_test::FakePlatform* fake_;
+    bool answerEnter_ = false;
+    unsigned long idles_ = 0;
+};
+
+// Runs `body(arg)`. Returns -1 when it came back normally, or the exit code when the
+// program ended through plat::Exit or a run-time error. Files the body left open are
+// closed.
+int RunTrapped(void (*body)(void*), void* arg);
+
+template <class F>
+int Trapped(F&& f) {
+    return RunTrapped([](void* p) { (*static_cast<F*>(p))(); }, &f);
+}
+
+// Reports a failed check of a target and aborts, so the fuzzer keeps the input.
+[[noreturn]] void Fail(const char* what);
+inline void Check(bool ok, const char* what) {
+    if (!ok) Fail(what);
+}
+
+}  // namespace vantor_fuzz

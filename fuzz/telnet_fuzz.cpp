@@ -1,0 +1,60 @@
+// The telnet decoder and encoder on any bytes. What the caller's side decodes must not
+// depend on how the connection splits its bytes into reads (the first input byte gives
+// the size of the pieces); and anything the door sends, read back by a telnet peer,
+// arrives as sent, but for the carriage-return rules of a line that is not binary.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "fuzz/harness.h"
+#include "platform/telnet.h"
+
+namespace {
+
+using namespace plat::telnet;
+using vantor_fuzz::Check;
+
+std::string Decode(const std::uint8_t* bytes, std::size_t n, std::size_t piece, std::string& wire) {
+    std::string data;
+    Session* s = Start(&wire, &data);
+    for (std::size_t at = 0; at < n; at += piece) {
+        Receive(s, bytes + at, std::min(piece, n - at));
+    }
+    Stop(s);
+    return data;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    const std::size_t piece = 1 + data[0] % 16;
+    const std::uint8_t* bytes = data + 1;
+    const std::size_t n = size - 1;
+
+    std::string wireWhole, wirePieces;
+    const std::string whole = Decode(bytes, n, n + 1, wireWhole);
+    const std::string pieces = Decode(bytes, n, piece, wirePieces);
+    Check(whole == pieces, "decoded data does not depend on how reads split the bytes");
+    Check(wireWhole == wirePieces, "answers do not depend on how reads split the bytes");
+    Check(whole.size() <= n, "decoding never adds data");
+
+    // The door's own output, read back by a second session that never agreed to binary.
+    std::string wireOut, unused;
+    Session* door = Start(&wireOut, &unused);
+    wireOut.clear();  // the opening negotiation is not data
+    Send(door, bytes, n);
+    Stop(door);
+    std::string peerWire;
+    const std::string back = Decode(reinterpret_cast<const std::uint8_t*>(wireOut.data()),
+                                    wireOut.size(), wireOut.size() + 1, peerWire);
+    std::string expected;
+    bool afterCr = false;
+    for (std::size_t i = 0; i < n; ++i) {
+        const bool follower = afterCr && (bytes[i] == 0 || bytes[i] == '\n');
+        afterCr = bytes[i] == '\r';
+        if (!follower) expected.push_back(static_cast<char>(bytes[i]));
+    }
+    Check(back == expected, "what the door sends arrives as sent");
+    return 0;
+}

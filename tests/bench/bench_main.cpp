@@ -1,0 +1,493 @@
+// lumora-bench: figures of the real program on a caller's socket, each printed with its
+// target. Display throughput against a plain copy, key-to-redraw latency, idle CPU,
+// start-up time and peak memory. `--full` measures idle CPU over a minute, not 10 s.
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/bbsfiles/boardwriter.h"
+#include "platform/platform.h"
+#include "tests/bench/ansi_art.h"
+#include "tests/bench/door_child.h"
+
+namespace {
+
+using bench::Child;
+
+constexpr std::size_t kArtBytes = 4u << 20;
+constexpr int kItems = 12;  // the list items; the display item comes after them
+constexpr int kLatencyKeys = 300;
+constexpr int kStartRuns = 15;
+constexpr int kDisplayRuns = 3;
+constexpr int kCopyRuns = 5;
+
+// The bar's redraw ends with the item's text right after the cursor is placed on it; the
+// menu screen itself puts a colour between the two, so it never matches.
+const std::string kDisplayText = "Show the art";
+const int kDisplayItem = kItems;
+const int kTotalItems = kItems + 1;
+
+std::string ItemText(int i) {
+    if (i == kDisplayItem) return kDisplayText;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "Bench item %02d", i + 1);
+    return buf;
+}
+int ItemRow(int i) {
+    return 3 + i;
+}
+std::string BarPattern(int i) {
+    return "\x1b[" + std::to_string(ItemRow(i)) + ";5H" + ItemText(i);
+}
+std::string Script() {
+    std::string s =
+        "CONFIG\r\nANSI = MENU\r\nCOLOURS = 15,1,8,0\r\nHOTKEYS = ON\r\nEXEMPT = !\r\nEND\r\n";
+    for (int i = 0; i < kItems; ++i) {
+        s += "ITEM 5," + std::to_string(ItemRow(i)) + "\r\nTEXT = " + ItemText(i) +
+             "\r\nHOTKEY = " + std::string(1, static_cast<char>('a' + i)) + "\r\nEND\r\n";
+    }
+    s += "ITEM 5," + std::to_string(ItemRow(kDisplayItem)) + "\r\nTEXT = " + kDisplayText +
+         "\r\nHOTKEY = D\r\nDISPLAY = BIG\r\nEND\r\n";
+    return s;
+}
+
+std::string MenuScreen() {
+    std::string s = "\x1b[0;37;40m\x1b[2J\x1b[1;1H\x1b[1;33;44m  The bench board  \x1b[0m";
+    for (int i = 0; i < kItems; ++i)
+        s += "\x1b[" + std::to_string(ItemRow(i)) + ";5H\x1b[0;36m" + ItemText(i);
+    s += "\x1b[" + std::to_string(ItemRow(kDisplayItem)) + ";5H\x1b[0;36m" + kDisplayText;
+    s += "\x1b[20;1H\x1b[0;37mChoose:";
+    return s;
+}
+
+bool WriteFile(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    return static_cast<bool>(out);
+}
+
+// A temporary board with two copies of the program: as built, and one whose settings
+// block says ExtCharDelay 0 (the sysop's setup screen can set that too).
+struct Board {
+    std::string root, nodeDir, systemDir, program, programNoDelay, artPath;
+    std::size_t artBytes = 0;
+};
+
+bool MakeBoard(const std::string& buildDir, Board& b, std::string& error) {
+    char tmpl[] = "/tmp/lumora-bench-XXXXXX";
+    if (!mkdtemp(tmpl)) {
+        error = "mkdtemp failed";
+        return false;
+    }
+    b.root = std::string(tmpl) + "/";
+    const std::string description =
+        "[Board]\nSystemDir = system\nNodeDir = node1\n[DOOR.SYS]\nComPort = COM1:\n"
+        "NodeNumber = 1\n[EXITINFO.BBS]\nBaudRate = 38400\nSecurity = 100\n"
+        "UserName = \"Bench Caller\"\nTimeRemaining = 120\nAttributes1 = 0x08\n";
+    vantor::BoardDescription d;
+    vantor::BoardDirs dirs;
+    if (vantor::ParseBoardDescription(description, d, error) ||
+        vantor::WriteBoard(d, b.root, dirs, error))
+        return false;
+    b.nodeDir = dirs.nodeDir;
+    b.systemDir = dirs.systemDir;
+    const std::string programDir = b.root + "program/";
+    std::error_code ec;
+    std::filesystem::create_directories(programDir, ec);
+    b.program = programDir + "lumora";
+    b.programNoDelay = programDir + "lumora-nodelay";
+    for (const std::string& to : {b.program, b.programNoDelay}) {
+        std::filesystem::copy_file(buildDir + "/lumora", to, ec);
+        if (ec) {
+            error = "cannot copy " + buildDir + "/lumora: " + ec.message();
+            return false;
+        }
+    }
+    std::uint8_t settings[plat::kSettingsBytes];
+    std::memcpy(settings, plat::SettingsBlock(), sizeof settings);
+    settings[2] = 0;  // ExtCharDelay
+    if (!plat::PatchSettingsBlock(b.programNoDelay, settings, &error)) return false;
+
+    const std::string art = bench::MakeAnsiArt(kArtBytes);
+    b.artPath = programDir + "BIG.ANS";
+    b.artBytes = art.size();
+    if (!WriteFile(programDir + "MAIN.LUM", Script()) ||
+        !WriteFile(programDir + "MENU.ANS", MenuScreen()) || !WriteFile(b.artPath, art) ||
+        !WriteFile(b.nodeDir + "RA.LOG", "")) {
+        error = "cannot write the board's files";
+        return false;
+    }
+    return true;
+}
+
+bench::ChildOptions Options(const Board& b, const std::string& program, bool console) {
+    bench::ChildOptions o;
+    o.program = program;
+    o.args = {"MAIN", b.nodeDir};
+    o.env["RA"] = b.systemDir;
+    // The door's own timers run from a set date at real speed.
+    o.env["VANTOR_CLOCK"] = "1996-12-21T15:07:00";
+    o.localConsole = console;
+    return o;
+}
+
+// Starts a session and waits for the first bar; false with a reason otherwise.
+bool StartSession(const bench::ChildOptions& o, Child& c, std::string& error) {
+    if (!bench::StartChild(o, c, error)) return false;
+    if (bench::WaitForText(c, BarPattern(0), 0, 10000) == 0) {
+        error = "the menu's first bar never arrived";
+        bench::KillChild(c);
+        return false;
+    }
+    return true;
+}
+
+// Leaves through the exempt key; false when the program did not end with code 0.
+bool EndSession(Child& c) {
+    bench::CallerSend(c, "!");
+    return bench::WaitChild(c, 10000) == 0;
+}
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double Percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    std::size_t at = static_cast<std::size_t>(p / 100.0 * static_cast<double>(v.size()));
+    return v[std::min(at, v.size() - 1)];
+}
+
+const char* Verdict(bool pass) {
+    return pass ? "PASS" : "MISS";
+}
+
+// The display: the caller chooses the display item, and the time runs until the last byte
+// of the art has arrived. MB/s of the file's size; empty when it failed.
+std::vector<double> DisplayRuns(const Board& b, bool console, long long* hwmKiB,
+                                std::string& error) {
+    std::vector<double> rates;
+    Child c;
+    if (!StartSession(Options(b, b.program, console), c, error)) return rates;
+    for (int run = 0; run < kDisplayRuns; ++run) {
+        const std::size_t from = c.received.size();
+        const std::int64_t t0 = bench::NowNs();
+        bench::CallerSend(c, "D");
+        const std::int64_t t1 = bench::WaitForText(c, bench::kArtEndMarker, from, 120000);
+        if (t1 == 0) {
+            error = "the art never arrived in full";
+            bench::KillChild(c);
+            return {};
+        }
+        rates.push_back(static_cast<double>(b.artBytes) / 1e6 /
+                        (static_cast<double>(t1 - t0) / 1e9));
+        // The menu comes back after the display; give it its redraw before the next run.
+        bench::Pump(c, 200);
+        c.received.clear();
+    }
+    if (hwmKiB) *hwmKiB = bench::StatusKiB(c.pid, "VmHWM");
+    if (!EndSession(c)) error = "the program did not end cleanly after the display";
+    return rates;
+}
+
+// The same bytes copied plainly to the same kind of socket and read by the same reader.
+std::vector<double> PlainCopyRuns(const Board& b, std::string& error) {
+    std::vector<double> rates;
+    for (int run = 0; run < kCopyRuns; ++run) {
+        int sv[2], go[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0 || pipe(go) != 0) {
+            error = "socketpair failed";
+            return {};
+        }
+        const int pid = fork();
+        if (pid == 0) {
+            close(sv[0]);
+            close(go[1]);
+            char start;
+            if (read(go[0], &start, 1) != 1) _exit(1);
+            std::FILE* f = std::fopen(b.artPath.c_str(), "rb");
+            if (!f) _exit(1);
+            static char buf[1 << 16];
+            std::size_t n;
+            while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+                std::size_t done = 0;
+                while (done < n) {
+                    const ssize_t w = write(sv[1], buf + done, n - done);
+                    if (w <= 0) _exit(1);
+                    done += static_cast<std::size_t>(w);
+                }
+            }
+            _exit(0);
+        }
+        close(sv[1]);
+        close(go[0]);
+        Child reader;
+        reader.pid = pid;
+        reader.callerFd = sv[0];
+        const std::int64_t t0 = bench::NowNs();
+        if (write(go[1], "g", 1) != 1) error = "pipe write failed";
+        close(go[1]);
+        const std::int64_t t1 = bench::WaitForText(reader, bench::kArtEndMarker, 0, 60000);
+        bench::WaitChild(reader, 5000);
+        if (t1 == 0) {
+            error = "the plain copy did not arrive";
+            return {};
+        }
+        rates.push_back(static_cast<double>(b.artBytes) / 1e6 /
+                        (static_cast<double>(t1 - t0) / 1e9));
+    }
+    return rates;
+}
+
+// Cursor-down keys, each sent after a short pause like a caller's typing, timed from the
+// write of the key to the read that brought the end of the bar's redraw. Milliseconds.
+std::vector<double> LatencyRuns(const Board& b, const std::string& program, long long* hwmKiB,
+                                std::string& error) {
+    std::vector<double> ms;
+    Child c;
+    if (!StartSession(Options(b, program, false), c, error)) return ms;
+    int current = 0;
+    unsigned pause = 1;
+    for (int k = 0; k < kLatencyKeys; ++k) {
+        pause = (pause * 7 + 3) % 5;  // 0 to 4 ms between keys
+        bench::Pump(c, static_cast<int>(pause) + 1);
+        current = (current + 1) % kTotalItems;
+        const std::string expect = BarPattern(current);
+        const std::size_t from = c.received.size();
+        const std::int64_t t0 = bench::NowNs();
+        bench::CallerSend(c, "\x1b[B");
+        const std::int64_t t1 = bench::WaitForText(c, expect, from, 5000);
+        if (t1 == 0) {
+            error = "no redraw for key " + std::to_string(k + 1);
+            bench::KillChild(c);
+            return {};
+        }
+        ms.push_back(static_cast<double>(t1 - t0) / 1e6);
+        if (c.received.size() > (1u << 20)) c.received.clear();
+    }
+    if (hwmKiB) *hwmKiB = bench::StatusKiB(c.pid, "VmHWM");
+    if (!EndSession(c)) error = "the program did not end cleanly after the keys";
+    return ms;
+}
+
+// Start to the first bar, and a fork and exec of /bin/true, in milliseconds.
+bool StartupRuns(const Board& b, std::vector<double>& lumora, std::vector<double>& trivial,
+                 std::string& error) {
+    for (int run = 0; run < kStartRuns; ++run) {
+        Child c;
+        const std::int64_t t0 = bench::NowNs();
+        if (!StartSession(Options(b, b.program, false), c, error)) return false;
+        lumora.push_back(static_cast<double>(bench::NowNs() - t0) / 1e6);
+        if (!EndSession(c)) {
+            error = "the program did not end cleanly";
+            return false;
+        }
+    }
+    for (int run = 0; run < kStartRuns; ++run) {
+        const std::int64_t t0 = bench::NowNs();
+        const int pid = fork();
+        if (pid == 0) {
+            char* argv[] = {const_cast<char*>("/bin/true"), nullptr};
+            char* envp[] = {nullptr};
+            execve("/bin/true", argv, envp);
+            _exit(127);
+        }
+        waitpid(pid, nullptr, 0);
+        trivial.push_back(static_cast<double>(bench::NowNs() - t0) / 1e6);
+    }
+    return true;
+}
+
+struct IdleFigures {
+    double statPercent = -1;   // from utime + stime
+    double schedPercent = -1;  // from the scheduler's run time
+};
+
+// Two sessions, headless and with a console on a pty, waiting at the menu side by side.
+bool IdleRuns(const Board& b, int seconds, IdleFigures& headless, IdleFigures& console,
+              std::string& error) {
+    Child c[2];
+    if (!StartSession(Options(b, b.program, false), c[0], error) ||
+        !StartSession(Options(b, b.program, true), c[1], error)) {
+        bench::KillChild(c[0]);
+        return false;
+    }
+    const std::int64_t settle = bench::NowNs() + 1000000000;
+    while (bench::NowNs() < settle) {
+        bench::Pump(c[0], 20);
+        bench::Pump(c[1], 20);
+    }
+    long long ticks0[2], run0[2];
+    for (int i = 0; i < 2; ++i) {
+        ticks0[i] = bench::CpuTicks(c[i].pid);
+        run0[i] = bench::SchedRunNs(c[i].pid);
+    }
+    const std::int64_t t0 = bench::NowNs();
+    const std::int64_t end = t0 + static_cast<std::int64_t>(seconds) * 1000000000;
+    while (bench::NowNs() < end) {
+        bench::Pump(c[0], 50);
+        bench::Pump(c[1], 50);
+        c[0].received.clear();
+        c[1].received.clear();
+    }
+    const double wall = static_cast<double>(bench::NowNs() - t0) / 1e9;
+    const double hz = static_cast<double>(sysconf(_SC_CLK_TCK));
+    IdleFigures* out[2] = {&headless, &console};
+    for (int i = 0; i < 2; ++i) {
+        const long long ticks1 = bench::CpuTicks(c[i].pid);
+        const long long run1 = bench::SchedRunNs(c[i].pid);
+        if (ticks0[i] >= 0 && ticks1 >= 0)
+            out[i]->statPercent = static_cast<double>(ticks1 - ticks0[i]) / hz / wall * 100;
+        if (run0[i] >= 0 && run1 >= 0)
+            out[i]->schedPercent = static_cast<double>(run1 - run0[i]) / 1e9 / wall * 100;
+    }
+    const bool ended = EndSession(c[0]) & EndSession(c[1]);
+    if (!ended) error = "a waiting session did not end cleanly";
+    return ended;
+}
+
+void PrintFailure(const char* what, const std::string& error) {
+    std::printf("   %-34s FAILED: %s\n", what, error.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool full = false;
+    std::string buildDir = VANTOR_BINARY_DIR;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--full") == 0) {
+            full = true;
+        } else if (std::strcmp(argv[i], "--build") == 0 && i + 1 < argc) {
+            buildDir = argv[++i];
+        } else {
+            std::fprintf(stderr, "usage: lumora-bench [--full] [--build DIR]\n");
+            return 2;
+        }
+    }
+    signal(SIGPIPE, SIG_IGN);
+    Board b;
+    std::string error;
+    if (!MakeBoard(buildDir, b, error)) {
+        std::fprintf(stderr, "lumora-bench: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("Lumora benchmarks: %s/lumora, %.1f MiB of generated ANSI art\n\n",
+                buildDir.c_str(), static_cast<double>(b.artBytes) / (1 << 20));
+    int misses = 0, failures = 0;
+    auto verdict = [&](bool pass) {
+        if (!pass) ++misses;
+        return Verdict(pass);
+    };
+
+    // 1. Display throughput.
+    std::printf("1. Display pipeline throughput (item with DISPLAY to an ANSI caller)\n");
+    std::string e1;
+    const std::vector<double> copy = PlainCopyRuns(b, e1);
+    long long hwmDisplay = -1;
+    if (copy.empty()) {
+        PrintFailure("plain copy", e1);
+        ++failures;
+    } else {
+        std::printf("   %-34s %9.1f MB/s  (median of %d)\n", "plain copy to a socket", Median(copy),
+                    kCopyRuns);
+        for (bool console : {false, true}) {
+            std::string e;
+            const std::vector<double> rates =
+                DisplayRuns(b, console, console ? nullptr : &hwmDisplay, e);
+            const char* label = console ? "lumora, console on a pty" : "lumora, headless console";
+            if (rates.empty()) {
+                PrintFailure(label, e);
+                ++failures;
+                continue;
+            }
+            const double ratio = Median(rates) / Median(copy);
+            std::printf("   %-34s %9.1f MB/s  ratio %.3f  target >= 0.25  %s\n", label,
+                        Median(rates), ratio, verdict(ratio >= 0.25));
+            if (!e.empty()) std::printf("   (%s)\n", e.c_str());
+        }
+    }
+
+    // 2. Key-to-redraw latency.
+    std::printf("\n2. Cursor key to the last byte of the bar's redraw (%d keys)\n", kLatencyKeys);
+    long long hwmKeys = -1;
+    for (bool noDelay : {false, true}) {
+        std::string e;
+        const std::vector<double> ms =
+            LatencyRuns(b, noDelay ? b.programNoDelay : b.program, noDelay ? nullptr : &hwmKeys, e);
+        const char* label = noDelay ? "ExtCharDelay 0" : "ExtCharDelay as built";
+        if (ms.empty()) {
+            PrintFailure(label, e);
+            ++failures;
+            continue;
+        }
+        const double med = Median(ms);
+        std::printf("   %-34s median %7.3f ms  p99 %7.3f ms  target < 1 ms  %s\n", label, med,
+                    Percentile(ms, 99), verdict(med < 1.0));
+    }
+
+    // 3. Idle CPU.
+    const int seconds = full ? 60 : 10;
+    std::printf("\n3. CPU of a menu waiting for a key, over %d s of real time\n", seconds);
+    IdleFigures headless, console;
+    std::string e3;
+    if (!IdleRuns(b, seconds, headless, console, e3)) {
+        PrintFailure("idle", e3);
+        ++failures;
+    } else {
+        for (int i = 0; i < 2; ++i) {
+            const IdleFigures& f = i ? console : headless;
+            std::printf("   %-34s %6.3f %% of a core (scheduler: %6.3f %%)  target < 0.5 %%  %s\n",
+                        i ? "console on a pty" : "headless console", f.statPercent, f.schedPercent,
+                        verdict(f.statPercent >= 0 && f.statPercent < 0.5));
+        }
+    }
+
+    // 4. Start-up.
+    std::printf("\n4. Start-up to the first bar (median of %d)\n", kStartRuns);
+    std::vector<double> lumora, trivial;
+    std::string e4;
+    if (!StartupRuns(b, lumora, trivial, e4)) {
+        PrintFailure("start-up", e4);
+        ++failures;
+    } else {
+        std::printf("   %-34s %8.2f ms\n", "lumora to its first bar", Median(lumora));
+        std::printf("   %-34s %8.2f ms  (lumora is %.1f times that)\n", "/bin/true",
+                    Median(trivial), Median(lumora) / Median(trivial));
+    }
+
+    // 5. Peak memory.
+    std::printf("\n5. Peak memory of a session (VmHWM near its end)\n");
+    const long long limitKiB = 8 * 1024;
+    for (int i = 0; i < 2; ++i) {
+        const long long kib = i ? hwmKeys : hwmDisplay;
+        const char* label = i ? "after the cursor keys" : "after three displays of the art";
+        if (kib < 0) {
+            PrintFailure(label, "no figure");
+            ++failures;
+            continue;
+        }
+        std::printf("   %-34s %8.2f MiB  target < 8 MiB  %s\n", label,
+                    static_cast<double>(kib) / 1024, verdict(kib < limitKiB));
+    }
+
+    std::error_code ec;
+    std::filesystem::remove_all(b.root, ec);
+    std::printf("\n%d target(s) missed, %d measurement(s) failed\n", misses, failures);
+    return failures ? 1 : 0;
+}

@@ -1,0 +1,526 @@
+// The real program when things go wrong around it: a caller who hangs up or stops reading,
+// termination signals, drop files that vanish, cannot be written or come short or full of
+// garbage, a full disk, a missing log, broken prompt files and menu scripts. Each run
+// checks that the program ends within a bounded time, that the sysop's terminal is back in
+// its own mode afterwards and that EXITINFO.BBS holds either its old bytes or the new ones.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "engine/bbsfiles/boardwriter.h"
+#include "tests/support/door_process.h"
+
+namespace {
+
+using vantor_test::DoorOptions;
+using vantor_test::DoorProcess;
+using vantor_test::ReadFileText;
+using vantor_test::WriteFileText;
+
+constexpr std::size_t kTimeRemainingAt = 1293;  // word in EXITINFO.BBS
+
+const char* kScript =
+    "CONFIG\r\n"
+    "ANSI = MENU\r\n"
+    "COLOURS = 15,1,8,0\r\n"
+    "HOTKEYS = ON\r\n"
+    "EXEMPT = !\r\n"
+    "USERDOES = In the fault menu\r\n"
+    "END\r\n"
+    "ITEM 5,3\r\nTEXT = Alpha\r\nHOTKEY = a\r\nEND\r\n"
+    "ITEM 5,4\r\nTEXT = Bravo\r\nHOTKEY = b\r\nDISPLAY = LONG\r\nEND\r\n";
+
+const char* kScreen = "\x1b[2J\x1b[3;5HAlpha\x1b[4;5HBravo\x1b[10;1HChoose:";
+
+std::string BoardText(const std::string& extra) {
+    return "[Board]\nSystemDir = system\nNodeDir = node1\n[DOOR.SYS]\nComPort = COM1:\n"
+           "NodeNumber = 1\n[EXITINFO.BBS]\nBaudRate = 2400\nSecurity = 100\n"
+           "UserName = \"Test Caller\"\nTimeRemaining = 30\nAttributes1 = 0x08\n" +
+           extra;
+}
+
+// A display file far longer than any line buffer: 80-column lines, numbered.
+std::string LongDisplay(std::size_t bytes) {
+    std::string text;
+    text.reserve(bytes + 100);
+    for (int n = 0; text.size() < bytes; ++n) {
+        std::string line = "Line " + std::to_string(n) + " ";
+        line.append(78 - line.size(), static_cast<char>('a' + n % 26));
+        text += line + "\r\n";
+    }
+    return text;
+}
+
+std::string RandomBytes(std::size_t n, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::string out(n, '\0');
+    for (char& c : out) c = static_cast<char>(gen() & 0xFF);
+    return out;
+}
+
+// A board written into `root` (a fresh directory or a mount point), with the program's
+// directory beside it: a link to the program, the menu script and its screens.
+struct FaultBoard {
+    explicit FaultBoard(const std::string& extra = "", std::string at = "") {
+        if (at.empty()) {
+            char tmpl[] = "/tmp/lumora-faults-XXXXXX";
+            if (!mkdtemp(tmpl)) return;
+            root = std::string(tmpl) + "/";
+            ownsRoot = true;
+        } else {
+            root = at;
+        }
+        vantor::BoardDescription d;
+        vantor::BoardDirs dirs;
+        if (vantor::ParseBoardDescription(BoardText(extra), d, error) ||
+            vantor::WriteBoard(d, root, dirs, error))
+            return;
+        systemDir = dirs.systemDir;
+        nodeDir = dirs.nodeDir;
+        program = root + "program/";
+        std::filesystem::create_directories(program);
+        std::filesystem::create_symlink(VANTOR_BINARY_DIR "/lumora", program + "lumora");
+        WriteFileText(program + "MAIN.LUM", kScript);
+        WriteFileText(program + "MENU.ANS", kScreen);
+        WriteFileText(program + "LONG.ANS", LongDisplay(64 * 1024));
+        WriteFileText(nodeDir + "RA.LOG", "");
+        exitInfoBefore = ReadFileText(nodeDir + "EXITINFO.BBS");
+        ok = exitInfoBefore.size() == 2363;
+    }
+    ~FaultBoard() {
+        std::error_code ec;
+        if (ownsRoot) std::filesystem::remove_all(root, ec);
+    }
+    FaultBoard(const FaultBoard&) = delete;
+    FaultBoard& operator=(const FaultBoard&) = delete;
+
+    DoorOptions Options(const std::string& clock = "1996-12-21T15:07:00") const {
+        DoorOptions o;
+        o.program = program + "lumora";
+        o.args = {"MAIN", nodeDir};
+        o.env["RA"] = systemDir;
+        o.env["VANTOR_CLOCK"] = clock;
+        o.env["VANTOR_KEYBUF"] = root + "keys.out";
+        o.env["TERM"] = "xterm";
+        o.localConsole = true;
+        return o;
+    }
+
+    std::string Log() const { return ReadFileText(nodeDir + "RA.LOG"); }
+    std::string ExitInfoNow() const { return ReadFileText(nodeDir + "EXITINFO.BBS"); }
+
+    bool ok = false;
+    bool ownsRoot = false;
+    std::string error;
+    std::string root, systemDir, nodeDir, program;
+    std::string exitInfoBefore;
+};
+
+// The sysop's terminal as the program found it: a fresh pseudo-terminal's modes, since
+// the harness opens the console as one with the system's defaults.
+termios FreshPtyModes() {
+    int m = -1, s = -1;
+    termios t{};
+    if (openpty(&m, &s, nullptr, nullptr, nullptr) == 0) tcgetattr(s, &t);
+    if (m >= 0) close(m);
+    if (s >= 0) close(s);
+    return t;
+}
+
+// A second descriptor on the program's console, found through its environment once the
+// program runs, so the console's modes can still be read after the program has ended.
+int OpenConsoleOf(DoorProcess& door) {
+    const std::string key = "VANTOR_CONSOLE=/dev/pts/";
+    for (int tries = 0; tries < 500; ++tries) {
+        const std::string env = ReadFileText("/proc/" + std::to_string(door.Pid()) + "/environ");
+        const std::size_t at = env.find(key);
+        if (at != std::string::npos) {
+            const std::size_t start = at + key.size() - std::string("/dev/pts/").size();
+            const std::string path = env.substr(start, env.find('\0', at) - start);
+            return open(path.c_str(), O_RDWR | O_NOCTTY);
+        }
+        usleep(2000);
+    }
+    return -1;
+}
+
+void ExpectSameModes(const termios& want, const termios& got) {
+    EXPECT_EQ(want.c_iflag, got.c_iflag) << "input modes";
+    EXPECT_EQ(want.c_oflag, got.c_oflag) << "output modes";
+    EXPECT_EQ(want.c_lflag, got.c_lflag) << "local modes (echo, canonical input)";
+    EXPECT_EQ(want.c_cflag, got.c_cflag) << "control modes";
+    EXPECT_EQ(want.c_cc[VMIN], got.c_cc[VMIN]);
+    EXPECT_EQ(want.c_cc[VTIME], got.c_cc[VTIME]);
+}
+
+// One run of the program with its console watched. `End` waits for the exit and checks
+// the console's modes and that no sanitizer spoke.
+struct WatchedRun {
+    explicit WatchedRun(const DoorOptions& o) {
+        // A key sent after the program has gone must not end the test with SIGPIPE.
+        signal(SIGPIPE, SIG_IGN);
+        started = door.Start(o);
+        if (started) console = OpenConsoleOf(door);
+    }
+    ~WatchedRun() {
+        if (console >= 0) close(console);
+    }
+    int End(int timeoutMs = 10000) {
+        const int code = door.Wait(timeoutMs);
+        EXPECT_NE(code, -1) << "the program had to be killed";
+        termios now{};
+        EXPECT_GE(console, 0) << "no descriptor on the program's console";
+        if (console >= 0 && tcgetattr(console, &now) == 0) ExpectSameModes(FreshPtyModes(), now);
+        const std::string& err = door.ErrorOutput();
+        EXPECT_EQ(err.find("Sanitizer"), std::string::npos) << err;
+        EXPECT_EQ(err.find(": runtime error:"), std::string::npos) << err;
+        return code;
+    }
+    DoorProcess door;
+    bool started = false;
+    int console = -1;
+};
+
+bool WaitForMenu(DoorProcess& door) {
+    return door.WaitForCaller("Choose:", 8000);
+}
+
+// The drop file is the old one or the new one: full length, and apart from the caller's
+// time every byte as it was.
+void ExpectWholeDropFile(const FaultBoard& b) {
+    const std::string now = b.ExitInfoNow();
+    ASSERT_EQ(now.size(), b.exitInfoBefore.size());
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        if (i == kTimeRemainingAt || i == kTimeRemainingAt + 1) continue;
+        ASSERT_EQ(now[i], b.exitInfoBefore[i]) << "EXITINFO.BBS byte " << i;
+    }
+}
+
+unsigned TimeRemainingIn(const std::string& exitInfo) {
+    if (exitInfo.size() < kTimeRemainingAt + 2) return 0xFFFFFFFF;
+    return static_cast<unsigned char>(exitInfo[kTimeRemainingAt]) |
+           static_cast<unsigned char>(exitInfo[kTimeRemainingAt + 1]) << 8;
+}
+
+// CPU ticks (user + system) the process has used.
+long CpuTicks(int pid) {
+    const std::string stat = ReadFileText("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream in(stat.substr(close + 2));
+    std::string field;
+    long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && in >> field; ++i) {
+        if (i == 14) utime = std::atol(field.c_str());
+        if (i == 15) stime = std::atol(field.c_str());
+    }
+    return utime + stime;
+}
+
+// ---- the caller -----------------------------------------------------------------------
+
+TEST(Faults, CallerHangsUpInTheMiddleOfALongDisplay) {
+    FaultBoard b;
+    ASSERT_TRUE(b.ok) << b.error;
+    WriteFileText(b.program + "LONG.ANS", LongDisplay(4 * 1024 * 1024));
+    WatchedRun run(b.Options());
+    ASSERT_TRUE(run.started) << run.door.Error();
+    ASSERT_TRUE(WaitForMenu(run.door)) << run.door.ErrorOutput();
+    run.door.CallerSend("b");
+    ASSERT_TRUE(run.door.WaitForCaller("Line 2000 "));
+    run.door.CallerHangUp();
+    EXPECT_EQ(run.End(), 0);
+    EXPECT_NE(b.Log().find("Carrier Lost."), std::string::npos) << b.Log();
+    EXPECT_NE(b.Log().find("Engine terminated."), std::string::npos);
+    ExpectWholeDropFile(b);
+}
+
+TEST(Faults, CallerStopsReadingThenHangsUp) {
+    FaultBoard b;
+    ASSERT_TRUE(b.ok) << b.error;
+    WriteFileText(b.program + "LONG.ANS", LongDisplay(8 * 1024 * 1024));
+    WatchedRun run(b.Options());
+    ASSERT_TRUE(run.started) << run.door.Error();
+    ASSERT_TRUE(WaitForMenu(run.door)) << run.door.ErrorOutput();
+    run.door.CallerSend("b");
+    ASSERT_TRUE(run.door.WaitForCaller("Line 100 "));
+    run.door.SetCallerReading(false);
+    // Let the line's buffers fill; a program stuck on a full line waits without spinning.
+    run.door.WaitFor([] { return false; }, 1500);
+    const long before = CpuTicks(run.door.Pid());
+    run.door.WaitFor([] { return false; }, 1000);
+    const long used = CpuTicks(run.door.Pid()) - before;
+    EXPECT_TRUE(run.door.Running());
+    EXPECT_LT(used, sysconf(_SC_CLK_TCK) / 4) << "CPU ticks in one second of a full line";
+    run.door.CallerHangUp();
+    EXPECT_EQ(run.End(), 0);
+    EXPECT_NE(b.Log().find("Carrier Lost."), std::string::npos) << b.Log();
+    ExpectWholeDropFile(b);
+}
+
+// ---- signals --------------------------------------------------------------------------
+
+struct SignalCase {
+    int sig;
+    bool lineBackedUp;  // the caller has stopped reading in the middle of a display
+};
+
+void PrintTo(const SignalCase& c, std::ostream* os) {
+    *os << "signal " << c.sig << (c.lineBackedUp ? " on a full line" : " at the menu");
+}
+
+class SignalFaults : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(SignalFaults, EndTheSessionThroughItsShutdown) {
+    FaultBoard b;
+    ASSERT_TRUE(b.ok) << b.error;
+    WriteFileText(b.program + "LONG.ANS", LongDisplay(8 * 1024 * 1024));
+    // A minute passes every second, so the written-back drop file differs from the old.
+    WatchedRun run(b.Options("1996-12-21T15:07:58x60"));
+    ASSERT_TRUE(run.started) << run.door.Error();
+    ASSERT_TRUE(WaitForMenu(run.door)) << run.door.ErrorOutput();
+    if (GetParam().lineBackedUp) {
+        run.door.CallerSend("b");
+        ASSERT_TRUE(run.door.WaitForCaller("Line 100 "));
+        run.door.SetCallerReading(false);
+    }
+    run.door.WaitFor([] { return false; }, 1500);
+    run.door.Signal(GetParam().sig);
+    EXPECT_EQ(run.End(5000), 0);
+    EXPECT_NE(b.Log().find("Engine terminated."), std::string::npos) << b.Log();
+    ExpectWholeDropFile(b);
+    EXPECT_LT(TimeRemainingIn(b.ExitInfoNow()), 30u) << "the session's time was written back";
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, SignalFaults,
+                         ::testing::Values(SignalCase{SIGTERM, false}, SignalCase{SIGHUP, false},
+                                           SignalCase{SIGTERM, true}, SignalCase{SIGHUP, true}),
+                         [](const auto& info) {
+                             return std::string(info.param.sig == SIGTERM ? "Term" : "Hup") +
+                                    (info.param.lineBackedUp ? "OnAFullLine" : "AtTheMenu");
+                         });
+
+// ---- the drop file during the session -------------------------------------------------
+
+TEST(Faults, DropFileRemovedDuringTheSessionIsNotRecreated) {
+    FaultBoard b;
+    ASSERT_TRUE(b.ok) << b.error;
+    WatchedRun run(b.Options());
+    ASSERT_TRUE(run.started) << run.door.Error();
+    ASSERT_TRUE(WaitForMenu(run.door)) << run.door.ErrorOutput();
+    std::filesystem::remove(b.nodeDir + "EXITINFO.BBS");
+    run.door.CallerSend("!");
+    EXPECT_EQ(run.End(), 0);
+    EXPECT_FALSE(std::filesystem::exists(b.nodeDir + "EXITINFO.BBS"));
+    EXPECT_NE(b.Log().find("Engine terminated."), std::string::npos);
+}
+
+TEST(Faults, DropFileMadeImmutableDuringTheSessionKeepsItsBytes) {
+    FaultBoard b;
+    ASSERT_TRUE(b.ok) << b.error;
+    const std::string file = b.nodeDir + "EXITINFO.BBS";
+    WatchedRun run(b.Options("1996-12-21T15:07:58x60"));
+    ASSERT_TRUE(run.started) << run.door.Error();
+    ASSERT_TRUE(WaitForMenu(run.door)) << run.door.ErrorOutput();
+    // Root ignores file modes, so the file is made immutable instead.
+    if (std::system(("chattr +i '" + file + "' 2>/dev/null").c_str()) != 0) {
+        run.door.CallerSend("!");
+        run.End();
+        GTEST_SKIP() << "chattr +i is not supported here";
+    }
+    run.door.WaitFor([] { return false; }, 1200);  // a minute or so of the caller's time
+    run.door.CallerSend("!");
+    const int code = run.End();
+    std::system(("chattr -i '" + file + "'").c_str());
+    EXPECT_EQ(code, 0) << "a drop file that cannot be opened is skipped quietly";
+    EXPECT_EQ(b.ExitInfoNow(), b.exitInfoBefore);
+}
+
+// The drop file written back to a full disk: the bytes are overwritten in place, so the
+// file needs no new room and comes back whole with the caller's new time.
+TEST(Faults, DropFileWrittenBackToAFullDisk) {
+    char tmpl[] = "/tmp/lumora-full-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string mountPoint = std::string(tmpl) + "/";
+    if (mount("tmpfs", tmpl, "tmpfs", 0, "size=1m") != 0) {
+        std::filesystem::remove(tmpl);
+        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
+    }
+    {
+        FaultBoard b("", mountPoint);
+        ASSERT_TRUE(b.ok) << b.error;
+        WatchedRun run(b.Options("1996-12-21T15:07:58x60"));
+        ASSERT_TRUE(run.started) << run.door.Error();
+        ASSERT_TRUE(WaitForMenu(run.door)) << run.door.ErrorOutput();
+        // Fill the disk to its last byte.
+        {
+            std::ofstream fill(mountPoint + "filler", std::ios::binary);
+            const std::string block(4096, 'x');
+            while (fill.write(block.data(), block.size())) fill.flush();
+        }
+        {
+            std::ofstream fill(mountPoint + "filler2", std::ios::binary);
+            while (fill.put('x')) fill.flush();
+        }
+        run.door.WaitFor([] { return false; }, 1200);
+        run.door.CallerSend("!");
+        EXPECT_EQ(run.End(), 0) << run.door.LocalReceived().substr(0, 0);
+        ExpectWholeDropFile(b);
+        EXPECT_LT(TimeRemainingIn(b.ExitInfoNow()), 30u);
+    }
+    umount(tmpl);
+    std::filesystem::remove(tmpl);
+}
+
+// A drop file on a device that refuses every write: the failed write-back is reported as
+// run-time error 101, never as an ordinary end.
+TEST(Faults, DropFileThatCannotBeWrittenIsARuntimeError) {
+    FaultBoard b;
+    ASSERT_TRUE(b.ok) << b.error;
+    // /dev/full reads as zeros and refuses writes; its caller has no time left, so the
+    // session ends by itself at the first check.
+    std::filesystem::remove(b.nodeDir + "EXITINFO.BBS");
+    std::filesystem::create_symlink("/dev/full", b.nodeDir + "EXITINFO.BBS");
+    WatchedRun run(b.Options());
+    ASSERT_TRUE(run.started) << run.door.Error();
+    EXPECT_EQ(run.End(), 101);
+    EXPECT_TRUE(run.door.WaitForLocal("Runtime error 101", 100)) << run.door.LocalReceived();
+}
+
+// ---- the log --------------------------------------------------------------------------
+
+TEST(Faults, MissingLogIsNeitherCreatedNorAnObstacle) {
+    FaultBoard b;
+    ASSERT_TRUE(b.ok) << b.error;
+    std::filesystem::remove(b.nodeDir + "RA.LOG");
+    WatchedRun run(b.Options("1996-12-21T15:07:58x60"));
+    ASSERT_TRUE(run.started) << run.door.Error();
+    ASSERT_TRUE(WaitForMenu(run.door)) << run.door.ErrorOutput();
+    run.door.WaitFor([] { return false; }, 1200);
+    run.door.CallerSend("!");
+    EXPECT_EQ(run.End(), 0);
+    EXPECT_FALSE(std::filesystem::exists(b.nodeDir + "RA.LOG"));
+    ExpectWholeDropFile(b);
+    EXPECT_LT(TimeRemainingIn(b.ExitInfoNow()), 30u) << "the drop file is still written back";
+}
+
+// ---- files cut short or full of garbage -----------------------------------------------
+
+enum class Where { Node, System, Program };
+
+struct BrokenFile {
+    const char* name;  // test name
+    Where where;
+    const char* file;
+    std::string content;
+    int exitCode;         // expected
+    const char* console;  // expected on the local console, or nullptr
+    bool menuShown;       // the session gets as far as the menu (then the caller leaves)
+};
+
+std::string GarbageExitInfo() {
+    std::string g = RandomBytes(2363, 7);
+    g[0] = 0;  // a local call...
+    g[1] = 0;
+    g[kTimeRemainingAt] = 30;  // ...with time left, so the session lasts until it is left
+    g[kTimeRemainingAt + 1] = 0;
+    g[1156] = 1;  // in a language that exists
+    return g;
+}
+
+std::vector<BrokenFile> BrokenFiles() {
+    const std::string lines = "COM1:\r\n2400\r\n8\r\n1\r\n";
+    return {
+        {"DoorSysEmpty", Where::Node, "DOOR.SYS", "", 0, nullptr, true},
+        {"DoorSysOneLine", Where::Node, "DOOR.SYS", "COM1:\r\n", 0, nullptr, true},
+        {"DoorSysGarbage", Where::Node, "DOOR.SYS", RandomBytes(20000, 1), 0, nullptr, false},
+        {"DoorSysNoLineEnds", Where::Node, "DOOR.SYS", "COM1:" + std::string(5000, 'Z'), 0, nullptr,
+         false},
+        {"ExitInfoEmpty", Where::Node, "EXITINFO.BBS", "", 100, "Runtime error 100", false},
+        {"ExitInfoCutShort", Where::Node, "EXITINFO.BBS", RandomBytes(1000, 2), 100,
+         "Runtime error 100", false},
+        {"ExitInfoGarbage", Where::Node, "EXITINFO.BBS", GarbageExitInfo(), 0, nullptr, true},
+        // A language beyond the end of LANGUAGE.RA is a read past the end of a file.
+        {"ExitInfoLanguageMissing", Where::Node, "EXITINFO.BBS",
+         GarbageExitInfo().replace(1156, 1, 1, '\x09'), 100, "Runtime error 100", false},
+        {"ConfigCutShort", Where::System, "CONFIG.RA", RandomBytes(3000, 3), 100,
+         "Runtime error 100", false},
+        {"ConfigGarbage", Where::System, "CONFIG.RA", RandomBytes(6331, 4), 0, nullptr, true},
+        // A position file of another caller, or one cut short, is dropped at the start.
+        {"PositionFileGarbage", Where::Node, "MAIN.POS", RandomBytes(37, 8), 0, nullptr, true},
+        {"PositionFileCutShort", Where::Node, "MAIN.POS", "a\x0bTest", 0, nullptr, true},
+        {"PromptFileEmpty", Where::System, "ENGLISH.RAL", "", 0, nullptr, true},
+        {"PromptFileCutShort", Where::System, "ENGLISH.RAL", "\xff\x01\x10\x00", 0, nullptr, true},
+        {"PromptFileGarbage", Where::System, "ENGLISH.RAL", RandomBytes(3000, 5), 0, nullptr, true},
+        {"ScriptEmpty", Where::Program, "MAIN.LUM", "", 0, nullptr, false},
+        {"ScriptGarbage", Where::Program, "MAIN.LUM", RandomBytes(5000, 6), 0, nullptr, false},
+        {"ScriptCutInsideAnItem", Where::Program, "MAIN.LUM",
+         "CONFIG\r\nANSI = MENU\r\nEXEMPT = !\r\nEND\r\nITEM 5,3\r\nTEXT = Al", 0, nullptr, true},
+        {"ScriptItemsOffTheScreen", Where::Program, "MAIN.LUM",
+         "CONFIG\r\nANSI = MENU\r\nEXEMPT = !\r\nEND\r\nITEM 200,99\r\nTEXT = " +
+             std::string(400, 'W') + "\r\nEND\r\nITEM 0,0\r\nTEXT =\r\nEND\r\n",
+         0, nullptr, true},
+    };
+}
+
+void PrintTo(const BrokenFile& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class BrokenFileFaults : public ::testing::TestWithParam<BrokenFile> {};
+
+TEST_P(BrokenFileFaults, EndCleanly) {
+    const BrokenFile& c = GetParam();
+    // Small limits and a fast clock make the watchdog's prompts and its hang-up come soon,
+    // so a session that shows no menu still ends by itself.
+    FaultBoard b(
+        "[CONFIG.RA]\nInactivityLimit = 20\n[LANGUAGE.RA]\nPrompt 66 = \"Gone idle\"\n"
+        "Prompt 67 = \"Still there?\"\n");
+    ASSERT_TRUE(b.ok) << b.error;
+    const std::string dir = c.where == Where::Node     ? b.nodeDir
+                            : c.where == Where::System ? b.systemDir
+                                                       : b.program;
+    WriteFileText(dir + c.file, c.content);
+    const std::string dropBefore = b.ExitInfoNow();
+    WatchedRun run(b.Options("1996-12-21T15:07:00x10"));
+    ASSERT_TRUE(run.started) << run.door.Error();
+    if (c.menuShown) {
+        EXPECT_TRUE(run.door.WaitForLocal("Alpha", 8000)) << run.door.ErrorOutput();
+    } else {
+        run.door.WaitFor([] { return false; }, 2000);
+    }
+    // Whatever it shows, the program ends: by itself, or by the exit key from either side.
+    run.door.LocalSend("!");
+    run.door.CallerSend("!");
+    EXPECT_EQ(run.End(), c.exitCode) << run.door.ErrorOutput();
+    if (std::string(c.file).ends_with(".POS")) {
+        EXPECT_FALSE(std::filesystem::exists(dir + c.file)) << "a position lasts one start";
+    }
+    if (c.console) {
+        EXPECT_TRUE(run.door.WaitForLocal(c.console, 100));
+    }
+    const std::string dropAfter = b.ExitInfoNow();
+    ASSERT_EQ(dropAfter.size(), dropBefore.size()) << "the drop file keeps its length";
+    for (std::size_t i = 0; i < dropAfter.size(); ++i) {
+        if (i == kTimeRemainingAt || i == kTimeRemainingAt + 1) continue;
+        ASSERT_EQ(dropAfter[i], dropBefore[i]) << "EXITINFO.BBS byte " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, BrokenFileFaults, ::testing::ValuesIn(BrokenFiles()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,71 @@
+// Shared set-up of the sysop console tests: a board written by the board writer with a
+// caller on line, the session loaded from it as at start-up, the fake platform, and the
+// status bar on the screen.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "engine/bbsfiles/exitinfo.h"
+#include "engine/bbsfiles/sysfiles.h"
+#include "engine/core/session.h"
+#include "engine/statusbar/statusbar.h"
+#include "engine/term/output.h"
+#include "platform/platform.h"
+#include "tests/core/corefixture.h"
+#include "tests/support/fake_platform.h"
+
+namespace sysoptest {
+
+using coretest::ReadText;
+using coretest::WriteText;
+
+class SysopTest : public coretest::CoreTest {
+  protected:
+    // Writes and loads the board; `description` is added to a node-1 board whose caller
+    // has 60 minutes at level 100.
+    void Start(const std::string& description = "") {
+        Board("[DOOR.SYS]\nNodeNumber = 1\n" + description);
+        vantor::NodeDir = dirs.nodeDir;
+        vantor::SystemDir = dirs.systemDir;
+        vantor::NodeNumber = "1";
+        vantor::Online = true;
+        vantor::RemoteActive = true;
+        vantor::CursorKeysReserved = false;
+        ASSERT_FALSE(vantor::LoadExitInfo());
+        ASSERT_FALSE(vantor::LoadConfig());
+        ASSERT_FALSE(vantor::LoadLanguage());
+        vantor::LoadLimits(static_cast<std::uint16_t>(Exit(vantor::exitinfo::Security)));
+        vantor::LoadPagingMode();
+        WriteText(dirs.nodeDir + "RA.LOG", "");
+        vantor::ScreenLayout = 1;
+        vantor::DrawStatusBar();
+        plat::GotoXY(1, 1);
+        fake.ClearCallerReceived();
+    }
+
+    static std::uint32_t Exit(const vantor::FieldDesc& f) { return vantor::ExitNumber(f); }
+    static void SetExit(const vantor::FieldDesc& f, std::int64_t v) { vantor::SetExitNumber(f, v); }
+
+    // A field of EXITINFO.BBS as it is on disk.
+    std::uint32_t OnDisk(const vantor::FieldDesc& f) const {
+        const std::string bytes = ReadText(dirs.nodeDir + "EXITINFO.BBS");
+        if (bytes.size() < vantor::kExitInfoSize) return 0xFFFFFFFF;
+        return vantor::GetNumber(reinterpret_cast<const std::uint8_t*>(bytes.data()), f);
+    }
+
+    std::string Log() const { return ReadText(dirs.nodeDir + "RA.LOG"); }
+
+    static std::string Screen() {
+        return std::string(reinterpret_cast<const char*>(plat::VideoMemory()), plat::kVideoBytes);
+    }
+    // An extended key as the keyboard gives it: 0, then the scan code.
+    static std::string Ext(std::uint8_t scan) { return std::string(1, '\0') + char(scan); }
+
+    vantor_test::FakePlatform fake;
+};
+
+}  // namespace sysoptest
