@@ -1,7 +1,8 @@
 // The telnet decoder and encoder on any bytes. What the caller's side decodes must not
 // depend on how the connection splits its bytes into reads (the first input byte gives
 // the size of the pieces); and anything the door sends, read back by a telnet peer,
-// arrives as sent, but for the carriage-return rules of a line that is not binary.
+// arrives as sent, but for the carriage-return rules of a line that is not binary. A
+// sub-negotiation the door never asked for must not change what follows it.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -38,6 +39,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(whole == pieces, "decoded data does not depend on how reads split the bytes");
     Check(wireWhole == wirePieces, "answers do not depend on how reads split the bytes");
     Check(whole.size() <= n, "decoding never adds data");
+
+    // A sub-negotiation of an option the door never agreed to changes nothing, not even
+    // one that asks the door to inflate what follows (MCCP).
+    for (std::uint8_t option : {std::uint8_t{86}, std::uint8_t{24}, std::uint8_t{200}}) {
+        std::string framed = {'\xff', '\xfa', static_cast<char>(option), 'x', '\xff', '\xf0'};
+        framed.append(reinterpret_cast<const char*>(bytes), n);
+        std::string wireFramed;
+        const std::string after = Decode(reinterpret_cast<const std::uint8_t*>(framed.data()),
+                                         framed.size(), piece, wireFramed);
+        Check(after == whole, "an unasked sub-negotiation hides nothing after it");
+    }
 
     // The door's own output, read back by a second session that never agreed to binary.
     std::string wireOut, unused;

@@ -13,6 +13,7 @@ struct Session {
     std::string* data = nullptr;
     bool callerBinary = false;  // the caller agreed to WILL BINARY
     bool afterCr = false;       // the last data byte received was CR
+    int frame = 0;              // where the received stream stands (Frame), kept across reads
 };
 
 namespace {
@@ -60,6 +61,40 @@ void OnEvent(telnet_t*, telnet_event_t* ev, void* user) {
     }
 }
 
+// libtelnet inflates everything that follows a sub-negotiation of COMPRESS2 (MCCP), even
+// though the door never agreed to it, so a few kilobytes from the caller could become
+// gigabytes of input. The received stream's framing is followed here (as libtelnet reads
+// it) and the option byte of such a sub-negotiation is changed to one the door ignores
+// before libtelnet sees it.
+enum Frame { kData, kIac, kNegotiation, kSbOption, kSbData, kSbIac };
+constexpr std::uint8_t kIacByte = 255;
+constexpr std::uint8_t kSbByte = 250;
+constexpr std::uint8_t kSeByte = 240;
+constexpr std::uint8_t kIgnoredOption = TELNET_TELOPT_BINARY;  // has no sub-negotiation
+
+int NextFrame(int frame, std::uint8_t& c) {
+    switch (frame) {
+        case kData:
+            return c == kIacByte ? kIac : kData;
+        case kIac:
+            if (c == kSbByte) return kSbOption;
+            if (c >= TELNET_WILL && c <= TELNET_DONT) return kNegotiation;
+            return kData;  // an escaped 0xFF or a one-byte command
+        case kNegotiation:
+            return kData;
+        case kSbOption:
+            if (c == TELNET_TELOPT_COMPRESS2) c = kIgnoredOption;
+            return kSbData;
+        case kSbData:
+            return c == kIacByte ? kSbIac : kSbData;
+        default:  // kSbIac
+            if (c == kIacByte) return kSbData;
+            if (c == kSeByte) return kData;
+            // A malformed end: libtelnet reads the byte as a command after IAC.
+            return NextFrame(kIac, c);
+    }
+}
+
 }  // namespace
 
 Session* Start(std::string* wire, std::string* data) {
@@ -86,7 +121,14 @@ void Stop(Session* session) {
 }
 
 void Receive(Session* session, const std::uint8_t* bytes, std::size_t n) {
-    if (n > 0) telnet_recv(session->tn, reinterpret_cast<const char*>(bytes), n);
+    if (n == 0) return;
+    std::string in(reinterpret_cast<const char*>(bytes), n);
+    for (char& ch : in) {
+        auto c = static_cast<std::uint8_t>(ch);
+        session->frame = NextFrame(session->frame, c);
+        ch = static_cast<char>(c);
+    }
+    telnet_recv(session->tn, in.data(), in.size());
 }
 
 void Send(Session* session, const std::uint8_t* bytes, std::size_t n) {

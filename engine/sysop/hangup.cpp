@@ -11,6 +11,7 @@
 #include "engine/statusbar/statusbar.h"
 #include "engine/term/fossil.h"
 #include "engine/term/output.h"
+#include "platform/platform.h"
 
 namespace vantor {
 
@@ -19,10 +20,17 @@ namespace {
 constexpr std::uint16_t kPromptLockedOut = 74;
 constexpr std::uint16_t kPromptLockedOutReason = 75;
 
+// Puts the notice on the sysop's terminal at once: the screen is otherwise mirrored only
+// at the next pause, and the shut-down clears it before then.
+void ShowNow() {
+    plat::RefreshScreen();
+}
+
 }  // namespace
 
 void HangUp() {
     DrawNotice("", "Terminating Call");
+    ShowNow();
     SetDtr(false);
     EngineShutdown();
 }
@@ -37,6 +45,7 @@ void LockOut() {
     DrawNotice("", "Locking Out User");
     SetExitNumber(exitinfo::Security, 0);
     DrawStatusBar();
+    ShowNow();
     SetDtr(false);
     EngineShutdown();
 }

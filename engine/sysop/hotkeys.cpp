@@ -32,7 +32,6 @@ constexpr std::uint16_t kPromptShellOut = 72;
 constexpr std::uint16_t kPromptShellBack = 73;
 constexpr std::uint8_t kWarningDue = 0x01;  // WatchFlags bit 0
 constexpr std::uint32_t kMaxMinutes = 0xFFFF;
-constexpr int kFunctionKeys = 10;
 
 void ShowPage(std::uint8_t page) {
     SetExitNumber(exitinfo::StatusPage, page);
@@ -50,7 +49,8 @@ void TakeMinute() {
     std::uint32_t t = ExitNumber(exitinfo::TimeRemaining);
     if (t > 0) SetExitNumber(exitinfo::TimeRemaining, --t);
     SetExitNumber(exitinfo::StatusPage, 1);
-    if (t >= 1 && t <= 3 && !(WatchFlags & kWarningDue)) WatchFlags |= kWarningDue;
+    // The watchdog warns the caller of the last minutes on its next pass.
+    if (t >= 1 && t <= 3) WatchFlags |= kWarningDue;
     DrawStatusBar();
 }
 

@@ -255,6 +255,9 @@ void DrawItem(int n, bool current) {
         value.pop_back();
         ++back;
     }
+    // A value longer than the room inside the frame is cut there.
+    const int room = plat::kScreenCols - valueCol;
+    if (static_cast<int>(value.size()) > room) value.resize(static_cast<std::size_t>(room));
     WriteCells(valueCol, row, value, attr);
     const int len = static_cast<int>(value.size());
     if (it.width > len) WriteCells(valueCol + len, row, RepeatChar('\xB0', it.width - len), attr);

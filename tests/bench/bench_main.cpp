@@ -25,7 +25,6 @@ namespace {
 
 using bench::Child;
 
-constexpr std::size_t kArtBytes = 4u << 20;
 constexpr int kItems = 12;  // the list items; the display item comes after them
 constexpr int kLatencyKeys = 300;
 constexpr int kStartRuns = 15;
@@ -84,7 +83,7 @@ struct Board {
     std::size_t artBytes = 0;
 };
 
-bool MakeBoard(const std::string& buildDir, Board& b, std::string& error) {
+bool MakeBoard(const std::string& buildDir, std::size_t artBytes, Board& b, std::string& error) {
     char tmpl[] = "/tmp/lumora-bench-XXXXXX";
     if (!mkdtemp(tmpl)) {
         error = "mkdtemp failed";
@@ -119,7 +118,7 @@ bool MakeBoard(const std::string& buildDir, Board& b, std::string& error) {
     settings[2] = 0;  // ExtCharDelay
     if (!plat::PatchSettingsBlock(b.programNoDelay, settings, &error)) return false;
 
-    const std::string art = bench::MakeAnsiArt(kArtBytes);
+    const std::string art = bench::MakeAnsiArt(artBytes);
     b.artPath = programDir + "BIG.ANS";
     b.artBytes = art.size();
     if (!WriteFile(programDir + "MAIN.LUM", Script()) ||
@@ -188,9 +187,10 @@ std::vector<double> DisplayRuns(const Board& b, bool console, long long* hwmKiB,
         const std::size_t from = c.received.size();
         const std::int64_t t0 = bench::NowNs();
         bench::CallerSend(c, "D");
-        const std::int64_t t1 = bench::WaitForText(c, bench::kArtEndMarker, from, 120000);
+        const std::int64_t t1 = bench::WaitForText(c, bench::kArtEndMarker, from, 30000);
         if (t1 == 0) {
-            error = "the art never arrived in full";
+            error = "the art never arrived in full (" + std::to_string(c.received.size() - from) +
+                    " of " + std::to_string(b.artBytes) + " bytes)";
             bench::KillChild(c);
             return {};
         }
@@ -370,20 +370,27 @@ void PrintFailure(const char* what, const std::string& error) {
 int main(int argc, char** argv) {
     bool full = false;
     std::string buildDir = VANTOR_BINARY_DIR;
+    std::size_t artMiB = 4;
+    int only = 0;  // one figure only, 1 to 5; 0 for all
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--full") == 0) {
             full = true;
         } else if (std::strcmp(argv[i], "--build") == 0 && i + 1 < argc) {
             buildDir = argv[++i];
+        } else if (std::strcmp(argv[i], "--art-mib") == 0 && i + 1 < argc) {
+            artMiB = static_cast<std::size_t>(std::max(1, std::atoi(argv[++i])));
+        } else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
+            only = std::atoi(argv[++i]);
         } else {
-            std::fprintf(stderr, "usage: lumora-bench [--full] [--build DIR]\n");
+            std::fprintf(stderr,
+                         "usage: lumora-bench [--full] [--build DIR] [--art-mib N] [--only 1-5]\n");
             return 2;
         }
     }
     signal(SIGPIPE, SIG_IGN);
     Board b;
     std::string error;
-    if (!MakeBoard(buildDir, b, error)) {
+    if (!MakeBoard(buildDir, artMiB << 20, b, error)) {
         std::fprintf(stderr, "lumora-bench: %s\n", error.c_str());
         return 1;
     }
@@ -395,19 +402,22 @@ int main(int argc, char** argv) {
         return Verdict(pass);
     };
 
-    // 1. Display throughput.
-    std::printf("1. Display pipeline throughput (item with DISPLAY to an ANSI caller)\n");
-    std::string e1;
-    const std::vector<double> copy = PlainCopyRuns(b, e1);
-    long long hwmDisplay = -1;
-    if (copy.empty()) {
-        PrintFailure("plain copy", e1);
-        ++failures;
-    } else {
-        std::printf("   %-34s %9.1f MB/s  (median of %d)\n", "plain copy to a socket", Median(copy),
-                    kCopyRuns);
+    auto wanted = [&](int n) { return only == 0 || only == n; };
+    long long hwmDisplay = -1, hwmKeys = -1;
+
+    if (wanted(1)) {
+        std::printf("1. Display pipeline throughput (item with DISPLAY to an ANSI caller)\n");
+        std::string e;
+        const std::vector<double> copy = PlainCopyRuns(b, e);
+        if (copy.empty()) {
+            PrintFailure("plain copy", e);
+            ++failures;
+        } else {
+            std::printf("   %-34s %9.1f MB/s  (median of %d)\n", "plain copy to a socket",
+                        Median(copy), kCopyRuns);
+        }
         for (bool console : {false, true}) {
-            std::string e;
+            if (copy.empty()) break;
             const std::vector<double> rates =
                 DisplayRuns(b, console, console ? nullptr : &hwmDisplay, e);
             const char* label = console ? "lumora, console on a pty" : "lumora, headless console";
@@ -419,75 +429,85 @@ int main(int argc, char** argv) {
             const double ratio = Median(rates) / Median(copy);
             std::printf("   %-34s %9.1f MB/s  ratio %.3f  target >= 0.25  %s\n", label,
                         Median(rates), ratio, verdict(ratio >= 0.25));
-            if (!e.empty()) std::printf("   (%s)\n", e.c_str());
         }
+        std::printf("\n");
     }
 
-    // 2. Key-to-redraw latency.
-    std::printf("\n2. Cursor key to the last byte of the bar's redraw (%d keys)\n", kLatencyKeys);
-    long long hwmKeys = -1;
-    for (bool noDelay : {false, true}) {
+    if (wanted(2)) {
+        std::printf("2. Cursor key to the last byte of the bar's redraw (%d keys)\n", kLatencyKeys);
+        for (bool noDelay : {false, true}) {
+            std::string e;
+            const std::vector<double> ms = LatencyRuns(b, noDelay ? b.programNoDelay : b.program,
+                                                       noDelay ? nullptr : &hwmKeys, e);
+            const char* label = noDelay ? "ExtCharDelay 0" : "ExtCharDelay as built";
+            if (ms.empty()) {
+                PrintFailure(label, e);
+                ++failures;
+                continue;
+            }
+            const double med = Median(ms);
+            std::printf("   %-34s median %7.3f ms  p99 %7.3f ms  target < 1 ms  %s\n", label, med,
+                        Percentile(ms, 99), verdict(med < 1.0));
+        }
+        std::printf("\n");
+    }
+
+    if (wanted(3)) {
+        const int seconds = full ? 60 : 10;
+        std::printf("3. CPU of a menu waiting for a key, over %d s of real time\n", seconds);
+        IdleFigures headless, console;
         std::string e;
-        const std::vector<double> ms =
-            LatencyRuns(b, noDelay ? b.programNoDelay : b.program, noDelay ? nullptr : &hwmKeys, e);
-        const char* label = noDelay ? "ExtCharDelay 0" : "ExtCharDelay as built";
-        if (ms.empty()) {
-            PrintFailure(label, e);
+        if (!IdleRuns(b, seconds, headless, console, e)) {
+            PrintFailure("idle", e);
             ++failures;
-            continue;
+        } else {
+            for (int i = 0; i < 2; ++i) {
+                const IdleFigures& f = i ? console : headless;
+                std::printf(
+                    "   %-34s %6.3f %% of a core (scheduler: %6.3f %%)  target < 0.5 %%  %s\n",
+                    i ? "console on a pty" : "headless console", f.statPercent, f.schedPercent,
+                    verdict(f.statPercent >= 0 && f.statPercent < 0.5));
+            }
         }
-        const double med = Median(ms);
-        std::printf("   %-34s median %7.3f ms  p99 %7.3f ms  target < 1 ms  %s\n", label, med,
-                    Percentile(ms, 99), verdict(med < 1.0));
+        std::printf("\n");
     }
 
-    // 3. Idle CPU.
-    const int seconds = full ? 60 : 10;
-    std::printf("\n3. CPU of a menu waiting for a key, over %d s of real time\n", seconds);
-    IdleFigures headless, console;
-    std::string e3;
-    if (!IdleRuns(b, seconds, headless, console, e3)) {
-        PrintFailure("idle", e3);
-        ++failures;
-    } else {
+    if (wanted(4)) {
+        std::printf("4. Start-up to the first bar (median of %d)\n", kStartRuns);
+        std::vector<double> lumora, trivial;
+        std::string e;
+        if (!StartupRuns(b, lumora, trivial, e)) {
+            PrintFailure("start-up", e);
+            ++failures;
+        } else {
+            std::printf("   %-34s %8.2f ms\n", "lumora to its first bar", Median(lumora));
+            std::printf("   %-34s %8.2f ms  (lumora is %.1f times that)\n", "/bin/true",
+                        Median(trivial), Median(lumora) / Median(trivial));
+        }
+        std::printf("\n");
+    }
+
+    // The peak memory figures come from the sessions of the first two measurements.
+    if (wanted(1) || wanted(2)) {
+        std::printf("5. Peak memory of a session (VmHWM near its end)\n");
+        const long long limitKiB = 8 * 1024;
         for (int i = 0; i < 2; ++i) {
-            const IdleFigures& f = i ? console : headless;
-            std::printf("   %-34s %6.3f %% of a core (scheduler: %6.3f %%)  target < 0.5 %%  %s\n",
-                        i ? "console on a pty" : "headless console", f.statPercent, f.schedPercent,
-                        verdict(f.statPercent >= 0 && f.statPercent < 0.5));
+            if (!wanted(i ? 2 : 1)) continue;
+            const long long kib = i ? hwmKeys : hwmDisplay;
+            const char* label = i ? "after the cursor keys" : "after three displays of the art";
+            if (kib < 0) {
+                PrintFailure(label, "no figure");
+                ++failures;
+                continue;
+            }
+            std::printf("   %-34s %8.2f MiB  target < 8 MiB  %s\n", label,
+                        static_cast<double>(kib) / 1024, verdict(kib < limitKiB));
         }
-    }
-
-    // 4. Start-up.
-    std::printf("\n4. Start-up to the first bar (median of %d)\n", kStartRuns);
-    std::vector<double> lumora, trivial;
-    std::string e4;
-    if (!StartupRuns(b, lumora, trivial, e4)) {
-        PrintFailure("start-up", e4);
-        ++failures;
-    } else {
-        std::printf("   %-34s %8.2f ms\n", "lumora to its first bar", Median(lumora));
-        std::printf("   %-34s %8.2f ms  (lumora is %.1f times that)\n", "/bin/true",
-                    Median(trivial), Median(lumora) / Median(trivial));
-    }
-
-    // 5. Peak memory.
-    std::printf("\n5. Peak memory of a session (VmHWM near its end)\n");
-    const long long limitKiB = 8 * 1024;
-    for (int i = 0; i < 2; ++i) {
-        const long long kib = i ? hwmKeys : hwmDisplay;
-        const char* label = i ? "after the cursor keys" : "after three displays of the art";
-        if (kib < 0) {
-            PrintFailure(label, "no figure");
-            ++failures;
-            continue;
-        }
-        std::printf("   %-34s %8.2f MiB  target < 8 MiB  %s\n", label,
-                    static_cast<double>(kib) / 1024, verdict(kib < limitKiB));
+        std::printf("\n");
     }
 
     std::error_code ec;
     std::filesystem::remove_all(b.root, ec);
-    std::printf("\n%d target(s) missed, %d measurement(s) failed\n", misses, failures);
+    std::printf("%d target(s) missed, %d measurement(s) failed\n", misses, failures);
     return failures ? 1 : 0;
 }

@@ -426,9 +426,10 @@ struct BrokenFile {
     Where where;
     const char* file;
     std::string content;
-    int exitCode;         // expected
-    const char* console;  // expected on the local console, or nullptr
-    bool menuShown;       // the session gets as far as the menu (then the caller leaves)
+    int exitCode;          // expected
+    const char* console;   // expected on the local console, or nullptr
+    bool menuShown;        // the session gets as far as the menu (then the caller leaves)
+    bool idleOut = false;  // silent until the watchdog's prompts end the call
 };
 
 std::string GarbageExitInfo() {
@@ -462,9 +463,11 @@ std::vector<BrokenFile> BrokenFiles() {
         // A position file of another caller, or one cut short, is dropped at the start.
         {"PositionFileGarbage", Where::Node, "MAIN.POS", RandomBytes(37, 8), 0, nullptr, true},
         {"PositionFileCutShort", Where::Node, "MAIN.POS", "a\x0bTest", 0, nullptr, true},
-        {"PromptFileEmpty", Where::System, "ENGLISH.RAL", "", 0, nullptr, true},
-        {"PromptFileCutShort", Where::System, "ENGLISH.RAL", "\xff\x01\x10\x00", 0, nullptr, true},
-        {"PromptFileGarbage", Where::System, "ENGLISH.RAL", RandomBytes(3000, 5), 0, nullptr, true},
+        {"PromptFileEmpty", Where::System, "ENGLISH.RAL", "", 0, nullptr, true, true},
+        {"PromptFileCutShort", Where::System, "ENGLISH.RAL", "\xff\x01\x10\x00", 0, nullptr, true,
+         true},
+        {"PromptFileGarbage", Where::System, "ENGLISH.RAL", RandomBytes(3000, 5), 0, nullptr, true,
+         true},
         {"ScriptEmpty", Where::Program, "MAIN.LUM", "", 0, nullptr, false},
         {"ScriptGarbage", Where::Program, "MAIN.LUM", RandomBytes(5000, 6), 0, nullptr, false},
         {"ScriptCutInsideAnItem", Where::Program, "MAIN.LUM",
@@ -501,6 +504,9 @@ TEST_P(BrokenFileFaults, EndCleanly) {
         EXPECT_TRUE(run.door.WaitForLocal("Alpha", 8000)) << run.door.ErrorOutput();
     } else {
         run.door.WaitFor([] { return false; }, 2000);
+    }
+    if (c.idleOut) {
+        EXPECT_TRUE(run.door.WaitFor([&] { return !run.door.Running(); }, 10000));
     }
     // Whatever it shows, the program ends: by itself, or by the exit key from either side.
     run.door.LocalSend("!");

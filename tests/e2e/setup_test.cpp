@@ -2,6 +2,7 @@
 // the screen as the sysop sees it, the bytes Ctrl-Enter writes into the program file, the
 // next start obeying them, and a program file that cannot be rewritten.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -117,10 +118,11 @@ class Setup : public ::testing::Test {
     }
 
     // What the program prints on its console when started on a board that has no
-    // PROTOCOL.RA (nor DOOR.SYS, so the start ends after loading).
+    // PROTOCOL.RA for the caller's protocol (nor DOOR.SYS, so the start ends after loading).
     std::string StartOnBoard(const std::string& program) {
         TempBoard board(
-            "[Board]\nSystemDir = system\nNodeDir = node1\nOmit = DOOR.SYS, PROTOCOL.RA\n");
+            "[Board]\nSystemDir = system\nNodeDir = node1\nOmit = DOOR.SYS, PROTOCOL.RA\n"
+            "[EXITINFO.BBS]\nProtocol = A\n");  // not built in: looked up in PROTOCOL.RA
         EXPECT_TRUE(board.ok) << board.error;
         DoorProcess door;
         DoorOptions o;
@@ -207,6 +209,23 @@ TEST_F(Setup, EscChangesNothing) {
     EXPECT_TRUE(run.ShowsLine("[Lumora v0.2Alpha] by [D. Hollinworth/Hollinworth] 1996."));
     EXPECT_TRUE(Changed(program).empty());
     EXPECT_EQ(Inode(program), before);
+}
+
+TEST_F(Setup, HangUpWhileWaitingEndsAsEsc) {
+    const std::string program = CopyProgram();
+    SetupRun run;
+    ASSERT_TRUE(run.Start(program)) << run.door.Error();
+    ASSERT_TRUE(run.WaitForScreen()) << run.screen.Dump();
+    run.door.LocalSend("\r");  // a change that must not be saved
+    ASSERT_TRUE(run.door.WaitFor([&] {
+        run.Feed();
+        return run.Text(16, 7, 21) == "[MSGINFO .BBS] : No  ";
+    })) << run.screen.Dump();
+    run.door.Signal(SIGHUP);
+    EXPECT_EQ(run.door.Wait(), 0);
+    run.Feed();
+    EXPECT_TRUE(run.ShowsLine("Engine Setup : No Alterations made.")) << run.screen.Dump();
+    EXPECT_EQ(ReadFileText(program), original_);
 }
 
 // Ctrl-Enter on a program file that cannot be replaced: one line says so, the file stays as

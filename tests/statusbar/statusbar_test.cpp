@@ -270,17 +270,6 @@ TEST_F(StatusBarTest, CreditsAndHelpPages) {
     }
 }
 
-TEST_F(StatusBarTest, StatisticsPagesAreBlankForNow) {
-    for (int page = 2; page <= 7; ++page) {
-        FillRows(24, 25, '#');
-        Page(page);
-        EXPECT_EQ(FakePlatform::ScreenRow(24), std::string(80, ' ')) << page;
-        EXPECT_EQ(FakePlatform::ScreenRow(25), std::string(80, ' ')) << page;
-        EXPECT_EQ(FakePlatform::AttrAt(1, 24), kStatusAttr);
-        EXPECT_EQ(FakePlatform::AttrAt(80, 25), kStatusAttr);
-    }
-}
-
 TEST_F(StatusBarTest, HidingAndShowingTheBar) {
     DrawStatusBar();
     Page(10);

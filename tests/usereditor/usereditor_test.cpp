@@ -7,6 +7,7 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -92,6 +93,7 @@ class UserEditorTest : public ::testing::Test {
         SetExitNumber(exitinfo::Protocol, 'Z');
         SetExitNumber(exitinfo::StatusPage, 1);
         ExitInfo.bytes[exitinfo::FlagSets.offset] = 0xFF;
+        std::ofstream(root / "EXITINFO.BBS").flush();  // the record is written only over a file
         ASSERT_FALSE(SaveExitInfo());
         original = ExitInfo;
 
@@ -147,6 +149,25 @@ TEST_F(UserEditorTest, FormShowsEveryItem) {
     EXPECT_EQ(std::memcmp(ExitInfo.bytes, original.bytes, kExitInfoSize), 0);
 }
 
+// A shorter value overwrites a longer one; the toggles wrap.
+TEST_F(UserEditorTest, TogglesRedrawInPlace) {
+    auto row = [](int r) { return vantor_test::FakePlatform::ScreenRow(r); };
+    steps.push_back([&] {
+        EXPECT_EQ(row(16).substr(1, 18), "     Sex : Unknown");
+        EXPECT_EQ(row(15).substr(24, 28), "     Date format : DD-Mmm-YY");
+    });
+    steps.push_back([this] { fake.TypeLocal(To(15) + "\r"); });
+    steps.push_back([&] { EXPECT_EQ(row(16).substr(1, 18), "     Sex : Male   "); });
+    steps.push_back([this] { fake.TypeLocal("\r"); });
+    steps.push_back([&] { EXPECT_EQ(row(16).substr(1, 18), "     Sex : Female "); });
+    steps.push_back([this] { fake.TypeLocal(kUp + kRight + "\r"); });
+    steps.push_back([&] { EXPECT_EQ(row(15).substr(24, 28), "     Date format : DD-MM-YY "); });
+    steps.push_back([this] { fake.TypeLocal("\x1by"); });
+    UserEditor();
+    EXPECT_EQ(ExitNumber(exitinfo::Sex), 2u);
+    EXPECT_EQ(ExitNumber(exitinfo::DateFormat), 1u);
+}
+
 TEST_F(UserEditorTest, CursorKeysFollowTheColumns) {
     const struct {
         std::string key;
@@ -191,12 +212,7 @@ TEST_F(UserEditorTest, EditedFieldsAreStored) {
          [] { EXPECT_EQ(ExitNumber(exitinfo::Protocol), unsigned('x')); }},
         {"protocol emptied", To(56) + "\r" + kDel + "\r",
          [] { EXPECT_EQ(ExitNumber(exitinfo::Protocol), 0u); }},
-        {"sex toggles", To(15) + "\r\r\r\r",
-         [] {
-             EXPECT_EQ(ExitNumber(exitinfo::Sex), 1u);
-             EXPECT_EQ(vantor_test::FakePlatform::ScreenRow(16).substr(1, 18),
-                       "     Sex : Male   ");
-         }},
+        {"sex toggles", To(15) + "\r\r\r\r", [] { EXPECT_EQ(ExitNumber(exitinfo::Sex), 1u); }},
         {"date format wraps", To(35) + "\r\r",
          [] { EXPECT_EQ(ExitNumber(exitinfo::DateFormat), 2u); }},
     };
@@ -231,7 +247,7 @@ TEST_F(UserEditorTest, ThrowingAwayReadsTheRecordAgain) {
     // Without the file the edits stay, but the remaining time still goes back.
     ExitInfo = original;
     fs::remove(root / "EXITINFO.BBS");
-    EXPECT_TRUE(Edit("\r" + Dels(35) + "Someone\r" + To(31) + "\r" + Dels(6) + "500\rn"));
+    EXPECT_TRUE(Edit("\r" + Dels(35) + "Someone\r" + To(31) + "\r" + Dels(6) + "500\r\x1bn"));
     EXPECT_EQ(ExitString(exitinfo::UserName), "Someone");
     EXPECT_EQ(ExitNumber(exitinfo::TimeRemaining), 45u);
 }
@@ -240,8 +256,10 @@ TEST_F(UserEditorTest, ThrowingAwayReadsTheRecordAgain) {
 // later "n"; the remaining time never does.
 TEST_F(UserEditorTest, SecurityDialogWritesEditsBeforeIt) {
     SetNumber(LimitsRa.bytes, limitsra::DailyTimeLimit, 60);
-    EXPECT_TRUE(Edit("\r" + kEnd + "X\r" + To(5) + "\r" + Dels(5) + "200\r" + To(14) + "\r" +
-                     Dels(5) + "7\r\x1bn"));
+    std::string keys = "\r" + kEnd + "X\r" + To(31) + "\r" + Dels(6) + "500\r" + kLeft;
+    keys += kUp + kUp + kUp + kUp + kUp + "\r" + Dels(5) + "200\r";  // item 10 up to 5
+    for (int i = 0; i < 9; ++i) keys += kDown;                       // on to item 14
+    EXPECT_TRUE(Edit(keys + "\r" + Dels(5) + "7\r\x1bn"));
     EXPECT_EQ(ExitString(exitinfo::UserName), "John DoeX");
     EXPECT_EQ(ExitNumber(exitinfo::Security), 200u);
     EXPECT_EQ(ExitNumber(exitinfo::Group), 0u);  // edited after the dialog: thrown away

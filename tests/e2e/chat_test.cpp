@@ -1,0 +1,249 @@
+// The sysop's chat and user editor in the real program, with a caller on the line and the
+// sysop's console on a pseudo-terminal: a line-by-line chat and a split-screen chat with
+// their capture logs, and editing sessions that are kept or thrown away, checked in
+// EXITINFO.BBS after the call.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "engine/bbsfiles/exitinfo.h"
+#include "tests/support/door_process.h"
+#include "tests/support/vterm_screen.h"
+
+namespace {
+
+using vantor_test::DoorOptions;
+using vantor_test::DoorProcess;
+using vantor_test::ReadFileText;
+using vantor_test::TempBoard;
+using vantor_test::VtermScreen;
+using vantor_test::WriteFileText;
+
+const char* kScript =
+    "CONFIG\r\nANSI = MENU\r\nCOLOURS = 15,1,8,0\r\nEXEMPT = !\r\nEND\r\n"
+    "ITEM 5,3\r\nTEXT = Alpha\r\nHOTKEY = a\r\nEND\r\n";
+const char* kScreen = "\x1b[2J\x1b[3;5HAlpha\x1b[10;1HChoose:";
+
+const char* kDown = "\x1b[B";
+const char* kUp = "\x1b[A";
+const char* kEnd = "\x1b[F";
+const char* kDel = "\x1b[3~";
+
+struct ChatBoard {
+    explicit ChatBoard(const std::string& extra = "")
+        : board(
+              "[Board]\nSystemDir = system\nNodeDir = node1\n[DOOR.SYS]\nComPort = COM1:\n"
+              "NodeNumber = 1\n[EXITINFO.BBS]\nBaudRate = 2400\nSecurity = 100\n"
+              "UserName = \"Test Caller\"\nLocation = \"Hometown\"\nTimeRemaining = 30\n"
+              "Credit = 1000\nWantsChat = 1\n" +
+              extra) {
+        program = board.root + "program/";
+        std::filesystem::create_directories(program);
+        std::filesystem::create_symlink(VANTOR_BINARY_DIR "/lumora", program + "lumora");
+        WriteFileText(program + "MAIN.LUM", kScript);
+        WriteFileText(program + "MENU.ANS", kScreen);
+        WriteFileText(program + "STARTCHT.ASC", "Here comes the sysop.");
+        WriteFileText(board.nodeDir + "RA.LOG", "");
+    }
+
+    DoorOptions Options() const {
+        DoorOptions o;
+        o.program = program + "lumora";
+        o.args = {"MAIN", board.nodeDir};
+        o.env["RA"] = board.systemDir;
+        o.env["VANTOR_CLOCK"] = "1996-12-21T15:07:00";
+        o.env["VANTOR_KEYBUF"] = board.root + "keys.out";
+        o.env["VANTOR_CONSOLE"] = "tty";
+        o.env["TERM"] = "xterm";
+        o.localConsole = true;
+        return o;
+    }
+
+    std::string ExitInfo() const { return ReadFileText(board.nodeDir + "EXITINFO.BBS"); }
+    std::string Log() const { return ReadFileText(board.nodeDir + "RA.LOG"); }
+    std::string ChatLog() const { return ReadFileText(board.nodeDir + "CHAT.LOG"); }
+
+    TempBoard board;
+    std::string program;
+};
+
+std::uint32_t Long(const std::string& rec, std::size_t at) {
+    if (rec.size() < at + 4) return 0xDEADBEEF;
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(rec[at + i]);
+    return v;
+}
+
+std::string Str(const std::string& rec, std::size_t at) {
+    if (rec.size() <= at) return "?";
+    return rec.substr(at + 1, static_cast<unsigned char>(rec[at]));
+}
+
+bool WaitForMenu(DoorProcess& door) {
+    return door.WaitForCaller("Choose:") && door.WaitFor([&] {
+        VtermScreen vt;
+        vt.Feed(door.CallerReceived());
+        return vt.Attr(5, 3) == 0x1F;
+    });
+}
+
+// The row of the sysop's screen that shows the text, or 0.
+int LocalRowOf(DoorProcess& door, const std::string& text) {
+    VtermScreen vt;
+    vt.Feed(door.LocalReceived());
+    for (int row = 1; row <= 25; ++row)
+        if (vt.RowText(row).find(text) != std::string::npos) return row;
+    return 0;
+}
+
+bool LocalShows(DoorProcess& door, const std::string& text) {
+    return door.WaitFor([&] { return LocalRowOf(door, text) != 0; });
+}
+
+bool LogHas(const ChatBoard& b, DoorProcess& door, const std::string& text) {
+    return door.WaitFor([&] { return b.Log().find(text) != std::string::npos; });
+}
+
+// After the chat: Enter for the closing pause, then ALT-H ends the call through the
+// ordinary shut-down.
+void EndCall(DoorProcess& door) {
+    door.LocalSend("\r");
+    door.LocalSend("\x1bh");
+    EXPECT_EQ(door.Wait(), 0);
+}
+
+TEST(ChatEndToEnd, LineByLineChatWithCaptureLog) {
+    ChatBoard b;
+    ASSERT_TRUE(b.board.ok) << b.board.error;
+    DoorProcess door;
+    ASSERT_TRUE(door.Start(b.Options())) << door.Error();
+    ASSERT_TRUE(WaitForMenu(door)) << door.ErrorOutput();
+
+    door.LocalSend("\x1b" "c");
+    ASSERT_TRUE(LocalShows(door, "Standard, line by line")) << door.LocalReceived();
+    door.LocalSend("\r");
+    ASSERT_TRUE(LocalShows(door, "Choose chat log file"));
+    door.LocalSend("\r");
+    ASSERT_TRUE(LogHas(b, door, "Sysop initiated chat with user."));
+    EXPECT_TRUE(door.WaitForCaller("Here comes the sysop."));
+
+    door.CallerSend("hello sysop\r");
+    ASSERT_TRUE(LocalShows(door, "hello sysop"));
+    door.LocalSend("hi caller\r");
+    ASSERT_TRUE(door.WaitForCaller("hi caller"));
+    door.LocalSend("\x1b");
+    ASSERT_TRUE(LogHas(b, door, "Sysop ended chat with user."));
+    EndCall(door);
+
+    const std::string log = b.ChatLog();
+    EXPECT_EQ(log.find("** Capture log file opened at 3:07pm on Sat 21-Dec-96\r\n"
+                       "** Chatting with Test Caller of Hometown\r\n\r\n"),
+              0u)
+        << log;
+    EXPECT_NE(log.find("\r\n\r\nhello sysop\r\nhi caller\r\n\r\n\r\n"), std::string::npos)
+        << log;
+    EXPECT_EQ(b.ExitInfo()[vantor::exitinfo::WantsChat.offset], 0);
+}
+
+TEST(ChatEndToEnd, SplitScreenChatWithAnIemsiCaller) {
+    ChatBoard b("IemsiSession = 1\nIemsiCapabilities = \"ZAP,CHT\"\n");
+    ASSERT_TRUE(b.board.ok) << b.board.error;
+    DoorProcess door;
+    ASSERT_TRUE(door.Start(b.Options())) << door.Error();
+    ASSERT_TRUE(WaitForMenu(door)) << door.ErrorOutput();
+
+    door.LocalSend("\x1b" "c");
+    ASSERT_TRUE(LocalShows(door, "IEMSI Split Screen"));
+    door.LocalSend("\r");  // the default for this caller
+    ASSERT_TRUE(LocalShows(door, "Choose chat log file"));
+    door.LocalSend("\r");
+    ASSERT_TRUE(door.WaitForCaller("**EMSI_CHTF5D4\r"));
+    ASSERT_TRUE(LocalShows(door, "Waiting on Remote..."));
+    door.CallerSend("**EMSI_ACKA490");
+    ASSERT_TRUE(LocalShows(door, "Split Screen IEMSI Chat"));
+
+    door.LocalSend("hi there\r");
+    ASSERT_TRUE(door.WaitForCaller("hi there"));
+    door.CallerSend("hello back\r");
+    ASSERT_TRUE(LocalShows(door, "hello back"));
+    EXPECT_EQ(LocalRowOf(door, "hi there"), 2);
+    EXPECT_EQ(LocalRowOf(door, "hello back"), 14);
+    EXPECT_EQ(LocalRowOf(door, "Split Screen IEMSI Chat"), 13);
+
+    door.LocalSend("\x1b");
+    ASSERT_TRUE(door.WaitForCaller("**EMSI_TCH3C60\r"));
+    door.CallerSend("**EMSI_ACKA490");
+    ASSERT_TRUE(LogHas(b, door, "Sysop ended chat with user."));
+    EndCall(door);
+
+    EXPECT_EQ(door.CallerReceived().find("hello back"), std::string::npos)
+        << "the caller's own text is not echoed in split screen";
+    EXPECT_NE(b.ChatLog().find("\r\n\r\nhi there\r\nhello back\r\n\r\n\r\n"), std::string::npos)
+        << b.ChatLog();
+}
+
+// Name, credit, flag set A and the password changed; the session ends with ALT-H, which
+// writes the record in memory.
+std::string EditSession(DoorProcess& door) {
+    door.LocalSend("\x1b" "e");
+    if (!LocalShows(door, " User Edit ")) return "no editor";
+    std::string keys = std::string("\r") + kEnd + " Jr\r";  // Name
+    for (int i = 0; i < 11; ++i) keys += kDown;             // to Credit
+    keys += "\r";
+    for (int i = 0; i < 7; ++i) keys += kDel;
+    keys += "250\r";
+    for (int i = 0; i < 4; ++i) keys += kUp;  // to A Flags
+    keys += "\rX-X\r";
+    for (int i = 0; i < 4; ++i) keys += kUp;  // to PassWord
+    keys += "\r";
+    door.LocalSend(keys);
+    if (!LocalShows(door, "Change Pwd (y/N)?")) return "no password question";
+    door.LocalSend("ysecret\r");
+    if (!LocalShows(door, "PassWord : Not Visible")) return "password not hidden again";
+    door.LocalSend("\x1b");
+    if (!LocalShows(door, "Save Changes (Y/n) ?")) return "no save question";
+    return "";
+}
+
+TEST(UserEditorEndToEnd, SavedChangesReachExitInfo) {
+    ChatBoard b;
+    ASSERT_TRUE(b.board.ok) << b.board.error;
+    DoorProcess door;
+    ASSERT_TRUE(door.Start(b.Options())) << door.Error();
+    ASSERT_TRUE(WaitForMenu(door)) << door.ErrorOutput();
+    ASSERT_EQ(EditSession(door), "") << door.LocalReceived();
+    door.LocalSend("y");
+    door.LocalSend("\x1bh");
+    EXPECT_EQ(door.Wait(), 0);
+
+    const std::string rec = b.ExitInfo();
+    EXPECT_EQ(Str(rec, vantor::exitinfo::UserName.offset), "Test Caller Jr");
+    EXPECT_EQ(Long(rec, vantor::exitinfo::Credit.offset), 250u);
+    EXPECT_EQ(static_cast<unsigned char>(rec[vantor::exitinfo::FlagSets.offset]), 0x05);
+    EXPECT_EQ(Long(rec, vantor::exitinfo::PasswordCrc.offset), vantor::PasswordCrcOf("SECRET"));
+    EXPECT_EQ(Str(rec, vantor::exitinfo::Password.offset), "") << "no plain password kept";
+}
+
+TEST(UserEditorEndToEnd, ThrownAwayChangesLeaveExitInfoAsItWas) {
+    ChatBoard b;
+    ASSERT_TRUE(b.board.ok) << b.board.error;
+    const std::string before = b.ExitInfo();
+    DoorProcess door;
+    ASSERT_TRUE(door.Start(b.Options())) << door.Error();
+    ASSERT_TRUE(WaitForMenu(door)) << door.ErrorOutput();
+    ASSERT_EQ(EditSession(door), "") << door.LocalReceived();
+    door.LocalSend("n");
+    door.LocalSend("\x1bh");
+    EXPECT_EQ(door.Wait(), 0);
+
+    const std::string rec = b.ExitInfo();
+    EXPECT_EQ(Str(rec, vantor::exitinfo::UserName.offset), "Test Caller");
+    EXPECT_EQ(Long(rec, vantor::exitinfo::Credit.offset), 1000u);
+    EXPECT_EQ(rec[vantor::exitinfo::FlagSets.offset], before[vantor::exitinfo::FlagSets.offset]);
+    EXPECT_EQ(Long(rec, vantor::exitinfo::PasswordCrc.offset),
+              Long(before, vantor::exitinfo::PasswordCrc.offset));
+}
+
+}  // namespace

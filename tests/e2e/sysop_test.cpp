@@ -1,0 +1,201 @@
+// The sysop's console keys in the real program, with a caller on the line and the sysop's
+// console on a pseudo-terminal: the time keys, the shell key, a function-key command,
+// hang-up, lock-out and the immediate termination.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/door_process.h"
+#include "tests/support/vterm_screen.h"
+
+namespace {
+
+using vantor_test::DoorOptions;
+using vantor_test::DoorProcess;
+using vantor_test::ReadFileText;
+using vantor_test::TempBoard;
+using vantor_test::VtermScreen;
+using vantor_test::WriteFileText;
+
+const char* kScript =
+    "CONFIG\r\nANSI = MENU\r\nCOLOURS = 15,1,8,0\r\nEXEMPT = !\r\nEND\r\n"
+    "ITEM 5,3\r\nTEXT = Alpha\r\nHOTKEY = a\r\nEND\r\n";
+const char* kScreen = "\x1b[2J\x1b[3;5HAlpha\x1b[10;1HChoose:";
+
+constexpr std::size_t kSecurityOffset = 691;
+constexpr std::size_t kTimeRemainingOffset = 1293;
+
+struct SysopBoard {
+    explicit SysopBoard(const std::string& extra = "")
+        : board(
+              "[Board]\nSystemDir = system\nNodeDir = node1\n[DOOR.SYS]\nComPort = COM1:\n"
+              "NodeNumber = 1\n[EXITINFO.BBS]\nSecurity = 100\nUserName = \"Test Caller\"\n"
+              "TimeRemaining = 30\nAttributes1 = 0x08\n" +
+              extra) {
+        program = board.root + "program/";
+        std::filesystem::create_directories(program);
+        std::filesystem::create_symlink(VANTOR_BINARY_DIR "/lumora", program + "lumora");
+        WriteFileText(program + "MAIN.LUM", kScript);
+        WriteFileText(program + "MENU.ANS", kScreen);
+        WriteFileText(board.nodeDir + "RA.LOG", "");
+    }
+
+    DoorOptions Options() const {
+        DoorOptions o;
+        o.program = program + "lumora";
+        o.args = {"MAIN", board.nodeDir};
+        o.env["RA"] = board.systemDir;
+        o.env["VANTOR_CLOCK"] = "1996-12-21T15:07:00";
+        o.env["VANTOR_KEYBUF"] = board.root + "keys.out";
+        o.env["VANTOR_CONSOLE"] = "tty";
+        o.env["TERM"] = "xterm";
+        o.localConsole = true;
+        return o;
+    }
+
+    unsigned Word(std::size_t offset) const {
+        const std::string e = ReadFileText(board.nodeDir + "EXITINFO.BBS");
+        if (e.size() < offset + 2) return 0xFFFFFFFF;
+        return static_cast<unsigned char>(e[offset]) |
+               (static_cast<unsigned char>(e[offset + 1]) << 8);
+    }
+    std::string Log() const { return ReadFileText(board.nodeDir + "RA.LOG"); }
+
+    TempBoard board;
+    std::string program;
+};
+
+// Waits until the menu is drawn with its bar on Alpha, which comes after the program has
+// thrown away what was typed ahead.
+bool WaitForMenu(DoorProcess& door) {
+    return door.WaitForCaller("Choose:") && door.WaitFor([&] {
+        VtermScreen vt;
+        vt.Feed(door.CallerReceived());
+        return vt.Attr(5, 3) == 0x1F;
+    });
+}
+
+// The local screen as the sysop sees it while the program runs (at its end the terminal
+// leaves the program's screen).
+bool LocalScreenShows(DoorProcess& door, const std::string& text) {
+    return door.WaitFor([&] {
+        VtermScreen vt;
+        vt.Feed(door.LocalReceived());
+        for (int row = 1; row <= 25; ++row)
+            if (vt.RowText(row).find(text) != std::string::npos) return true;
+        return false;
+    });
+}
+
+const char* kPageUp = "\x1b[5~";
+const char* kPageDown = "\x1b[6~";
+
+TEST(SysopKeysEndToEnd, TimeKeysThenAltHHangsUpAndWritesTheRecordBack) {
+    SysopBoard b;
+    ASSERT_TRUE(b.board.ok) << b.board.error;
+    DoorProcess door;
+    ASSERT_TRUE(door.Start(b.Options())) << door.Error();
+    ASSERT_TRUE(WaitForMenu(door)) << door.ErrorOutput();
+    // The menu reserves the cursor keys, so Page up and Page down move the time.
+    door.LocalSend(kPageUp);
+    door.LocalSend(kPageUp);
+    door.LocalSend(kPageDown);
+    door.LocalSend("\x1b[B");
+    EXPECT_TRUE(LocalScreenShows(door, "Time: 31 mins")) << door.LocalReceived();
+    door.LocalSend("\x1bh");
+    EXPECT_TRUE(door.WaitForLocal("Terminating Call")) << "the notice stays up";
+    EXPECT_EQ(door.Wait(), 0);
+    EXPECT_EQ(b.Word(kTimeRemainingOffset), 31u);
+    EXPECT_EQ(b.Word(kSecurityOffset), 100u);
+    const std::string log = b.Log();
+    EXPECT_NE(log.find("Engine terminated."), std::string::npos) << log;
+}
+
+TEST(SysopKeysEndToEnd, AltLLocksTheCallerOut) {
+    SysopBoard b;
+    ASSERT_TRUE(b.board.ok) << b.board.error;
+    WriteFileText(b.program + "LOCKOUT.ANS", "Go away, caller.");
+    DoorProcess door;
+    ASSERT_TRUE(door.Start(b.Options())) << door.Error();
+    ASSERT_TRUE(WaitForMenu(door)) << door.ErrorOutput();
+    door.LocalSend(kPageUp);
+    door.LocalSend("\x1bl");
+    EXPECT_TRUE(door.WaitForLocal("Locking Out User"));
+    EXPECT_EQ(door.Wait(), 0);
+    const std::string sent = door.CallerReceived();
+    const auto file = sent.find("Go away, caller.");
+    const auto first = sent.find("You have been locked out of this system.");
+    const auto second = sent.find("Good-bye.");
+    EXPECT_NE(file, std::string::npos);
+    EXPECT_NE(first, std::string::npos);
+    EXPECT_NE(second, std::string::npos);
+    EXPECT_TRUE(file < first && first < second);
+    EXPECT_EQ(b.Word(kSecurityOffset), 0u);
+    EXPECT_EQ(b.Word(kTimeRemainingOffset), 31u) << "the rest as it stood in memory";
+}
+
+TEST(SysopKeysEndToEnd, AltXEndsWith255AndLeavesTheDropFileUntouched) {
+    SysopBoard b;
+    ASSERT_TRUE(b.board.ok) << b.board.error;
+    const std::string before = ReadFileText(b.board.nodeDir + "EXITINFO.BBS");
+    DoorProcess door;
+    ASSERT_TRUE(door.Start(b.Options())) << door.Error();
+    ASSERT_TRUE(WaitForMenu(door)) << door.ErrorOutput();
+    door.LocalSend(kPageUp);
+    ASSERT_TRUE(LocalScreenShows(door, "Time: 31 mins"));
+    door.LocalSend("\x1bx");
+    EXPECT_TRUE(door.WaitForLocal("\xE2\x96\xA0 Returning to DOS..."));
+    EXPECT_EQ(door.Wait(), 255);
+    EXPECT_EQ(ReadFileText(b.board.nodeDir + "EXITINFO.BBS"), before);
+    const std::string log = b.Log();
+    EXPECT_NE(log.find("Sysop terminated with ALT-X"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Engine terminated."), std::string::npos) << log;
+}
+
+TEST(SysopKeysEndToEnd, AltJRunsTheShellAndTheDoorCarriesOn) {
+    SysopBoard b;
+    ASSERT_TRUE(b.board.ok) << b.board.error;
+    const std::string shell = b.board.root + "shell.sh";
+    const std::string mark = b.board.root + "shell.ran";
+    WriteFileText(shell, "#!/bin/sh\necho \"ran $#\" > '" + mark + "'\n");
+    chmod(shell.c_str(), 0755);
+    DoorOptions o = b.Options();
+    o.env["COMSPEC"] = shell;
+    DoorProcess door;
+    ASSERT_TRUE(door.Start(o)) << door.Error();
+    ASSERT_TRUE(WaitForMenu(door)) << door.ErrorOutput();
+    door.LocalSend("\x1bj");
+    ASSERT_TRUE(door.WaitForCaller("Thank you for waiting.")) << door.CallerReceived();
+    EXPECT_EQ(ReadFileText(mark), "ran 0\n") << "the shell ran on its own, without a command";
+    EXPECT_NE(door.CallerReceived().find("gone to DOS"), std::string::npos);
+    door.CallerSend("\r");  // the pause after the shell
+    // The caller's screen is repainted from the local one: the menu comes back.
+    ASSERT_TRUE(door.WaitFor([&] {
+        const std::string& s = door.CallerReceived();
+        return s.find("Alpha", s.find("Thank you for waiting.")) != std::string::npos;
+    }));
+    EXPECT_TRUE(door.Running());
+    door.CallerSend("!");
+    EXPECT_EQ(door.Wait(), 0);
+    EXPECT_NE(b.Log().find("SysOp Jumped to DOS."), std::string::npos);
+}
+
+TEST(SysopKeysEndToEnd, FunctionKeyRunsItsCommandWithMacros) {
+    SysopBoard b("[CONFIG.RA]\nSysopFunctionKeys[1] = \"echo node *N time *T > %OUT%fkey.out\"\n");
+    ASSERT_TRUE(b.board.ok) << b.board.error;
+    DoorProcess door;
+    ASSERT_TRUE(door.Start(b.Options())) << door.Error();
+    ASSERT_TRUE(WaitForMenu(door)) << door.ErrorOutput();
+    door.LocalSend("\x1b[1;3P");  // ALT-F1
+    EXPECT_TRUE(door.WaitFor([&] { return !ReadFileText(b.board.root + "fkey.out").empty(); }));
+    EXPECT_EQ(ReadFileText(b.board.root + "fkey.out"), "node 1 time 30\n");
+    EXPECT_TRUE(door.Running());
+    door.CallerSend("!");
+    EXPECT_EQ(door.Wait(), 0);
+    EXPECT_NE(b.Log().find("DOS Shell : echo node *N time *T"), std::string::npos) << b.Log();
+}
+
+}  // namespace

@@ -1,0 +1,478 @@
+#!/usr/bin/env python3
+"""Many nodes at once: the sample board with 32 node directories, one door per node, each
+with its own caller on a loopback TCP connection (VANTOR_COM1=listen:127.0.0.1:PORT).
+
+Every caller moves the bar with cursor keys, runs the node-status probe item (a command
+that marks the node busy in USERON.BBS while it copies that file) and leaves through the
+Goodbye item. The run then shows, with figures:
+
+  - every key answered, and how fast (the redraw of the item the key moved to);
+  - the CPU that 32 waiting doors use (their own ticks, and the machine's, over 10 s);
+  - the activity log, which all nodes share, holding every line whole, none interleaved;
+  - every node's USERON.BBS record changed only by its own door, and put back afterwards;
+  - every node's drop file and keyboard-buffer file its own.
+
+    tests/nodes/nodes.py BUILD_DIR [NODES]
+
+Exit status 0 when every check held, 1 otherwise.
+"""
+
+import os
+import re
+import shutil
+import socket
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.path.dirname(os.path.dirname(HERE))
+USERON_SIZE = 214
+EXITINFO_SIZE = 2363
+TIME_REMAINING_AT = 1293
+WAIT_SECONDS = 10
+KEY_TIMEOUT = 10.0
+
+# The sample menu's first column: each cursor key is answered by the info text of the
+# item the bar moves to.
+INFO = {
+    "M": b"Read and write messages",
+    "F": b"Browse, download and upload files.",
+    "B": b"Shows the bulletin screen, then returns here.",
+    "W": b"Runs a command that shows the date, then returns here.",
+}
+DOWN, UP = b"\x1b[B", b"\x1b[A"
+KEYS = [(DOWN, "F"), (DOWN, "B"), (DOWN, "W"), (UP, "B"), (UP, "F"), (UP, "M")] * 3
+
+PROBE_ITEM = (
+    "\r\nITEM 44,13\r\n"
+    "TEXT =  N  Node Status           \r\n"
+    "HOTKEY = N\r\n"
+    "INFO = Marks this node busy while it copies the node file.\r\n"
+    "SPAWN = *UNode*N cp {system}USERON.BBS {snaps}useron.*N\r\n"
+    "END\r\n"
+)
+
+LOG_LINE = re.compile(rb"^([>!]) (\d\d)-([A-Z][a-z]{2}) (\d\d):(\d\d):(\d\d) RA(\d\d) (.*)$")
+
+
+def fail(problems, text):
+    problems.append(text)
+    print("FAIL: " + text)
+
+
+def free_ports(n):
+    socks, ports = [], []
+    for _ in range(n):
+        s = socket.socket()
+        s.bind(("127.0.0.1", 0))
+        socks.append(s)
+        ports.append(s.getsockname()[1])
+    for s in socks:
+        s.close()
+    return ports
+
+
+def node_board(sample, root, node):
+    """The sample board's description for one node: a caller of its own on COM1."""
+    text = sample
+    text = text.replace("SystemDir = system", "SystemDir = %s/system" % root)
+    text = text.replace("NodeDir = node1", "NodeDir = %s/node%d" % (root, node))
+    text = re.sub(r"ComPort = COM0:.*", "ComPort = COM1:", text)
+    text = text.replace("NodeNumber = 1", "NodeNumber = %d" % node)
+    text = text.replace("BaudRate = 0", "BaudRate = 38400")
+    text = text.replace('UserName = "Sample Caller"', 'UserName = "Caller %d"' % node)
+    text = text.replace('Handle = "Sample"', 'Handle = "Node%d"' % node)
+    return text
+
+
+def useron_file(nodes):
+    """One record per node: its caller, its line, and filler bytes that name the node, so
+    that a write into the wrong record or a lost byte shows."""
+    data = bytearray()
+    for n in range(1, nodes + 1):
+        rec = bytearray([n]) * USERON_SIZE
+        name = ("Caller %d" % n).encode()
+        rec[0] = len(name)
+        rec[1 : 1 + len(name)] = name
+        rec[72] = n
+        rec[101] = 0
+        idle = b"Idle"
+        rec[103] = len(idle)
+        rec[104 : 104 + len(idle)] = idle
+        data += rec
+    return bytes(data)
+
+
+def strip_telnet(data):
+    out, i = bytearray(), 0
+    while i < len(data):
+        c = data[i]
+        if c != 255:
+            out.append(c)
+            i += 1
+        elif i + 1 < len(data) and data[i + 1] == 255:
+            out.append(255)
+            i += 2
+        elif i + 1 < len(data) and 251 <= data[i + 1] <= 254:
+            i += 3
+        elif i + 1 < len(data) and data[i + 1] == 250:
+            end = data.find(b"\xff\xf0", i)
+            i = len(data) if end < 0 else end + 2
+        else:
+            i += 2
+    return bytes(out)
+
+
+class Caller:
+    def __init__(self, node, port):
+        self.node = node
+        self.port = port
+        self.raw = b""
+        self.sock = None
+        self.latencies = []
+        self.error = None
+        self.at_menu = threading.Event()
+        self.go = threading.Event()
+
+    def text(self):
+        return strip_telnet(self.raw)
+
+    def read_until(self, want, start, timeout):
+        end = time.monotonic() + timeout
+        while want not in self.text()[start:]:
+            left = end - time.monotonic()
+            if left <= 0:
+                return False
+            self.sock.settimeout(left)
+            try:
+                chunk = self.sock.recv(65536)
+            except socket.timeout:
+                return False
+            if not chunk:
+                return want in self.text()[start:]
+            self.raw += chunk
+        return True
+
+    def read_to_end(self, timeout):
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            self.sock.settimeout(max(0.01, end - time.monotonic()))
+            try:
+                chunk = self.sock.recv(65536)
+            except (socket.timeout, ConnectionResetError):
+                return False
+            if not chunk:
+                return True
+            self.raw += chunk
+        return False
+
+    def run(self, snaps):
+        try:
+            end = time.monotonic() + 30
+            while True:
+                try:
+                    self.sock = socket.create_connection(("127.0.0.1", self.port), timeout=1)
+                    break
+                except OSError:
+                    if time.monotonic() > end:
+                        raise
+                    time.sleep(0.05)
+            if not self.read_until(INFO["M"], 0, 30):
+                raise RuntimeError("the menu never came")
+            self.at_menu.set()
+            self.go.wait()
+            for key, item in KEYS:
+                mark = len(self.text())
+                sent = time.monotonic()
+                self.sock.sendall(key)
+                if not self.read_until(INFO[item], mark, KEY_TIMEOUT):
+                    raise RuntimeError("no answer to a key moving to %s" % item)
+                self.latencies.append((time.monotonic() - sent) * 1000.0)
+            snap = os.path.join(snaps, "useron.%d" % self.node)
+            self.sock.sendall(b"N")
+            end = time.monotonic() + KEY_TIMEOUT
+            while not os.path.exists(snap) and time.monotonic() < end:
+                time.sleep(0.02)
+            if not os.path.exists(snap):
+                raise RuntimeError("the probe item never ran")
+            # The menu comes back after the command; then the caller leaves.
+            mark = len(self.text())
+            time.sleep(0.3)
+            self.sock.sendall(b"G")
+            if not self.read_to_end(KEY_TIMEOUT):
+                raise RuntimeError("the line stayed open after Goodbye")
+        except Exception as e:  # noqa: BLE001 - reported as the node's failure
+            self.error = "node %d: %s" % (self.node, e)
+            self.at_menu.set()
+
+
+def cpu_ticks(pid):
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return int(fields[11]) + int(fields[12])
+    except OSError:
+        return 0
+
+
+def machine_ticks():
+    with open("/proc/stat") as f:
+        cpu = [int(v) for v in f.readline().split()[1:]]
+    idle = cpu[3] + (cpu[4] if len(cpu) > 4 else 0)
+    return sum(cpu), idle
+
+
+def main():
+    if len(sys.argv) < 2:
+        print(__doc__)
+        return 2
+    build = os.path.abspath(sys.argv[1])
+    nodes = int(sys.argv[2]) if len(sys.argv) > 2 else 32
+    for prog in ("lumora", "lumora-board"):
+        if not os.access(os.path.join(build, prog), os.X_OK):
+            print("%s/%s is missing; build it first" % (build, prog))
+            return 2
+    problems = []
+    root = tempfile.mkdtemp(prefix="lumora-nodes-")
+    keep = os.environ.get("KEEP_NODES_BOARD")
+    try:
+        system = root + "/system/"
+        snaps = root + "/snaps/"
+        program = root + "/program/"
+        os.makedirs(snaps)
+        with open(os.path.join(SOURCE, "board", "sample.board")) as f:
+            sample = f.read()
+        for n in range(1, nodes + 1):
+            desc = os.path.join(root, "node%d.board" % n)
+            with open(desc, "w") as f:
+                f.write(node_board(sample, root, n))
+            subprocess.run(
+                [os.path.join(build, "lumora-board"), desc, os.path.join(root, "out%d" % n)],
+                check=True,
+                stdout=subprocess.DEVNULL,
+            )
+        with open(system + "USERON.BBS", "wb") as f:
+            f.write(useron_file(nodes))
+        useron_before = open(system + "USERON.BBS", "rb").read()
+
+        # The program directory: the sample menus, a link to the program, the probe item.
+        os.makedirs(program)
+        for name in os.listdir(os.path.join(SOURCE, "board", "menus")):
+            if name != "README":
+                shutil.copy(os.path.join(SOURCE, "board", "menus", name), program)
+        os.symlink(os.path.join(build, "lumora"), program + "lumora")
+        with open(program + "MAIN.LUM", "a", newline="") as f:
+            f.write(PROBE_ITEM.format(system=system, snaps=snaps))
+
+        # One log for the whole board: every node's RA.LOG names the same file.
+        log = root + "/RA.LOG"
+        open(log, "wb").close()
+        exitinfo_before = {}
+        for n in range(1, nodes + 1):
+            node_dir = "%s/node%d/" % (root, n)
+            os.symlink(log, node_dir + "RA.LOG")
+            exitinfo_before[n] = open(node_dir + "EXITINFO.BBS", "rb").read()
+
+        ports = free_ports(nodes)
+        callers = [Caller(n, ports[n - 1]) for n in range(1, nodes + 1)]
+        procs = {}
+        for c in callers:
+            node_dir = "%s/node%d/" % (root, c.node)
+            env = {
+                "PATH": "/usr/bin:/bin",
+                "HOME": "/tmp",
+                "LANG": "C.UTF-8",
+                "RA": system,
+                "VANTOR_COM1": "listen:127.0.0.1:%d" % c.port,
+                "VANTOR_CONSOLE": "none",
+                "VANTOR_KEYBUF": node_dir + "keys.out",
+                "ASAN_OPTIONS": "detect_leaks=0",
+            }
+            errors = open(node_dir + "stderr.txt", "wb")
+            procs[c.node] = subprocess.Popen(
+                [program + "lumora", "MAIN", node_dir],
+                env=env,
+                stdin=subprocess.DEVNULL,
+                stdout=subprocess.DEVNULL,
+                stderr=errors,
+                cwd=node_dir,
+            )
+        threads = [threading.Thread(target=c.run, args=(snaps,)) for c in callers]
+        for t in threads:
+            t.start()
+        for c in callers:
+            c.at_menu.wait(60)
+        ready = [c for c in callers if c.error is None and c.at_menu.is_set()]
+        print("%d of %d nodes show the menu" % (len(ready), nodes))
+
+        # All doors wait for their callers now: what does that cost?
+        time.sleep(1.0)
+        before = {n: cpu_ticks(p.pid) for n, p in procs.items()}
+        total0, idle0 = machine_ticks()
+        time.sleep(WAIT_SECONDS)
+        total1, idle1 = machine_ticks()
+        used = {n: cpu_ticks(p.pid) - before[n] for n, p in procs.items()}
+        hz = os.sysconf("SC_CLK_TCK")
+        door_seconds = sum(used.values()) / hz
+        busy = 100.0 * (1 - (idle1 - idle0) / max(1, total1 - total0))
+        print(
+            "waiting %d s: the %d doors used %.2f CPU s together (%.2f%% of one CPU each on "
+            "average, most %.2f%%); the machine was %.1f%% busy (%d CPUs)"
+            % (
+                WAIT_SECONDS,
+                nodes,
+                door_seconds,
+                100.0 * door_seconds / nodes / WAIT_SECONDS,
+                100.0 * max(used.values()) / hz / WAIT_SECONDS,
+                busy,
+                os.cpu_count(),
+            )
+        )
+        if door_seconds / nodes / WAIT_SECONDS > 0.02:
+            fail(problems, "waiting doors use more than 2% of a CPU each")
+
+        for c in callers:
+            c.go.set()
+        for t in threads:
+            t.join(120)
+        for c in callers:
+            if c.error:
+                fail(problems, c.error)
+        codes = {}
+        for n, p in procs.items():
+            try:
+                codes[n] = p.wait(20)
+            except subprocess.TimeoutExpired:
+                p.kill()
+                codes[n] = "killed"
+        bad = {n: c for n, c in codes.items() if c != 0}
+        if bad:
+            fail(problems, "exit codes other than 0: %s" % bad)
+
+        lat = sorted(x for c in callers for x in c.latencies)
+        expected = nodes * len(KEYS)
+        print(
+            "keys: %d of %d answered; latency ms min %.1f, median %.1f, 95%% %.1f, max %.1f"
+            % (
+                len(lat),
+                expected,
+                lat[0] if lat else 0,
+                statistics.median(lat) if lat else 0,
+                lat[int(len(lat) * 0.95) - 1] if lat else 0,
+                lat[-1] if lat else 0,
+            )
+        )
+        if len(lat) != expected:
+            fail(problems, "%d keys went unanswered" % (expected - len(lat)))
+
+        # The shared log: whole lines only, each with its node's tag, three per node.
+        data = open(log, "rb").read()
+        lines = data.split(b"\r\n")
+        if lines and lines[-1] == b"":
+            lines.pop()
+        per_node = {}
+        broken = 0
+        for line in lines:
+            m = LOG_LINE.match(line)
+            if not m or b"\r" in line or b"\n" in line:
+                broken += 1
+                continue
+            per_node.setdefault(int(m.group(7)), []).append(m.group(8))
+        want = [b" Fired Up.", b"DOS Shell : ", b"Hollinworth Engine terminated."]
+        wrong = []
+        for n in range(1, nodes + 1):
+            texts = per_node.get(n, [])
+            if len(texts) != 3 or not all(
+                any(w in t for t in texts) for w in want
+            ):
+                wrong.append(n)
+        print(
+            "log: %d lines from %d nodes, %d not whole, %d nodes without exactly their "
+            "three lines" % (len(lines), len(per_node), broken, len(wrong))
+        )
+        if broken or wrong or len(lines) != 3 * nodes:
+            fail(problems, "the shared log is not %d whole lines (nodes %s)" % (3 * nodes, wrong))
+
+        # USERON.BBS: while its probe ran, each node's own record said busy with its own
+        # word, and every other byte of that record was as the board wrote it; afterwards
+        # the whole file is as it was.
+        useron_bad = []
+        for n in range(1, nodes + 1):
+            path = snaps + "useron.%d" % n
+            if not os.path.exists(path):
+                useron_bad.append(n)
+                continue
+            snap = open(path, "rb").read()
+            rec = snap[(n - 1) * USERON_SIZE : n * USERON_SIZE]
+            orig = useron_before[(n - 1) * USERON_SIZE : n * USERON_SIZE]
+            word = ("Node%d" % n).encode()
+            ok = len(rec) == USERON_SIZE and rec[101] == 255
+            ok = ok and rec[103] == len(word) and rec[104 : 104 + len(word)] == word
+            ok = ok and rec[:101] == orig[:101] and rec[104 + 10 :] == orig[104 + 10 :]
+            if not ok:
+                useron_bad.append(n)
+        useron_after = open(system + "USERON.BBS", "rb").read()
+        print(
+            "USERON.BBS: %d of %d nodes saw their own record busy with their own word; "
+            "file afterwards %s"
+            % (
+                nodes - len(useron_bad),
+                nodes,
+                "as before" if useron_after == useron_before else "CHANGED",
+            )
+        )
+        if useron_bad:
+            fail(problems, "USERON.BBS records wrong for nodes %s" % useron_bad)
+        if useron_after != useron_before:
+            fail(problems, "USERON.BBS not put back")
+
+        # Drop files and the keyboard buffer: each node's own.
+        drop_bad = []
+        for n in range(1, nodes + 1):
+            node_dir = "%s/node%d/" % (root, n)
+            now = open(node_dir + "EXITINFO.BBS", "rb").read()
+            old = exitinfo_before[n]
+            name = ("Caller %d" % n).encode()
+            same = len(now) == EXITINFO_SIZE and all(
+                now[i] == old[i]
+                for i in range(EXITINFO_SIZE)
+                if i not in (TIME_REMAINING_AT, TIME_REMAINING_AT + 1)
+            )
+            own = now[241] == len(name) and now[242 : 242 + len(name)] == name
+            keys = open(node_dir + "keys.out", "rb").read() if os.path.exists(
+                node_dir + "keys.out"
+            ) else b""
+            does = open(system + "USERDOES.%d" % n, "rb").read() if os.path.exists(
+                system + "USERDOES.%d" % n
+            ) else b""
+            if not (same and own and keys == b"G" and does.startswith(b"Browsing")):
+                drop_bad.append(n)
+        print(
+            "drop files: %d of %d nodes kept their own EXITINFO.BBS, key and USERDOES"
+            % (nodes - len(drop_bad), nodes)
+        )
+        if drop_bad:
+            fail(problems, "drop files wrong for nodes %s" % drop_bad)
+
+        for n in range(1, nodes + 1):
+            err = open("%s/node%d/stderr.txt" % (root, n), "rb").read()
+            if b"Sanitizer" in err or b"runtime error:" in err:
+                fail(problems, "node %d: sanitizer report:\n%s" % (n, err.decode("latin1")))
+    finally:
+        for p in list(locals().get("procs", {}).values()):
+            if p.poll() is None:
+                p.kill()
+        if keep:
+            print("board kept in " + root)
+        else:
+            shutil.rmtree(root, ignore_errors=True)
+    print("PASS" if not problems else "%d problem(s)" % len(problems))
+    return 0 if not problems else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
