@@ -185,7 +185,10 @@ Run::Run() : fake_(new vantor_test::FakePlatform()) {
     fake_->onCommand = [](std::string_view) { return 0; };
     fake_->onIdle = [this] {
         if (++idles_ > kMaxIdlePasses) Fail("the program waits without end");
-        if (answerEnter_ && !fake_->CallerBytesLeft()) fake_->CallerSends("\r");
+        if (!answerEnter_) return;
+        // The caller answers on a remote call, the sysop on a local one.
+        if (vantor::RemoteActive && !fake_->CallerBytesLeft()) fake_->CallerSends("\r");
+        if (!vantor::RemoteActive && !fake_->LocalKeysLeft()) fake_->TypeLocal("\r");
     };
     ResetSession();
 }

@@ -38,8 +38,8 @@ class Run {
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
     vantor_test::FakePlatform& fake() { return *fake_; }
-    // Whenever the program waits and the caller has sent nothing more, the caller sends
-    // a carriage return, so that waits for Enter end.
+    // Whenever the program waits and nothing more is waiting, the caller sends a carriage
+    // return (the sysop presses Enter on a local call), so that waits for Enter end.
     void AnswerWaitsWithEnter() { answerEnter_ = true; }
 
   private:

@@ -164,8 +164,7 @@ void WrapPending(std::string& pending) {
         LogChatText(pending + std::string(kCrLf));
     } else {
         carried = pending.substr(static_cast<std::size_t>(w));
-        LogChatText(pending.substr(0, static_cast<std::size_t>(w)) + std::string(kCrLf) +
-                    carried);
+        LogChatText(pending.substr(0, static_cast<std::size_t>(w)) + std::string(kCrLf) + carried);
         const int erase = static_cast<int>(pending.size()) - w + 1;
         for (int i = 0; i < erase; ++i) SendChatText("\b");
         for (int i = 0; i < erase; ++i) SendChatText(" ");
@@ -173,6 +172,17 @@ void WrapPending(std::string& pending) {
     SendChatText("\n\r");
     if (!carried.empty()) SendChatText(carried);
     pending.clear();
+}
+
+// The caller's input without the control characters that the text interpreter acts on
+// (waits, page-pausing switches, value codes, commands): in a chat the caller types text,
+// and must not steer the door or change the record through it.
+std::string CallerText(std::string piece) {
+    std::erase_if(piece, [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return (b >= 1 && b <= 6) || b == 11 || b == 23 || b == 24;
+    });
+    return piece;
 }
 
 // Takes one piece of the caller's input into the caller's pending text; a CR logs the
@@ -236,10 +246,10 @@ void RunSplitScreen(ChatState& st) {
         SessionWatchdog();
         if (st.last == Typist::Sysop && plat::WhereX() > kWrapColumn) WrapPending(st.sysopText);
 
-        bool busy = false;
-        const std::string r = ReadRemoteKey();
+        const std::string raw = ReadRemoteKey();
+        bool busy = !raw.empty();
+        const std::string r = CallerText(raw);
         if (!r.empty()) {
-            busy = true;
             TakeCallerInput(st, r);
             if (st.last != Typist::Caller) {
                 if (st.last == Typist::Sysop) {
@@ -311,10 +321,10 @@ void RunLineByLine(ChatState& st) {
             }
         }
 
-        bool busy = false;
-        const std::string r = ReadRemoteKey();
+        const std::string raw = ReadRemoteKey();
+        bool busy = !raw.empty();
+        const std::string r = CallerText(raw);
         if (!r.empty()) {
-            busy = true;
             TakeCallerInput(st, r);
             if (st.last != Typist::Caller) {
                 SetColour(3, 0);

@@ -337,8 +337,8 @@ std::string EditPassword(const std::string& valueText) {
     const bool keepPlain = ConfigNumber(configra::KeepPlainPasswords) != 0;
     const std::string stored = ExitString(exitinfo::Password);
     const bool plainKnown =
-        keepPlain && PasswordCrcOf(stored) ==
-                         static_cast<std::uint32_t>(ExitSigned(exitinfo::PasswordCrc));
+        keepPlain &&
+        PasswordCrcOf(stored) == static_cast<std::uint32_t>(ExitSigned(exitinfo::PasswordCrc));
     const int inText = ConfigColour(configra::InputTextColour);
     const int inBack = ConfigColour(configra::InputBackColour);
     const std::string blanks(17, ' ');

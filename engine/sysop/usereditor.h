@@ -1,7 +1,6 @@
 // The sysop's full-screen editor of the caller's user record, started with ALT-E.
 #pragma once
 
-
 namespace vantor {
 
 // Lets the sysop view and change the caller's record in ExitInfo; on leaving with changes,
@@ -10,6 +9,5 @@ void UserEditor();
 
 // The sub-dialog of the sixteen yes/no attribute flags of the record.
 void EditFlags();
-
 
 }  // namespace vantor

@@ -191,6 +191,7 @@ std::vector<double> DisplayRuns(const Board& b, bool console, long long* hwmKiB,
         if (t1 == 0) {
             error = "the art never arrived in full (" + std::to_string(c.received.size() - from) +
                     " of " + std::to_string(b.artBytes) + " bytes)";
+            if (std::getenv("BENCH_DEBUG")) WriteFile("/tmp/bench_debug.out", c.received);
             bench::KillChild(c);
             return {};
         }

@@ -152,6 +152,21 @@ TEST_F(ChatTest, LineByLineChatIsLoggedAndFramed) {
     EXPECT_EQ(fake.ScreenRow(1).substr(0, 9), "menu text");
 }
 
+// Control characters from the caller are not text: they neither pause the chat, nor switch
+// the caller's page pausing, nor reach the log.
+TEST_F(ChatTest, CallerControlCodesAreDropped) {
+    SetNumber(ConfigRa.bytes, configra::AllowRunCode, 1);
+    fake.TypeLocal("\r\r");
+    Caller("\x04\x01o\x0bXk\x18\r");
+    Local(kEsc);
+    Local("\r");
+    SysopChat();
+    EXPECT_EQ(ExitNumber(exitinfo::Attributes1), 0u);
+    EXPECT_TRUE(fake.Commands().empty());
+    EXPECT_EQ(Log(), Header() + "oXk\r\n\r\n\r\n");
+    EXPECT_NE(fake.CallerReceived().find("oXk\r\n"), std::string::npos);
+}
+
 TEST_F(ChatTest, FreezeChatTimerStopsTheClockDuringChat) {
     SetNumber(ConfigRa.bytes, configra::FreezeChatTimer, 1);
     fake.TypeLocal("\r\r");
@@ -210,8 +225,9 @@ TEST_F(ChatTest, EscapeAtTheModeListStartsTheDefault) {
         fake.ClearCallerReceived();
         const std::size_t commandsBefore = fake.Commands().size();
         // Escape at every question, and Enter for the closing pause.
-        fake.TypeLocal(c.mode == 1 ? "\x1b\r" : c.mode == 2 ? "\x1b\x1b\x1b\x1b\x1b\r"
-                                                            : "\x1b\x1b\x1b\r");
+        fake.TypeLocal(c.mode == 1   ? "\x1b\r"
+                       : c.mode == 2 ? "\x1b\x1b\x1b\x1b\x1b\r"
+                                     : "\x1b\x1b\x1b\r");
         SysopChat();
         EXPECT_FALSE(fake.LocalKeysLeft());
         const std::string sent = fake.CallerReceived();

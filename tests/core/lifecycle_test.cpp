@@ -85,8 +85,17 @@ TEST_F(Lifecycle, SetupSwitchInAnyCaseEndsWithZero) {
     for (const char* sw : {"/SETUP", "/setup", "/SeTuP"}) {
         std::filesystem::remove(root / "console.txt");
         Args({sw});
-        EXPECT_EXIT(EngineStartup(), ::testing::ExitedWithCode(0), "");
-        EXPECT_EQ(Lines(), std::vector<std::string>{kTitleLine}) << sw;
+        // The setup screen opens; Esc leaves it without changes.
+        EXPECT_EXIT(
+            {
+                backend->fake.TypeLocal("\x1b");
+                EngineStartup();
+            },
+            ::testing::ExitedWithCode(0), "");
+        const std::vector<std::string> lines = Lines();
+        ASSERT_FALSE(lines.empty()) << sw;
+        EXPECT_EQ(lines.front(), kTitleLine) << sw;
+        EXPECT_EQ(lines.back(), "Engine Setup : No Alterations made.") << sw;
     }
 }
 

@@ -121,7 +121,9 @@ TEST(ChatEndToEnd, LineByLineChatWithCaptureLog) {
     ASSERT_TRUE(door.Start(b.Options())) << door.Error();
     ASSERT_TRUE(WaitForMenu(door)) << door.ErrorOutput();
 
-    door.LocalSend("\x1b" "c");
+    door.LocalSend(
+        "\x1b"
+        "c");
     ASSERT_TRUE(LocalShows(door, "Standard, line by line")) << door.LocalReceived();
     door.LocalSend("\r");
     ASSERT_TRUE(LocalShows(door, "Choose chat log file"));
@@ -142,8 +144,7 @@ TEST(ChatEndToEnd, LineByLineChatWithCaptureLog) {
                        "** Chatting with Test Caller of Hometown\r\n\r\n"),
               0u)
         << log;
-    EXPECT_NE(log.find("\r\n\r\nhello sysop\r\nhi caller\r\n\r\n\r\n"), std::string::npos)
-        << log;
+    EXPECT_NE(log.find("\r\n\r\nhello sysop\r\nhi caller\r\n\r\n\r\n"), std::string::npos) << log;
     EXPECT_EQ(b.ExitInfo()[vantor::exitinfo::WantsChat.offset], 0);
 }
 
@@ -154,7 +155,9 @@ TEST(ChatEndToEnd, SplitScreenChatWithAnIemsiCaller) {
     ASSERT_TRUE(door.Start(b.Options())) << door.Error();
     ASSERT_TRUE(WaitForMenu(door)) << door.ErrorOutput();
 
-    door.LocalSend("\x1b" "c");
+    door.LocalSend(
+        "\x1b"
+        "c");
     ASSERT_TRUE(LocalShows(door, "IEMSI Split Screen"));
     door.LocalSend("\r");  // the default for this caller
     ASSERT_TRUE(LocalShows(door, "Choose chat log file"));
@@ -187,7 +190,9 @@ TEST(ChatEndToEnd, SplitScreenChatWithAnIemsiCaller) {
 // Name, credit, flag set A and the password changed; the session ends with ALT-H, which
 // writes the record in memory.
 std::string EditSession(DoorProcess& door) {
-    door.LocalSend("\x1b" "e");
+    door.LocalSend(
+        "\x1b"
+        "e");
     if (!LocalShows(door, " User Edit ")) return "no editor";
     std::string keys = std::string("\r") + kEnd + " Jr\r";  // Name
     for (int i = 0; i < 11; ++i) keys += kDown;             // to Credit

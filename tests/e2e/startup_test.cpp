@@ -88,9 +88,12 @@ TEST_F(Startup, MissingVariableAndDropFilesReportedTogether) {
 }
 
 TEST_F(Startup, SetupSwitchEndsWithZero) {
+    // Headless, the setup screen ends as Esc does.
     const ProgramRun run = Lumora("/setup", "");
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.console, kTitle);
+    EXPECT_EQ(run.console.substr(0, kTitle.size()), kTitle);
+    EXPECT_NE(run.console.find("Engine Setup : No Alterations made.\n"), std::string::npos)
+        << run.console;
 }
 
 }  // namespace

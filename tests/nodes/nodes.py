@@ -416,18 +416,28 @@ def main():
             if not ok:
                 useron_bad.append(n)
         useron_after = open(system + "USERON.BBS", "rb").read()
+        # A string's bytes beyond its length are undefined, so the status text is compared
+        # as the text it holds.
+        def as_written(data):
+            out = bytearray(data)
+            for at in range(0, len(out) - USERON_SIZE + 1, USERON_SIZE):
+                length = out[at + 103]
+                out[at + 104 + length : at + 114] = bytes(10 - length)
+            return bytes(out)
+
+        restored = as_written(useron_after) == as_written(useron_before)
         print(
             "USERON.BBS: %d of %d nodes saw their own record busy with their own word; "
             "file afterwards %s"
             % (
                 nodes - len(useron_bad),
                 nodes,
-                "as before" if useron_after == useron_before else "CHANGED",
+                "as before" if restored else "CHANGED",
             )
         )
         if useron_bad:
             fail(problems, "USERON.BBS records wrong for nodes %s" % useron_bad)
-        if useron_after != useron_before:
+        if not restored:
             fail(problems, "USERON.BBS not put back")
 
         # Drop files and the keyboard buffer: each node's own.

@@ -167,6 +167,15 @@ TEST_F(HotkeyTest, ShellKeyRunsTheShellBetweenTheTwoPromptsAndRestoresBothScreen
     EXPECT_NE(Log().find("SysOp Jumped to DOS."), std::string::npos);
 }
 
+TEST_F(HotkeyTest, AltRRepaintsTheCallersScreenFromTheLocalOne) {
+    Start("[EXITINFO.BBS]\nAttributes1 = 0x08\n");
+    plat::ConsoleWrite("menu text");
+    const std::string screen = Screen();
+    HandleSysopKey(0x13);
+    EXPECT_NE(fake.CallerReceived().find("menu text"), std::string::npos);
+    EXPECT_EQ(Screen().substr(0, 23 * 160), screen.substr(0, 23 * 160));
+}
+
 TEST_F(HotkeyTest, SysopFunctionKeys) {
     Start(
         "[CONFIG.RA]\nSysopFunctionKeys[1] = \"?\"\nSysopFunctionKeys[2] = \"#FKEY\"\n"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/term/screensave.h"
+#include "tests/support/screen_dump.h"
 #include "tests/sysop/sysop_fixture.h"
 
 namespace {
@@ -71,14 +72,14 @@ TEST_F(SecurityTest, RemainingTimeFollowsTheDifferenceOfTheLimits) {
     }
 }
 
+// The warning box over the security box, as the sysop sees it while it waits for the answer.
 TEST_F(SecurityTest, WarningAsksBeforeTheTimeIsReset) {
     StartAt(50, 20);
     bool asked = false;
     fake.onIdle = [&] {
         if (fake.ScreenRow(13).find(" Reset Users time? (Y/n) ") != std::string::npos) {
             asked = true;
-            EXPECT_NE(fake.ScreenRow(10).find(" Warning! "), std::string::npos);
-            EXPECT_NE(fake.ScreenRow(12).find(" User will have no time left."), std::string::npos);
+            vantor_test::ExpectGolden("security_warning", 9, 17);
             fake.TypeLocal("y");
         }
     };

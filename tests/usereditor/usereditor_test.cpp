@@ -173,8 +173,8 @@ TEST_F(UserEditorTest, CursorKeysFollowTheColumns) {
         std::string key;
         int expect;
     } walk[] = {
-        {kRight, 43}, {kLeft, 1},   {kUp, 57},   {kDown, 1},   {kLeft, 1},   {To(15), 15},
-        {kRight, 57}, {kRight, 57}, {kLeft, 15}, {kDown, 17},  {kRight, 17}, {kUp, 15},
+        {kRight, 43}, {kLeft, 1},   {kUp, 57},    {kDown, 1},  {kLeft, 1},   {To(15), 15},
+        {kRight, 57}, {kRight, 57}, {kLeft, 15},  {kDown, 17}, {kRight, 17}, {kUp, 15},
         {kUp, 14},    {kRight, 35}, {kRight, 56}, {kLeft, 35}, {kLeft, 14},
     };
     for (const auto& w : walk) {
@@ -204,8 +204,7 @@ TEST_F(UserEditorTest, EditedFieldsAreStored) {
          [] { EXPECT_EQ(ExitInfo.bytes[exitinfo::FlagSets.offset], 0x05); }},
         {"comment held to 66", To(21) + "\r" + Dels(80) + std::string(70, 'k') + "\r",
          [] { EXPECT_EQ(ExitString(exitinfo::Comment), std::string(66, 'k')); }},
-        {"time", To(26) + "\r1145\r",
-         [] { EXPECT_EQ(ExitString(exitinfo::LastTime), "11:45"); }},
+        {"time", To(26) + "\r1145\r", [] { EXPECT_EQ(ExitString(exitinfo::LastTime), "11:45"); }},
         {"date", To(27) + "\r010297\r",
          [] { EXPECT_EQ(ExitString(exitinfo::LastDate), "01-02-97"); }},
         {"protocol", To(56) + "\r" + kDel + "x\r",
@@ -299,8 +298,8 @@ TEST_F(UserEditorTest, PasswordRules) {
         std::uint32_t crc;
         bool changed;
     } cases[] = {
-        {"not kept: only the checksum", 0, true, "ynewpw\r", true, "OLDPW",
-         PasswordCrcOf("NEWPW"), true},
+        {"not kept: only the checksum", 0, true, "ynewpw\r", true, "OLDPW", PasswordCrcOf("NEWPW"),
+         true},
         {"not kept: refused", 0, true, "n", true, "OLDPW", oldCrc, false},
         {"not kept: empty", 0, true, "y\r", true, "OLDPW", oldCrc, false},
         {"kept and known", 1, true, "newpw\r", false, "NEWPW", PasswordCrcOf("NEWPW"), true},
@@ -311,7 +310,8 @@ TEST_F(UserEditorTest, PasswordRules) {
         SCOPED_TRACE(c.what);
         ExitInfo = original;
         if (!c.validPlain) SetExitNumber(exitinfo::PasswordCrc, 1234);
-        const std::uint32_t crcBefore = static_cast<std::uint32_t>(ExitSigned(exitinfo::PasswordCrc));
+        const std::uint32_t crcBefore =
+            static_cast<std::uint32_t>(ExitSigned(exitinfo::PasswordCrc));
         SetNumber(ConfigRa.bytes, configra::KeepPlainPasswords, c.keepPlain);
         ASSERT_FALSE(SaveExitInfo());
         bool asked = false;
@@ -321,8 +321,8 @@ TEST_F(UserEditorTest, PasswordRules) {
             asked = vantor_test::FakePlatform::ScreenRow(5).find("Change Pwd (y/N)?") !=
                     std::string::npos;
             for (int r = 1; r <= 25; ++r)
-                shown = shown || vantor_test::FakePlatform::ScreenRow(r).find("OLDPW") !=
-                                     std::string::npos;
+                shown = shown ||
+                        vantor_test::FakePlatform::ScreenRow(r).find("OLDPW") != std::string::npos;
             fake.TypeLocal(c.keys);
         });
         steps.push_back([&] {
