@@ -1,8 +1,9 @@
 // The caller line: what the FOSSIL driver was on DOS. VANTOR_COM<n> names the endpoint of
 // FOSSIL port n-1 (a terminal device, standard input and output, an inherited descriptor
-// or a TCP port to wait on); this module opens it, keeps an output buffer and an input
-// buffer for it, watches the carrier and hangs up. Nothing here ever blocks for long: a
-// caller who stops reading costs a few seconds and then counts as gone.
+// or a TCP port to wait on), optionally speaking telnet or UTF-8; this module opens it,
+// keeps an output buffer and an input buffer for it, watches the carrier and hangs up.
+// Nothing here ever blocks for long: a caller who stops reading costs a few seconds and
+// then counts as gone.
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -26,6 +27,7 @@
 #include "platform/internal.h"
 #include "platform/platform.h"
 #include "platform/telnet.h"
+#include "platform/utf8line.h"
 
 namespace plat::line {
 namespace {
@@ -56,6 +58,9 @@ struct Line {
     std::string input;
     std::size_t inputPos = 0;
     telnet::Session* telnet = nullptr;
+    bool utf8 = false;          // the caller's terminal speaks UTF-8, not code page 437
+    utf8line::Encoder encoder;  // where the outgoing stream stands in AVATAR codes
+    std::string received;       // a UTF-8 line's bytes not yet decoded
 
     ~Line() { telnet::Stop(telnet); }
 };
@@ -148,11 +153,13 @@ void MakeRaw(Line& l) {
 // Takes what the caller sent: through the telnet decoder when the line speaks telnet.
 // Bytes past the input cap are dropped, as a full receive buffer did.
 void Feed(Line& l, const std::uint8_t* bytes, std::size_t n) {
+    std::string& target = l.utf8 ? l.received : l.input;
     if (l.telnet) {
         telnet::Receive(l.telnet, bytes, n);
     } else {
-        l.input.append(reinterpret_cast<const char*>(bytes), n);
+        target.append(reinterpret_cast<const char*>(bytes), n);
     }
+    if (l.utf8) utf8line::Decode(l.received, l.input);
     if (l.input.size() - l.inputPos > kInputCap) l.input.resize(l.inputPos + kInputCap);
 }
 
@@ -367,17 +374,31 @@ bool OpenListen(Line& l, const std::string& name, const std::string& where,
     return true;
 }
 
+// Takes the options ",telnet" and ",utf8" off the end of a VANTOR_COM<n> value, in
+// either order.
+void SplitOptions(std::string& value, bool& telnet, bool& utf8) {
+    constexpr std::string_view kTelnet = ",telnet";
+    constexpr std::string_view kUtf8 = ",utf8";
+    for (;;) {
+        if (value.size() > kTelnet.size() && value.ends_with(kTelnet)) {
+            telnet = true;
+            value.resize(value.size() - kTelnet.size());
+        } else if (value.size() > kUtf8.size() && value.ends_with(kUtf8)) {
+            utf8 = true;
+            value.resize(value.size() - kUtf8.size());
+        } else {
+            return;
+        }
+    }
+}
+
 // Opens a new line for the port as VANTOR_COM<n> says.
 bool OpenNew(Line& l, std::vector<std::string>* problems) {
     const std::string name = ComName(l.port);
     std::string value = GetEnv(name);
     if (value.empty()) value = "/dev/ttyS" + std::to_string(l.port);
     bool wantTelnet = false;
-    constexpr std::string_view kTelnet = ",telnet";
-    if (value.size() > kTelnet.size() && value.ends_with(kTelnet)) {
-        wantTelnet = true;
-        value.resize(value.size() - kTelnet.size());
-    }
+    SplitOptions(value, wantTelnet, l.utf8);
     bool ok = false;
     if (value == "stdio") {
         l.kind = Kind::Stdio;
@@ -417,7 +438,7 @@ bool OpenNew(Line& l, std::vector<std::string>* problems) {
         ok = OpenDevice(l, name, value, problems);
     }
     if (ok && wantTelnet) {
-        l.telnet = telnet::Start(&l.output, &l.input);
+        l.telnet = telnet::Start(&l.output, l.utf8 ? &l.received : &l.input);
         FlushLine(l);  // the caller's terminal learns the options at once
     }
     return ok;
@@ -475,10 +496,17 @@ void Transmit(std::uint16_t port, std::uint8_t byte) {
     if (!l) return;
     if (g_hangup) Lose(*l);
     if (l->lost) return;
-    if (l->telnet) {
-        telnet::Send(l->telnet, &byte, 1);
+    std::string encoded;
+    if (l->utf8) {
+        utf8line::Encode(l->encoder, byte, encoded);
     } else {
-        l->output.push_back(static_cast<char>(byte));
+        encoded.push_back(static_cast<char>(byte));
+    }
+    if (l->telnet) {
+        telnet::Send(l->telnet, reinterpret_cast<const std::uint8_t*>(encoded.data()),
+                     encoded.size());
+    } else {
+        l->output += encoded;
     }
     if (l->output.size() >= kFlushThreshold) FlushLine(*l);
 }
@@ -549,7 +577,8 @@ std::string TtyPath() {
     // which terminal belongs to the caller.
     for (int n = 1; n <= 9; ++n) {
         std::string value = GetEnv("VANTOR_COM" + std::to_string(n));
-        if (value.ends_with(",telnet")) value.resize(value.size() - 7);
+        bool telnet = false, utf8 = false;
+        SplitOptions(value, telnet, utf8);
         if (value.empty() || value.starts_with("listen:")) continue;
         int fd = -1;
         if (value == "stdio") {

@@ -2,6 +2,7 @@
 // files, log lines), the choice of mode, the capture log, and the two built-in loops.
 #include "engine/sysop/chat.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>

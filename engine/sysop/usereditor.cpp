@@ -417,8 +417,12 @@ void EditCurrent() {
             EditFlags();
             break;
     }
-    if (result != value) editor.changed = true;
-    StoreResult(n, result);
+    // An unchanged value is not stored again: a negative number, which the number field
+    // cannot hold, would otherwise be read back as 0.
+    if (result != value) {
+        editor.changed = true;
+        StoreResult(n, result);
+    }
     DrawItem(n, true);
 }
 

@@ -54,7 +54,7 @@ std::string Script() {
         "CONFIG\r\nANSI = MENU\r\nCOLOURS = 15,1,8,0\r\nHOTKEYS = ON\r\nEXEMPT = !\r\nEND\r\n";
     for (int i = 0; i < kItems; ++i) {
         s += "ITEM 5," + std::to_string(ItemRow(i)) + "\r\nTEXT = " + ItemText(i) +
-             "\r\nHOTKEY = " + std::string(1, static_cast<char>('a' + i)) + "\r\nEND\r\n";
+             "\r\nHOTKEY = " + std::string(1, "0123456789ab"[i]) + "\r\nEND\r\n";
     }
     s += "ITEM 5," + std::to_string(ItemRow(kDisplayItem)) + "\r\nTEXT = " + kDisplayText +
          "\r\nHOTKEY = D\r\nDISPLAY = BIG\r\nEND\r\n";
@@ -372,7 +372,8 @@ int main(int argc, char** argv) {
     bool full = false;
     std::string buildDir = VANTOR_BINARY_DIR;
     std::size_t artMiB = 4;
-    int only = 0;  // one figure only, 1 to 5; 0 for all
+    bool keep = false;  // the temporary board stays, for profiling its program copies
+    int only = 0;       // one figure only, 1 to 5; 0 for all
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--full") == 0) {
             full = true;
@@ -380,11 +381,14 @@ int main(int argc, char** argv) {
             buildDir = argv[++i];
         } else if (std::strcmp(argv[i], "--art-mib") == 0 && i + 1 < argc) {
             artMiB = static_cast<std::size_t>(std::max(1, std::atoi(argv[++i])));
+        } else if (std::strcmp(argv[i], "--keep") == 0) {
+            keep = true;
         } else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
             only = std::atoi(argv[++i]);
         } else {
-            std::fprintf(stderr,
-                         "usage: lumora-bench [--full] [--build DIR] [--art-mib N] [--only 1-5]\n");
+            std::fprintf(
+                stderr,
+                "usage: lumora-bench [--full] [--build DIR] [--art-mib N] [--only 1-4] [--keep]\n");
             return 2;
         }
     }
@@ -508,7 +512,10 @@ int main(int argc, char** argv) {
     }
 
     std::error_code ec;
-    std::filesystem::remove_all(b.root, ec);
+    if (keep)
+        std::printf("the board is kept in %s\n", b.root.c_str());
+    else
+        std::filesystem::remove_all(b.root, ec);
     std::printf("%d target(s) missed, %d measurement(s) failed\n", misses, failures);
     return failures ? 1 : 0;
 }

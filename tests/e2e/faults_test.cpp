@@ -5,9 +5,11 @@
 // its own mode afterwards and that EXITINFO.BBS holds either its old bytes or the new ones.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -230,6 +232,21 @@ long CpuTicks(int pid) {
     return utime + stime;
 }
 
+// A loopback port that nobody listens on at the moment.
+int FreePort() {
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    int port = 0;
+    if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+        port = ntohs(a.sin_port);
+    close(s);
+    return port;
+}
+
 // ---- the caller -----------------------------------------------------------------------
 
 TEST(Faults, CallerHangsUpInTheMiddleOfALongDisplay) {
@@ -312,6 +329,85 @@ INSTANTIATE_TEST_SUITE_P(Faults, SignalFaults,
                              return std::string(info.param.sig == SIGTERM ? "Term" : "Hup") +
                                     (info.param.lineBackedUp ? "OnAFullLine" : "AtTheMenu");
                          });
+
+// A sysop's Ctrl-Break keys and job control do not stop the session.
+TEST(Faults, CtrlBreakSignalsAreIgnoredDuringTheSession) {
+    FaultBoard b;
+    ASSERT_TRUE(b.ok) << b.error;
+    WatchedRun run(b.Options());
+    ASSERT_TRUE(run.started) << run.door.Error();
+    ASSERT_TRUE(WaitForMenu(run.door)) << run.door.ErrorOutput();
+    for (int sig : {SIGINT, SIGQUIT, SIGTSTP}) run.door.Signal(sig);
+    run.door.WaitFor([] { return false; }, 300);
+    EXPECT_TRUE(run.door.Running());
+    run.door.CallerSend("!");
+    EXPECT_EQ(run.End(), 0);
+    EXPECT_NE(b.Log().find("Engine terminated."), std::string::npos);
+}
+
+// A fatal signal cannot run the shut-down, but the terminal still goes back to its mode.
+TEST(Faults, FatalSignalStillGivesTheTerminalBack) {
+    FaultBoard b;
+    ASSERT_TRUE(b.ok) << b.error;
+    WatchedRun run(b.Options());
+    ASSERT_TRUE(run.started) << run.door.Error();
+    ASSERT_TRUE(WaitForMenu(run.door)) << run.door.ErrorOutput();
+    run.door.Signal(SIGABRT);
+    EXPECT_EQ(run.End(), 128 + SIGABRT);
+    EXPECT_EQ(b.ExitInfoNow(), b.exitInfoBefore) << "no shut-down ran";
+}
+
+// The wait for a caller on a listening socket ends on a termination or an interrupt, and
+// the terminal comes back either way.
+TEST(Faults, WaitForACallerEndsOnSignals) {
+    for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(sig);
+        FaultBoard b;
+        ASSERT_TRUE(b.ok) << b.error;
+        DoorOptions o = b.Options();
+        o.callerLine = false;
+        o.env["VANTOR_COM1"] = "listen:127.0.0.1:" + std::to_string(FreePort());
+        WatchedRun run(o);
+        ASSERT_TRUE(run.started) << run.door.Error();
+        ASSERT_TRUE(run.door.WaitForLocal("Waiting for a caller")) << run.door.LocalReceived();
+        run.door.Signal(sig);
+        const int code = run.End(5000);
+        if (sig == SIGINT) {
+            EXPECT_EQ(code, 128 + SIGINT) << "Ctrl-Break still works before the session";
+        } else {
+            EXPECT_EQ(code, 0);
+            EXPECT_TRUE(run.door.WaitForLocal("Engine down", 100)) << run.door.LocalReceived();
+        }
+        EXPECT_EQ(b.Log(), "") << "nothing is logged for a session that never began";
+    }
+}
+
+// Bytes of every value from the caller, plain and as telnet, never upset the decoders;
+// afterwards the menu still answers. The keys that would choose an item are left out.
+TEST(Faults, FloodOfRandomBytesFromTheCaller) {
+    for (bool telnet : {false, true}) {
+        SCOPED_TRACE(telnet ? "telnet" : "plain");
+        FaultBoard b;
+        ASSERT_TRUE(b.ok) << b.error;
+        DoorOptions o = b.Options();
+        o.telnet = telnet;
+        WatchedRun run(o);
+        ASSERT_TRUE(run.started) << run.door.Error();
+        ASSERT_TRUE(WaitForMenu(run.door)) << run.door.ErrorOutput();
+        std::string flood = RandomBytes(8 * 1024, telnet ? 11 : 10);
+        std::erase_if(flood, [](char c) {
+            return std::string_view("aAbB!\r\n").find(c) != std::string_view::npos;
+        });
+        run.door.CallerSend(flood);
+        run.door.WaitFor([] { return false; }, 1000);
+        EXPECT_TRUE(run.door.Running());
+        // An unfinished telnet subnegotiation ends here, so the last key is seen.
+        // Every ESC and AVATAR lead-in costs the wait for the rest of its sequence.
+        run.door.CallerSend(telnet ? "\xff\xf0!" : "!");
+        EXPECT_EQ(run.End(20000), 0);
+        EXPECT_EQ(ReadFileText(b.root + "keys.out"), "!");
+    }
+}
 
 // ---- the drop file during the session -------------------------------------------------
 

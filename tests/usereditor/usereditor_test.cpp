@@ -229,6 +229,12 @@ TEST_F(UserEditorTest, LeavingAsksOnlyAfterAChange) {
     // Escape in a field changes nothing either.
     EXPECT_FALSE(Edit("\rXYZ\x1b\x1bn"));
     fake.LocalReadKey();
+    // Enter on a negative number, which the number field cannot type, keeps it.
+    SetExitNumber(exitinfo::Credit, -5);
+    original = ExitInfo;
+    EXPECT_FALSE(Edit(To(12) + "\r\r\x1bn"));
+    fake.LocalReadKey();
+    EXPECT_EQ(ExitSigned(exitinfo::Credit), -5);
     // A flag toggled twice still counts as a change; the first Escape closes only the
     // flag editor.
     EXPECT_TRUE(Edit(To(43) + "\r\r\r\x1b\x1by"));
