@@ -25,6 +25,7 @@ bool ReadPositionFile(std::string_view path, PositionRecord& rec) {
 }
 
 bool WritePositionFile(std::string_view path, std::uint8_t hotkey, std::string_view userName) {
+    if (vantor::LocalView) return false;  // a local view leaves no position behind
     PositionRecord rec{};
     vantor::SetNumber(rec.bytes, position::Hotkey, hotkey);
     vantor::SetString(rec.bytes, position::UserName, userName);

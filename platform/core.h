@@ -12,6 +12,9 @@
 
 namespace plat {
 
+// Writes all n bytes to a descriptor, retrying after signals; false on a failure.
+bool WriteAll(int fd, const void* data, std::size_t n);
+
 // ---- clock (clock.cpp) -----------------------------------------------------------------
 namespace clock {
 // Reads a VANTOR_CLOCK value: empty is the real clock. A value that cannot be used leaves

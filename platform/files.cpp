@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/core.h"
 #include "platform/platform.h"
 
 namespace plat {
@@ -79,19 +80,6 @@ bool WildMatch(std::string_view pat, std::string_view name) {
 bool IsDirectoryFd(int fd) {
     struct stat st;
     return fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// Writes all of `data`; false on a failure.
-bool WriteAll(int fd, const void* data, std::size_t n) {
-    const char* p = static_cast<const char*>(data);
-    while (n > 0) {
-        ssize_t w = write(fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return true;
 }
 
 }  // namespace
@@ -285,6 +273,18 @@ std::vector<std::string> ListFiles(std::string_view dosDir, std::string_view pat
     closedir(d);
     std::sort(names.begin(), names.end());
     return names;
+}
+
+bool WriteAll(int fd, const void* data, std::size_t n) {
+    const char* p = static_cast<const char*>(data);
+    while (n > 0) {
+        ssize_t w = write(fd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
+    return true;
 }
 
 }  // namespace plat

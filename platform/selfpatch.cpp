@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/core.h"
 #include "platform/platform.h"
 
 // The marker is unique in the program file; the three bytes after it are StartupFiles1,
@@ -51,17 +52,6 @@ bool ReadAll(const std::string& path, std::string& out, std::string& why) {
         out.append(buf, static_cast<std::size_t>(n));
     }
     close(fd);
-    return true;
-}
-
-bool WriteAll(int fd, const char* p, std::size_t n) {
-    while (n > 0) {
-        ssize_t w = write(fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
     return true;
 }
 

@@ -13,7 +13,7 @@ struct Session {
     std::string* data = nullptr;
     bool callerBinary = false;  // the caller agreed to WILL BINARY
     bool afterCr = false;       // the last data byte received was CR
-    int frame = 0;              // where the received stream stands (Frame), kept across reads
+    int frame = 0;              // where the received stream stands (Frame), across reads
 };
 
 namespace {
@@ -61,37 +61,41 @@ void OnEvent(telnet_t*, telnet_event_t* ev, void* user) {
     }
 }
 
-// libtelnet inflates everything that follows a sub-negotiation of COMPRESS2 (MCCP), even
-// though the door never agreed to it, so a few kilobytes from the caller could become
-// gigabytes of input. The received stream's framing is followed here (as libtelnet reads
-// it) and the option byte of such a sub-negotiation is changed to one the door ignores
-// before libtelnet sees it.
-enum Frame { kData, kIac, kNegotiation, kSbOption, kSbData, kSbIac };
-constexpr std::uint8_t kIacByte = 255;
+// Sub-negotiations are taken out of the received stream before libtelnet sees it. The
+// door takes part in none, and libtelnet acts on some that it was never asked for: after
+// the caller's COMPRESS2 (MCCP) it inflates everything that follows, so a few kilobytes
+// from the caller could become gigabytes of input, and a badly ended one makes it read
+// the following bytes as commands. What is left for libtelnet is data, escaped 0xFF,
+// option negotiation and one-byte commands. An IAC is held back until the byte after it
+// shows whether a sub-negotiation begins.
+enum Frame { kData, kIac, kNegotiation, kSub, kSubIac };
+constexpr char kIacByte = '\xff';
 constexpr std::uint8_t kSbByte = 250;
 constexpr std::uint8_t kSeByte = 240;
-constexpr std::uint8_t kIgnoredOption = TELNET_TELOPT_BINARY;  // has no sub-negotiation
 
-int NextFrame(int frame, std::uint8_t& c) {
+// Follows one received byte; appends to `out` what libtelnet is to see.
+int Filter(int frame, char ch, std::string& out) {
+    const auto c = static_cast<std::uint8_t>(ch);
     switch (frame) {
         case kData:
-            return c == kIacByte ? kIac : kData;
-        case kIac:
-            if (c == kSbByte) return kSbOption;
-            if (c >= TELNET_WILL && c <= TELNET_DONT) return kNegotiation;
-            return kData;  // an escaped 0xFF or a one-byte command
-        case kNegotiation:
+            if (ch == kIacByte) return kIac;
+            out += ch;
             return kData;
-        case kSbOption:
-            if (c == TELNET_TELOPT_COMPRESS2) c = kIgnoredOption;
-            return kSbData;
-        case kSbData:
-            return c == kIacByte ? kSbIac : kSbData;
-        default:  // kSbIac
-            if (c == kIacByte) return kSbData;
+        case kIac:
+            if (c == kSbByte) return kSub;
+            out += kIacByte;
+            out += ch;
+            return c >= TELNET_WILL && c <= TELNET_DONT ? kNegotiation : kData;
+        case kNegotiation:
+            out += ch;
+            return kData;
+        case kSub:
+            return ch == kIacByte ? kSubIac : kSub;
+        default:  // kSubIac
             if (c == kSeByte) return kData;
-            // A malformed end: libtelnet reads the byte as a command after IAC.
-            return NextFrame(kIac, c);
+            if (ch == kIacByte) return kSub;
+            // A sub-negotiation ended without SE: the byte is a command after IAC.
+            return Filter(kIac, ch, out);
     }
 }
 
@@ -121,14 +125,12 @@ void Stop(Session* session) {
 }
 
 void Receive(Session* session, const std::uint8_t* bytes, std::size_t n) {
-    if (n == 0) return;
-    std::string in(reinterpret_cast<const char*>(bytes), n);
-    for (char& ch : in) {
-        auto c = static_cast<std::uint8_t>(ch);
-        session->frame = NextFrame(session->frame, c);
-        ch = static_cast<char>(c);
+    std::string in;
+    in.reserve(n + 1);
+    for (std::size_t i = 0; i < n; ++i) {
+        session->frame = Filter(session->frame, static_cast<char>(bytes[i]), in);
     }
-    telnet_recv(session->tn, in.data(), in.size());
+    if (!in.empty()) telnet_recv(session->tn, in.data(), in.size());
 }
 
 void Send(Session* session, const std::uint8_t* bytes, std::size_t n) {

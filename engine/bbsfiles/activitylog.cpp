@@ -5,6 +5,7 @@
 
 #include "engine/bbsfiles/doorsys.h"
 #include "engine/bbsfiles/sysfiles.h"
+#include "engine/core/lifecycle.h"
 #include "engine/core/session.h"
 #include "engine/util/datetime.h"
 #include "engine/util/text.h"
@@ -38,6 +39,7 @@ std::string LogLine(char prefix, std::string_view text) {
 }  // namespace
 
 int WriteLogLine(char prefix, std::string_view text) {
+    if (LocalView) return 0;  // a local view logs nothing
     const std::string path = NodeDir + "RA.LOG";
     // Append, never AppendCreate: a system without a log keeps having none.
     const int handle = plat::FileOpen(path, plat::OpenMode::Append);
@@ -50,6 +52,7 @@ int WriteLogLine(char prefix, std::string_view text) {
 }
 
 void WriteUserDoes(std::string_view text) {
+    if (LocalView) return;
     const std::string path = SystemDir + "USERDOES." + NodeNumber;
     const int handle = plat::FileOpen(path, plat::OpenMode::Create);
     if (handle < 0) {

@@ -131,7 +131,7 @@ bool TransferUserOn(Transfer direction) {
         }
         plat::FileSeek(h, start);
         ReadExact(h, UserOn.bytes, kUserOnSize, "USERON.BBS");
-    } else {
+    } else if (!LocalView) {  // a local view never writes the board's node record
         plat::FileSeek(h, start);
         plat::FileWrite(h, UserOn.bytes, kUserOnSize);
     }

@@ -4,6 +4,7 @@
 
 #include "engine/bbsfiles/exitinfo.h"
 #include "engine/bbsfiles/fileio.h"
+#include "engine/core/lifecycle.h"
 #include "engine/core/session.h"
 #include "platform/platform.h"
 
@@ -14,6 +15,8 @@ namespace {
 enum class Direction { Load, Save };
 
 bool TransferExitInfo(Direction dir) {
+    // A local view's record lives in memory only; the node's file is neither read nor written.
+    if (LocalView) return false;
     // The drop file belongs to the board: it is opened, never created.
     int h = plat::FileOpen(NodeDir + "EXITINFO.BBS", plat::OpenMode::ReadWrite);
     if (h < 0) return true;

@@ -5,6 +5,7 @@
 #include "engine/bbsfiles/exitinfo.h"
 #include "engine/bbsfiles/fileio.h"
 #include "engine/bbsfiles/sysfiles.h"
+#include "engine/core/lifecycle.h"
 #include "engine/core/session.h"
 #include "engine/util/text.h"
 #include "platform/platform.h"
@@ -109,7 +110,7 @@ void SetPagingMode(std::uint8_t mode) {
 }
 
 bool SavePagingMode() {
-    if (!PagingModeKnown) return false;
+    if (!PagingModeKnown || LocalView) return false;
     int h = OpenSystemFile("PAGESTAT.RA");
     if (h < 0) return true;
     plat::FileWrite(h, &PagingMode, 1);

@@ -1,6 +1,9 @@
 // Engine start-up and shut-down.
 #include "engine/core/lifecycle.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "engine/bbsfiles/activitylog.h"
 #include "engine/bbsfiles/areafiles.h"
 #include "engine/bbsfiles/doorsys.h"
@@ -22,6 +25,8 @@ namespace vantor {
 const char* const kEngineAuthor = "D. Hollinworth";
 const char* const kEngineMaker = "Hollinworth Software";
 const char* const kEngineYear = "1996";
+
+bool LocalView = false;
 
 namespace {
 
@@ -111,6 +116,62 @@ std::string DirectoryOf(const std::string& path) {
     return cut == std::string::npos ? path : path.substr(0, cut + 1);
 }
 
+// Steps 1 to 3 of every start: colours, the engine's identity and its console line.
+void AnnounceEngine() {
+    plat::SetTextAttr(7);
+    TimerFrozen = true;
+    EngineAuthor = kEngineAuthor;
+    EngineMaker = kEngineMaker;
+    EngineYear = kEngineYear;
+    plat::ConsoleLine(
+        Capped(ProgramTitle + " by " + EngineAuthor + "/" + EngineMaker + " " + EngineYear + "."));
+}
+
+// The session's state before loading: on line, no chat log, the status-bar layout.
+void ResetSessionState() {
+    Online = true;
+    ChatLogName.clear();
+    ScreenLayout = 1;
+    WatchFlags = 0;
+    ProgramDir = Capped(DirectoryOf(plat::Param(0)));
+}
+
+// The last step of a start that succeeded: the status bar, the caller's screen cleared,
+// the clock started.
+void BeginSession() {
+    plat::DisableCtrlBreak();
+    DrawStatusBar();
+    RemoteSetColour(-1, -1);
+    RemoteClearScreen();
+    TimerFrozen = false;
+    const plat::DateTime now = plat::Now();
+    LastMinute = static_cast<std::uint16_t>(now.minute);
+    LastSecond = static_cast<std::uint16_t>(now.second);
+    IdleSeconds = 0;
+}
+
+// The CONFIG.RA settings of a local view when the board's own file is not at hand: the
+// colours of a freshly installed system, paging hours from 8:00 to 22:00, no paths.
+void SetConfigDefaults() {
+    std::fill(std::begin(ConfigRa.bytes), std::end(ConfigRa.bytes), std::uint8_t{0});
+    for (unsigned day = 0; day < 7; ++day) {
+        SetString(ConfigRa.bytes, ElementOf(configra::PagingStart, day), "08:00");
+        SetString(ConfigRa.bytes, ElementOf(configra::PagingEnd, day), "22:00");
+    }
+    const struct {
+        const FieldDesc& field;
+        int value;
+    } colours[] = {
+        {configra::PromptTextColour, 14},   {configra::PromptBackColour, 0},
+        {configra::StatusBarTextColour, 0}, {configra::StatusBarBackColour, 7},
+        {configra::InputBackColour, 0},     {configra::InputTextColour, 14},
+        {configra::WindowTextColour, 15},   {configra::WindowBackColour, 1},
+        {configra::FrameTextColour, 11},    {configra::FrameBackColour, 1},
+        {configra::BarTextColour, 15},      {configra::BarBackColour, 3},
+    };
+    for (const auto& c : colours) SetNumber(ConfigRa.bytes, c.field, c.value);
+}
+
 }  // namespace
 
 std::string EngineShortName() {
@@ -149,13 +210,7 @@ void ShowClosingBanner() {
 }
 
 void EngineStartup() {
-    plat::SetTextAttr(7);
-    TimerFrozen = true;
-    EngineAuthor = kEngineAuthor;
-    EngineMaker = kEngineMaker;
-    EngineYear = kEngineYear;
-    plat::ConsoleLine(
-        Capped(ProgramTitle + " by " + EngineAuthor + "/" + EngineMaker + " " + EngineYear + "."));
+    AnnounceEngine();
 
     const std::string first = plat::Param(1);
     if (UpperCase(first) == "/SETUP") {
@@ -172,11 +227,7 @@ void EngineStartup() {
     else
         NodeDir = AddBackslash(plat::CurrentDir());
 
-    Online = true;
-    ChatLogName.clear();
-    ScreenLayout = 1;
-    WatchFlags = 0;
-    ProgramDir = Capped(DirectoryOf(plat::Param(0)));
+    ResetSessionState();
 
     if (LoadSession()) {
         plat::ConsoleLine(std::string(kFatalMark) + EngineShortName() + " Engine down at " +
@@ -186,15 +237,53 @@ void EngineStartup() {
         plat::Exit(0);
     }
 
-    plat::DisableCtrlBreak();
-    DrawStatusBar();
-    RemoteSetColour(-1, -1);
-    RemoteClearScreen();
-    TimerFrozen = false;
-    const plat::DateTime now = plat::Now();
-    LastMinute = static_cast<std::uint16_t>(now.minute);
-    LastSecond = static_cast<std::uint16_t>(now.second);
-    IdleSeconds = 0;
+    BeginSession();
+}
+
+void EngineStartupLocalView(const LocalViewCaller& caller) {
+    LocalView = true;
+    AnnounceEngine();
+    NodeDir = AddBackslash(plat::CurrentDir());
+    ResetSessionState();
+    NodeNumber = "1";
+
+    std::fill(std::begin(ExitInfo.bytes), std::end(ExitInfo.bytes), std::uint8_t{0});
+    SetExitString(exitinfo::UserName, caller.UserName);
+    SetExitNumber(exitinfo::Security, caller.Security);
+    for (unsigned set = 0; set < 4; ++set)
+        ExitInfo.bytes[exitinfo::FlagSets.offset + set] = caller.FlagSets[set];
+    SetExitNumber(exitinfo::Attributes1, caller.Attributes1);
+    SetExitNumber(exitinfo::Attributes2, caller.Attributes2);
+    SetExitNumber(exitinfo::TimeRemaining, caller.TimeRemaining);
+    SetExitNumber(exitinfo::ScreenLength, 24);
+    SetExitNumber(exitinfo::StatusPage, 1);
+    for (const FieldDesc* date : {&exitinfo::LastDate, &exitinfo::FirstDate, &exitinfo::Birthdate,
+                                  &exitinfo::SubDate})
+        SetExitString(*date, "  -  -  ");
+
+    // The board's own settings, when RA names them, make the view look like the board;
+    // without them the defaults stand in. Reading them changes nothing.
+    SetConfigDefaults();
+    std::fill(std::begin(LimitsRa.bytes), std::end(LimitsRa.bytes), std::uint8_t{0});
+    SetNumber(LimitsRa.bytes, limitsra::DailyTimeLimit, caller.TimeRemaining);
+    if (!ReadSystemDirVariable()) {
+        if (LoadConfig()) SetConfigDefaults();
+        LoadLimits(caller.Security);
+    }
+
+    // No caller line: the view is a local call on the local port, never opened.
+    FossilPort = plat::kLocalPort;
+    RemoteActive = false;
+
+    BeginSession();
+}
+
+void EngineToolStartup() {
+    EngineAuthor = kEngineAuthor;
+    EngineMaker = kEngineMaker;
+    EngineYear = kEngineYear;
+    ProgramDir = Capped(DirectoryOf(plat::Param(0)));
+    if (!ReadSystemDirVariable()) LoadConfig();
 }
 
 void EngineShutdown() {

@@ -4,6 +4,7 @@
 // log lines and writing the session back.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,34 @@ extern const char* const kEngineYear;
 // CursorKeysReserved. Returns only when the session is ready; a usage error ends the
 // process with 255, the setup switch and a fatal start-up problem with 0.
 void EngineStartup();
+
+// A local view: the sysop runs a menu as a given caller would see it, with no drop file,
+// no board and no caller line. While it is set, nothing of the board is written: no log
+// line, no EXITINFO.BBS (it is not read either), no PAGESTAT.RA, USERON.BBS, USERDOES or
+// DORINFO1.DEF, and no position file.
+extern bool LocalView;
+
+// The caller a local view shows the menu to.
+struct LocalViewCaller {
+    std::string UserName = "Local View";
+    std::uint16_t Security = 0;
+    std::uint8_t FlagSets[4] = {0, 0, 0, 0};
+    std::uint8_t Attributes1 = 0x08;  // ANSI
+    std::uint8_t Attributes2 = 0;
+    std::uint16_t TimeRemaining = 60;
+};
+
+// The start-up of a local view, in place of EngineStartup: ExitInfo built in memory from
+// `caller` (a local call, BaudRate 0), CONFIG.RA defaults in memory (the board's CONFIG.RA
+// and LIMITS.RA when the variable RA names a system directory that holds them), no FOSSIL
+// line, NodeDir the current directory, LocalView set; then the status bar and the clock
+// as in an ordinary start.
+void EngineStartupLocalView(const LocalViewCaller& caller);
+
+// The set-up of the sysop's tools that run without a session (the menu check): the
+// engine's identity, ProgramDir from parameter 0, SystemDir from RA and, when RA is set,
+// CONFIG.RA for the display-file search. Nothing is written and no failure is fatal.
+void EngineToolStartup();
 
 // Ends the session and the process with exit code 0: closing banner, the time-limit
 // notice when the time ran out, log lines, FOSSIL closed, EXITINFO.BBS and PAGESTAT.RA

@@ -67,7 +67,7 @@ void RewriteDorinfo(std::string_view line) {
     const std::string path = NodeDir + "DORINFO1.DEF";
     const std::string work = NodeDir + "DORINFO0.DEF";
     std::vector<std::uint8_t> bytes;
-    if (!plat::ReadWholeFile(path, bytes)) return;
+    if (LocalView || !plat::ReadWholeFile(path, bytes)) return;
 
     const std::string handle = ExitString(exitinfo::Handle);
     const std::string source =

@@ -404,6 +404,8 @@ TEST(Faults, FloodOfRandomBytesFromTheCaller) {
         // An unfinished telnet subnegotiation ends here, so the last key is seen.
         // Every ESC and AVATAR lead-in costs the wait for the rest of its sequence.
         run.door.CallerSend(telnet ? "\xff\xf0!" : "!");
+        run.door.WaitFor([] { return false; }, 5000);
+        if (run.door.Running()) { WriteFileText("/tmp/fdbg/cflood.bin", flood); std::system(("gdb -p " + std::to_string(run.door.Pid()) + " -batch -ex bt 2>/dev/null | grep '^#' | head -40").c_str()); }
         EXPECT_EQ(run.End(20000), 0);
         EXPECT_EQ(ReadFileText(b.root + "keys.out"), "!");
     }

@@ -2,6 +2,8 @@
 
 #include "tests/support/vterm_screen.h"
 
+#include "platform/cp437.h"
+
 #include <vterm.h>
 
 #include <cstdio>
@@ -43,21 +45,7 @@ const VTermScreenCallbacks kCallbacks = {
 }  // namespace
 
 void AppendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
+    plat::cp437::AppendUtf8(out, cp);
 }
 
 VtermScreen::VtermScreen(int cols, int rows, bool utf8) : cols_(cols), rows_(rows) {

@@ -1,0 +1,63 @@
+// The bridge for boards that write no RemoteAccess files: it reads the DOOR32.SYS or
+// DOOR.SYS that such a board leaves for a door, and writes what the engine reads (the
+// caller's EXITINFO.BBS and a DOOR.SYS in the node directory, CONFIG.RA, LIMITS.RA,
+// LANGUAGE.RA and its prompt file in the system directory) through the board writer,
+// from a board description with one more section:
+//
+//   [Bridge]
+//   Telnet = yes      ; the socket handle still carries the telnet protocol
+//   Utf8 = yes        ; the callers' terminals speak UTF-8 rather than code page 437
+//   Line = stdio      ; the caller line to use instead of the drop file's handle
+//
+// It then says how the door reaches the caller: the VANTOR_COM<n> value and RA.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vantor {
+
+// The caller as the board's drop file describes them.
+struct BridgeCaller {
+    bool door32 = false;    // read from DOOR32.SYS, else from DOOR.SYS
+    int commType = 0;       // DOOR32.SYS: 0 local, 1 serial, 2 telnet
+    long handle = -1;       // DOOR32.SYS: the descriptor of the caller line
+    std::string comLine;    // DOOR.SYS: its first line ("COM1:")
+    std::uint32_t baud = 0;
+    long userRecord = 0;
+    std::string realName;
+    std::string alias;
+    std::string location;   // DOOR.SYS only
+    std::string homePhone;  // DOOR.SYS only
+    std::string dataPhone;  // DOOR.SYS only
+    long security = 0;
+    long minutesLeft = 0;
+    int emulation = 1;      // 0 ASCII, 1 ANSI, 2 AVATAR, 3 RIP, 4 the most the terminal has
+    long screenLength = 0;  // 0 when the file does not say
+    std::string node = "1";
+};
+
+// Each returns true when it failed, with a one-line reason in `error`.
+bool ParseDoor32Sys(std::string_view text, BridgeCaller& out, std::string& error);
+bool ParseDoorSysCaller(std::string_view text, BridgeCaller& out, std::string& error);
+
+// What a bridged door is started with.
+struct BridgeResult {
+    std::string systemDir;  // absolute host path, ending in "/": the value of RA
+    std::string nodeDir;    // absolute host path, ending in "/"
+    std::string comName;    // "VANTOR_COM1"; empty for a local call
+    std::string comValue;   // "fd:5,telnet"
+};
+
+// Reads the description and the drop file (DOOR32.SYS, or DOOR.SYS by its name) and
+// writes the board's files; the node directory is `nodeDir`, or the drop file's own
+// directory when it is empty. Relative directories of the description are taken from
+// the description file's directory.
+bool RunBridge(const std::string& descriptionPath, const std::string& dropFilePath,
+               const std::string& nodeDir, BridgeResult& result, std::string& error);
+
+// The result as shell lines for `eval`: "export RA='...'" and the line's variable.
+std::string BridgeShellLines(const BridgeResult& result);
+
+}  // namespace vantor

@@ -1,0 +1,262 @@
+// The menu check. The script is parsed by the menu's own reader, whose notes give most of
+// the findings; a second, light pass over the lines adds what only the whole block shows
+// (a keyword given twice, the lines of each item), and the parsed table is then checked
+// against the screen, the hotkeys, the security levels and the display files.
+#include "menu/check.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <map>
+#include <span>
+
+#include "engine/vantor.h"
+#include "menu/script.h"
+
+namespace lumora {
+
+namespace {
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+constexpr std::array<std::string_view, 9> kItemKeywords = {
+    "INFO", "TEXT", "DISPLAY", "SAVEPOS", "SPAWN", "HOTKEY", "FLAGS", "MINSEC", "MAXSEC"};
+constexpr std::array<std::string_view, 11> kConfigKeywords = {
+    "INFOSET", "SAVEPOS", "ANSI",    "USERDOES", "STARTAT", "FLAGS",
+    "EXEMPT",  "COLOURS", "HOTKEYS", "MINSEC",   "MAXSEC"};
+
+// Where the lines of the script put things: per item the ITEM line and the last line of
+// each keyword that took effect, and for the CONFIG settings the last such line.
+struct ScriptLines {
+    std::array<int, kMaxItems> itemLine{};
+    std::array<std::map<std::string_view, int>, kMaxItems> itemKeyword;
+    std::map<std::string_view, int> config;
+};
+
+// A keyword takes effect on a line when the line begins with it and its value is not
+// empty, the same test the reader makes.
+void NoteKeywords(std::string_view line, std::string_view key,
+                  std::span<const std::string_view> keywords,
+                  std::map<std::string_view, int>& inBlock, std::map<std::string_view, int>& last,
+                  int lineNo, std::vector<CheckFinding>& out) {
+    for (std::string_view kw : keywords) {
+        if (!StartsWith(key, kw) || KeywordValue(line, kw).empty()) continue;
+        auto seen = inBlock.find(kw);
+        if (seen != inBlock.end())
+            out.push_back({lineNo, std::string(kw) + " given twice in this block: line " +
+                                       std::to_string(seen->second) + " has no effect"});
+        inBlock[kw] = lineNo;
+        last[kw] = lineNo;
+    }
+}
+
+// Follows the blocks the way the reader does: ";" in the first column is a comment, and
+// CONFIG, ITEM and END are recognised by their beginnings.
+ScriptLines ScanLines(std::string_view text, std::vector<CheckFinding>& out) {
+    ScriptLines s;
+    std::size_t eof = text.find('\x1a');
+    if (eof != std::string_view::npos) text = text.substr(0, eof);
+    bool inConfig = false;
+    bool inItem = false;
+    int counter = 0;
+    int lineNo = 0;
+    std::map<std::string_view, int> block;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find_first_of("\r\n", pos);
+        if (end == std::string_view::npos) end = text.size();
+        std::string line = vantor::Capped(text.substr(pos, end - pos));
+        pos = end + 1;
+        if (end < text.size() && text[end] == '\r' && pos < text.size() && text[pos] == '\n') ++pos;
+        ++lineNo;
+        if (!line.empty() && line[0] == ';') continue;
+        std::string key = vantor::UpperCase(TrimLeading(line));
+        if (StartsWith(key, "CONFIG")) {
+            if (!inConfig) block.clear();
+            inConfig = true;
+        }
+        if (StartsWith(key, "ITEM")) {
+            if (inItem && counter < kMaxItems)
+                out.push_back({lineNo, "ITEM given twice without END: line " +
+                                           std::to_string(s.itemLine[counter]) +
+                                           " has no effect"});
+            if (!inItem) block.clear();
+            inItem = true;
+            if (counter < kMaxItems) s.itemLine[counter] = lineNo;
+        }
+        if (StartsWith(key, "END")) {
+            if (inItem && counter < kMaxItems) ++counter;
+            inConfig = false;
+            inItem = false;
+        }
+        if (inItem && counter < kMaxItems)
+            NoteKeywords(line, key, kItemKeywords, block, s.itemKeyword[counter], lineNo, out);
+        if (inConfig) NoteKeywords(line, key, kConfigKeywords, block, s.config, lineNo, out);
+    }
+    return s;
+}
+
+std::string Quoted(std::string_view text) {
+    return "\"" + std::string(text) + "\"";
+}
+
+std::string KeyText(std::uint8_t key) {
+    return Quoted(std::string(1, static_cast<char>(key)));
+}
+
+int LineOf(const std::map<std::string_view, int>& lines, std::string_view keyword, int fallback) {
+    auto it = lines.find(keyword);
+    return it == lines.end() ? fallback : it->second;
+}
+
+// A display file that none of the three graphics modes finds.
+bool FoundInNoMode(const std::string& name) {
+    const std::uint8_t a1 = vantor::ExitNumber(vantor::exitinfo::Attributes1);
+    const std::uint8_t a2 = vantor::ExitNumber(vantor::exitinfo::Attributes2);
+    bool found = false;
+    const std::uint8_t modes[3][2] = {{0, 0}, {0x08, 0}, {0x08, 0x02}};
+    for (const auto& m : modes) {
+        vantor::SetExitNumber(vantor::exitinfo::Attributes1, (a1 & ~0x08) | m[0]);
+        vantor::SetExitNumber(vantor::exitinfo::Attributes2, (a2 & ~0x02) | m[1]);
+        if (!vantor::FindDisplayFile(name).empty()) found = true;
+    }
+    vantor::SetExitNumber(vantor::exitinfo::Attributes1, a1);
+    vantor::SetExitNumber(vantor::exitinfo::Attributes2, a2);
+    return !found;
+}
+
+// A script colour: foreground 0-15, 16-31 blinking, background 0-7; 128 and above keep
+// the colour as it was.
+void CheckColour(int value, bool background, const std::string& what, int line,
+                 std::vector<CheckFinding>& out) {
+    const int top = background ? 7 : 31;
+    if (value <= top || value >= 128) return;
+    out.push_back({line, what + " " + std::to_string(value) + " is out of range (0-" +
+                             std::to_string(top) + ", or 128 and above to keep the colour)"});
+}
+
+void CheckItems(const MenuScript& menu, const ScriptLines& lines, std::vector<CheckFinding>& out) {
+    for (int i = 0; i <= menu.LastItem; ++i) {
+        const MenuItem& item = menu.Items[i];
+        const int line = lines.itemLine[i];
+        const auto& kw = lines.itemKeyword[i];
+        const std::string name = "item " + std::to_string(i + 1);
+        if (item.Column < 1 || item.Column > vantor::kScreenCols || item.Row < 1 ||
+            item.Row > vantor::kScreenRows) {
+            out.push_back({line, name + " is placed at column " + std::to_string(item.Column) +
+                                     ", row " + std::to_string(item.Row) +
+                                     ", outside the 80 x 25 screen"});
+        } else if (item.Column + static_cast<int>(item.Text.size()) - 1 > vantor::kScreenCols) {
+            out.push_back({LineOf(kw, "TEXT", line),
+                           name + ": the bar reaches column " +
+                               std::to_string(item.Column + item.Text.size() - 1) +
+                               ", past the right edge of the screen"});
+        }
+        if (item.Text.empty()) out.push_back({line, name + " has no TEXT: its bar is empty"});
+        if (item.MaxSec != 0 && item.MinSec > item.MaxSec)
+            out.push_back({LineOf(kw, "MINSEC", line),
+                           name + ": MINSEC " + std::to_string(item.MinSec) + " is above MAXSEC " +
+                               std::to_string(item.MaxSec) + ", so no security level can choose it"});
+        if (item.Hotkey != 0) {
+            for (int j = 0; j < i; ++j) {
+                const std::uint8_t other = menu.Items[j].Hotkey;
+                if (other != 0 && vantor::UpperCase(std::string(1, static_cast<char>(other))) ==
+                                      vantor::UpperCase(std::string(1, static_cast<char>(item.Hotkey)))) {
+                    out.push_back({LineOf(kw, "HOTKEY", line),
+                                   name + ": hotkey " + KeyText(item.Hotkey) +
+                                       " is also the hotkey of item " + std::to_string(j + 1) +
+                                       " (line " + std::to_string(lines.itemLine[j]) + ")"});
+                    break;
+                }
+            }
+        }
+        if (!item.Display.empty() && FoundInNoMode(item.Display))
+            out.push_back({LineOf(kw, "DISPLAY", line),
+                           name + ": display file " + Quoted(item.Display) +
+                               " is found for none of the graphics modes"});
+    }
+}
+
+void CheckSettings(const MenuScript& menu, const ScriptLines& lines,
+                   std::vector<CheckFinding>& out) {
+    if (menu.StartKey != 0) {
+        bool matched = false;
+        for (int i = 0; i <= menu.LastItem; ++i) matched |= menu.Items[i].Hotkey == menu.StartKey;
+        if (!matched)
+            out.push_back({LineOf(lines.config, "STARTAT", 0),
+                           "STARTAT key " + KeyText(menu.StartKey) +
+                               " matches no item's hotkey (case counts): the bar starts on item 1"});
+    }
+    if (!menu.StartFile.empty() && FoundInNoMode(menu.StartFile))
+        out.push_back({LineOf(lines.config, "ANSI", 0),
+                       "start file " + Quoted(menu.StartFile) +
+                           " is found for none of the graphics modes"});
+    const int coloursLine = LineOf(lines.config, "COLOURS", 0);
+    const char* barNames[4] = {"bar foreground", "bar background", "disallowed bar foreground",
+                               "disallowed bar background"};
+    for (int k = 0; k < 4; ++k)
+        CheckColour(menu.BarColours[k], k % 2 == 1, barNames[k], coloursLine, out);
+    const InfoArea& info = menu.InfoSet;
+    if (info.Column > 0) {
+        const int infoLine = LineOf(lines.config, "INFOSET", 0);
+        CheckColour(info.Foreground, false, "info foreground", infoLine, out);
+        CheckColour(info.Background, true, "info background", infoLine, out);
+        if (info.Column > vantor::kScreenCols || info.Row < 1 || info.Row > vantor::kScreenRows ||
+            info.Column + info.Width - 1 > vantor::kScreenCols)
+            out.push_back({infoLine, "the info area (column " + std::to_string(info.Column) +
+                                         ", row " + std::to_string(info.Row) + ", width " +
+                                         std::to_string(info.Width) +
+                                         ") leaves the 80 x 25 screen"});
+    }
+}
+
+}  // namespace
+
+std::vector<CheckFinding> CheckMenuText(std::string_view text) {
+    std::vector<CheckFinding> out;
+    MenuScript menu;
+    std::vector<ScriptNote> notes;
+    ParseMenuScriptText(text, menu, &notes);
+    for (const ScriptNote& n : notes) {
+        std::string line = ScriptNoteText(n.Kind);
+        if (!n.Detail.empty()) line += ": " + Quoted(n.Detail);
+        out.push_back({n.Line, line});
+    }
+    const ScriptLines lines = ScanLines(text, out);
+    CheckItems(menu, lines, out);
+    CheckSettings(menu, lines, out);
+    std::stable_sort(out.begin(), out.end(),
+                     [](const CheckFinding& a, const CheckFinding& b) { return a.Line < b.Line; });
+    return out;
+}
+
+std::string CheckLine(std::string_view fileName, const CheckFinding& finding) {
+    std::string line(fileName);
+    if (finding.Line > 0) line += ":" + std::to_string(finding.Line);
+    return line + ": " + finding.Text;
+}
+
+void RunMenuCheck(std::string_view menuName) {
+    vantor::EngineToolStartup();
+    const std::string fileName = std::string(menuName) + ".LUM";
+    const std::string path = vantor::AddBackslash(vantor::ProgramDir) + fileName;
+    std::vector<std::uint8_t> bytes;
+    std::vector<CheckFinding> findings;
+    if (menuName.empty())
+        findings.push_back({0, "no menu name given"});
+    else if (!vantor::ReadWholeFile(path, bytes))
+        findings.push_back({0, "cannot be opened as " + vantor::UpperCase(path)});
+    else
+        findings = CheckMenuText(
+            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    for (const CheckFinding& f : findings) {
+        const std::string line = CheckLine(fileName, f) + "\n";
+        std::fwrite(line.data(), 1, line.size(), stdout);
+    }
+    std::fflush(stdout);
+    vantor::Exit(findings.empty() ? 0 : 1);
+}
+
+}  // namespace lumora
