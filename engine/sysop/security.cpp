@@ -18,6 +18,7 @@
 #include "engine/term/output.h"
 #include "engine/term/screensave.h"
 #include "engine/util/colour.h"
+#include "engine/util/text.h"
 #include "platform/platform.h"
 
 namespace vantor {
@@ -39,14 +40,7 @@ void FullScreenWindow() {
 
 // A number of decimal digits after leading blanks; anything else, or nothing, is 0.
 std::int32_t DigitsValue(std::string_view text) {
-    std::size_t i = text.find_first_not_of(' ');
-    if (i == std::string_view::npos) return 0;
-    std::int32_t value = 0;
-    for (; i < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9') return 0;
-        value = std::min(value * 10 + (text[i] - '0'), kMaxWord + 1);
-    }
-    return value;
+    return static_cast<std::int32_t>(NumberValue(text, kMaxWord + 1));
 }
 
 // The daily time limit of the LIMITS.RA record for a level; when the file cannot be read

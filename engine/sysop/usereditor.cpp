@@ -267,14 +267,7 @@ void DrawItem(int n, bool current) {
 // A decimal number after leading blanks; an empty text, or one with anything but digits
 // after them, is 0. Values past the field's range are held at its ends.
 std::int64_t NumberOf(std::string_view text) {
-    std::size_t i = text.find_first_not_of(' ');
-    if (i == std::string_view::npos) return 0;
-    std::int64_t v = 0;
-    for (; i < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9') return 0;
-        v = std::min<std::int64_t>(v * 10 + (text[i] - '0'), 0xFFFFFFFFll);
-    }
-    return v;
+    return NumberValue(text, 0xFFFFFFFFll);
 }
 
 std::int64_t FieldMax(const FieldDesc& f) {

@@ -24,6 +24,11 @@ std::string UpperCase(std::string_view text);
 
 // The number in decimal; with `twoDigits` a one-character result gets a leading "0".
 // Every call also raises NumericMarker.
+// A typed or stored number read the way the board's programs read one: leading blanks
+// are skipped, any other character that is not a digit makes the whole number 0, and a
+// value above `cap` is held at `cap`.
+std::int64_t NumberValue(std::string_view text, std::int64_t cap);
+
 std::string NumberText(std::int32_t number, bool twoDigits);
 
 // Raised by NumberText: the control-code interpreter reads it to know that the value it
