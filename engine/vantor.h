@@ -47,6 +47,7 @@ using plat::ListFiles;
 using plat::LocalKeyWaiting;
 using plat::OpenMode;
 using plat::Param;
+using plat::ParamCount;
 using plat::ReadWholeFile;
 using plat::SetTextAttr;
 using plat::StuffKey;

@@ -8,11 +8,12 @@
 //   n bytes  the board data, repeated to fill ExitInfo, CONFIG.RA, LIMITS.RA, LANGUAGE.RA,
 //            MSGINFO.BBS and the area and group records in turn
 //   the rest the text shown
-// The scratch board holds a prompt file and a few display files (one that shows itself)
-// for the codes that reach them. Waits for Enter are answered by the caller, commands do
-// nothing. The shut-down that Ctrl-K X (hang-up) leads to is an expected end.
+// The scratch board holds a prompt file and a few display files (one that shows itself,
+// and FUZZ.ASC, the text itself) for the codes that reach them. Waits for Enter are answered by the
+// caller, commands do nothing. The shut-down that Ctrl-K X (hang-up) leads to is an expected end.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -87,11 +88,13 @@ std::string PromptFile() {
     return index + body;
 }
 
-void PrepareBoard() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    vantor_fuzz::WriteHostFile(vantor_fuzz::SysPath("PROMPTS.RAL"), PromptFile());
+// The same board for every input, whatever the last one left behind (a log, a drop file).
+void PrepareBoard(std::string_view text) {
+    static const std::string prompts = PromptFile();
+    vantor_fuzz::ClearBoard();
+    vantor_fuzz::WriteHostFile(vantor_fuzz::SysPath("PROMPTS.RAL"), prompts);
+    // The text itself as a display file, so that it can also show itself.
+    vantor_fuzz::WriteHostFile(vantor_fuzz::ProgPath("FUZZ.ASC"), text);
     vantor_fuzz::WriteHostFile(vantor_fuzz::ProgPath("SELF.ASC"),
                                "Self \x0b!SELF|again\x02\x0b[1E\x1b[2J");
     vantor_fuzz::WriteHostFile(vantor_fuzz::ProgPath("NEWS.ANS"),
@@ -114,9 +117,15 @@ void FillRecords(const std::uint8_t* data, std::size_t n) {
     const std::size_t sizes[] = {kExitInfoSize, kConfigSize,  kLimitsSize,
                                  kLanguageSize, kMsgInfoSize, kMsgAreaSize,
                                  kFileAreaSize, kGroupSize,   kGroupSize};
+    // The data repeated over all records at once, then cut into them in turn.
+    std::size_t total = 0;
+    for (std::size_t size : sizes) total += size;
+    std::string filler(reinterpret_cast<const char*>(data), n);
+    while (filler.size() < total) filler += filler;
     std::size_t at = 0;
     for (std::size_t r = 0; r < std::size(records); ++r) {
-        for (std::size_t i = 0; i < sizes[r]; ++i) records[r][i] = data[at++ % n];
+        std::memcpy(records[r], filler.data() + at, sizes[r]);
+        at += sizes[r];
     }
 }
 
@@ -131,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     vantor_fuzz::Run run;
     run.AnswerWaitsWithEnter();
-    PrepareBoard();
+    PrepareBoard(text);
     FillRecords(data + 3, boardBytes);
 
     const unsigned mode = options & 3;
@@ -157,7 +166,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SelectLocalWindow();
 
     const unsigned way = (options >> 2) & 3;
-    if (way >= 2) vantor_fuzz::WriteHostFile(vantor_fuzz::ProgPath("FUZZ.ASC"), text);
     const int code = vantor_fuzz::Trapped([&] {
         std::uint8_t stop = 0;
         switch (way) {

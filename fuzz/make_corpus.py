@@ -63,6 +63,7 @@ write("display", "codes", display(0x13, b"\x00\x01\xff",
       "\x01\x02\x03\x04\x05\x17\x18echo hi|\x0b!SELF|\x0b]003\x0b[9F\x0b/\x0bJ\x0bK\x06" "7\x06W\x06" "8\x06'\x06<\x06H\x0b...T"))
 write("display", "file", display(0x08, b"\x41\x20", "Line one\x0b!NEWS|\r\n" + "x" * 200 + "\x1b[0m\x1a rest"))
 write("display", "stoppable", display(0x2D, b"\x10\x27\x00", "\x02" + "text " * 60 + "\x01end"))
+write("display", "local-wait", display(0x44, b"", "Press Enter\x01 then \x0b]002"))
 write("display", "hangup", display(0x85, b"", "Bye\x0bX after"))
 write("display", "records", display(0x63, bytes(range(256)), "\x0b" "0\x0b" "1\x0bA\x0bG\x0bI\x0bM\x0bQ\x0bV\x0bW\x0bY\x0bZ\x06#\x06)\x06!\x06L\x06[\x06^"))
 

@@ -80,8 +80,7 @@ ScriptLines ScanLines(std::string_view text, std::vector<CheckFinding>& out) {
         if (StartsWith(key, "ITEM")) {
             if (inItem && counter < kMaxItems)
                 out.push_back({lineNo, "ITEM given twice without END: line " +
-                                           std::to_string(s.itemLine[counter]) +
-                                           " has no effect"});
+                                           std::to_string(s.itemLine[counter]) + " has no effect"});
             if (!inItem) block.clear();
             inItem = true;
             if (counter < kMaxItems) s.itemLine[counter] = lineNo;
@@ -149,21 +148,23 @@ void CheckItems(const MenuScript& menu, const ScriptLines& lines, std::vector<Ch
                                      ", row " + std::to_string(item.Row) +
                                      ", outside the 80 x 25 screen"});
         } else if (item.Column + static_cast<int>(item.Text.size()) - 1 > vantor::kScreenCols) {
-            out.push_back({LineOf(kw, "TEXT", line),
-                           name + ": the bar reaches column " +
-                               std::to_string(item.Column + item.Text.size() - 1) +
-                               ", past the right edge of the screen"});
+            out.push_back(
+                {LineOf(kw, "TEXT", line), name + ": the bar reaches column " +
+                                               std::to_string(item.Column + item.Text.size() - 1) +
+                                               ", past the right edge of the screen"});
         }
         if (item.Text.empty()) out.push_back({line, name + " has no TEXT: its bar is empty"});
         if (item.MaxSec != 0 && item.MinSec > item.MaxSec)
-            out.push_back({LineOf(kw, "MINSEC", line),
-                           name + ": MINSEC " + std::to_string(item.MinSec) + " is above MAXSEC " +
-                               std::to_string(item.MaxSec) + ", so no security level can choose it"});
+            out.push_back(
+                {LineOf(kw, "MINSEC", line), name + ": MINSEC " + std::to_string(item.MinSec) +
+                                                 " is above MAXSEC " + std::to_string(item.MaxSec) +
+                                                 ", so no security level can choose it"});
         if (item.Hotkey != 0) {
             for (int j = 0; j < i; ++j) {
                 const std::uint8_t other = menu.Items[j].Hotkey;
-                if (other != 0 && vantor::UpperCase(std::string(1, static_cast<char>(other))) ==
-                                      vantor::UpperCase(std::string(1, static_cast<char>(item.Hotkey)))) {
+                if (other != 0 &&
+                    vantor::UpperCase(std::string(1, static_cast<char>(other))) ==
+                        vantor::UpperCase(std::string(1, static_cast<char>(item.Hotkey)))) {
                     out.push_back({LineOf(kw, "HOTKEY", line),
                                    name + ": hotkey " + KeyText(item.Hotkey) +
                                        " is also the hotkey of item " + std::to_string(j + 1) +
@@ -173,9 +174,9 @@ void CheckItems(const MenuScript& menu, const ScriptLines& lines, std::vector<Ch
             }
         }
         if (!item.Display.empty() && FoundInNoMode(item.Display))
-            out.push_back({LineOf(kw, "DISPLAY", line),
-                           name + ": display file " + Quoted(item.Display) +
-                               " is found for none of the graphics modes"});
+            out.push_back(
+                {LineOf(kw, "DISPLAY", line), name + ": display file " + Quoted(item.Display) +
+                                                  " is found for none of the graphics modes"});
     }
 }
 
@@ -185,14 +186,15 @@ void CheckSettings(const MenuScript& menu, const ScriptLines& lines,
         bool matched = false;
         for (int i = 0; i <= menu.LastItem; ++i) matched |= menu.Items[i].Hotkey == menu.StartKey;
         if (!matched)
-            out.push_back({LineOf(lines.config, "STARTAT", 0),
-                           "STARTAT key " + KeyText(menu.StartKey) +
-                               " matches no item's hotkey (case counts): the bar starts on item 1"});
+            out.push_back(
+                {LineOf(lines.config, "STARTAT", 0),
+                 "STARTAT key " + KeyText(menu.StartKey) +
+                     " matches no item's hotkey (case counts): the bar starts on item 1"});
     }
     if (!menu.StartFile.empty() && FoundInNoMode(menu.StartFile))
-        out.push_back({LineOf(lines.config, "ANSI", 0),
-                       "start file " + Quoted(menu.StartFile) +
-                           " is found for none of the graphics modes"});
+        out.push_back(
+            {LineOf(lines.config, "ANSI", 0),
+             "start file " + Quoted(menu.StartFile) + " is found for none of the graphics modes"});
     const int coloursLine = LineOf(lines.config, "COLOURS", 0);
     const char* barNames[4] = {"bar foreground", "bar background", "disallowed bar foreground",
                                "disallowed bar background"};
@@ -247,7 +249,7 @@ void RunMenuCheck(std::string_view menuName) {
     if (menuName.empty())
         findings.push_back({0, "no menu name given"});
     else if (!vantor::ReadWholeFile(path, bytes))
-        findings.push_back({0, "cannot be opened as " + vantor::UpperCase(path)});
+        findings.push_back({0, "cannot be opened as " + path});
     else
         findings = CheckMenuText(
             std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));

@@ -2,11 +2,14 @@
 // start; the menu itself runs between start-up and shut-down.
 #include "menu/lumora.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "engine/vantor.h"
+#include "menu/check.h"
 #include "menu/runtime.h"
+#include "menu/view.h"
 
 namespace {
 
@@ -24,6 +27,11 @@ std::string Banner() {
 }  // namespace
 
 int LumoraMain(int argc, char** argv) {
+    // The sysop's tools beside the menu: "/CHECK name" reports on standard output and so
+    // takes no local console; "/VIEW name options" runs the menu without a board.
+    const std::string tool = argc > 1 ? vantor::UpperCase(argv[1]) : std::string();
+    if (tool == "/CHECK") setenv("VANTOR_CONSOLE", "none", 1);
+
     // A setting of the platform layer that could not be used is reported, and the layer
     // goes on with its default.
     const std::vector<std::string> problems = vantor::StartHost(argc, argv);
@@ -37,6 +45,8 @@ int LumoraMain(int argc, char** argv) {
     vantor::UsageText = "     LUMORA.EXE [Config File] \r\n  or LUMORA.EXE /SETUP For Engine Setup";
     vantor::CursorKeysReserved = true;
 
+    if (tool == "/CHECK") lumora::RunMenuCheck(vantor::Param(2));
+    if (tool == "/VIEW") lumora::RunMenuView();
     vantor::EngineStartup();
 
     lumora::RunMenu();

@@ -20,10 +20,10 @@ namespace vantor {
 
 // The caller as the board's drop file describes them.
 struct BridgeCaller {
-    bool door32 = false;    // read from DOOR32.SYS, else from DOOR.SYS
-    int commType = 0;       // DOOR32.SYS: 0 local, 1 serial, 2 telnet
-    long handle = -1;       // DOOR32.SYS: the descriptor of the caller line
-    std::string comLine;    // DOOR.SYS: its first line ("COM1:")
+    bool door32 = false;  // read from DOOR32.SYS, else from DOOR.SYS
+    int commType = 0;     // DOOR32.SYS: 0 local, 1 serial, 2 telnet
+    long handle = -1;     // DOOR32.SYS: the descriptor of the caller line
+    std::string comLine;  // DOOR.SYS: its first line ("COM1:")
     std::uint32_t baud = 0;
     long userRecord = 0;
     std::string realName;

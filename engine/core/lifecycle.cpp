@@ -257,8 +257,8 @@ void EngineStartupLocalView(const LocalViewCaller& caller) {
     SetExitNumber(exitinfo::TimeRemaining, caller.TimeRemaining);
     SetExitNumber(exitinfo::ScreenLength, 24);
     SetExitNumber(exitinfo::StatusPage, 1);
-    for (const FieldDesc* date : {&exitinfo::LastDate, &exitinfo::FirstDate, &exitinfo::Birthdate,
-                                  &exitinfo::SubDate})
+    for (const FieldDesc* date :
+         {&exitinfo::LastDate, &exitinfo::FirstDate, &exitinfo::Birthdate, &exitinfo::SubDate})
         SetExitString(*date, "  -  -  ");
 
     // The board's own settings, when RA names them, make the view look like the board;

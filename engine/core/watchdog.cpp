@@ -76,7 +76,8 @@ void MinuteStep(std::uint16_t clockMinute) {
 void NodeMessage() {
     const std::string file =
         AddBackslash(ConfigString(configra::SemaphorePath)) + "NODE" + NodeNumber + ".RA";
-    if (!plat::FileExists(file) || (WatchFlags & kNodeMessageShown)) return;
+    // A node's message is for its caller: a local view neither shows nor deletes it.
+    if (LocalView || !plat::FileExists(file) || (WatchFlags & kNodeMessageShown)) return;
     SaveScreen(2);
     SetColour(7, 0);
     ClearScreen();

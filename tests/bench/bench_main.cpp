@@ -31,8 +31,6 @@ constexpr int kStartRuns = 15;
 constexpr int kDisplayRuns = 3;
 constexpr int kCopyRuns = 5;
 
-// The bar's redraw ends with the item's text right after the cursor is placed on it; the
-// menu screen itself puts a colour between the two, so it never matches.
 const std::string kDisplayText = "Show the art";
 const int kDisplayItem = kItems;
 const int kTotalItems = kItems + 1;
@@ -46,15 +44,19 @@ std::string ItemText(int i) {
 int ItemRow(int i) {
     return 3 + i;
 }
+// The bar's redraw ends with the item's text right after the cursor is placed on it; the
+// menu screen itself puts a colour between the two, so it never matches.
 std::string BarPattern(int i) {
     return "\x1b[" + std::to_string(ItemRow(i)) + ";5H" + ItemText(i);
 }
 std::string Script() {
+    constexpr char kHotkeys[] = "0123456789ab";  // none of them is the display item's D
+    static_assert(kItems < static_cast<int>(sizeof kHotkeys));
     std::string s =
         "CONFIG\r\nANSI = MENU\r\nCOLOURS = 15,1,8,0\r\nHOTKEYS = ON\r\nEXEMPT = !\r\nEND\r\n";
     for (int i = 0; i < kItems; ++i) {
         s += "ITEM 5," + std::to_string(ItemRow(i)) + "\r\nTEXT = " + ItemText(i) +
-             "\r\nHOTKEY = " + std::string(1, "0123456789ab"[i]) + "\r\nEND\r\n";
+             "\r\nHOTKEY = " + std::string(1, kHotkeys[i]) + "\r\nEND\r\n";
     }
     s += "ITEM 5," + std::to_string(ItemRow(kDisplayItem)) + "\r\nTEXT = " + kDisplayText +
          "\r\nHOTKEY = D\r\nDISPLAY = BIG\r\nEND\r\n";
@@ -113,6 +115,7 @@ bool MakeBoard(const std::string& buildDir, std::size_t artBytes, Board& b, std:
             return false;
         }
     }
+    // This program is built from the same sources, so its block holds the same bytes.
     std::uint8_t settings[plat::kSettingsBytes];
     std::memcpy(settings, plat::SettingsBlock(), sizeof settings);
     settings[2] = 0;  // ExtCharDelay
@@ -191,7 +194,6 @@ std::vector<double> DisplayRuns(const Board& b, bool console, long long* hwmKiB,
         if (t1 == 0) {
             error = "the art never arrived in full (" + std::to_string(c.received.size() - from) +
                     " of " + std::to_string(b.artBytes) + " bytes)";
-            if (std::getenv("BENCH_DEBUG")) WriteFile("/tmp/bench_debug.out", c.received);
             bench::KillChild(c);
             return {};
         }
@@ -444,15 +446,18 @@ int main(int argc, char** argv) {
             std::string e;
             const std::vector<double> ms = LatencyRuns(b, noDelay ? b.programNoDelay : b.program,
                                                        noDelay ? nullptr : &hwmKeys, e);
-            const char* label = noDelay ? "ExtCharDelay 0" : "ExtCharDelay as built";
+            const std::string label =
+                noDelay
+                    ? "ExtCharDelay 0"
+                    : "ExtCharDelay " + std::to_string(plat::SettingsBlock()[2]) + " (as built)";
             if (ms.empty()) {
-                PrintFailure(label, e);
+                PrintFailure(label.c_str(), e);
                 ++failures;
                 continue;
             }
             const double med = Median(ms);
-            std::printf("   %-34s median %7.3f ms  p99 %7.3f ms  target < 1 ms  %s\n", label, med,
-                        Percentile(ms, 99), verdict(med < 1.0));
+            std::printf("   %-34s median %7.3f ms  p99 %7.3f ms  target < 1 ms  %s\n",
+                        label.c_str(), med, Percentile(ms, 99), verdict(med < 1.0));
         }
         std::printf("\n");
     }

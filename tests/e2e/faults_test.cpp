@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <pty.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -142,19 +144,25 @@ termios FreshPtyModes() {
     return t;
 }
 
-// A second descriptor on the program's console, found through its environment once the
-// program runs, so the console's modes can still be read after the program has ended.
-int OpenConsoleOf(DoorProcess& door) {
-    const std::string key = "VANTOR_CONSOLE=/dev/pts/";
-    for (int tries = 0; tries < 500; ++tries) {
-        const std::string env = ReadFileText("/proc/" + std::to_string(door.Pid()) + "/environ");
-        const std::size_t at = env.find(key);
-        if (at != std::string::npos) {
-            const std::size_t start = at + key.size() - std::string("/dev/pts/").size();
-            const std::string path = env.substr(start, env.find('\0', at) - start);
-            return open(path.c_str(), O_RDWR | O_NOCTTY);
-        }
-        usleep(2000);
+// The descriptors of this process that are masters of pseudo-terminals.
+std::set<int> PtyMasters() {
+    std::set<int> fds;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        const std::string target = std::filesystem::read_symlink(e.path(), ec).string();
+        if (target == "/dev/ptmx" || target == "/dev/pts/ptmx")
+            fds.insert(std::atoi(e.path().filename().c_str()));
+    }
+    return fds;
+}
+
+// A second descriptor on the console that `door` was given: the slave of the master the
+// harness opened for it, so its modes can still be read after the program has ended.
+int OpenConsoleOf(const std::set<int>& mastersBefore) {
+    for (int fd : PtyMasters()) {
+        if (mastersBefore.count(fd)) continue;
+        char name[128];
+        if (ptsname_r(fd, name, sizeof name) == 0) return open(name, O_RDWR | O_NOCTTY);
     }
     return -1;
 }
@@ -174,8 +182,9 @@ struct WatchedRun {
     explicit WatchedRun(const DoorOptions& o) {
         // A key sent after the program has gone must not end the test with SIGPIPE.
         signal(SIGPIPE, SIG_IGN);
+        const std::set<int> masters = PtyMasters();
         started = door.Start(o);
-        if (started) console = OpenConsoleOf(door);
+        if (started) console = OpenConsoleOf(masters);
     }
     ~WatchedRun() {
         if (console >= 0) close(console);
@@ -265,27 +274,31 @@ TEST(Faults, CallerHangsUpInTheMiddleOfALongDisplay) {
     ExpectWholeDropFile(b);
 }
 
-TEST(Faults, CallerStopsReadingThenHangsUp) {
-    FaultBoard b;
-    ASSERT_TRUE(b.ok) << b.error;
-    WriteFileText(b.program + "LONG.ANS", LongDisplay(8 * 1024 * 1024));
-    WatchedRun run(b.Options());
-    ASSERT_TRUE(run.started) << run.door.Error();
-    ASSERT_TRUE(WaitForMenu(run.door)) << run.door.ErrorOutput();
-    run.door.CallerSend("b");
-    ASSERT_TRUE(run.door.WaitForCaller("Line 100 "));
-    run.door.SetCallerReading(false);
-    // Let the line's buffers fill; a program stuck on a full line waits without spinning.
-    run.door.WaitFor([] { return false; }, 1500);
-    const long before = CpuTicks(run.door.Pid());
-    run.door.WaitFor([] { return false; }, 1000);
-    const long used = CpuTicks(run.door.Pid()) - before;
-    EXPECT_TRUE(run.door.Running());
-    EXPECT_LT(used, sysconf(_SC_CLK_TCK) / 4) << "CPU ticks in one second of a full line";
-    run.door.CallerHangUp();
-    EXPECT_EQ(run.End(), 0);
-    EXPECT_NE(b.Log().find("Carrier Lost."), std::string::npos) << b.Log();
-    ExpectWholeDropFile(b);
+// A caller who stops reading fills the line's buffers; the door waits on the full line
+// without spinning. Hanging up then ends the call at once, and a line that takes nothing
+// for a few seconds counts as lost even without a hang-up.
+TEST(Faults, CallerStopsReading) {
+    for (bool hangsUp : {true, false}) {
+        SCOPED_TRACE(hangsUp ? "then hangs up" : "for good");
+        FaultBoard b;
+        ASSERT_TRUE(b.ok) << b.error;
+        WriteFileText(b.program + "LONG.ANS", LongDisplay(8 * 1024 * 1024));
+        WatchedRun run(b.Options());
+        ASSERT_TRUE(run.started) << run.door.Error();
+        ASSERT_TRUE(WaitForMenu(run.door)) << run.door.ErrorOutput();
+        run.door.CallerSend("b");
+        ASSERT_TRUE(run.door.WaitForCaller("Line 100 "));
+        run.door.SetCallerReading(false);
+        run.door.WaitFor([] { return false; }, 400);
+        const long before = CpuTicks(run.door.Pid());
+        run.door.WaitFor([] { return false; }, 1000);
+        const long used = CpuTicks(run.door.Pid()) - before;
+        EXPECT_LT(used, sysconf(_SC_CLK_TCK) / 4) << "CPU ticks in one second of a full line";
+        if (hangsUp) run.door.CallerHangUp();
+        EXPECT_EQ(run.End(15000), 0);
+        EXPECT_NE(b.Log().find("Carrier Lost."), std::string::npos) << b.Log();
+        ExpectWholeDropFile(b);
+    }
 }
 
 // ---- signals --------------------------------------------------------------------------
@@ -314,7 +327,8 @@ TEST_P(SignalFaults, EndTheSessionThroughItsShutdown) {
         ASSERT_TRUE(run.door.WaitForCaller("Line 100 "));
         run.door.SetCallerReading(false);
     }
-    run.door.WaitFor([] { return false; }, 1500);
+    // Soon enough that a full line is still being waited on.
+    run.door.WaitFor([] { return false; }, 800);
     run.door.Signal(GetParam().sig);
     EXPECT_EQ(run.End(5000), 0);
     EXPECT_NE(b.Log().find("Engine terminated."), std::string::npos) << b.Log();
@@ -404,11 +418,37 @@ TEST(Faults, FloodOfRandomBytesFromTheCaller) {
         // An unfinished telnet subnegotiation ends here, so the last key is seen.
         // Every ESC and AVATAR lead-in costs the wait for the rest of its sequence.
         run.door.CallerSend(telnet ? "\xff\xf0!" : "!");
-        run.door.WaitFor([] { return false; }, 5000);
-        if (run.door.Running()) { WriteFileText("/tmp/fdbg/cflood.bin", flood); std::system(("gdb -p " + std::to_string(run.door.Pid()) + " -batch -ex bt 2>/dev/null | grep '^#' | head -40").c_str()); }
         EXPECT_EQ(run.End(20000), 0);
         EXPECT_EQ(ReadFileText(b.root + "keys.out"), "!");
     }
+}
+
+// The sysop's terminal goes away in the middle of a call (its window closed): the caller
+// carries on, the door does not spin on the dead terminal, and the session still ends
+// through its shut-down.
+TEST(Faults, SysopTerminalClosedDuringTheSession) {
+    FaultBoard b;
+    ASSERT_TRUE(b.ok) << b.error;
+    int master = -1, slave = -1;
+    char name[128];
+    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    DoorOptions o = b.Options();
+    o.localConsole = false;
+    o.env["VANTOR_CONSOLE"] = name;
+    DoorProcess door;
+    ASSERT_TRUE(door.Start(o)) << door.Error();
+    ASSERT_TRUE(WaitForMenu(door)) << door.ErrorOutput();
+    close(master);
+    close(slave);
+    door.WaitFor([] { return false; }, 300);
+    const long before = CpuTicks(door.Pid());
+    door.WaitFor([] { return false; }, 1000);
+    EXPECT_LT(CpuTicks(door.Pid()) - before, sysconf(_SC_CLK_TCK) / 4);
+    EXPECT_TRUE(door.Running());
+    door.CallerSend("!");
+    EXPECT_EQ(door.Wait(), 0);
+    EXPECT_EQ(ReadFileText(b.root + "keys.out"), "!");
+    EXPECT_NE(b.Log().find("Engine terminated."), std::string::npos);
 }
 
 // ---- the drop file during the session -------------------------------------------------
@@ -447,40 +487,74 @@ TEST(Faults, DropFileMadeImmutableDuringTheSessionKeepsItsBytes) {
     EXPECT_EQ(b.ExitInfoNow(), b.exitInfoBefore);
 }
 
-// The drop file written back to a full disk: the bytes are overwritten in place, so the
-// file needs no new room and comes back whole with the caller's new time.
+// A small disk of its own (a tmpfs), so that it can be filled up; unmounted with the
+// object.
+struct SmallDisk {
+    SmallDisk() {
+        char tmpl[] = "/tmp/lumora-full-XXXXXX";
+        if (!mkdtemp(tmpl)) return;
+        dir = tmpl;
+        mounted = mount("tmpfs", tmpl, "tmpfs", 0, "size=1m") == 0;
+    }
+    ~SmallDisk() {
+        if (mounted) umount2(dir.c_str(), MNT_DETACH);
+        if (!dir.empty()) rmdir(dir.c_str());
+    }
+    // Fills the disk to its last byte.
+    void Fill() const {
+        std::ofstream big(dir + "/filler", std::ios::binary);
+        const std::string block(4096, 'x');
+        while (big.write(block.data(), block.size())) big.flush();
+        std::ofstream small(dir + "/filler2", std::ios::binary);
+        while (small.put('x')) small.flush();
+    }
+    std::string dir;
+    bool mounted = false;
+};
+
+// The drop file written back to a full disk: its bytes are overwritten in place, so it
+// needs no new room and comes back whole with the caller's new time.
 TEST(Faults, DropFileWrittenBackToAFullDisk) {
-    char tmpl[] = "/tmp/lumora-full-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const std::string mountPoint = std::string(tmpl) + "/";
-    if (mount("tmpfs", tmpl, "tmpfs", 0, "size=1m") != 0) {
-        std::filesystem::remove(tmpl);
-        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
-    }
-    {
-        FaultBoard b("", mountPoint);
-        ASSERT_TRUE(b.ok) << b.error;
-        WatchedRun run(b.Options("1996-12-21T15:07:58x60"));
-        ASSERT_TRUE(run.started) << run.door.Error();
-        ASSERT_TRUE(WaitForMenu(run.door)) << run.door.ErrorOutput();
-        // Fill the disk to its last byte.
-        {
-            std::ofstream fill(mountPoint + "filler", std::ios::binary);
-            const std::string block(4096, 'x');
-            while (fill.write(block.data(), block.size())) fill.flush();
-        }
-        {
-            std::ofstream fill(mountPoint + "filler2", std::ios::binary);
-            while (fill.put('x')) fill.flush();
-        }
-        run.door.WaitFor([] { return false; }, 1200);
-        run.door.CallerSend("!");
-        EXPECT_EQ(run.End(), 0) << run.door.LocalReceived().substr(0, 0);
-        ExpectWholeDropFile(b);
-        EXPECT_LT(TimeRemainingIn(b.ExitInfoNow()), 30u);
-    }
-    umount(tmpl);
-    std::filesystem::remove(tmpl);
+    SmallDisk disk;
+    if (!disk.mounted) GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
+    FaultBoard b("", disk.dir + "/");
+    ASSERT_TRUE(b.ok) << b.error;
+    WatchedRun run(b.Options("1996-12-21T15:07:58x60"));
+    ASSERT_TRUE(run.started) << run.door.Error();
+    ASSERT_TRUE(WaitForMenu(run.door)) << run.door.ErrorOutput();
+    disk.Fill();
+    run.door.WaitFor([] { return false; }, 1200);
+    run.door.CallerSend("!");
+    EXPECT_EQ(run.End(), 0);
+    ExpectWholeDropFile(b);
+    EXPECT_LT(TimeRemainingIn(b.ExitInfoNow()), 30u);
+    EXPECT_NE(b.Log().find("Engine terminated."), std::string::npos);
+}
+
+// A log line that finds no room on a full disk is a failed write: the program stops with
+// run-time error 101 before the shut-down writes anything, so the drop file keeps its old
+// bytes and the log holds only whole lines.
+TEST(Faults, LogLineOnAFullDiskIsARuntimeError) {
+    SmallDisk disk;
+    if (!disk.mounted) GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
+    FaultBoard b("", disk.dir + "/");
+    ASSERT_TRUE(b.ok) << b.error;
+    WatchedRun run(b.Options());
+    ASSERT_TRUE(run.started) << run.door.Error();
+    ASSERT_TRUE(WaitForMenu(run.door)) << run.door.ErrorOutput();
+    // The log ends exactly at a block, so its next line needs a new one.
+    const std::size_t size = b.Log().size();
+    const std::size_t pad = 4096 - size % 4096;
+    std::ofstream(b.nodeDir + "RA.LOG", std::ios::binary | std::ios::app)
+        << std::string(pad - 2, '-') << "\r\n";
+    disk.Fill();
+    run.door.CallerSend("!");
+    EXPECT_EQ(run.End(), 101);
+    EXPECT_TRUE(run.door.WaitForLocal("Runtime error 101", 100)) << run.door.LocalReceived();
+    EXPECT_EQ(b.ExitInfoNow(), b.exitInfoBefore);
+    const std::string log = b.Log();
+    EXPECT_EQ(log.size() % 4096, 0u);
+    EXPECT_TRUE(log.ends_with("\r\n"));
 }
 
 // A drop file on a device that refuses every write: the failed write-back is reported as
@@ -566,6 +640,8 @@ std::vector<BrokenFile> BrokenFiles() {
          true},
         {"PromptFileGarbage", Where::System, "ENGLISH.RAL", RandomBytes(3000, 5), 0, nullptr, true,
          true},
+        // A menu screen of random bytes: sequences, control codes and all.
+        {"DisplayFileGarbage", Where::Program, "MENU.ANS", RandomBytes(4096, 9), 0, nullptr, false},
         {"ScriptEmpty", Where::Program, "MAIN.LUM", "", 0, nullptr, false},
         {"ScriptGarbage", Where::Program, "MAIN.LUM", RandomBytes(5000, 6), 0, nullptr, false},
         {"ScriptCutInsideAnItem", Where::Program, "MAIN.LUM",
@@ -588,7 +664,8 @@ TEST_P(BrokenFileFaults, EndCleanly) {
     // Small limits and a fast clock make the watchdog's prompts and its hang-up come soon,
     // so a session that shows no menu still ends by itself.
     FaultBoard b(
-        "[CONFIG.RA]\nInactivityLimit = 20\n[LANGUAGE.RA]\nPrompt 66 = \"Gone idle\"\n"
+        "[CONFIG.RA]\nInactivityLimit = 20\nAllowRunCode = 0\n[LANGUAGE.RA]\nPrompt 66 = \"Gone "
+        "idle\"\n"
         "Prompt 67 = \"Still there?\"\n");
     ASSERT_TRUE(b.ok) << b.error;
     const std::string dir = c.where == Where::Node     ? b.nodeDir

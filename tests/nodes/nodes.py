@@ -35,6 +35,8 @@ EXITINFO_SIZE = 2363
 TIME_REMAINING_AT = 1293
 WAIT_SECONDS = 10
 KEY_TIMEOUT = 10.0
+PROBE_RUNS = 4  # each run of the probe item adds a log line
+PROBE_INFO = b"Marks this node busy"
 
 # The sample menu's first column: each cursor key is answered by the info text of the
 # item the bar moves to.
@@ -134,6 +136,7 @@ class Caller:
         self.raw = b""
         self.sock = None
         self.latencies = []
+        self.probes = 0
         self.error = None
         self.at_menu = threading.Event()
         self.go = threading.Event()
@@ -193,15 +196,20 @@ class Caller:
                     raise RuntimeError("no answer to a key moving to %s" % item)
                 self.latencies.append((time.monotonic() - sent) * 1000.0)
             snap = os.path.join(snaps, "useron.%d" % self.node)
-            self.sock.sendall(b"N")
-            end = time.monotonic() + KEY_TIMEOUT
-            while not os.path.exists(snap) and time.monotonic() < end:
-                time.sleep(0.02)
-            if not os.path.exists(snap):
-                raise RuntimeError("the probe item never ran")
-            # The menu comes back after the command; then the caller leaves.
-            mark = len(self.text())
-            time.sleep(0.3)
+            for _ in range(PROBE_RUNS):
+                if os.path.exists(snap):
+                    os.unlink(snap)
+                mark = len(self.text())
+                self.sock.sendall(b"N")
+                end = time.monotonic() + KEY_TIMEOUT
+                while not os.path.exists(snap) and time.monotonic() < end:
+                    time.sleep(0.02)
+                if not os.path.exists(snap):
+                    raise RuntimeError("the probe item never ran")
+                # The menu comes back after the command.
+                if not self.read_until(PROBE_INFO, mark, KEY_TIMEOUT):
+                    raise RuntimeError("the menu did not come back after the probe")
+                self.probes += 1
             self.sock.sendall(b"G")
             if not self.read_to_end(KEY_TIMEOUT):
                 raise RuntimeError("the line stayed open after Goodbye")
@@ -368,6 +376,8 @@ def main():
         )
         if len(lat) != expected:
             fail(problems, "%d keys went unanswered" % (expected - len(lat)))
+        probes = sum(c.probes for c in callers)
+        print("probe item: %d of %d runs came back to the menu" % (probes, nodes * PROBE_RUNS))
 
         # The shared log: whole lines only, each with its node's tag, three per node.
         data = open(log, "rb").read()
@@ -382,39 +392,58 @@ def main():
                 broken += 1
                 continue
             per_node.setdefault(int(m.group(7)), []).append(m.group(8))
-        want = [b" Fired Up.", b"DOS Shell : ", b"Hollinworth Engine terminated."]
+        per_call = 2 + PROBE_RUNS  # start, the probe's commands, end
         wrong = []
         for n in range(1, nodes + 1):
             texts = per_node.get(n, [])
-            if len(texts) != 3 or not all(
-                any(w in t for t in texts) for w in want
+            shell = [t for t in texts if t.startswith(b"DOS Shell : *UNode*N cp ")]
+            if (
+                len(texts) != per_call
+                or not texts[0].endswith(b" Fired Up.")
+                or len(shell) != PROBE_RUNS
+                or texts[-1] != b"Hollinworth Engine terminated."
             ):
                 wrong.append(n)
         print(
             "log: %d lines from %d nodes, %d not whole, %d nodes without exactly their "
-            "three lines" % (len(lines), len(per_node), broken, len(wrong))
+            "%d lines in order" % (len(lines), len(per_node), broken, len(wrong), per_call)
         )
-        if broken or wrong or len(lines) != 3 * nodes:
-            fail(problems, "the shared log is not %d whole lines (nodes %s)" % (3 * nodes, wrong))
+        if broken or wrong or len(lines) != per_call * nodes:
+            fail(
+                problems,
+                "the shared log is not %d whole lines (nodes %s)" % (per_call * nodes, wrong),
+            )
 
         # USERON.BBS: while its probe ran, each node's own record said busy with its own
         # word, and every other byte of that record was as the board wrote it; afterwards
         # the whole file is as it was.
+        def record_state(data, m):
+            """"idle", "busy" (status 255 with node m's own word) or "wrong"."""
+            rec = data[(m - 1) * USERON_SIZE : m * USERON_SIZE]
+            orig = useron_before[(m - 1) * USERON_SIZE : m * USERON_SIZE]
+            if len(rec) != USERON_SIZE or rec[:101] != orig[:101] or rec[114:] != orig[114:]:
+                return "wrong"
+            text = rec[104 : 104 + rec[103]]
+            if rec[101] == orig[101] and rec[102] == orig[102] and text == b"Idle":
+                return "idle"
+            if rec[101] == 255 and rec[102] == orig[102] and text == ("Node%d" % m).encode():
+                return "busy"
+            return "wrong"
+
+        # Each snapshot was taken by node n's own command: its record says busy, and every
+        # other record is idle or busy with its own node's word, never another's.
         useron_bad = []
+        others_busy = 0
         for n in range(1, nodes + 1):
             path = snaps + "useron.%d" % n
             if not os.path.exists(path):
                 useron_bad.append(n)
                 continue
             snap = open(path, "rb").read()
-            rec = snap[(n - 1) * USERON_SIZE : n * USERON_SIZE]
-            orig = useron_before[(n - 1) * USERON_SIZE : n * USERON_SIZE]
-            word = ("Node%d" % n).encode()
-            ok = len(rec) == USERON_SIZE and rec[101] == 255
-            ok = ok and rec[103] == len(word) and rec[104 : 104 + len(word)] == word
-            ok = ok and rec[:101] == orig[:101] and rec[104 + 10 :] == orig[104 + 10 :]
-            if not ok:
+            states = [record_state(snap, m) for m in range(1, nodes + 1)]
+            if states[n - 1] != "busy" or "wrong" in states:
                 useron_bad.append(n)
+            others_busy += states.count("busy") - 1
         useron_after = open(system + "USERON.BBS", "rb").read()
         # A string's bytes beyond its length are undefined, so the status text is compared
         # as the text it holds.
@@ -427,11 +456,12 @@ def main():
 
         restored = as_written(useron_after) == as_written(useron_before)
         print(
-            "USERON.BBS: %d of %d nodes saw their own record busy with their own word; "
-            "file afterwards %s"
+            "USERON.BBS: %d of %d nodes saw their own record busy with their own word "
+            "(and %d other nodes busy with theirs at that moment); file afterwards %s"
             % (
                 nodes - len(useron_bad),
                 nodes,
+                others_busy,
                 "as before" if restored else "CHANGED",
             )
         )

@@ -1,0 +1,364 @@
+// The bridge: a board description and a DOOR32.SYS or DOOR.SYS in, the RemoteAccess files
+// the engine reads out, all written by the board writer.
+#include "engine/bbsfiles/bridge.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "engine/bbsfiles/boardwriter.h"
+#include "engine/bbsfiles/doorsys.h"
+#include "engine/bbsfiles/exitinfo.h"
+#include "engine/util/text.h"
+#include "platform/platform.h"
+
+namespace vantor {
+
+namespace {
+
+// Files of a full board that the engine can do without; a bridged board gets only the
+// caller's drop files, CONFIG.RA, LIMITS.RA and LANGUAGE.RA with its prompt file.
+constexpr const char* kNotWritten =
+    "PROTOCOL.RA, PAGESTAT.RA, MSGINFO.BBS, USERSXI.BBS, USERON.BBS, MESSAGES.RA, "
+    "MESSAGES.RDX, FILES.RA, FILES.RDX, MGROUPS.RA, MGROUPS.RDX, FGROUPS.RA, FGROUPS.RDX, "
+    "TAGLIST.RA";
+
+// The board writer's defaults describe a sample caller; a bridged caller has none of
+// that history, so these values come first and the description may still set its own.
+constexpr const char* kNeutralCaller = R"(
+[EXITINFO.BBS]
+TotalCalls = 0
+LastCaller = ""
+UserName = ""
+Location = ""
+DataPhone = ""
+HomePhone = ""
+LastTime = ""
+LastDate = "  -  -  "
+NumberOfCalls = 0
+FirstDate = "  -  -  "
+Birthdate = "  -  -  "
+)";
+
+// A remote caller whose speed the file gives as 0 or beyond what the record holds (a
+// telnet board often writes 115200): the fastest common modem speed, so the call stays
+// a remote one for the carrier and inactivity watch.
+constexpr std::uint32_t kRemoteBaudFallback = 57600;
+
+constexpr std::uint8_t kAnsiBit = 0x08;    // Attributes1
+constexpr std::uint8_t kAvatarBit = 0x02;  // Attributes2
+
+std::vector<std::string> SplitLines(std::string_view text) {
+    std::vector<std::string> lines;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        std::string line(text.substr(pos, end - pos));
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+        pos = end + 1;
+    }
+    return lines;
+}
+
+std::string LineAt(const std::vector<std::string>& lines, std::size_t n) {
+    return n >= 1 && n <= lines.size() ? lines[n - 1] : std::string();
+}
+
+std::string Trimmed(std::string s) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
+    std::size_t lead = 0;
+    while (lead < s.size() && (s[lead] == ' ' || s[lead] == '\t')) ++lead;
+    return s.substr(lead);
+}
+
+// A decimal number of a drop-file line; false when the line holds none.
+bool LineNumber(const std::vector<std::string>& lines, std::size_t n, long& out) {
+    const std::string text = Trimmed(LineAt(lines, n));
+    if (text.empty() || text.size() > 9) return false;
+    long v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+    }
+    out = v;
+    return true;
+}
+
+long Clamp(long v, long lo, long hi) {
+    return std::max(lo, std::min(hi, v));
+}
+
+std::string Field(std::string text, const FieldDesc& f) {
+    if (text.size() > f.size) text.resize(f.size);
+    return QuoteBoardString(text);
+}
+
+bool Flag(std::string_view value, bool& out) {
+    std::string v = UpperCase(value);
+    if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+    if (v == "YES" || v == "TRUE" || v == "ON" || v == "1") return out = true, true;
+    if (v == "NO" || v == "FALSE" || v == "OFF" || v == "0") return out = false, true;
+    return false;
+}
+
+struct BridgeOptions {
+    bool telnet = false;
+    bool utf8 = false;
+    std::string line;  // empty: from the drop file
+};
+
+// Takes the [Bridge] sections out of the description, for the board writer does not know
+// them.
+bool TakeBridgeOptions(BoardDescription& d, BridgeOptions& o, std::string& error) {
+    std::vector<BoardSection> rest;
+    for (BoardSection& s : d.sections) {
+        if (s.name != "BRIDGE") {
+            rest.push_back(std::move(s));
+            continue;
+        }
+        for (const BoardEntry& e : s.entries) {
+            const std::string key = UpperCase(e.key);
+            const std::string where = "line " + std::to_string(e.line) + ": ";
+            if (key == "TELNET" || key == "UTF8") {
+                bool& flag = key == "TELNET" ? o.telnet : o.utf8;
+                if (!Flag(e.value, flag)) {
+                    error = where + e.key + ": yes or no";
+                    return true;
+                }
+            } else if (key == "LINE") {
+                o.line = e.value;
+                if (o.line.size() >= 2 && o.line.front() == '"' && o.line.back() == '"')
+                    o.line = o.line.substr(1, o.line.size() - 2);
+            } else {
+                error = where + "[Bridge] has no key \"" + e.key + "\"";
+                return true;
+            }
+        }
+    }
+    d.sections = std::move(rest);
+    return false;
+}
+
+std::string DirectoryOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return plat::CurrentDir() + "/";
+    std::string dir = path.substr(0, slash + 1);
+    if (dir[0] != '/') dir = plat::CurrentDir() + "/" + dir;
+    return dir;
+}
+
+std::string Absolute(std::string dir) {
+    if (dir.empty()) return dir;
+    if (dir[0] != '/') dir = plat::CurrentDir() + "/" + dir;
+    if (dir.back() != '/') dir += '/';
+    return dir;
+}
+
+std::string BaseName(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The caller's graphics mode in the two attribute bytes (and RIP), on the written record.
+bool SetGraphics(const std::string& nodeDir, int emulation, std::string& error) {
+    const std::string path = nodeDir + "EXITINFO.BBS";
+    std::vector<std::uint8_t> rec;
+    if (!plat::ReadWholeFile(path, rec) || rec.size() < kExitInfoSize) {
+        error = "cannot read back " + path;
+        return true;
+    }
+    std::uint32_t a1 = GetNumber(rec.data(), exitinfo::Attributes1) & ~kAnsiBit;
+    std::uint32_t a2 = GetNumber(rec.data(), exitinfo::Attributes2) & ~kAvatarBit;
+    if (emulation != 0) a1 |= kAnsiBit;
+    if (emulation == 2) a2 |= kAvatarBit;
+    SetNumber(rec.data(), exitinfo::Attributes1, a1);
+    SetNumber(rec.data(), exitinfo::Attributes2, a2);
+    SetBool(rec.data(), exitinfo::RipMode, emulation == 3);
+    if (!plat::WriteFileAtomic(path, rec)) {
+        error = "cannot write " + path;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool ParseDoor32Sys(std::string_view text, BridgeCaller& out, std::string& error) {
+    const std::vector<std::string> lines = SplitLines(text);
+    BridgeCaller c;
+    c.door32 = true;
+    long n = 0;
+    if (!LineNumber(lines, 1, n) || n > 2) {
+        error = "DOOR32.SYS line 1: the comm type 0 (local), 1 (serial) or 2 (telnet)";
+        return true;
+    }
+    c.commType = static_cast<int>(n);
+    if (!LineNumber(lines, 2, c.handle) && c.commType != 0) {
+        error = "DOOR32.SYS line 2: the comm or socket handle";
+        return true;
+    }
+    if (LineNumber(lines, 3, n)) c.baud = static_cast<std::uint32_t>(n);
+    if (LineNumber(lines, 5, n)) c.userRecord = n;
+    c.realName = Trimmed(LineAt(lines, 6));
+    c.alias = Trimmed(LineAt(lines, 7));
+    if (c.realName.empty()) c.realName = c.alias;
+    if (!LineNumber(lines, 8, c.security)) {
+        error = "DOOR32.SYS line 8: the caller's security level";
+        return true;
+    }
+    if (!LineNumber(lines, 9, c.minutesLeft)) {
+        error = "DOOR32.SYS line 9: the caller's minutes left";
+        return true;
+    }
+    if (LineNumber(lines, 10, n) && n <= 4) c.emulation = static_cast<int>(n);
+    if (!Trimmed(LineAt(lines, 11)).empty()) c.node = Trimmed(LineAt(lines, 11));
+    out = c;
+    return false;
+}
+
+bool ParseDoorSysCaller(std::string_view text, BridgeCaller& out, std::string& error) {
+    const std::vector<std::string> lines = SplitLines(text);
+    BridgeCaller c;
+    c.comLine = Trimmed(LineAt(lines, 1));
+    if (c.comLine.empty()) {
+        error = "DOOR.SYS line 1: the port, such as COM1: (COM0: for a local call)";
+        return true;
+    }
+    long n = 0;
+    if (LineNumber(lines, 2, n)) c.baud = static_cast<std::uint32_t>(n);
+    if (!Trimmed(LineAt(lines, 4)).empty()) c.node = Trimmed(LineAt(lines, 4));
+    c.realName = Trimmed(LineAt(lines, 10));
+    c.location = Trimmed(LineAt(lines, 11));
+    c.homePhone = Trimmed(LineAt(lines, 12));
+    c.dataPhone = Trimmed(LineAt(lines, 13));
+    if (!LineNumber(lines, 15, c.security)) {
+        error = "DOOR.SYS line 15: the caller's security level";
+        return true;
+    }
+    if (!LineNumber(lines, 19, c.minutesLeft)) {
+        error = "DOOR.SYS line 19: the caller's minutes left";
+        return true;
+    }
+    const std::string graphics = UpperCase(Trimmed(LineAt(lines, 20)));
+    c.emulation = graphics == "GR" ? 1 : graphics == "RIP" ? 3 : 0;
+    LineNumber(lines, 21, c.screenLength);
+    LineNumber(lines, 26, c.userRecord);
+    c.alias = Trimmed(LineAt(lines, 36));
+    out = c;
+    return false;
+}
+
+bool RunBridge(const std::string& descriptionPath, const std::string& dropFilePath,
+               const std::string& nodeDirGiven, BridgeResult& result, std::string& error) {
+    BoardDescription board;
+    if (ReadBoardDescription(descriptionPath, board, error)) return true;
+    BridgeOptions options;
+    if (TakeBridgeOptions(board, options, error)) {
+        error = descriptionPath + ": " + error;
+        return true;
+    }
+    std::vector<std::uint8_t> drop;
+    if (!plat::ReadWholeFile(dropFilePath, drop)) {
+        error = "cannot read " + dropFilePath;
+        return true;
+    }
+    const std::string dropText(drop.begin(), drop.end());
+    const bool door32 = UpperCase(BaseName(dropFilePath)) == "DOOR32.SYS";
+    BridgeCaller caller;
+    if (door32 ? ParseDoor32Sys(dropText, caller, error)
+               : ParseDoorSysCaller(dropText, caller, error)) {
+        error = dropFilePath + ": " + error;
+        return true;
+    }
+    const std::string nodeDir =
+        nodeDirGiven.empty() ? DirectoryOf(dropFilePath) : Absolute(nodeDirGiven);
+
+    // Where the caller is: DOOR32.SYS hands over a descriptor, DOOR.SYS names a port.
+    std::uint16_t port = plat::kLocalPort;
+    std::string line;
+    if (door32) {
+        if (caller.commType != 0) {
+            port = 0;
+            line = "fd:" + std::to_string(caller.handle);
+        }
+    } else {
+        port = PortFromComLine(caller.comLine);
+        line = "stdio";  // how Linux boards hand a native door its caller
+    }
+    const bool local = port == plat::kLocalPort;
+    std::uint32_t baud = caller.baud;
+    if (local) {
+        baud = 0;
+    } else if (baud == 0 || baud > 65535) {
+        baud = kRemoteBaudFallback;
+    }
+
+    // The description as the board writer is to see it: neutral caller values first, the
+    // sysop's description, then the caller from the drop file.
+    BoardDescription neutral;
+    ParseBoardDescription(kNeutralCaller, neutral, error);
+    board.sections.insert(board.sections.begin(), neutral.sections.begin(), neutral.sections.end());
+    std::string omit = kNotWritten;
+    const std::string ownDoorSys = plat::ResolvePath(nodeDir + "DOOR.SYS");
+    if (!door32 && ownDoorSys == plat::ResolvePath(dropFilePath)) {
+        omit += ", DOOR.SYS";  // the board's own file already says what the engine reads
+    }
+    SetBoardValue(board, "Board", "NodeDir", QuoteBoardString(nodeDir));
+    SetBoardValue(board, "Board", "Omit", omit);
+    AddBoardSection(board, "EXITINFO.BBS");
+    auto set = [&](std::string_view key, const std::string& value) {
+        SetBoardValue(board, "EXITINFO.BBS", key, value);
+    };
+    set("BaudRate", std::to_string(baud));
+    set("UserName", Field(caller.realName, exitinfo::UserName));
+    set("Handle", Field(caller.alias, exitinfo::Handle));
+    set("Security", std::to_string(Clamp(caller.security, 0, 65535)));
+    set("TimeRemaining", std::to_string(Clamp(caller.minutesLeft, 0, 65535)));
+    set("UserRecordNumber", std::to_string(Clamp(caller.userRecord, 0, 0x7FFFFFFF)));
+    if (!caller.door32) {
+        set("Location", Field(caller.location, exitinfo::Location));
+        set("HomePhone", Field(caller.homePhone, exitinfo::HomePhone));
+        set("DataPhone", Field(caller.dataPhone, exitinfo::DataPhone));
+    }
+    if (caller.screenLength > 0)
+        set("ScreenLength", std::to_string(Clamp(caller.screenLength, 1, 255)));
+    const plat::DateTime now = plat::Now();
+    char loginTime[8];
+    std::snprintf(loginTime, sizeof loginTime, "%02d:%02d", now.hour % 100, now.minute % 100);
+    set("LoginTime", QuoteBoardString(loginTime));
+    AddBoardSection(board, "DOOR.SYS");
+    SetBoardValue(board, "DOOR.SYS", "ComPort",
+                  local ? "COM0:" : "COM" + std::to_string(port + 1) + ":");
+    SetBoardValue(board, "DOOR.SYS", "NodeNumber", QuoteBoardString(caller.node));
+    SetBoardValue(board, "DOOR.SYS", "Line 20", caller.emulation == 0 ? "NG" : "GR");
+
+    BoardDirs dirs;
+    if (WriteBoard(board, DirectoryOf(descriptionPath), dirs, error)) {
+        error = descriptionPath + ": " + error;
+        return true;
+    }
+    if (SetGraphics(dirs.nodeDir, caller.emulation, error)) return true;
+
+    result = BridgeResult{};
+    result.systemDir = dirs.systemDir;
+    result.nodeDir = dirs.nodeDir;
+    if (!local) {
+        if (!options.line.empty()) line = options.line;
+        if (options.telnet) line += ",telnet";
+        if (options.utf8) line += ",utf8";
+        result.comName = "VANTOR_COM" + std::to_string(port + 1);
+        result.comValue = line;
+    }
+    return false;
+}
+
+std::string BridgeShellLines(const BridgeResult& r) {
+    std::string out = "export RA=" + plat::ShellQuote(r.systemDir) + "\n";
+    if (!r.comName.empty())
+        out += "export " + r.comName + "=" + plat::ShellQuote(r.comValue) + "\n";
+    return out;
+}
+
+}  // namespace vantor

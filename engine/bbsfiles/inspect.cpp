@@ -1,0 +1,460 @@
+// The inspector's text forms of the board's files and its field setter.
+#include "engine/bbsfiles/inspect.h"
+
+#include <cstdio>
+
+#include "engine/bbsfiles/doorsys.h"
+#include "engine/bbsfiles/exitinfo.h"
+#include "engine/bbsfiles/layouts.h"
+#include "engine/bbsfiles/promptfile.h"
+#include "engine/util/text.h"
+#include "platform/platform.h"
+
+namespace vantor {
+
+namespace {
+
+std::string Hex2(unsigned v) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "0x%02X", v & 0xFFu);
+    return buf;
+}
+
+std::string Quote(std::string_view text) {
+    std::string out = "\"";
+    for (char ch : text) {
+        const auto c = static_cast<std::uint8_t>(ch);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += ch;
+        } else if (c < 32 || c > 126) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", c);
+            out += buf;
+        } else {
+            out += ch;
+        }
+    }
+    return out + "\"";
+}
+
+std::string Text(const std::vector<std::uint8_t>& bytes, std::size_t from, std::size_t to) {
+    return std::string(reinterpret_cast<const char*>(bytes.data()) + from, to - from);
+}
+
+std::uint16_t WordAt(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+    return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
+}
+
+std::string Trim(std::string_view text) {
+    std::size_t b = 0;
+    std::size_t e = text.size();
+    while (b < e && text[b] == ' ') ++b;
+    while (e > b && text[e - 1] == ' ') --e;
+    return std::string(text.substr(b, e - b));
+}
+
+bool ParseInteger(std::string_view text, std::int64_t& out) {
+    bool negative = false;
+    if (!text.empty() && text[0] == '-') {
+        negative = true;
+        text.remove_prefix(1);
+    }
+    int base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        text.remove_prefix(2);
+    }
+    if (text.empty() || text.size() > 10) return false;
+    std::int64_t v = 0;
+    for (char c : text) {
+        int d = -1;
+        if (c >= '0' && c <= '9') d = c - '0';
+        if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+        if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+        if (d < 0) return false;
+        v = v * base + d;
+    }
+    out = negative ? -v : v;
+    return true;
+}
+
+// A string value: bare, or quoted with \xNN, \\ and \" escapes.
+bool ParseString(std::string_view text, std::string& out) {
+    out.clear();
+    if (text.empty() || text[0] != '"') {
+        out = std::string(text);
+        return true;
+    }
+    if (text.size() < 2 || text.back() != '"') return false;
+    text = text.substr(1, text.size() - 2);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            if (text[i] == '"') return false;
+            out += text[i];
+            continue;
+        }
+        if (i + 1 >= text.size()) return false;
+        const char e = text[++i];
+        if (e == '\\' || e == '"') {
+            out += e;
+        } else if (e == 'x' && i + 2 < text.size()) {
+            std::int64_t v = 0;
+            if (!ParseInteger("0x" + std::string(text.substr(i + 1, 2)), v)) return false;
+            out += static_cast<char>(v);
+            i += 2;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool NumberRange(FieldType type, std::int64_t& low, std::int64_t& high) {
+    switch (type) {
+        case FieldType::Byte:
+            low = 0, high = 255;
+            return true;
+        case FieldType::Word:
+            low = 0, high = 65535;
+            return true;
+        case FieldType::Integer:
+            low = -32768, high = 32767;
+            return true;
+        case FieldType::LongInt:
+            // Above INT32_MAX a value is taken as its 32-bit pattern, as CRCs are written.
+            low = INT32_MIN, high = UINT32_MAX;
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::string BaseName(std::string_view path) {
+    const std::size_t cut = path.find_last_of("\\/");
+    return UpperCase(cut == std::string_view::npos ? path : path.substr(cut + 1));
+}
+
+void AppendLines(std::string& out, const std::vector<std::string>& lines) {
+    for (const std::string& l : lines) out += l + "\n";
+}
+
+constexpr const char* kUsage =
+    "Usage: lumora-inspect FILE...                 show EXITINFO.BBS, DOOR.SYS, CONFIG.RA,\n"
+    "                                              LIMITS.RA, LANGUAGE.RA, USERON.BBS, ...\n"
+    "       lumora-inspect prompts FILE            show a language prompt file\n"
+    "       lumora-inspect set FILE Name=value...  change fields of an EXITINFO.BBS\n";
+
+int SetFields(const std::string& path, const std::vector<std::string>& assignments,
+              std::string& out, std::string& err) {
+    if (BaseName(path) != exitinfo::kLayout.name) {
+        err += "lumora-inspect: set changes EXITINFO.BBS only, not " + path + "\n";
+        return 2;
+    }
+    std::vector<std::uint8_t> bytes;
+    if (!plat::ReadWholeFile(path, bytes)) {
+        err += "lumora-inspect: cannot open " + path + "\n";
+        return 1;
+    }
+    const Layout& layout = exitinfo::kLayout;
+    if (bytes.size() < layout.length) {
+        err += "lumora-inspect: " + path + " holds " + std::to_string(bytes.size()) +
+               " bytes, less than one " + std::to_string(layout.length) + "-byte record\n";
+        return 1;
+    }
+    std::vector<std::uint8_t> changed = bytes;
+    for (const std::string& a : assignments) {
+        const std::string problem = SetFieldFromText(layout, changed.data(), a);
+        if (!problem.empty()) {
+            err += "lumora-inspect: " + problem + "; nothing was written\n";
+            return 1;
+        }
+    }
+    if (!plat::WriteExistingFile(path, changed)) {
+        err += "lumora-inspect: cannot write " + path + "\n";
+        return 1;
+    }
+    for (const std::string& a : assignments) out += "set " + Trim(a) + "\n";
+    return 0;
+}
+
+}  // namespace
+
+std::string FieldValueText(const std::uint8_t* rec, const FieldDesc& f) {
+    switch (f.type) {
+        case FieldType::Byte: {
+            const std::uint32_t v = GetNumber(rec, f);
+            return std::to_string(v) + " (" + Hex2(v) + ")";
+        }
+        case FieldType::Word:
+            return std::to_string(GetNumber(rec, f));
+        case FieldType::Integer:
+        case FieldType::LongInt:
+            return std::to_string(GetSigned(rec, f));
+        case FieldType::Bool: {
+            const std::uint32_t v = GetNumber(rec, f);
+            std::string t = v ? "true" : "false";
+            if (v > 1) t += " (" + std::to_string(v) + ")";
+            return t;
+        }
+        case FieldType::Char: {
+            const std::uint32_t v = GetNumber(rec, f);
+            return v == 0 ? "\"\"" : Quote(std::string(1, static_cast<char>(v)));
+        }
+        case FieldType::Str: {
+            std::string t = Quote(GetString(rec, f));
+            const unsigned length = rec[f.offset];
+            if (length > f.size)
+                t += "  ; length byte " + std::to_string(length) + " exceeds the capacity " +
+                     std::to_string(f.size);
+            return t;
+        }
+        case FieldType::Bytes: {
+            std::string t;
+            for (unsigned i = 0; i < f.size; ++i) t += (i ? ", " : "") + Hex2(rec[f.offset + i]);
+            return t;
+        }
+    }
+    return {};
+}
+
+std::vector<std::string> InspectRecords(const Layout& layout,
+                                        const std::vector<std::uint8_t>& bytes) {
+    std::vector<std::string> lines;
+    const std::size_t records = bytes.size() / layout.length;
+    const std::size_t trailing = bytes.size() % layout.length;
+    if (records == 0) {
+        lines.push_back(std::string("[") + layout.name + "]");
+        lines.push_back("; the file holds " + std::to_string(bytes.size()) +
+                        " bytes, less than one " + std::to_string(layout.length) + "-byte record");
+        return lines;
+    }
+    for (std::size_t r = 0; r < records; ++r) {
+        std::string heading = std::string("[") + layout.name;
+        if (records > 1) heading += " record " + std::to_string(r + 1);
+        lines.push_back(heading + "]");
+        const std::uint8_t* rec = bytes.data() + r * layout.length;
+        for (std::size_t i = 0; i < layout.fieldCount; ++i) {
+            const FieldDesc& f = layout.fields[i];
+            if (f.count <= 1) {
+                lines.push_back(std::string(f.name) + " = " + FieldValueText(rec, f));
+                continue;
+            }
+            for (unsigned e = 0; e < f.count; ++e)
+                lines.push_back(std::string(f.name) + "[" + std::to_string(e + 1) +
+                                "] = " + FieldValueText(rec, ElementOf(f, e)));
+        }
+    }
+    if (trailing != 0)
+        lines.push_back("; " + std::to_string(trailing) + " bytes after the last whole record");
+    return lines;
+}
+
+std::vector<std::string> InspectDoorSys(const std::vector<std::uint8_t>& bytes) {
+    std::vector<std::string> lines = {"[DOOR.SYS]"};
+    std::size_t pos = 0;
+    int number = 0;
+    while (pos < bytes.size()) {
+        std::size_t end = pos;
+        while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n') ++end;
+        const std::string text = Text(bytes, pos, end);
+        pos = end;
+        if (pos < bytes.size() && bytes[pos] == '\r') ++pos;
+        if (pos < bytes.size() && bytes[pos] == '\n') ++pos;
+        std::string line = "Line " + std::to_string(++number) + " = " + Quote(text);
+        if (number == 1) {
+            const std::uint16_t port = PortFromComLine(text);
+            line += port == plat::kLocalPort ? "  ; ComPort: the local port (a local call)"
+                                             : "  ; ComPort: FOSSIL port " + std::to_string(port);
+        } else if (number == 4) {
+            line += "  ; NodeNumber " + Quote(text.substr(0, 3));
+        }
+        lines.push_back(line);
+    }
+    if (number < 4) lines.push_back("; fewer than 4 lines: NodeNumber is empty");
+    return lines;
+}
+
+std::vector<std::string> InspectPromptFile(const std::vector<std::uint8_t>& bytes) {
+    std::vector<std::string> lines = {"[Prompts]"};
+    if (bytes.size() < 2) {
+        lines.push_back("; the file is too short to hold the number of its last prompt");
+        return lines;
+    }
+    const unsigned last = WordAt(bytes, 0);
+    lines.push_back("LastPrompt = " + std::to_string(last));
+    unsigned empty = 0;  // prompts without text in the default colours, counted only
+    for (unsigned n = 1; n <= last; ++n) {
+        const std::size_t at = 2u * n;
+        const std::string name = "Prompt " + std::to_string(n);
+        if (at + 2 > bytes.size()) {
+            lines.push_back("; the index ends before " + name);
+            break;
+        }
+        const std::uint16_t stored = WordAt(bytes, at);
+        const std::size_t start = PromptPositionOf(stored);
+        std::size_t end = bytes.size();
+        if (n < last) {
+            if (at + 4 > bytes.size()) {
+                lines.push_back("; the index ends before " + name + " + 1");
+                break;
+            }
+            end = PromptPositionOf(WordAt(bytes, at + 2));
+        }
+        if (start >= bytes.size() || end > bytes.size() || end < start + 1) {
+            lines.push_back("; " + name + ": start " + std::to_string(stored) + " (position " +
+                            std::to_string(start) + ") and end " + std::to_string(end) +
+                            " do not lie within the file");
+            continue;
+        }
+        if (bytes[start] == 0 && end == start + 1) {
+            ++empty;
+            continue;
+        }
+        std::string line =
+            name + " = " + Hex2(bytes[start]) + " " + Quote(Text(bytes, start + 1, end));
+        if (end - start - 1 > kMaxText) line += "  ; longer than 255 characters";
+        lines.push_back(line);
+    }
+    if (empty != 0) lines.push_back("; " + std::to_string(empty) + " empty prompts not shown");
+    return lines;
+}
+
+std::string SetFieldFromText(const Layout& layout, std::uint8_t* rec, std::string_view assignment) {
+    const std::size_t eq = assignment.find('=');
+    if (eq == std::string_view::npos) return "no \"=\" in " + std::string(assignment);
+    std::string name = Trim(assignment.substr(0, eq));
+    const std::string valueText = Trim(assignment.substr(eq + 1));
+    unsigned index = 0;
+    bool indexed = false;
+    const std::size_t bracket = name.find('[');
+    if (bracket != std::string::npos) {
+        std::int64_t n = 0;
+        if (name.back() != ']' ||
+            !ParseInteger(name.substr(bracket + 1, name.size() - bracket - 2), n) || n < 1)
+            return "bad element number in " + name;
+        index = static_cast<unsigned>(n - 1);
+        indexed = true;
+        name = Trim(name.substr(0, bracket));
+    }
+    const FieldDesc* found = FindField(layout, name);
+    if (!found) return std::string(layout.name) + " has no field named " + name;
+    FieldDesc f = *found;
+    if (f.count > 1) {
+        if (!indexed || index >= f.count)
+            return name + " is an array of " + std::to_string(f.count) + ": name an element, " +
+                   name + "[1] to " + name + "[" + std::to_string(f.count) + "]";
+        f = ElementOf(f, index);
+    } else if (indexed) {
+        return name + " is not an array";
+    }
+
+    std::int64_t low = 0;
+    std::int64_t high = 0;
+    if (NumberRange(f.type, low, high)) {
+        std::int64_t v = 0;
+        if (!ParseInteger(valueText, v)) return name + ": not a number: " + valueText;
+        if (v < low || v > high)
+            return name + ": " + valueText + " is outside " + std::to_string(low) + " to " +
+                   std::to_string(high);
+        SetNumber(rec, f, v);
+        return {};
+    }
+    switch (f.type) {
+        case FieldType::Bool: {
+            const std::string v = UpperCase(valueText);
+            if (v == "TRUE" || v == "YES" || v == "ON" || v == "1") {
+                SetBool(rec, f, true);
+            } else if (v == "FALSE" || v == "NO" || v == "OFF" || v == "0") {
+                SetBool(rec, f, false);
+            } else {
+                return name + ": not true or false: " + valueText;
+            }
+            return {};
+        }
+        case FieldType::Char: {
+            std::string s;
+            if (!ParseString(valueText, s) || s.size() > 1)
+                return name + ": not one character: " + valueText;
+            SetNumber(rec, f, s.empty() ? 0 : static_cast<std::uint8_t>(s[0]));
+            return {};
+        }
+        case FieldType::Str: {
+            std::string s;
+            if (!ParseString(valueText, s)) return name + ": bad string: " + valueText;
+            if (s.size() > f.size)
+                return name + ": " + std::to_string(s.size()) + " characters do not fit in " +
+                       std::to_string(f.size);
+            SetString(rec, f, s);
+            return {};
+        }
+        case FieldType::Bytes: {
+            std::vector<std::uint8_t> values;
+            std::string_view rest = valueText;
+            while (true) {
+                const std::size_t comma = rest.find(',');
+                std::int64_t v = 0;
+                if (!ParseInteger(Trim(rest.substr(0, comma)), v) || v < 0 || v > 255)
+                    return name + ": not a list of bytes: " + valueText;
+                values.push_back(static_cast<std::uint8_t>(v));
+                if (comma == std::string_view::npos) break;
+                rest.remove_prefix(comma + 1);
+            }
+            if (values.size() != f.size)
+                return name + ": needs " + std::to_string(f.size) + " bytes, not " +
+                       std::to_string(values.size());
+            for (unsigned i = 0; i < f.size; ++i) rec[f.offset + i] = values[i];
+            return {};
+        }
+        default:
+            return name + ": cannot be set";
+    }
+}
+
+int RunInspector(const std::vector<std::string>& args, std::string& out, std::string& err) {
+    if (args.empty()) {
+        err += kUsage;
+        return 2;
+    }
+    if (args[0] == "set") {
+        if (args.size() < 3) {
+            err += kUsage;
+            return 2;
+        }
+        return SetFields(args[1], std::vector<std::string>(args.begin() + 2, args.end()), out, err);
+    }
+    const bool prompts = args[0] == "prompts";
+    if (prompts && args.size() != 2) {
+        err += kUsage;
+        return 2;
+    }
+    int code = 0;
+    for (std::size_t i = prompts ? 1 : 0; i < args.size(); ++i) {
+        const std::string& path = args[i];
+        const std::string base = BaseName(path);
+        const Layout* layout = FindLayout(base);
+        if (!prompts && base != "DOOR.SYS" && !layout) {
+            err += "lumora-inspect: " + path +
+                   ": not a file the inspector knows by name; for a prompt file use "
+                   "\"lumora-inspect prompts " +
+                   path + "\"\n";
+            code = 2;
+            continue;
+        }
+        std::vector<std::uint8_t> bytes;
+        if (!plat::ReadWholeFile(path, bytes)) {
+            err += "lumora-inspect: cannot open " + path + "\n";
+            if (code == 0) code = 1;
+            continue;
+        }
+        if (prompts)
+            AppendLines(out, InspectPromptFile(bytes));
+        else if (base == "DOOR.SYS")
+            AppendLines(out, InspectDoorSys(bytes));
+        else
+            AppendLines(out, InspectRecords(*layout, bytes));
+    }
+    return code;
+}
+
+}  // namespace vantor

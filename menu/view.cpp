@@ -1,0 +1,160 @@
+// The menu view: the options become the caller of a local view, the engine starts without
+// a board, and the menu runs as usual until an exit item or an exempt key, which end the
+// view instead of handing a key to the board.
+#include "menu/view.h"
+
+#include "menu/navigation.h"
+#include "menu/position.h"
+#include "menu/runtime.h"
+#include "menu/script.h"
+
+namespace lumora {
+
+namespace {
+
+constexpr unsigned kIdleSliceMs = 20;
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+// A decimal number within [0, high]; false when the text is anything else.
+bool ReadNumber(std::string_view text, unsigned long high, unsigned long& out) {
+    if (text.empty() || text.size() > 9) return false;
+    unsigned long v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + static_cast<unsigned long>(c - '0');
+    }
+    if (v > high) return false;
+    out = v;
+    return true;
+}
+
+// Flag tokens such as "A1,B3" or "A1B3": a set letter A to D and a flag digit 1 to 8.
+bool ReadFlags(std::string_view text, std::uint8_t sets[4]) {
+    for (int i = 0; i < 4; ++i) sets[i] = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == ',' || text[i] == ' ') {
+            ++i;
+            continue;
+        }
+        if (i + 1 >= text.size()) return false;
+        const char set = text[i];
+        const char flag = text[i + 1];
+        if (set < 'A' || set > 'D' || flag < '1' || flag > '8') return false;
+        sets[set - 'A'] |= static_cast<std::uint8_t>(1u << (flag - '1'));
+        i += 2;
+    }
+    return true;
+}
+
+void ViewUsage() {
+    vantor::ConsoleLine("Usage:");
+    vantor::ConsoleLine(
+        "     LUMORA.EXE /VIEW [Config File] [/SEC=level] [/FLAGS=A1,B3] "
+        "[/MODE=ASCII|ANSI|AVATAR] [/NAME=user] [/TIME=minutes]");
+}
+
+// The menu's start without the board: no log line, no position, no user-activity file.
+void StartView(std::string_view menuName) {
+    Current = 0;
+    Previous = -1;
+    MenuActive = true;
+    Key = 0;
+    ExtKey = 0;
+    SavedBarText.clear();
+    CurrentAllowed = false;
+    Navigating = true;
+    ExemptExit = false;
+    ScriptFile = vantor::AddBackslash(vantor::ProgramDir) + std::string(menuName) + ".LUM";
+    PositionFile.clear();
+    ParseMenuScript();
+    vantor::ClearScreen();
+    vantor::ShowDisplayFile(Menu.StartFile, 0);
+    Current = StartingItem(Menu, Menu.StartKey);
+}
+
+// The menu loop of a view: the same keys and actions, but leaving hands no key on.
+[[noreturn]] void ViewLoop() {
+    for (;;) {
+        while (Navigating && vantor::Online) {
+            vantor::SessionWatchdog();
+            Key = vantor::PollKey(ExtKey);
+            const bool idle = Key == 0 && ExtKey == 0;
+            HandleMenuKey();
+            if (idle && Navigating) vantor::IdleWait(kIdleSliceMs);
+        }
+        if (!vantor::Online || ExemptExit) vantor::EngineShutdown();
+        if (!CurrentAllowed) {
+            Navigating = true;
+            continue;
+        }
+        const MenuItem& item = Menu.Items[Current];
+        if (item.Display.empty() && item.Spawn.empty()) vantor::EngineShutdown();
+        ActOnItem();
+    }
+}
+
+}  // namespace
+
+std::string ReadViewOptions(const std::vector<std::string>& options,
+                            vantor::LocalViewCaller& caller) {
+    for (const std::string& option : options) {
+        const std::string upper = vantor::UpperCase(option);
+        const std::size_t eq = option.find('=');
+        const std::string value = eq == std::string::npos ? "" : option.substr(eq + 1);
+        const std::string upperValue = vantor::UpperCase(value);
+        unsigned long number = 0;
+        if (StartsWith(upper, "/SEC=")) {
+            if (!ReadNumber(value, 65535, number)) return "bad security level: " + option;
+            caller.Security = static_cast<std::uint16_t>(number);
+        } else if (StartsWith(upper, "/TIME=")) {
+            if (!ReadNumber(value, 65535, number)) return "bad number of minutes: " + option;
+            caller.TimeRemaining = static_cast<std::uint16_t>(number);
+        } else if (StartsWith(upper, "/FLAGS=")) {
+            if (!ReadFlags(upperValue, caller.FlagSets)) return "bad flags: " + option;
+        } else if (StartsWith(upper, "/NAME=")) {
+            if (value.empty() || value.size() > 35) return "bad user name: " + option;
+            caller.UserName = value;
+        } else if (StartsWith(upper, "/MODE=")) {
+            if (upperValue == "ASCII") {
+                caller.Attributes1 = 0;
+                caller.Attributes2 = 0;
+            } else if (upperValue == "ANSI") {
+                caller.Attributes1 = 0x08;
+                caller.Attributes2 = 0;
+            } else if (upperValue == "AVATAR") {
+                caller.Attributes1 = 0x08;
+                caller.Attributes2 = 0x02;
+            } else {
+                return "bad graphics mode: " + option;
+            }
+        } else {
+            return "unknown option: " + option;
+        }
+    }
+    return {};
+}
+
+void RunMenuView() {
+    const std::string menuName = vantor::Param(2);
+    std::vector<std::string> options;
+    for (int i = 3; i <= vantor::ParamCount(); ++i) options.push_back(vantor::Param(i));
+    vantor::LocalViewCaller caller;
+    std::string problem =
+        menuName.empty() || menuName[0] == '/' || menuName.find('?') != std::string::npos
+            ? "no menu name given"
+            : ReadViewOptions(options, caller);
+    if (!problem.empty()) {
+        vantor::ConsoleLine("\xfe " + problem);
+        ViewUsage();
+        vantor::Exit(255);
+    }
+    vantor::EngineStartupLocalView(caller);
+    StartView(menuName);
+    ViewLoop();
+}
+
+}  // namespace lumora

@@ -1,0 +1,197 @@
+// The bridge: DOOR32.SYS and DOOR.SYS of boards without RemoteAccess files, turned into
+// the files the engine reads, checked through the engine's own readers.
+#include <cstdio>
+#include <filesystem>
+
+#include "engine/bbsfiles/bridge.h"
+#include "engine/bbsfiles/doorsys.h"
+#include "engine/bbsfiles/exitinfo.h"
+#include "engine/bbsfiles/sysfiles.h"
+#include "engine/display/prompts.h"
+#include "platform/platform.h"
+#include "tempboard.h"
+
+namespace {
+
+using namespace bbstest;
+using namespace vantor;
+
+TEST(Door32Sys, TheElevenLinesAndWhatIsMissingOrWrong) {
+    BridgeCaller c;
+    std::string error;
+    ASSERT_FALSE(ParseDoor32Sys(
+        "2\r\n7\r\n115200\r\nSome BBS\r\n42\r\nJane Caller\r\nJaney\r\n50\r\n25\r\n2\r\n3\r\n", c,
+        error))
+        << error;
+    EXPECT_EQ(c.commType, 2);
+    EXPECT_EQ(c.handle, 7);
+    EXPECT_EQ(c.baud, 115200u);
+    EXPECT_EQ(c.userRecord, 42);
+    EXPECT_EQ(c.realName, "Jane Caller");
+    EXPECT_EQ(c.alias, "Janey");
+    EXPECT_EQ(c.security, 50);
+    EXPECT_EQ(c.minutesLeft, 25);
+    EXPECT_EQ(c.emulation, 2);
+    EXPECT_EQ(c.node, "3");
+
+    // Line endings of a Linux board, a local call without a handle, no node line.
+    ASSERT_FALSE(ParseDoor32Sys("0\n\n0\nBBS\n1\n\nSysop\n255\n60\n1\n", c, error)) << error;
+    EXPECT_EQ(c.commType, 0);
+    EXPECT_EQ(c.realName, "Sysop") << "a caller without a real name goes by the handle";
+    EXPECT_EQ(c.node, "1");
+
+    struct Bad {
+        const char* text;
+        const char* mentions;
+    };
+    const Bad bad[] = {
+        {"", "line 1"},
+        {"3\n5\n", "line 1"},
+        {"2\n\n38400\n", "line 2"},
+        {"2\n5\n38400\nB\n1\nN\nN\nhigh\n30\n", "line 8"},
+        {"2\n5\n38400\nB\n1\nN\nN\n10\n", "line 9"},
+    };
+    for (const Bad& b : bad) {
+        EXPECT_TRUE(ParseDoor32Sys(b.text, c, error)) << b.text;
+        EXPECT_NE(error.find(b.mentions), std::string::npos) << error;
+    }
+}
+
+class Bridge : public TempBoard {
+  protected:
+    // The sysop's description, kept short: the bridge adds the caller.
+    std::string Description(const std::string& extra = "") {
+        const std::string path = (root / "bridge.board").string();
+        WriteText(path,
+                  "[Board]\nSystemDir = system\n[EXITINFO.BBS]\nAttributes2 = 0x01\n"
+                  "[LANGUAGE.RA]\nName = English\nPrompt 40 = \"minutes left\"\n" +
+                      extra);
+        return path;
+    }
+    BridgeResult Run(const std::string& description, const std::string& drop,
+                     const std::string& nodeDir = "") {
+        BridgeResult r;
+        std::string error;
+        EXPECT_FALSE(RunBridge(description, drop, nodeDir, r, error)) << error;
+        NodeDir = r.nodeDir;
+        SystemDir = r.systemDir;
+        return r;
+    }
+};
+
+TEST_F(Bridge, Door32CallerReachesTheEngineThroughItsOwnReaders) {
+    const std::string drop = (root / "node7" / "door32.sys").string();
+    const std::string longName(40, 'N');
+    WriteText(drop, "2\r\n9\r\n115200\r\nSome BBS\r\n42\r\n" + longName +
+                        "\r\nJaney\r\n50\r\n25\r\n2\r\n7\r\n");
+    BridgeResult r = Run(Description("[Bridge]\nTelnet = yes\nUtf8 = yes\n"), drop);
+    EXPECT_EQ(r.nodeDir, (root / "node7").string() + "/");
+    EXPECT_EQ(r.systemDir, (root / "system").string() + "/");
+    EXPECT_EQ(r.comName, "VANTOR_COM1");
+    EXPECT_EQ(r.comValue, "fd:9,telnet,utf8");
+
+    ASSERT_FALSE(ReadDoorSys());
+    EXPECT_EQ(FossilPort, 0);
+    EXPECT_EQ(NodeNumber, "7");
+    ASSERT_FALSE(LoadExitInfo());
+    EXPECT_EQ(ExitString(exitinfo::UserName), std::string(35, 'N')) << "cut to the field";
+    EXPECT_EQ(ExitString(exitinfo::Handle), "Janey");
+    EXPECT_EQ(ExitNumber(exitinfo::Security), 50u);
+    EXPECT_EQ(ExitNumber(exitinfo::TimeRemaining), 25u);
+    EXPECT_EQ(ExitNumber(exitinfo::UserRecordNumber), 42u);
+    EXPECT_EQ(ExitNumber(exitinfo::BaudRate), 57600u) << "115200 does not fit the field";
+    EXPECT_EQ(CallerGraphicsMode(), GraphicsMode::Avatar);
+    EXPECT_EQ(ExitNumber(exitinfo::Attributes2) & 0x01, 0x01u) << "the sysop's hot-keys stay";
+    EXPECT_EQ(ExitString(exitinfo::Location), "") << "no sample caller's history";
+    EXPECT_EQ(ExitNumber(exitinfo::NumberOfCalls), 0u);
+
+    EXPECT_FALSE(LoadConfig());
+    EXPECT_FALSE(LoadLimits(50));
+    EXPECT_FALSE(LoadLanguage());
+    EXPECT_NE(LanguagePrompt(40).find("minutes left"), std::string::npos);
+    for (const char* absent :
+         {"MSGINFO.BBS", "USERON.BBS", "PAGESTAT.RA", "PROTOCOL.RA", "MESSAGES.RA", "TAGLIST.RA"})
+        EXPECT_FALSE(std::filesystem::exists(root / "system" / absent)) << absent;
+}
+
+TEST_F(Bridge, LocalCallHasNoLineAndBaudZero) {
+    const std::string drop = (root / "node1" / "DOOR32.SYS").string();
+    WriteText(drop, "0\r\n0\r\n38400\r\nBBS\r\n1\r\nSysop\r\nSysop\r\n255\r\n60\r\n0\r\n1\r\n");
+    BridgeResult r = Run(Description(), drop);
+    EXPECT_TRUE(r.comName.empty());
+    ASSERT_FALSE(ReadDoorSys());
+    EXPECT_EQ(FossilPort, plat::kLocalPort);
+    ASSERT_FALSE(LoadExitInfo());
+    EXPECT_EQ(ExitNumber(exitinfo::BaudRate), 0u);
+    EXPECT_EQ(CallerGraphicsMode(), GraphicsMode::Ascii);
+    EXPECT_EQ(BridgeShellLines(r).find("VANTOR_COM"), std::string::npos);
+}
+
+TEST_F(Bridge, BoardsOwnDoorSysIsReadAndLeftAsItWas) {
+    const std::string drop = (root / "node2" / "door.sys").string();
+    std::string text =
+        "COM2:\r\n19200\r\n8\r\n2\r\n19200\r\nY\r\nN\r\nY\r\nY\r\nJohn Doe\r\n"
+        "Old Town\r\n555-1\r\n555-2\r\n\r\n20\r\n5\r\n12-01-96\r\n600\r\n10\r\n"
+        "GR\r\n23\r\n";
+    for (int line = 22; line <= 52; ++line)
+        text += line == 26 ? "12\r\n" : line == 36 ? "JD\r\n" : "\r\n";
+    WriteText(drop, text);
+    BridgeResult r = Run(Description(), drop);
+    EXPECT_EQ(r.comName, "VANTOR_COM2");
+    EXPECT_EQ(r.comValue, "stdio");
+    const Bytes after = ReadFile(drop);
+    EXPECT_EQ(std::string(after.begin(), after.end()), text);
+    EXPECT_FALSE(std::filesystem::exists(root / "node2" / "DOOR.SYS"));
+    ASSERT_FALSE(ReadDoorSys());
+    EXPECT_EQ(FossilPort, 1);
+    ASSERT_FALSE(LoadExitInfo());
+    EXPECT_EQ(ExitString(exitinfo::UserName), "John Doe");
+    EXPECT_EQ(ExitString(exitinfo::Handle), "JD");
+    EXPECT_EQ(ExitString(exitinfo::Location), "Old Town");
+    EXPECT_EQ(ExitNumber(exitinfo::Security), 20u);
+    EXPECT_EQ(ExitNumber(exitinfo::TimeRemaining), 10u);
+    EXPECT_EQ(ExitNumber(exitinfo::BaudRate), 19200u);
+    EXPECT_EQ(ExitNumber(exitinfo::ScreenLength), 23u);
+    EXPECT_EQ(ExitNumber(exitinfo::UserRecordNumber), 12u);
+    EXPECT_EQ(CallerGraphicsMode(), GraphicsMode::Ansi);
+}
+
+TEST_F(Bridge, ProblemsAreOneLineAndWriteNothing) {
+    const std::string drop = (root / "node1" / "door32.sys").string();
+    WriteText(drop, "2\r\n5\r\n");
+    const std::string good = Description();
+    const std::string bad = (root / "bad.board").string();
+    WriteText(bad, "[Bridge]\nTelnet = maybe\n");
+    struct Case {
+        std::string description, drop, mentions;
+    };
+    const Case cases[] = {
+        {good, drop, "line 8"},
+        {good, (root / "nowhere" / "door32.sys").string(), "cannot read"},
+        {bad, drop, "Telnet: yes or no"},
+    };
+    for (const Case& c : cases) {
+        BridgeResult r;
+        std::string error;
+        EXPECT_TRUE(RunBridge(c.description, c.drop, "", r, error));
+        EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos);
+    }
+    EXPECT_FALSE(std::filesystem::exists(root / "node1" / "EXITINFO.BBS"));
+}
+
+TEST(BridgeShell, LinesSurviveEvalWhateverThePathHolds) {
+    BridgeResult r;
+    r.systemDir = "/tmp/it's $HOME `x`/";
+    r.comName = "VANTOR_COM1";
+    r.comValue = "fd:5,telnet";
+    const std::string script = BridgeShellLines(r) + "printf '%s|%s' \"$RA\" \"$VANTOR_COM1\"\n";
+    FILE* sh = popen(("sh -c " + plat::ShellQuote(script)).c_str(), "r");
+    ASSERT_NE(sh, nullptr);
+    char buf[256] = {};
+    std::size_t n = fread(buf, 1, sizeof buf - 1, sh);
+    pclose(sh);
+    EXPECT_EQ(std::string(buf, n), "/tmp/it's $HOME `x`/|fd:5,telnet");
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and checks that every program and its manual
+# page arrive and that each page renders without a warning; then builds the Debian
+# package and checks what it holds. Skips (77) when neither man nor groff is present.
+set -u
+build=$(cd "${1:?usage: check_install.sh BUILD_DIR PROGRAM...}" && pwd) || exit 2
+shift
+programs="$*"
+if ! command -v man >/dev/null && ! command -v groff >/dev/null; then
+    echo "neither man nor groff here: skipped"
+    exit 77
+fi
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/lumora-install.XXXXXX")
+trap 'rm -rf "$tmp"' EXIT
+fail=0
+cmake --install "$build" --prefix "$tmp/prefix" >"$tmp/install.log" 2>&1 || {
+    cat "$tmp/install.log"
+    exit 1
+}
+for p in $programs; do
+    [ -x "$tmp/prefix/bin/$p" ] || { echo "missing program: bin/$p"; fail=1; }
+    page="$tmp/prefix/share/man/man1/$p.1"
+    if [ ! -f "$page" ]; then
+        echo "missing manual page: share/man/man1/$p.1"
+        fail=1
+        continue
+    fi
+    if command -v man >/dev/null; then
+        warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+    else
+        warnings=$(LC_ALL=C.UTF-8 groff -man -Tutf8 -ww -z "$page" 2>&1)
+    fi
+    [ -z "$warnings" ] || { echo "$p.1 renders with warnings:"; echo "$warnings"; fail=1; }
+    grep -q "^\.TH $(echo "$p" | tr a-z A-Z) 1" "$page" || { echo "$p.1: wrong title"; fail=1; }
+done
+[ -f "$tmp/prefix/share/lumora/sample.board" ] || { echo "missing share/lumora/sample.board"; fail=1; }
+
+if command -v cpack >/dev/null && command -v dpkg-deb >/dev/null; then
+    # The package from the same install rules, without CPack's rebuild of the whole tree.
+    if (cd "$tmp" && cpack --config "$build/CPackConfig.cmake" -B "$tmp/deb" \
+        -D CPACK_INSTALL_CMAKE_PROJECTS= -D CPACK_INSTALL_SCRIPTS="$build/cmake_install.cmake" \
+        -D CPACK_INSTALL_PREFIX=/usr -D CPACK_DEBIAN_COMPRESSION_TYPE=gzip >"$tmp/cpack.log" 2>&1); then
+        deb=$(ls "$tmp"/deb/*.deb 2>/dev/null | head -n 1)
+        if [ -z "$deb" ]; then
+            echo "cpack made no .deb"
+            fail=1
+        else
+            [ "$(dpkg-deb -f "$deb" Package)" = lumora ] || { echo "package name"; fail=1; }
+            dpkg-deb -f "$deb" Depends | grep -q libtelnet2 || { echo "no libtelnet2 dependency"; fail=1; }
+            [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || { echo "no maintainer"; fail=1; }
+            contents=$(dpkg-deb -c "$deb")
+            for p in $programs; do
+                echo "$contents" | grep -q " \./usr/bin/$p\$" || { echo "package lacks /usr/bin/$p"; fail=1; }
+                echo "$contents" | grep -q " \./usr/share/man/man1/$p\.1\$" ||
+                    { echo "package lacks /usr/share/man/man1/$p.1"; fail=1; }
+            done
+        fi
+    else
+        cat "$tmp/cpack.log"
+        fail=1
+    fi
+fi
+[ $fail -eq 0 ] && echo "installed: $programs, with their manual pages"
+exit $fail

@@ -1,0 +1,129 @@
+// The menu check on script texts: each kind of finding at its line, and silence on a
+// script that has nothing to report.
+#include "menu/check.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/vantor.h"
+#include "tests/support/door_process.h"
+
+namespace lumora {
+namespace {
+
+// Display files live in a temporary program directory.
+class MenuCheck : public ::testing::Test {
+  protected:
+    std::string dir;
+    void SetUp() override {
+        char tmpl[] = "/tmp/lumora-check-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = std::string(tmpl) + "/";
+        vantor::ProgramDir = dir;
+        vantor_test::WriteFileText(dir + "MENU.ANS", "x");
+        vantor_test::WriteFileText(dir + "PLAIN.ASC", "x");
+    }
+    void TearDown() override {
+        std::filesystem::remove_all(dir);
+        vantor::ProgramDir.clear();
+    }
+};
+
+// True when a finding on `line` contains `text`.
+bool Has(const std::vector<CheckFinding>& f, int line, const std::string& text) {
+    for (const auto& x : f)
+        if (x.Line == line && x.Text.find(text) != std::string::npos) return true;
+    return false;
+}
+
+std::string All(const std::vector<CheckFinding>& f) {
+    std::string s;
+    for (const auto& x : f) s += CheckLine("T.LUM", x) + "\n";
+    return s;
+}
+
+TEST_F(MenuCheck, CleanScriptHasNoFindings) {
+    const auto f = CheckMenuText(
+        "; a comment\r\nCONFIG\r\nANSI = MENU\r\nCOLOURS = 15,1,8,0\r\nSTARTAT = b\r\n"
+        "INFOSET = 1,20,14,0,40\r\nEND\r\n"
+        "ITEM 5,3\r\nTEXT = Alpha\r\nHOTKEY = a\r\nDISPLAY = PLAIN\r\nEND\r\n"
+        "ITEM 76,25\r\nTEXT = Beta\r\nHOTKEY = b\r\nMINSEC = 10\r\nMAXSEC = 10\r\nEND\r\n");
+    EXPECT_TRUE(f.empty()) << All(f);
+}
+
+TEST_F(MenuCheck, ReportsEachProblemAtItsLine) {
+    const std::string script =
+        "CONFIG\n"                 // 1
+        "COLOURS = 15,9,40,200\n"  // 2: background 9, foreground 40 (200 keeps)
+        "STARTAT = q\n"            // 3: no item has q
+        "ANSI = NOWHERE\n"         // 4: no file
+        "MINSEC = 5 \n"            // 5: trailing blank spoils the number
+        "FLAGS = A1\n"             // 6
+        "FLAGS = A2\n"             // 7: FLAGS twice
+        "END\n"                    // 8
+        "stray words\n"            // 9: outside a block
+        "ITEM 75,3\n"              // 10
+        "TEXT = Far too long\n"    // 11: bar reaches column 86
+        "HOTKEY = z\n"             // 12
+        "MINSEC = 50\n"            // 13: above MAXSEC
+        "MAXSEC = 10\n"            // 14
+        "END\n"                    // 15
+        "ITEM 0,30\n"              // 16: off the screen
+        "TEXT = B\n"               // 17
+        "HOTKEY = Z\n"             // 18: same hotkey as item 1, other case
+        "DISPLAY = GONE\n"         // 19: no file in any mode
+        "NONSENSE\n"               // 20: matches no keyword
+        "END\n";                   // 21
+    const auto f = CheckMenuText(script);
+    EXPECT_TRUE(Has(f, 2, "bar background 9")) << All(f);
+    EXPECT_TRUE(Has(f, 2, "disallowed bar foreground 40")) << All(f);
+    EXPECT_FALSE(Has(f, 2, "200")) << "128 and above keep the colour";
+    EXPECT_TRUE(Has(f, 3, "STARTAT key \"q\"")) << All(f);
+    EXPECT_TRUE(Has(f, 4, "start file \"NOWHERE\"")) << All(f);
+    EXPECT_TRUE(Has(f, 5, "not a number")) << All(f);
+    EXPECT_TRUE(Has(f, 7, "FLAGS given twice")) << All(f);
+    EXPECT_TRUE(Has(f, 9, "outside")) << All(f);
+    EXPECT_TRUE(Has(f, 11, "item 1: the bar reaches column 86")) << All(f);
+    EXPECT_TRUE(Has(f, 13, "no security level")) << All(f);
+    EXPECT_TRUE(Has(f, 16, "item 2 is placed at column 0, row 30")) << All(f);
+    EXPECT_TRUE(Has(f, 18, "hotkey \"Z\" is also the hotkey of item 1 (line 10)")) << All(f);
+    EXPECT_TRUE(Has(f, 19, "display file \"GONE\"")) << All(f);
+    EXPECT_TRUE(Has(f, 20, "matches no keyword")) << All(f);
+    for (std::size_t i = 1; i < f.size(); ++i) EXPECT_LE(f[i - 1].Line, f[i].Line);
+}
+
+TEST_F(MenuCheck, ReportsWhatTheReaderPassesOver) {
+    std::string many;
+    for (int i = 0; i < 51; ++i)
+        many += "ITEM 1," + std::to_string(i % 25 + 1) + "\nTEXT = x\nEND\n";
+    const auto over = CheckMenuText(many);
+    EXPECT_TRUE(Has(over, 151, "more than 50 items")) << All(over);
+
+    const auto none = CheckMenuText("CONFIG\nHOTKEYS = ON\nEND\n");
+    EXPECT_TRUE(Has(none, 0, "no item")) << All(none);
+
+    const auto odd = CheckMenuText(
+        "ITEM 5,3\nTEXT=Hi\nITEM 6,4\nINFOSET = x\nHOTKEY = \nEND\nITEM 1,1\nTEXT = open\n");
+    EXPECT_TRUE(Has(odd, 2, "no \"= \"")) << All(odd);
+    EXPECT_TRUE(Has(odd, 3, "ITEM given twice without END: line 1")) << All(odd);
+    EXPECT_TRUE(Has(odd, 4, "longer word")) << All(odd);
+    EXPECT_TRUE(Has(odd, 5, "nothing after")) << All(odd);
+    EXPECT_TRUE(Has(odd, 8, "not closed")) << All(odd);
+}
+
+TEST_F(MenuCheck, DisplayFileFoundInAnyModeIsNoFinding) {
+    // MENU exists only as .ANS, PLAIN only as .ASC; both are shown to someone.
+    const auto f = CheckMenuText(
+        "ITEM 1,1\nTEXT = a\nDISPLAY = MENU\nEND\n"
+        "ITEM 1,2\nTEXT = b\nDISPLAY = PLAIN\nEND\n");
+    EXPECT_TRUE(f.empty()) << All(f);
+    EXPECT_EQ(CheckLine("MAIN.LUM", {12, "x"}), "MAIN.LUM:12: x");
+    EXPECT_EQ(CheckLine("MAIN.LUM", {0, "x"}), "MAIN.LUM: x");
+}
+
+}  // namespace
+}  // namespace lumora

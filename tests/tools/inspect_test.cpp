@@ -1,0 +1,191 @@
+// The drop-file inspector: every named field shown, fields set with every other byte
+// kept, bad values refused without a write, and damaged files described, not trusted.
+#include "engine/bbsfiles/inspect.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/bbsfiles/exitinfo.h"
+#include "engine/bbsfiles/layouts.h"
+#include "tests/support/door_process.h"
+
+namespace vantor {
+namespace {
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string s;
+    for (const auto& l : lines) s += l + "\n";
+    return s;
+}
+
+// A record of arbitrary bytes, so that a change anywhere else would show.
+std::vector<std::uint8_t> NoiseRecord(std::size_t size) {
+    std::vector<std::uint8_t> r(size);
+    for (std::size_t i = 0; i < size; ++i) r[i] = static_cast<std::uint8_t>((i * 37 + 11) & 0xFF);
+    return r;
+}
+
+TEST(Inspector, ShowsEveryNamedFieldOfEveryLayout) {
+    for (const Layout* layout : AllLayouts()) {
+        const std::vector<std::uint8_t> bytes(layout->length * 2, 0);
+        const std::string text = Joined(InspectRecords(*layout, bytes));
+        EXPECT_NE(text.find(std::string("[") + layout->name + " record 2]"), std::string::npos);
+        for (std::size_t i = 0; i < layout->fieldCount; ++i) {
+            const FieldDesc& f = layout->fields[i];
+            const std::string name =
+                std::string(f.name) + (f.count > 1 ? "[" + std::to_string(f.count) + "]" : "");
+            EXPECT_NE(text.find("\n" + name + " = "), std::string::npos)
+                << layout->name << " " << name;
+        }
+    }
+}
+
+TEST(Inspector, ValuesReadAsTheirTypes) {
+    std::vector<std::uint8_t> rec(kExitInfoSize, 0);
+    SetString(rec.data(), exitinfo::UserName, "Jane \"J\" Caller\x82");
+    SetNumber(rec.data(), exitinfo::TimeRemaining, 42);
+    SetNumber(rec.data(), exitinfo::Attributes1, 0x0E);
+    SetNumber(rec.data(), exitinfo::Credit, -5);
+    SetNumber(rec.data(), exitinfo::Protocol, 'Z');
+    rec[exitinfo::WantsChat.offset] = 2;
+    rec[exitinfo::FlagSets.offset] = 0x81;
+    rec[exitinfo::Handle.offset] = 200;  // length byte beyond the capacity of 35
+    const std::string text = Joined(InspectRecords(exitinfo::kLayout, rec));
+    for (const char* want : {"UserName = \"Jane \\\"J\\\" Caller\\x82\"\n", "TimeRemaining = 42\n",
+                             "Attributes1 = 14 (0x0E)\n", "Credit = -5\n", "Protocol = \"Z\"\n",
+                             "WantsChat = true (2)\n", "FlagSets = 0x81, 0x00, 0x00, 0x00\n",
+                             "exceeds the capacity 35"})
+        EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
+    EXPECT_NE(text.find("[EXITINFO.BBS]\n"), std::string::npos) << "one record, no number";
+
+    std::vector<std::uint8_t> shortFile(100, 0);
+    EXPECT_NE(Joined(InspectRecords(exitinfo::kLayout, shortFile)).find("less than one 2363-byte"),
+              std::string::npos);
+}
+
+TEST(Inspector, SetChangesOnlyTheNamedFieldsBytes) {
+    struct Case {
+        const char* assignment;
+        const FieldDesc& field;
+    } cases[] = {
+        {"TimeRemaining=30", exitinfo::TimeRemaining},
+        {"timeremaining = 0x1E", exitinfo::TimeRemaining},
+        {"Handle = \"Jay\\x82\"", exitinfo::Handle},
+        {"Location=Far Away", exitinfo::Location},
+        {"WantsChat=yes", exitinfo::WantsChat},
+        {"FlagSets = 0x81, 0, 0, 3", exitinfo::FlagSets},
+        {"Credit=-100", exitinfo::Credit},
+        {"Protocol=X", exitinfo::Protocol},
+        {"PasswordCrc=0xEDB88320", exitinfo::PasswordCrc},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::uint8_t> before = NoiseRecord(kExitInfoSize);
+        std::vector<std::uint8_t> rec = before;
+        EXPECT_EQ(SetFieldFromText(exitinfo::kLayout, rec.data(), c.assignment), "")
+            << c.assignment;
+        const std::size_t from = c.field.offset;
+        const std::size_t to = from + FieldWidth(c.field);
+        for (std::size_t i = 0; i < rec.size(); ++i) {
+            if (i >= from && i < to) continue;
+            ASSERT_EQ(rec[i], before[i]) << c.assignment << " byte " << i;
+        }
+    }
+    std::vector<std::uint8_t> rec(kExitInfoSize, 0);
+    SetFieldFromText(exitinfo::kLayout, rec.data(), "TimeRemaining=30");
+    SetFieldFromText(exitinfo::kLayout, rec.data(), "Handle = \"Jay\\x82\"");
+    SetFieldFromText(exitinfo::kLayout, rec.data(), "WantsChat=yes");
+    SetFieldFromText(exitinfo::kLayout, rec.data(), "PasswordCrc=0xEDB88320");
+    EXPECT_EQ(static_cast<std::uint32_t>(GetSigned(rec.data(), exitinfo::PasswordCrc)),
+              0xEDB88320u);
+    EXPECT_EQ(GetNumber(rec.data(), exitinfo::TimeRemaining), 30u);
+    EXPECT_EQ(GetString(rec.data(), exitinfo::Handle), "Jay\x82");
+    EXPECT_EQ(rec[exitinfo::WantsChat.offset], 1);
+}
+
+TEST(Inspector, SetRefusesValuesThatDoNotFit) {
+    const char* refused[] = {
+        "TimeRemaining=65536",
+        "TimeRemaining=-1",
+        "TimeRemaining=ten",
+        "Attributes1=256",
+        "NoSuchField=1",
+        "WantsChat=maybe",
+        "Protocol=XY",
+        "FlagSets=1,2,3",
+        "FlagSets=1,2,3,300",
+        "Security",
+        "Handle=\"open",
+        "Credit=0x100000000",
+        "UserName=123456789012345678901234567890123456",  // 36 characters, 35 fit
+    };
+    for (const char* a : refused) {
+        const std::vector<std::uint8_t> before = NoiseRecord(kExitInfoSize);
+        std::vector<std::uint8_t> rec = before;
+        EXPECT_NE(SetFieldFromText(exitinfo::kLayout, rec.data(), a), "") << a;
+        EXPECT_EQ(rec, before) << a;
+    }
+    std::vector<std::uint8_t> config(6331, 0);
+    EXPECT_NE(SetFieldFromText(*FindLayout("CONFIG.RA"), config.data(), "PagingStart=08:00"), "")
+        << "an array needs an element number";
+    EXPECT_EQ(SetFieldFromText(*FindLayout("CONFIG.RA"), config.data(), "PagingStart[7]=09:30"),
+              "");
+    EXPECT_NE(SetFieldFromText(*FindLayout("CONFIG.RA"), config.data(), "PagingStart[8]=09:30"),
+              "");
+}
+
+TEST(Inspector, DoorSysAndPromptFiles) {
+    const std::string door = "COM2:\r\n115200\r\n8\r\n12345\r\n";
+    const std::string d = Joined(InspectDoorSys({door.begin(), door.end()}));
+    EXPECT_NE(d.find("Line 1 = \"COM2:\"  ; ComPort: FOSSIL port 1"), std::string::npos) << d;
+    EXPECT_NE(d.find("Line 4 = \"12345\"  ; NodeNumber \"123\""), std::string::npos) << d;
+    const std::string local = "COM0:\r\n";
+    EXPECT_NE(Joined(InspectDoorSys({local.begin(), local.end()})).find("local port"),
+              std::string::npos);
+
+    // Two prompts: index 0..5, prompt 1 at 6 (colour 0x1E, "Hi"), prompt 2 at 9 (colour 0,
+    // "ByeY"); a third file whose index points past its end.
+    std::vector<std::uint8_t> p = {2, 0, 6, 0, 9, 0, 0x1E, 'H', 'i', 0, 'B', 'y', 'e', 'Y'};
+    const std::string t = Joined(InspectPromptFile(p));
+    EXPECT_NE(t.find("LastPrompt = 2\n"), std::string::npos) << t;
+    EXPECT_NE(t.find("Prompt 1 = 0x1E \"Hi\"\n"), std::string::npos) << t;
+    EXPECT_NE(t.find("Prompt 2 = 0x00 \"ByeY\"\n"), std::string::npos) << t;
+    std::vector<std::uint8_t> bad = {3, 0, 8, 0, 200, 0};
+    const std::string b = Joined(InspectPromptFile(bad));
+    EXPECT_NE(b.find("do not lie within the file"), std::string::npos) << b;
+    EXPECT_NE(b.find("the index ends"), std::string::npos) << b;
+}
+
+TEST(Inspector, SetWritesTheFileBackWithItsTail) {
+    char tmpl[] = "/tmp/lumora-inspect-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    const std::string path = dir + "/EXITINFO.BBS";
+    std::vector<std::uint8_t> bytes =
+        NoiseRecord(kExitInfoSize + 7);  // a longer file keeps its tail
+    vantor_test::WriteFileText(path, std::string(bytes.begin(), bytes.end()));
+    std::string out, err;
+    EXPECT_EQ(RunInspector({"set", path, "TimeRemaining=30", "Security=20"}, out, err), 0) << err;
+    std::string after = vantor_test::ReadFileText(path);
+    ASSERT_EQ(after.size(), bytes.size());
+    SetNumber(bytes.data(), exitinfo::TimeRemaining, 30);
+    SetNumber(bytes.data(), exitinfo::Security, 20);
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), after.begin(), [](std::uint8_t a, char b) {
+        return a == static_cast<std::uint8_t>(b);
+    }));
+
+    // One bad assignment: nothing is written, not even the good one before it.
+    EXPECT_EQ(RunInspector({"set", path, "TimeRemaining=5", "Security=x"}, out, err), 1);
+    EXPECT_EQ(vantor_test::ReadFileText(path), after);
+    EXPECT_EQ(RunInspector({"set", dir + "/CONFIG.RA", "InactivityLimit=5"}, out, err), 2);
+    EXPECT_EQ(RunInspector({"set", dir + "/NOFILE/EXITINFO.BBS", "Security=5"}, out, err), 1);
+    EXPECT_EQ(RunInspector({dir + "/ODD.TXT"}, out, err), 2);
+    EXPECT_EQ(RunInspector({}, out, err), 2);
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace vantor
