@@ -39,6 +39,7 @@ using plat::FileExists;
 using plat::FileOpen;
 using plat::FileRead;
 using plat::FileWrite;
+using plat::HasLocalConsole;
 using plat::IdleWait;
 using plat::kScreenCols;
 using plat::kScreenRows;

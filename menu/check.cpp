@@ -78,9 +78,16 @@ ScriptLines ScanLines(std::string_view text, std::vector<CheckFinding>& out) {
             inConfig = true;
         }
         if (StartsWith(key, "ITEM")) {
-            if (inItem && counter < kMaxItems)
-                out.push_back({lineNo, "ITEM given twice without END: line " +
-                                           std::to_string(s.itemLine[counter]) + " has no effect"});
+            if (inItem && counter < kMaxItems) {
+                // A second ITEM line starts the same item over: only its TEXT survives.
+                out.push_back({lineNo, "ITEM again without END after line " +
+                                           std::to_string(s.itemLine[counter]) +
+                                           ": the item's place and settings start over"});
+                auto text = block.find("TEXT");
+                const int textLine = text == block.end() ? 0 : text->second;
+                block.clear();
+                if (textLine) block["TEXT"] = textLine;
+            }
             if (!inItem) block.clear();
             inItem = true;
             if (counter < kMaxItems) s.itemLine[counter] = lineNo;

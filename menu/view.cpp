@@ -147,6 +147,9 @@ void RunMenuView() {
         menuName.empty() || menuName[0] == '/' || menuName.find('?') != std::string::npos
             ? "no menu name given"
             : ReadViewOptions(options, caller);
+    // The view is shown and driven on the local console only.
+    if (problem.empty() && !vantor::HasLocalConsole())
+        problem = "a view needs the local console (VANTOR_CONSOLE is none)";
     if (!problem.empty()) {
         vantor::ConsoleLine("\xfe " + problem);
         ViewUsage();

@@ -19,8 +19,9 @@ namespace lumora {
 std::string ReadViewOptions(const std::vector<std::string>& options,
                             vantor::LocalViewCaller& caller);
 
-// The "/VIEW" command: parameter 2 is the menu name, the rest are options. A missing name
-// or a bad option prints the reason and the view's usage and ends with exit code 255.
+// The "/VIEW" command: parameter 2 is the menu name, the rest are options. A missing name,
+// a bad option or a missing local console prints the reason and the view's usage and ends
+// with exit code 255.
 [[noreturn]] void RunMenuView();
 
 }  // namespace lumora

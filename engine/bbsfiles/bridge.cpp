@@ -90,9 +90,23 @@ long Clamp(long v, long lo, long hi) {
     return std::max(lo, std::min(hi, v));
 }
 
+// A value for the board writer that stays as it is: quoted, and with "%" written as a
+// byte escape, so a caller named "%SYSTEM%" is not turned into a directory.
+std::string Literal(std::string_view text) {
+    std::string quoted;
+    for (char c : QuoteBoardString(text)) {
+        if (c == '%') {
+            quoted += "\\x25";
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted;
+}
+
 std::string Field(std::string text, const FieldDesc& f) {
     if (text.size() > f.size) text.resize(f.size);
-    return QuoteBoardString(text);
+    return Literal(text);
 }
 
 bool Flag(std::string_view value, bool& out) {
@@ -154,6 +168,10 @@ std::string Absolute(std::string dir) {
     if (dir[0] != '/') dir = plat::CurrentDir() + "/" + dir;
     if (dir.back() != '/') dir += '/';
     return dir;
+}
+
+std::string AbsoluteFile(const std::string& path) {
+    return !path.empty() && path[0] == '/' ? path : plat::CurrentDir() + "/" + path;
 }
 
 std::string BaseName(const std::string& path) {
@@ -250,8 +268,9 @@ bool ParseDoorSysCaller(std::string_view text, BridgeCaller& out, std::string& e
     return false;
 }
 
-bool RunBridge(const std::string& descriptionPath, const std::string& dropFilePath,
+bool RunBridge(const std::string& descriptionPath, const std::string& dropFileGiven,
                const std::string& nodeDirGiven, BridgeResult& result, std::string& error) {
+    const std::string dropFilePath = AbsoluteFile(dropFileGiven);
     BoardDescription board;
     if (ReadBoardDescription(descriptionPath, board, error)) return true;
     BridgeOptions options;
@@ -305,7 +324,7 @@ bool RunBridge(const std::string& descriptionPath, const std::string& dropFilePa
     if (!door32 && ownDoorSys == plat::ResolvePath(dropFilePath)) {
         omit += ", DOOR.SYS";  // the board's own file already says what the engine reads
     }
-    SetBoardValue(board, "Board", "NodeDir", QuoteBoardString(nodeDir));
+    SetBoardValue(board, "Board", "NodeDir", Literal(nodeDir));
     SetBoardValue(board, "Board", "Omit", omit);
     AddBoardSection(board, "EXITINFO.BBS");
     auto set = [&](std::string_view key, const std::string& value) {
@@ -327,11 +346,11 @@ bool RunBridge(const std::string& descriptionPath, const std::string& dropFilePa
     const plat::DateTime now = plat::Now();
     char loginTime[8];
     std::snprintf(loginTime, sizeof loginTime, "%02d:%02d", now.hour % 100, now.minute % 100);
-    set("LoginTime", QuoteBoardString(loginTime));
+    set("LoginTime", Literal(loginTime));
     AddBoardSection(board, "DOOR.SYS");
     SetBoardValue(board, "DOOR.SYS", "ComPort",
                   local ? "COM0:" : "COM" + std::to_string(port + 1) + ":");
-    SetBoardValue(board, "DOOR.SYS", "NodeNumber", QuoteBoardString(caller.node));
+    SetBoardValue(board, "DOOR.SYS", "NodeNumber", Literal(caller.node));
     SetBoardValue(board, "DOOR.SYS", "Line 20", caller.emulation == 0 ? "NG" : "GR");
 
     BoardDirs dirs;

@@ -83,7 +83,7 @@ TEST_F(Bridge, Door32CallerReachesTheEngineThroughItsOwnReaders) {
     const std::string drop = (root / "node7" / "door32.sys").string();
     const std::string longName(40, 'N');
     WriteText(drop, "2\r\n9\r\n115200\r\nSome BBS\r\n42\r\n" + longName +
-                        "\r\nJaney\r\n50\r\n25\r\n2\r\n7\r\n");
+                        "\r\nJaney%SYSTEM%\r\n50\r\n25\r\n2\r\n7\r\n");
     BridgeResult r = Run(Description("[Bridge]\nTelnet = yes\nUtf8 = yes\n"), drop);
     EXPECT_EQ(r.nodeDir, (root / "node7").string() + "/");
     EXPECT_EQ(r.systemDir, (root / "system").string() + "/");
@@ -95,7 +95,7 @@ TEST_F(Bridge, Door32CallerReachesTheEngineThroughItsOwnReaders) {
     EXPECT_EQ(NodeNumber, "7");
     ASSERT_FALSE(LoadExitInfo());
     EXPECT_EQ(ExitString(exitinfo::UserName), std::string(35, 'N')) << "cut to the field";
-    EXPECT_EQ(ExitString(exitinfo::Handle), "Janey");
+    EXPECT_EQ(ExitString(exitinfo::Handle), "Janey%SYSTEM%") << "the caller's text is literal";
     EXPECT_EQ(ExitNumber(exitinfo::Security), 50u);
     EXPECT_EQ(ExitNumber(exitinfo::TimeRemaining), 25u);
     EXPECT_EQ(ExitNumber(exitinfo::UserRecordNumber), 42u);

@@ -205,8 +205,16 @@ struct WatchedRun {
     int console = -1;
 };
 
+// The menu screen is drawn and the bar is on its first item, which comes after the program
+// has thrown away what the caller typed ahead.
 bool WaitForMenu(DoorProcess& door) {
-    return door.WaitForCaller("Choose:", 8000);
+    return door.WaitFor(
+        [&] {
+            const std::string& got = door.CallerReceived();
+            const std::size_t menu = got.find("Choose:");
+            return menu != std::string::npos && got.find("Alpha", menu) != std::string::npos;
+        },
+        8000);
 }
 
 // The drop file is the old one or the new one: full length, and apart from the caller's
@@ -418,6 +426,8 @@ TEST(Faults, FloodOfRandomBytesFromTheCaller) {
         // An unfinished telnet subnegotiation ends here, so the last key is seen.
         // Every ESC and AVATAR lead-in costs the wait for the rest of its sequence.
         run.door.CallerSend(telnet ? "\xff\xf0!" : "!");
+        run.door.WaitFor([] { return false; }, 8000);
+        if (run.door.Running()) { WriteFileText("/tmp/fdbg/cflood.bin", flood); std::system(("gdb -p " + std::to_string(run.door.Pid()) + " -batch -ex 'thread apply all bt' > /tmp/fdbg/gdb.txt 2>&1").c_str()); }
         EXPECT_EQ(run.End(20000), 0);
         EXPECT_EQ(ReadFileText(b.root + "keys.out"), "!");
     }

@@ -268,7 +268,9 @@ TEST(MenuEndToEnd, LocalKeysDriveTheMenuAndTheShellReadsTheExitKey) {
     EXPECT_TRUE(WaitForBar(door, 4)) << "local cursor keys move the bar on both screens";
     door.LocalSend("b");  // Bravo's hotkey, an exit item
     EXPECT_TRUE(door.WaitForLocal("EXIT[0]")) << door.LocalReceived();
-    EXPECT_TRUE(door.WaitForLocal("GOT[b]")) << ::testing::PrintToString(door.LocalReceived().substr(door.LocalReceived().size() > 300 ? door.LocalReceived().size() - 300 : 0));
+    EXPECT_TRUE(door.WaitForLocal("GOT[b]"))
+        << ::testing::PrintToString(door.LocalReceived().substr(
+               door.LocalReceived().size() > 300 ? door.LocalReceived().size() - 300 : 0));
     EXPECT_EQ(door.Wait(), 0);
 }
 

@@ -137,6 +137,11 @@ TEST(ViewEndToEnd, OptionsChooseTheModeAndWhatMayBeChosen) {
     EXPECT_EQ(door.Wait(), 255);
     EXPECT_NE(door.ErrorOutput().find("bad security level: /SEC=lots"), std::string::npos)
         << door.ErrorOutput();
+    DoorProcess headless;
+    bad.args = {"/VIEW", "MAIN"};
+    ASSERT_TRUE(headless.Start(bad)) << headless.Error();
+    EXPECT_EQ(headless.Wait(), 255) << "with no console to show it on, a view cannot run";
+    EXPECT_NE(headless.ErrorOutput().find("needs the local console"), std::string::npos);
 }
 
 // Runs "lumora /CHECK name" from `dir`, with the program linked there; the report arrives

@@ -109,7 +109,9 @@ TEST_F(MenuCheck, ReportsWhatTheReaderPassesOver) {
     const auto odd = CheckMenuText(
         "ITEM 5,3\nTEXT=Hi\nITEM 6,4\nINFOSET = x\nHOTKEY = \nEND\nITEM 1,1\nTEXT = open\n");
     EXPECT_TRUE(Has(odd, 2, "no \"= \"")) << All(odd);
-    EXPECT_TRUE(Has(odd, 3, "ITEM given twice without END: line 1")) << All(odd);
+    EXPECT_TRUE(Has(odd, 3, "ITEM again without END after line 1")) << All(odd);
+    const auto again = CheckMenuText("ITEM 1,1\nHOTKEY = a\nITEM 1,2\nHOTKEY = b\nEND\n");
+    EXPECT_FALSE(Has(again, 4, "given twice")) << "the second ITEM line reset the hotkey";
     EXPECT_TRUE(Has(odd, 4, "longer word")) << All(odd);
     EXPECT_TRUE(Has(odd, 5, "nothing after")) << All(odd);
     EXPECT_TRUE(Has(odd, 8, "not closed")) << All(odd);
