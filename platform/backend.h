@@ -39,6 +39,16 @@ class Backend {
     virtual void FossilDeinit(std::uint16_t port) = 0;
     virtual std::uint8_t FossilStatus(std::uint16_t port) = 0;
     virtual void FossilTransmit(std::uint16_t port, std::uint8_t byte) = 0;
+    // By default one byte at a time with a carrier test before each, as a FOSSIL without
+    // the block call; a backend with a cheaper way overrides it.
+    virtual std::size_t FossilTransmitBlock(std::uint16_t port, const std::uint8_t* data,
+                                            std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) {
+            if ((FossilStatus(port) & 0x80) == 0) return i;
+            FossilTransmit(port, data[i]);
+        }
+        return n;
+    }
     virtual std::uint8_t FossilReceive(std::uint16_t port) = 0;
     virtual std::uint16_t FossilPeek(std::uint16_t port) = 0;
     virtual void FossilSetDtr(std::uint16_t port, bool raise) = 0;

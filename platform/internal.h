@@ -43,6 +43,7 @@ bool Open(std::uint16_t port, std::vector<std::string>* problems);
 void Release(std::uint16_t port);
 bool Carrier(std::uint16_t port);
 void Transmit(std::uint16_t port, std::uint8_t byte);
+void TransmitBlock(std::uint16_t port, const std::uint8_t* data, std::size_t n);
 std::uint16_t Peek(std::uint16_t port);
 std::uint8_t Receive(std::uint16_t port);
 void SetDtr(std::uint16_t port, bool raise);

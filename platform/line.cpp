@@ -487,7 +487,11 @@ void Release(std::uint16_t port) {
 bool Carrier(std::uint16_t port) {
     Line* l = port == kLocalPort ? nullptr : Find(port);
     if (!l) return false;
-    Check(*l);
+    // Output tests the carrier before what it sends. While output waits in the buffer its
+    // flush finds a dead line anyway, so the system is asked only when nothing is pending:
+    // streaming costs one question per flush instead of one per byte.
+    if (g_hangup) Lose(*l);
+    if (l->output.empty()) Check(*l);
     return !l->lost;
 }
 
@@ -496,6 +500,11 @@ void Transmit(std::uint16_t port, std::uint8_t byte) {
     if (!l) return;
     if (g_hangup) Lose(*l);
     if (l->lost) return;
+    if (!l->utf8 && !l->telnet) {
+        l->output.push_back(static_cast<char>(byte));
+        if (l->output.size() >= kFlushThreshold) FlushLine(*l);
+        return;
+    }
     std::string encoded;
     if (l->utf8) {
         utf8line::Encode(l->encoder, byte, encoded);
@@ -509,6 +518,26 @@ void Transmit(std::uint16_t port, std::uint8_t byte) {
         l->output += encoded;
     }
     if (l->output.size() >= kFlushThreshold) FlushLine(*l);
+}
+
+void TransmitBlock(std::uint16_t port, const std::uint8_t* data, std::size_t n) {
+    Line* l = port == kLocalPort ? nullptr : Find(port);
+    if (!l) return;
+    if (l->utf8 || l->telnet) {
+        for (std::size_t i = 0; i < n; ++i) Transmit(port, data[i]);
+        return;
+    }
+    // A plain line takes the bytes as they are, flushing at each threshold.
+    std::size_t at = 0;
+    while (at < n) {
+        if (g_hangup) Lose(*l);
+        if (l->lost) return;
+        const std::size_t room = kFlushThreshold - std::min(kFlushThreshold, l->output.size());
+        const std::size_t take = std::min(n - at, std::max<std::size_t>(room, 1));
+        l->output.append(reinterpret_cast<const char*>(data + at), take);
+        at += take;
+        if (l->output.size() >= kFlushThreshold) FlushLine(*l);
+    }
 }
 
 std::uint16_t Peek(std::uint16_t port) {

@@ -94,6 +94,14 @@ class LinuxBackend final : public Backend {
     void FossilTransmit(std::uint16_t port, std::uint8_t byte) override {
         line::Transmit(port, byte);
     }
+    // The line buffers and latches a lost carrier when a flush fails, so one carrier test
+    // serves the whole block; what a dropped line did not take is dropped with it.
+    std::size_t FossilTransmitBlock(std::uint16_t port, const std::uint8_t* data,
+                                    std::size_t n) override {
+        if ((FossilStatus(port) & 0x80) == 0) return 0;
+        line::TransmitBlock(port, data, n);
+        return n;
+    }
     std::uint8_t FossilReceive(std::uint16_t port) override { return line::Receive(port); }
     std::uint16_t FossilPeek(std::uint16_t port) override { return line::Peek(port); }
     void FossilSetDtr(std::uint16_t port, bool raise) override { line::SetDtr(port, raise); }

@@ -206,6 +206,9 @@ std::uint8_t FossilStatus(std::uint16_t port) {
 void FossilTransmit(std::uint16_t port, std::uint8_t byte) {
     CurrentBackend().FossilTransmit(port, byte);
 }
+std::size_t FossilTransmitBlock(std::uint16_t port, const std::uint8_t* data, std::size_t n) {
+    return CurrentBackend().FossilTransmitBlock(port, data, n);
+}
 std::uint8_t FossilReceive(std::uint16_t port) {
     return CurrentBackend().FossilReceive(port);
 }

@@ -197,6 +197,9 @@ std::uint16_t FossilInit(std::uint16_t port);                // 0x1954 when the 
 void FossilDeinit(std::uint16_t port);                       // releases the line, the call stays up
 std::uint8_t FossilStatus(std::uint16_t port);               // bit 7 set while carrier is present
 void FossilTransmit(std::uint16_t port, std::uint8_t byte);  // buffered; see flush points
+// Sends a block in order while carrier is present, as the FOSSIL's write-block call did;
+// returns how many bytes were taken (fewer when the carrier dropped on the way).
+std::size_t FossilTransmitBlock(std::uint16_t port, const std::uint8_t* data, std::size_t n);
 std::uint8_t FossilReceive(std::uint16_t port);     // next byte; only called when one waits
 std::uint16_t FossilPeek(std::uint16_t port);       // the byte waiting, or 0xFFFF when none
 void FossilSetDtr(std::uint16_t port, bool raise);  // false hangs up the call

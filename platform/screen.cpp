@@ -157,7 +157,25 @@ void ConsoleWriteChar(std::uint8_t c) {
 }
 
 void ConsoleWrite(std::string_view text) {
-    for (char c : text) ConsoleWriteChar(static_cast<std::uint8_t>(c));
+    ScreenState& s = State();
+    const int width = WindowWidth();
+    std::size_t i = 0;
+    while (i < text.size()) {
+        // Drawn characters short of the window's right edge go straight into their cells;
+        // the controls and the character that wraps take the one-character path.
+        std::uint8_t* cell = Cell(s.window.left + s.x - 1, s.window.top + s.y - 1);
+        const std::uint8_t attr = s.attr;
+        while (i < text.size() && s.x < width) {
+            const auto c = static_cast<std::uint8_t>(text[i]);
+            if (c == 7 || c == 8 || c == 10 || c == 13) break;
+            cell[0] = c;
+            cell[1] = attr;
+            cell += 2;
+            ++s.x;
+            ++i;
+        }
+        if (i < text.size()) ConsoleWriteChar(static_cast<std::uint8_t>(text[i++]));
+    }
 }
 
 void ClrScr() {

@@ -148,7 +148,7 @@ void ShowDisplayFile(std::string_view baseName, std::uint8_t stop) {
             at = 0;
             if (have == 0) break;
         }
-        const auto c = static_cast<std::uint8_t>(block[at++]);
+        const auto c = static_cast<std::uint8_t>(block[at]);
         if (c == kCtrlZ) break;  // the end of a text file
         if (!Online) break;
         if (Introducer(c) || chunk.size() > kChunkLimit) {
@@ -158,7 +158,19 @@ void ShowDisplayFile(std::string_view baseName, std::uint8_t stop) {
                 return;
             }
         }
-        chunk.push_back(static_cast<char>(c));
+        // The byte, and the bytes after it up to the next introducer, Ctrl-Z or the chunk's
+        // limit, join the chunk in one piece.
+        std::size_t end = at + 1;
+        std::size_t room =
+            chunk.size() + 1 > kChunkLimit ? 0 : kChunkLimit + 1 - (chunk.size() + 1);
+        while (end < have && room > 0) {
+            const auto next = static_cast<std::uint8_t>(block[end]);
+            if (Introducer(next) || next == kCtrlZ) break;
+            ++end;
+            --room;
+        }
+        chunk.append(block + at, end - at);
+        at = end;
     }
     plat::FileClose(handle);
     RunPipeline(chunk, stop, false);

@@ -39,24 +39,28 @@ constexpr CursorSequence kCursorSequences[] = {
     {"\x1b[D", kScanLeft},    {"\x1b[C", kScanRight},
 };
 
-void WaitForRest() {
-    const unsigned ms = ExtCharDelay();
-    if (ms > 0) plat::Delay(ms);
+// Appends up to `more` bytes of a sequence: those that arrive within ExtCharDelay
+// milliseconds of its lead-in. The bytes taken are the ones a full wait followed by a read
+// of what is waiting would take, but a sequence that is complete early is not kept
+// waiting, so a cursor key is answered at once instead of after the whole delay.
+void ReadRest(std::string& seq, std::size_t more) {
+    const std::size_t want = seq.size() + more;
+    const std::uint64_t deadline = plat::MonotonicMs() + ExtCharDelay();
+    for (;;) {
+        while (seq.size() < want && RemoteKeyWaiting()) seq += ReadRemoteChar();
+        if (seq.size() >= want || !Online) return;
+        const std::uint64_t now = plat::MonotonicMs();
+        if (now >= deadline) return;
+        plat::IdleWait(static_cast<unsigned>(deadline - now));
+    }
 }
 
-// One byte from the caller; after a lead-in, the bytes that have arrived by the end of a
-// fixed wait (one after Ctrl-V, up to two after ESC).
+// One byte from the caller; after a lead-in, the bytes that arrive within the wait (one
+// after Ctrl-V, up to two after ESC).
 std::string ReadRemoteSequence() {
     std::string seq = ReadRemoteChar();
-    if (seq.size() == 1 && seq[0] == kCtrlV) {
-        WaitForRest();
-        seq += ReadRemoteChar();
-    }
-    if (seq.size() == 1 && seq[0] == kEsc) {
-        WaitForRest();
-        seq += ReadRemoteChar();
-        seq += ReadRemoteChar();
-    }
+    if (seq.size() == 1 && seq[0] == kCtrlV) ReadRest(seq, 1);
+    if (seq.size() == 1 && seq[0] == kEsc) ReadRest(seq, 2);
     return seq;
 }
 

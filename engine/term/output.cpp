@@ -49,11 +49,10 @@ constexpr LayoutWindow kLayoutWindows[] = {
 void SendRemote(std::string_view text) {
     if (!Online) EngineShutdown();
     if (!RemoteActive) return;
-    for (char c : text) {
-        // A dropped carrier ends the sending; the watchdog notices the loss.
-        if (!CarrierPresent()) return;
-        plat::FossilTransmit(FossilPort, static_cast<std::uint8_t>(c));
-    }
+    // The bytes go out in order while carrier is present; a dropped carrier ends the
+    // sending and the watchdog notices the loss.
+    plat::FossilTransmitBlock(FossilPort, reinterpret_cast<const std::uint8_t*>(text.data()),
+                              text.size());
 }
 
 void OutputText(std::string_view text) {

@@ -218,6 +218,10 @@ std::vector<double> PlainCopyRuns(const Board& b, std::string& error) {
             return {};
         }
         const int pid = fork();
+        if (pid < 0) {
+            error = "fork failed";
+            return {};
+        }
         if (pid == 0) {
             close(sv[0]);
             close(go[1]);

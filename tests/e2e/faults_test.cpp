@@ -282,6 +282,20 @@ TEST(Faults, CallerHangsUpInTheMiddleOfALongDisplay) {
     ExpectWholeDropFile(b);
 }
 
+// The caller is gone before the door has even opened the line: the watchdog finds no
+// carrier and the session ends through its shut-down.
+TEST(Faults, CallerGoneBeforeTheDoorStarts) {
+    FaultBoard b;
+    ASSERT_TRUE(b.ok) << b.error;
+    WatchedRun run(b.Options());
+    ASSERT_TRUE(run.started) << run.door.Error();
+    run.door.CallerHangUp();
+    EXPECT_EQ(run.End(), 0);
+    EXPECT_NE(b.Log().find("Carrier Lost."), std::string::npos) << b.Log();
+    EXPECT_NE(b.Log().find("Engine terminated."), std::string::npos);
+    ExpectWholeDropFile(b);
+}
+
 // A caller who stops reading fills the line's buffers; the door waits on the full line
 // without spinning. Hanging up then ends the call at once, and a line that takes nothing
 // for a few seconds counts as lost even without a hang-up.
@@ -426,8 +440,6 @@ TEST(Faults, FloodOfRandomBytesFromTheCaller) {
         // An unfinished telnet subnegotiation ends here, so the last key is seen.
         // Every ESC and AVATAR lead-in costs the wait for the rest of its sequence.
         run.door.CallerSend(telnet ? "\xff\xf0!" : "!");
-        run.door.WaitFor([] { return false; }, 8000);
-        if (run.door.Running()) { WriteFileText("/tmp/fdbg/cflood.bin", flood); std::system(("gdb -p " + std::to_string(run.door.Pid()) + " -batch -ex 'thread apply all bt' > /tmp/fdbg/gdb.txt 2>&1").c_str()); }
         EXPECT_EQ(run.End(20000), 0);
         EXPECT_EQ(ReadFileText(b.root + "keys.out"), "!");
     }
@@ -476,25 +488,37 @@ TEST(Faults, DropFileRemovedDuringTheSessionIsNotRecreated) {
     EXPECT_NE(b.Log().find("Engine terminated."), std::string::npos);
 }
 
-TEST(Faults, DropFileMadeImmutableDuringTheSessionKeepsItsBytes) {
-    FaultBoard b;
-    ASSERT_TRUE(b.ok) << b.error;
-    const std::string file = b.nodeDir + "EXITINFO.BBS";
-    WatchedRun run(b.Options("1996-12-21T15:07:58x60"));
-    ASSERT_TRUE(run.started) << run.door.Error();
-    ASSERT_TRUE(WaitForMenu(run.door)) << run.door.ErrorOutput();
-    // Root ignores file modes, so the file is made immutable instead.
-    if (std::system(("chattr +i '" + file + "' 2>/dev/null").c_str()) != 0) {
+// Root ignores file modes, so a file is made read-only by making it immutable. A drop
+// file that cannot be opened for writing is skipped quietly and keeps its bytes; a log
+// that cannot be opened for appending is not written, and the session goes on.
+TEST(Faults, FilesMadeImmutableDuringTheSession) {
+    for (const char* name : {"EXITINFO.BBS", "RA.LOG"}) {
+        SCOPED_TRACE(name);
+        FaultBoard b;
+        ASSERT_TRUE(b.ok) << b.error;
+        const std::string file = b.nodeDir + name;
+        WatchedRun run(b.Options("1996-12-21T15:07:58x60"));
+        ASSERT_TRUE(run.started) << run.door.Error();
+        ASSERT_TRUE(WaitForMenu(run.door)) << run.door.ErrorOutput();
+        const std::string logBefore = b.Log();
+        if (std::system(("chattr +i '" + file + "' 2>/dev/null").c_str()) != 0) {
+            run.door.CallerSend("!");
+            run.End();
+            GTEST_SKIP() << "chattr +i is not supported here";
+        }
+        run.door.WaitFor([] { return false; }, 1200);  // a minute or so of the caller's time
         run.door.CallerSend("!");
-        run.End();
-        GTEST_SKIP() << "chattr +i is not supported here";
+        const int code = run.End();
+        std::system(("chattr -i '" + file + "'").c_str());
+        EXPECT_EQ(code, 0);
+        if (std::string(name) == "EXITINFO.BBS") {
+            EXPECT_EQ(b.ExitInfoNow(), b.exitInfoBefore);
+        } else {
+            EXPECT_EQ(b.Log(), logBefore);
+            ExpectWholeDropFile(b);
+            EXPECT_LT(TimeRemainingIn(b.ExitInfoNow()), 30u) << "the drop file is written back";
+        }
     }
-    run.door.WaitFor([] { return false; }, 1200);  // a minute or so of the caller's time
-    run.door.CallerSend("!");
-    const int code = run.End();
-    std::system(("chattr -i '" + file + "'").c_str());
-    EXPECT_EQ(code, 0) << "a drop file that cannot be opened is skipped quietly";
-    EXPECT_EQ(b.ExitInfoNow(), b.exitInfoBefore);
 }
 
 // A small disk of its own (a tmpfs), so that it can be filled up; unmounted with the
@@ -625,7 +649,6 @@ std::string GarbageExitInfo() {
 }
 
 std::vector<BrokenFile> BrokenFiles() {
-    const std::string lines = "COM1:\r\n2400\r\n8\r\n1\r\n";
     return {
         {"DoorSysEmpty", Where::Node, "DOOR.SYS", "", 0, nullptr, true},
         {"DoorSysOneLine", Where::Node, "DOOR.SYS", "COM1:\r\n", 0, nullptr, true},
@@ -674,9 +697,8 @@ TEST_P(BrokenFileFaults, EndCleanly) {
     // Small limits and a fast clock make the watchdog's prompts and its hang-up come soon,
     // so a session that shows no menu still ends by itself.
     FaultBoard b(
-        "[CONFIG.RA]\nInactivityLimit = 20\nAllowRunCode = 0\n[LANGUAGE.RA]\nPrompt 66 = \"Gone "
-        "idle\"\n"
-        "Prompt 67 = \"Still there?\"\n");
+        "[CONFIG.RA]\nInactivityLimit = 20\nAllowRunCode = 0\n"
+        "[LANGUAGE.RA]\nPrompt 66 = \"Gone idle\"\nPrompt 67 = \"Still there?\"\n");
     ASSERT_TRUE(b.ok) << b.error;
     const std::string dir = c.where == Where::Node     ? b.nodeDir
                             : c.where == Where::System ? b.systemDir

@@ -36,7 +36,7 @@ TIME_REMAINING_AT = 1293
 WAIT_SECONDS = 10
 KEY_TIMEOUT = 10.0
 PROBE_RUNS = 4  # each run of the probe item adds a log line
-PROBE_INFO = b"Marks this node busy"
+MENU_BACK = b"Goodbye"  # an item of the menu that only a full redraw sends again
 
 # The sample menu's first column: each cursor key is answered by the info text of the
 # item the bar moves to.
@@ -137,6 +137,7 @@ class Caller:
         self.sock = None
         self.latencies = []
         self.probes = 0
+        self.menu_at = None
         self.error = None
         self.at_menu = threading.Event()
         self.go = threading.Event()
@@ -186,6 +187,7 @@ class Caller:
                     time.sleep(0.05)
             if not self.read_until(INFO["M"], 0, 30):
                 raise RuntimeError("the menu never came")
+            self.menu_at = time.monotonic()
             self.at_menu.set()
             self.go.wait()
             for key, item in KEYS:
@@ -199,15 +201,15 @@ class Caller:
             for _ in range(PROBE_RUNS):
                 if os.path.exists(snap):
                     os.unlink(snap)
-                mark = len(self.text())
                 self.sock.sendall(b"N")
                 end = time.monotonic() + KEY_TIMEOUT
                 while not os.path.exists(snap) and time.monotonic() < end:
                     time.sleep(0.02)
                 if not os.path.exists(snap):
                     raise RuntimeError("the probe item never ran")
-                # The menu comes back after the command.
-                if not self.read_until(PROBE_INFO, mark, KEY_TIMEOUT):
+                # The command has run; the whole menu screen comes back after it.
+                mark = len(self.text())
+                if not self.read_until(MENU_BACK, mark, KEY_TIMEOUT):
                     raise RuntimeError("the menu did not come back after the probe")
                 self.probes += 1
             self.sock.sendall(b"G")
@@ -288,6 +290,7 @@ def main():
         ports = free_ports(nodes)
         callers = [Caller(n, ports[n - 1]) for n in range(1, nodes + 1)]
         procs = {}
+        started = time.monotonic()
         for c in callers:
             node_dir = "%s/node%d/" % (root, c.node)
             env = {
@@ -309,13 +312,17 @@ def main():
                 stderr=errors,
                 cwd=node_dir,
             )
-        threads = [threading.Thread(target=c.run, args=(snaps,)) for c in callers]
+        threads = [threading.Thread(target=c.run, args=(snaps,), daemon=True) for c in callers]
         for t in threads:
             t.start()
         for c in callers:
             c.at_menu.wait(60)
         ready = [c for c in callers if c.error is None and c.at_menu.is_set()]
-        print("%d of %d nodes show the menu" % (len(ready), nodes))
+        last = max((c.menu_at for c in ready), default=started)
+        print(
+            "%d of %d nodes show the menu, the last %.2f s after the first door was started"
+            % (len(ready), nodes, last - started)
+        )
 
         # All doors wait for their callers now: what does that cost?
         time.sleep(1.0)

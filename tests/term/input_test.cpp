@@ -49,22 +49,33 @@ TEST_F(InputTest, CallersSequencesDecodeToExtendedCodes) {
     }
 }
 
-TEST_F(InputTest, RestOfASequenceIsReadAfterAFixedWait) {
+TEST_F(InputTest, RestOfASequenceIsTakenWithinTheDelay) {
     // Bytes that arrive during the wait belong to the sequence.
-    fake_.onIdle = [&] { fake_.CallerSends("[B"); };
+    int idles = 0;
+    fake_.onIdle = [&] {
+        if (idles++ == 0) fake_.CallerSends("[B");
+    };
     fake_.CallerSends("\x1b");
-    Poll p = PollOnce();
-    EXPECT_EQ(p.extended, 80);
-    EXPECT_EQ(fake_.Delays(), std::vector<unsigned>{30});  // ExtCharDelay as built
+    std::uint64_t start = fake_.ElapsedMs();
+    EXPECT_EQ(PollOnce().extended, 80);
+    EXPECT_LE(fake_.ElapsedMs() - start, 30u) << "within ExtCharDelay as built";
 
-    // Only one byte is taken after Ctrl-V, at most two after ESC; the rest waits.
+    // Only one byte is taken after Ctrl-V, at most two after ESC; the rest waits. A
+    // sequence that is complete at once is answered at once.
     fake_.onIdle = nullptr;
+    start = fake_.ElapsedMs();
     fake_.CallerSends("\x16\x03x\x1b[Ay");
     EXPECT_EQ(PollOnce().extended, 72);
     EXPECT_EQ(PollOnce().key, 'x');
     EXPECT_EQ(PollOnce().extended, 72);
     EXPECT_EQ(PollOnce().key, 'y');
-    EXPECT_EQ(fake_.Delays().size(), 3u) << "a wait only after a lead-in";
+    EXPECT_EQ(fake_.ElapsedMs(), start) << "no wait for bytes that were already there";
+
+    // A lone ESC waits the whole delay and stays a lone ESC.
+    start = fake_.ElapsedMs();
+    fake_.CallerSends("\x1b");
+    EXPECT_EQ(PollOnce().key, 27);
+    EXPECT_GE(fake_.ElapsedMs() - start, 30u);
 }
 
 TEST_F(InputTest, SequenceCutShortIsDecodedFromWhatArrived) {
