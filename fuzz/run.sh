@@ -60,6 +60,8 @@ status=0
 for p in $pids; do wait "$p" || status=1; done
 for t in $chosen; do
     runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$build/logs/$t.log" | grep -o '[0-9]*$' || true)
+    # In fork mode (-fork=N) only the progress lines count the runs.
+    [ -n "$runs" ] || runs=$(grep -o '^#[0-9]*' "$build/logs/$t.log" | tail -n 1 | tr -d '#' || true)
     crashes=$(ls "$build/artifacts/$t" 2>/dev/null | wc -l)
     echo "$t: ${runs:-?} runs, $crashes artifacts"
 done

@@ -22,9 +22,6 @@ std::uint8_t ExtKey = 0;
 
 namespace {
 
-// How long a pass of the key loop that found no key waits for one.
-constexpr unsigned kIdleSliceMs = 20;
-
 // A colour number of the script as the signed byte the engine takes: 128 and above keep
 // the colour as it was.
 int ScriptColour(std::uint8_t value) {
@@ -174,7 +171,7 @@ void MenuLoop() {
             Key = vantor::PollKey(ExtKey);
             bool idle = Key == 0 && ExtKey == 0;
             HandleMenuKey();
-            if (idle && Navigating) vantor::IdleWait(kIdleSliceMs);
+            if (idle && Navigating) vantor::WaitForInput();
         }
         if (!vantor::Online) vantor::EngineShutdown();
         if (ExemptExit) LeaveWithKey(Key);

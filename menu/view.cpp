@@ -12,8 +12,6 @@ namespace lumora {
 
 namespace {
 
-constexpr unsigned kIdleSliceMs = 20;
-
 bool StartsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
@@ -84,7 +82,7 @@ void StartView(std::string_view menuName) {
             Key = vantor::PollKey(ExtKey);
             const bool idle = Key == 0 && ExtKey == 0;
             HandleMenuKey();
-            if (idle && Navigating) vantor::IdleWait(kIdleSliceMs);
+            if (idle && Navigating) vantor::WaitForInput();
         }
         if (!vantor::Online || ExemptExit) vantor::EngineShutdown();
         if (!CurrentAllowed) {

@@ -172,6 +172,10 @@ void FileWrite(int handle, const void* buf, std::size_t n) {
         RuntimeError(kErrorWrite, errno ? std::strerror(errno) : "short write");
 }
 
+bool FileTryWrite(int handle, const void* buf, std::size_t n) {
+    return WriteAll(handle, buf, n);
+}
+
 void FileSeek(int handle, std::int64_t offset) {
     if (lseek(handle, static_cast<off_t>(offset), SEEK_SET) < 0)
         RuntimeError(kErrorRead, std::strerror(errno));

@@ -308,6 +308,9 @@ DecodedKey DecodeEscape(std::string_view in, bool utf8, bool final) {
         return m ? WithModifier(i + 1, *base, m) : Key(i + 1, base->ch, base->scan);
     }
     if (second == kEsc) {
+        // In a run of ESCs the first is the Escape key whatever follows; the run is not
+        // searched, which took time and stack in proportion to its length.
+        if (in.size() > 2 && in[2] == kEsc) return Key(1, 27, 0);
         // ESC in front of a key sequence is ALT with that key (rxvt's meta).
         const DecodedKey inner = DecodeEscape(in.substr(1), utf8, final);
         if (inner.consumed == 0) return kNeedMore;

@@ -77,6 +77,8 @@ std::size_t FileRead(int handle, void* buf, std::size_t n);
 // Writes all n bytes in one write where the system allows; a failed or short write is
 // run-time error 101.
 void FileWrite(int handle, const void* buf, std::size_t n);
+// The same without the run-time error: false when the bytes could not all be written.
+bool FileTryWrite(int handle, const void* buf, std::size_t n);
 void FileSeek(int handle, std::int64_t offset);
 std::int64_t FileSize(int handle);
 void FileClose(int handle);

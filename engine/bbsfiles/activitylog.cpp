@@ -46,9 +46,11 @@ int WriteLogLine(char prefix, std::string_view text) {
     if (handle < 0) return plat::FileExists(path) ? kDosAccessDenied : kDosFileNotFound;
     // One write for the whole line, so lines of nodes logging at once never interleave.
     const std::string line = LogLine(prefix, text) + "\r\n";
-    plat::FileWrite(handle, line.data(), line.size());
+    // A log line that finds no room (a full disk) is dropped rather than ending the
+    // program: the shut-down after it must still write the caller's drop file back.
+    const bool written = plat::FileTryWrite(handle, line.data(), line.size());
     plat::FileClose(handle);
-    return 0;
+    return written ? 0 : kDosWriteFault;
 }
 
 void WriteUserDoes(std::string_view text) {

@@ -22,5 +22,6 @@ void WriteUserDoes(std::string_view text);
 constexpr int kDosFileNotFound = 2;
 constexpr int kDosPathNotFound = 3;
 constexpr int kDosAccessDenied = 5;
+constexpr int kDosWriteFault = 29;
 
 }  // namespace vantor

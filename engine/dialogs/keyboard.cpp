@@ -2,6 +2,7 @@
 #include "engine/dialogs/keyboard.h"
 
 #include "engine/term/fossil.h"
+#include "engine/term/input.h"
 #include "platform/platform.h"
 
 namespace vantor {
@@ -12,9 +13,6 @@ constexpr std::uint8_t kInsertBit = 0x80;
 constexpr std::uint8_t kCapsLockBit = 0x40;
 constexpr std::uint8_t kNumLockBit = 0x20;
 constexpr std::uint8_t kScrollLockBit = 0x10;
-
-// A dialog waiting for a key sleeps this long per pass that finds none.
-constexpr unsigned kIdleSliceMs = 30;
 
 std::uint8_t Apply(std::uint8_t flags, std::uint8_t bit, std::uint8_t how) {
     if (how == 0) return static_cast<std::uint8_t>(flags & ~bit);

@@ -38,7 +38,6 @@ constexpr char kEscape = 27;
 constexpr std::uint8_t kScanAltC = 0x2E;
 constexpr std::uint8_t kScanAltR = 0x13;
 constexpr int kWrapColumn = 77;
-constexpr unsigned kIdleSliceMs = 20;
 
 constexpr std::uint16_t kPromptChatStart = 69;
 constexpr std::uint16_t kPromptChatEnd = 71;
@@ -297,7 +296,7 @@ void RunSplitScreen(ChatState& st) {
                 HandleSysopKey(scan);
             }
         }
-        if (!busy) plat::IdleWait(kIdleSliceMs);
+        if (!busy) WaitForInput();
     }
 
     SendRemote(kEndSplit);
@@ -358,7 +357,7 @@ void RunLineByLine(ChatState& st) {
                 HandleSysopKey(scan);
             }
         }
-        if (!busy) plat::IdleWait(kIdleSliceMs);
+        if (!busy) WaitForInput();
     }
 }
 
@@ -417,7 +416,7 @@ void WaitForIemsiAck() {
             busy = true;
             if (ch == kEscape) break;
         }
-        if (!busy) plat::IdleWait(kIdleSliceMs);
+        if (!busy) WaitForInput();
     }
     RestoreScreen(kSlotIemsi, false);
 }

@@ -102,4 +102,8 @@ std::uint8_t PollKey(std::uint8_t& extended) {
     return static_cast<std::uint8_t>(seq[0]);
 }
 
+void WaitForInput() {
+    plat::IdleWait(kIdleSliceMs);
+}
+
 }  // namespace vantor

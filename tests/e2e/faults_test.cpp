@@ -565,10 +565,10 @@ TEST(Faults, DropFileWrittenBackToAFullDisk) {
     EXPECT_NE(b.Log().find("Engine terminated."), std::string::npos);
 }
 
-// A log line that finds no room on a full disk is a failed write: the program stops with
-// run-time error 101 before the shut-down writes anything, so the drop file keeps its old
-// bytes and the log holds only whole lines.
-TEST(Faults, LogLineOnAFullDiskIsARuntimeError) {
+// A log line that finds no room on a full disk is dropped: the shut-down goes on and writes
+// the drop file back (in place, so it needs no new block), and the log holds only whole
+// lines.
+TEST(Faults, LogLineOnAFullDiskDoesNotCostTheDropFile) {
     SmallDisk disk;
     if (!disk.mounted) GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
     FaultBoard b("", disk.dir + "/");
@@ -583,9 +583,8 @@ TEST(Faults, LogLineOnAFullDiskIsARuntimeError) {
         << std::string(pad - 2, '-') << "\r\n";
     disk.Fill();
     run.door.CallerSend("!");
-    EXPECT_EQ(run.End(), 101);
-    EXPECT_TRUE(run.door.WaitForLocal("Runtime error 101", 100)) << run.door.LocalReceived();
-    EXPECT_EQ(b.ExitInfoNow(), b.exitInfoBefore);
+    EXPECT_EQ(run.End(), 0);
+    ExpectWholeDropFile(b);
     const std::string log = b.Log();
     EXPECT_EQ(log.size() % 4096, 0u);
     EXPECT_TRUE(log.ends_with("\r\n"));

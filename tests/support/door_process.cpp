@@ -164,7 +164,8 @@ void DoorProcess::CallerSend(std::string_view bytes) {
     if (callerFd_ < 0) return;
     std::size_t done = 0;
     while (done < bytes.size()) {
-        ssize_t n = write(callerFd_, bytes.data() + done, bytes.size() - done);
+        // A caller writing to a program that has ended must not end the test with SIGPIPE.
+        ssize_t n = send(callerFd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
         } else if (n < 0 && errno == EAGAIN) {
