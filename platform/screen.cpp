@@ -58,9 +58,11 @@ std::uint8_t* Cell(int col, int row) {
 
 // Blanks columns [fromCol, toCol] of an absolute row in the current attribute.
 void BlankCells(int row, int fromCol, int toCol) {
+    // The cells of a row lie side by side: one pointer walks them, as a clear screen of
+    // display art blanks thousands of them.
     const std::uint8_t attr = State().attr;
-    for (int col = fromCol; col <= toCol; ++col) {
-        std::uint8_t* cell = Cell(col, row);
+    std::uint8_t* cell = Cell(fromCol, row);
+    for (int col = fromCol; col <= toCol; ++col, cell += 2) {
         cell[0] = kBlank;
         cell[1] = attr;
     }
@@ -163,17 +165,23 @@ void ConsoleWrite(std::string_view text) {
     while (i < text.size()) {
         // Drawn characters short of the window's right edge go straight into their cells;
         // the controls and the character that wraps take the one-character path.
+        // The column is kept in a local: stores through the cell pointer could otherwise
+        // alias it and force a reload for every character.
         std::uint8_t* cell = Cell(s.window.left + s.x - 1, s.window.top + s.y - 1);
         const std::uint8_t attr = s.attr;
-        while (i < text.size() && s.x < width) {
+        int x = s.x;
+        const std::size_t end =
+            std::min(text.size(), i + static_cast<std::size_t>(std::max(0, width - x)));
+        while (i < end) {
             const auto c = static_cast<std::uint8_t>(text[i]);
             if (c == 7 || c == 8 || c == 10 || c == 13) break;
             cell[0] = c;
             cell[1] = attr;
             cell += 2;
-            ++s.x;
+            ++x;
             ++i;
         }
+        s.x = x;
         if (i < text.size()) ConsoleWriteChar(static_cast<std::uint8_t>(text[i++]));
     }
 }

@@ -3,8 +3,10 @@
 // mode (nothing at all in plain ASCII), so both screens show the same.
 #include "engine/display/ansi.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string_view>
 
 #include "engine/bbsfiles/exitinfo.h"
@@ -21,9 +23,17 @@ namespace {
 
 constexpr char kEsc = 27;
 
-// Characters that belong to a sequence before its final character.
+// Characters that belong to a sequence before its final character; a table, as every
+// character of every sequence of a display is tested.
+constexpr std::array<bool, 256> kParameterChars = [] {
+    std::array<bool, 256> t{};
+    for (int c = '0'; c <= '9'; ++c) t[c] = true;
+    for (char c : {':', ';', '?', '[', kEsc}) t[static_cast<std::uint8_t>(c)] = true;
+    return t;
+}();
+
 bool ParameterChar(char c) {
-    return (c >= '0' && c <= '9') || c == ':' || c == ';' || c == '?' || c == '[' || c == kEsc;
+    return kParameterChars[static_cast<std::uint8_t>(c)];
 }
 
 // A decimal number, leading blanks skipped; anything that is not a number in whole is 0.
@@ -43,7 +53,11 @@ int Number(std::string_view text) {
 // Takes the next parameter off the front of `params` (the parameters followed by the
 // final character): the piece before the first ";", or all but the final character.
 int NextParameter(std::string_view& params) {
-    const std::size_t semi = params.find(';');
+    // A plain loop: the pieces are a few characters long, shorter than a library search
+    // is worth calling for.
+    std::size_t semi = 0;
+    while (semi < params.size() && params[semi] != ';') ++semi;
+    if (semi == params.size()) semi = std::string_view::npos;
     std::string_view piece;
     if (semi == std::string_view::npos) {
         piece = params.substr(0, params.size() - 1);
@@ -133,8 +147,7 @@ bool RestoreCursor(std::string_view) {
     return true;
 }
 
-void ApplyRendition(int v) {
-    const std::uint8_t attr = plat::TextAttr();
+std::uint8_t ApplyRendition(std::uint8_t attr, int v) {
     int f = attr & 0x0F;
     int b = (attr >> 4) & 0x07;
     bool blink = (attr & 0x80) != 0;
@@ -151,15 +164,19 @@ void ApplyRendition(int v) {
     } else if (v >= 40 && v <= 47) {
         b = kPcToAnsiColour[v - 40];
     }
-    plat::SetTextAttr(static_cast<std::uint8_t>(b * 16 + f + (blink ? 0x80 : 0)));
+    return static_cast<std::uint8_t>(b * 16 + f + (blink ? 0x80 : 0));
 }
 
+// The parameters are applied in turn to a copy of the attribute, which the screen takes
+// once at the end: the same result as setting it after each one, with fewer calls.
 bool SelectRendition(std::string_view p) {
+    std::uint8_t attr = plat::TextAttr();
     if (p.size() <= 1) {
-        ApplyRendition(0);
-        return false;
+        attr = ApplyRendition(attr, 0);
+    } else {
+        while (!p.empty()) attr = ApplyRendition(attr, NextParameter(p));
     }
-    while (!p.empty()) ApplyRendition(NextParameter(p));
+    plat::SetTextAttr(attr);
     return false;
 }
 
@@ -197,12 +214,20 @@ constexpr AnsiFinal kFinals[] = {
     {'M', SelectRendition, TranslateColour},
 };
 
-const AnsiFinal* FindFinal(char c) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    for (const AnsiFinal& f : kFinals) {
-        if (f.final == c) return &f;
+// For each final character, either case, its entry in kFinals plus one; 0 for none.
+constexpr std::array<std::uint8_t, 256> kFinalIndex = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (std::size_t i = 0; i < std::size(kFinals); ++i) {
+        const auto upper = static_cast<std::uint8_t>(kFinals[i].final);
+        t[upper] = static_cast<std::uint8_t>(i + 1);
+        t[upper - 'A' + 'a'] = static_cast<std::uint8_t>(i + 1);
     }
-    return nullptr;
+    return t;
+}();
+
+const AnsiFinal* FindFinal(char c) {
+    const std::uint8_t index = kFinalIndex[static_cast<std::uint8_t>(c)];
+    return index == 0 ? nullptr : &kFinals[index - 1];
 }
 
 bool StartsSequence(std::string_view text) {
@@ -228,17 +253,18 @@ bool AnsiSequenceIncomplete(std::string_view text) {
     return text[1] == '[' && FinalPosition(text) == std::string_view::npos;
 }
 
-bool LocalAnsiSequence(std::string& text) {
-    if (!StartsSequence(text)) return false;
+std::size_t LocalAnsiSequenceAt(std::string_view text, bool more) {
+    if (more && text.size() < 2 && !text.empty() && text[0] == kEsc) return kAnsiSequenceCut;
+    if (!StartsSequence(text)) return 0;
     const std::size_t finalAt = FinalPosition(text);
     if (finalAt == std::string_view::npos) {
+        if (more) return kAnsiSequenceCut;
         // Cut short by the end of the text: nothing to carry out, and nothing is sent, so
         // the caller's terminal does not take the following text as its rest.
-        text.clear();
-        return true;
+        return text.size();
     }
     const std::size_t length = finalAt + 1;
-    const std::string_view sequence = std::string_view(text).substr(0, length);
+    const std::string_view sequence = text.substr(0, length);
     const AnsiFinal* final = FindFinal(text[finalAt]);
     const bool placeCursor = final != nullptr && final->apply(sequence.substr(2));
     if (CallerGraphicsMode() == GraphicsMode::Ansi) {
@@ -247,6 +273,12 @@ bool LocalAnsiSequence(std::string& text) {
     } else if (final != nullptr) {
         final->translate();
     }
+    return length;
+}
+
+bool LocalAnsiSequence(std::string& text) {
+    const std::size_t length = LocalAnsiSequenceAt(text, false);
+    if (length == 0) return false;
     text.erase(0, length);
     return true;
 }

@@ -2,8 +2,10 @@
 // the local screen and passes it on to a caller whose terminal speaks ANSI.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace vantor {
 
@@ -16,5 +18,13 @@ extern std::uint8_t SavedRow;
 // (erasing it), applies it to the local screen, sends it on to an ANSI caller and returns
 // true. Returns false and leaves `text` alone when the text does not begin with ESC "[".
 bool LocalAnsiSequence(std::string& text);
+
+// The same for a text the caller keeps: returns how many characters of the head it took
+// (all of them for a sequence cut short by the end), or 0 when it does not begin with
+// ESC "[". Lets the display pipeline step over sequences without erasing each one. With
+// `more` (the text goes on in a later piece), a sequence cut short is left alone and
+// kAnsiSequenceCut returned, as AnsiSequenceIncomplete would have judged it.
+inline constexpr std::size_t kAnsiSequenceCut = static_cast<std::size_t>(-1);
+std::size_t LocalAnsiSequenceAt(std::string_view text, bool more);
 
 }  // namespace vantor

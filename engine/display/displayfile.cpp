@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -31,11 +32,30 @@ constexpr std::uint8_t kCtrlZ = 0x1A;
 constexpr std::size_t kChunkLimit = 80;  // a chunk is passed on once it holds more
 constexpr std::size_t kReadBlock = 4096;
 constexpr std::size_t kPiece = 512;
+constexpr std::size_t kBatchLimit = 4096;  // remote bytes gathered before they go out
 
 // The four bytes that start a new chunk: ESC, Ctrl-V, Ctrl-K and Ctrl-F.
 bool Introducer(std::uint8_t c) {
     return c == 27 || c == 22 || c == 11 || c == 6;
 }
+
+// The bytes that end a run of the file joining the chunk: the introducers and Ctrl-Z. A
+// table, as the test is made for every byte of the file.
+const std::array<bool, 256>& ChunkEnds() {
+    static const std::array<bool, 256> table = [] {
+        std::array<bool, 256> t{};
+        for (int c = 0; c < 256; ++c) {
+            const auto b = static_cast<std::uint8_t>(c);
+            t[c] = Introducer(b) || b == kCtrlZ;
+        }
+        return t;
+    }();
+    return table;
+}
+
+// Bytes the reading of a display file stops at: the chunk ends and every byte a handler
+// may take, so that one test per byte serves both.
+const std::array<bool, 256>& ScanStops();
 
 // Bytes that one of the three handlers may take; every other byte is plain text.
 const std::array<bool, 256>& LeadBytes() {
@@ -50,6 +70,74 @@ const std::array<bool, 256>& LeadBytes() {
     return table;
 }
 
+// Lead bytes that only the ANSI emulation takes (ESC): the AVATAR emulation and the
+// control codes would decline them, so the pipeline hands them to the ANSI one directly.
+const std::array<bool, 256>& AnsiOnlyLeadBytes() {
+    static const std::array<bool, 256> table = [] {
+        std::array<bool, 256> t{};
+        for (int c = 0; c < 256; ++c) {
+            const auto b = static_cast<std::uint8_t>(c);
+            t[c] = AnsiLeadByte(b) && !AvatarLeadByte(b) && !ControlCodeLeadByte(b);
+        }
+        return t;
+    }();
+    return table;
+}
+
+const std::array<bool, 256>& ScanStops() {
+    static const std::array<bool, 256> table = [] {
+        std::array<bool, 256> t = LeadBytes();
+        const std::array<bool, 256>& ends = ChunkEnds();
+        for (int c = 0; c < 256; ++c) t[c] = t[c] || ends[c];
+        return t;
+    }();
+    return table;
+}
+
+// True when every byte the reading stops at is a control byte (below 32), so that eight
+// bytes at a time can be passed over while none of them is one.
+bool StopsAreControlBytes() {
+    static const bool below = [] {
+        for (int c = 32; c < 256; ++c) {
+            if (ScanStops()[c]) return false;
+        }
+        return true;
+    }();
+    return below;
+}
+
+// Whether any of the eight bytes at `p` is below 32.
+bool HasControlByte(const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return ((w - 0x2020202020202020ULL) & ~w & 0x8080808080808080ULL) != 0;
+}
+
+// The end of the run of the file from `from` that joins the chunk: the first introducer
+// or Ctrl-Z before `limit`, else `limit`. Sets `mixed` when the run holds a byte that a
+// handler other than the ANSI one may take. The display art has a sequence every few
+// bytes, so this test of every byte of the file is kept short.
+std::size_t ChunkRunEnd(const char* block, std::size_t from, std::size_t limit, bool& mixed) {
+    const std::array<bool, 256>& ends = ChunkEnds();
+    const std::array<bool, 256>& stops = ScanStops();
+    const bool skip = StopsAreControlBytes();
+    std::size_t end = from;
+    while (end < limit) {
+        if (skip) {
+            while (limit - end >= 8 && !HasControlByte(block + end)) end += 8;
+        }
+        const std::size_t upTo = std::min(limit, end + 8);
+        for (; end < upTo; ++end) {
+            const auto next = static_cast<std::uint8_t>(block[end]);
+            if (stops[next]) {
+                if (ends[next]) return end;
+                mixed = true;
+            }
+        }
+    }
+    return end;
+}
+
 bool HeadIncomplete(std::string_view text) {
     return AvatarSequenceIncomplete(text) || AnsiSequenceIncomplete(text) ||
            ControlCodeIncomplete(text);
@@ -59,25 +147,73 @@ bool HeadIncomplete(std::string_view text) {
 // a sequence at the head that is not yet whole stays in `text` for it.
 void RunPipeline(std::string& text, std::uint8_t& stop, bool more) {
     const std::array<bool, 256>& lead = LeadBytes();
-    while (!text.empty()) {
-        if (!lead[static_cast<std::uint8_t>(text[0])]) {
+    const std::array<bool, 256>& ansiOnly = AnsiOnlyLeadBytes();
+    // What lies before `at` has been shown. Plain runs and ANSI sequences are stepped over
+    // and erased from the text once, not one by one; the other handlers work on the
+    // string itself, so the shown part is erased before they are offered the head.
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const auto c = static_cast<std::uint8_t>(text[at]);
+        if (!lead[c]) {
             // A run of plain text goes to both screens at once.
-            std::size_t n = 1;
+            std::size_t n = at + 1;
             while (n < text.size() && !lead[static_cast<std::uint8_t>(text[n])]) ++n;
-            const std::string_view run = std::string_view(text).substr(0, n);
+            const std::string_view run = std::string_view(text).substr(at, n - at);
             plat::ConsoleWrite(run);
             SendRemote(run);
-            text.erase(0, n);
+            at = n;
             continue;
         }
+        if (ansiOnly[c]) {
+            const std::string_view head = std::string_view(text).substr(at);
+            std::size_t n = LocalAnsiSequenceAt(head, more);
+            if (n == kAnsiSequenceCut) break;  // the rest comes with the next chunk
+            if (n == 0) {
+                plat::ConsoleWriteChar(c);
+                SendRemote(head.substr(0, 1));
+                n = 1;
+            }
+            at += n;
+            continue;
+        }
+        if (at > 0) {
+            text.erase(0, at);
+            at = 0;
+        }
+        // A control code may wait for the caller, so what is gathered goes out first.
+        FlushRemoteBatch();
         if (more && HeadIncomplete(text)) return;
         if (LocalAvatarSequence(text)) continue;
         if (LocalAnsiSequence(text)) continue;
         if (ControlCodeSequence(text, stop)) continue;
         plat::ConsoleWriteChar(static_cast<std::uint8_t>(text[0]));
         SendRemote(std::string_view(text).substr(0, 1));
-        text.erase(0, 1);
+        at = 1;
     }
+    text.erase(0, at);
+}
+
+// The pipeline for a chunk known to hold no byte for the AVATAR emulation or the control
+// codes: an ANSI sequence at most at its head, plain text behind. The reading of the file
+// has found that already, so the text is not searched again. False, with nothing done,
+// when the sequence at the head is cut short and must wait for the next chunk.
+bool ShowPlainChunk(std::string_view text) {
+    std::size_t at = 0;
+    if (!text.empty() && AnsiOnlyLeadBytes()[static_cast<std::uint8_t>(text[0])]) {
+        at = LocalAnsiSequenceAt(text, true);
+        if (at == kAnsiSequenceCut) return false;
+        if (at == 0) {
+            plat::ConsoleWriteChar(static_cast<std::uint8_t>(text[0]));
+            SendRemote(text.substr(0, 1));
+            at = 1;
+        }
+    }
+    if (at < text.size()) {
+        const std::string_view run = text.substr(at);
+        plat::ConsoleWrite(run);
+        SendRemote(run);
+    }
+    return true;
 }
 
 bool StopKeyWaiting() {
@@ -116,8 +252,10 @@ std::string FindDisplayFile(std::string_view baseName) {
 }
 
 void DisplayChunk(std::string text, std::uint8_t& stop) {
+    const bool batch = BeginRemoteBatch();
     if (text.size() <= kPiece) {
         RunPipeline(text, stop, false);
+        EndRemoteBatch(batch);
         return;
     }
     // A long text goes through in pieces, so that taking sequences off the head of the
@@ -129,6 +267,7 @@ void DisplayChunk(std::string text, std::uint8_t& stop) {
         at += n;
         RunPipeline(piece, stop, at < text.size());
     }
+    EndRemoteBatch(batch);
 }
 
 void ShowDisplayFile(std::string_view baseName, std::uint8_t stop) {
@@ -138,7 +277,15 @@ void ShowDisplayFile(std::string_view baseName, std::uint8_t stop) {
     const int handle = plat::FileOpen(path, plat::OpenMode::Read);
     if (handle < 0) return;
 
+    // The caller's bytes of many chunks go out together; they are flushed before a stop key
+    // is looked for, so that the caller has seen all that was shown.
+    const bool batch = BeginRemoteBatch();
+    const std::array<bool, 256>& lead = LeadBytes();
+    const std::array<bool, 256>& ansiOnly = AnsiOnlyLeadBytes();
     std::string chunk;
+    // The chunk holds a byte that another handler than the ANSI one may take, or a
+    // sequence carried over from the chunk before; such a chunk takes the whole pipeline.
+    bool mixed = false;
     char block[kReadBlock];
     std::size_t have = 0;
     std::size_t at = 0;
@@ -152,28 +299,45 @@ void ShowDisplayFile(std::string_view baseName, std::uint8_t stop) {
         if (c == kCtrlZ) break;  // the end of a text file
         if (!Online) break;
         if (Introducer(c) || chunk.size() > kChunkLimit) {
-            RunPipeline(chunk, stop, true);
-            if (stop != 0 && StopKeyWaiting()) {
-                plat::FileClose(handle);
-                return;
+            if (!mixed && ShowPlainChunk(chunk)) {
+                chunk.clear();
+                if (stop != 0 || RemoteBatchSize() >= kBatchLimit) FlushRemoteBatch();
+                if (stop != 0 && StopKeyWaiting()) {
+                    EndRemoteBatch(batch);
+                    plat::FileClose(handle);
+                    return;
+                }
+            } else {
+                RunPipeline(chunk, stop, true);
+                mixed = !chunk.empty();
+                if (stop != 0 || RemoteBatchSize() >= kBatchLimit) FlushRemoteBatch();
+                if (stop != 0 && StopKeyWaiting()) {
+                    EndRemoteBatch(batch);
+                    plat::FileClose(handle);
+                    return;
+                }
             }
         }
         // The byte, and the bytes after it up to the next introducer, Ctrl-Z or the chunk's
         // limit, join the chunk in one piece.
-        std::size_t end = at + 1;
-        std::size_t room =
+        if (lead[c] && !ansiOnly[c]) mixed = true;
+        const std::size_t room =
             chunk.size() + 1 > kChunkLimit ? 0 : kChunkLimit + 1 - (chunk.size() + 1);
-        while (end < have && room > 0) {
-            const auto next = static_cast<std::uint8_t>(block[end]);
-            if (Introducer(next) || next == kCtrlZ) break;
-            ++end;
-            --room;
+        const std::size_t limit = std::min(have, at + 1 + room);
+        const std::size_t end = ChunkRunEnd(block, at + 1, limit, mixed);
+        // A whole chunk that the next byte, an introducer, is sure to end is shown straight
+        // from the read buffer when nothing in it needs the whole pipeline: the same as
+        // showing it at that boundary, without copying it first.
+        const bool whole = end < have && Introducer(static_cast<std::uint8_t>(block[end]));
+        if (!(whole && chunk.empty() && !mixed &&
+              ShowPlainChunk(std::string_view(block + at, end - at)))) {
+            chunk.append(block + at, end - at);
         }
-        chunk.append(block + at, end - at);
         at = end;
     }
     plat::FileClose(handle);
     RunPipeline(chunk, stop, false);
+    EndRemoteBatch(batch);
 }
 
 }  // namespace vantor

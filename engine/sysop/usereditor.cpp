@@ -35,12 +35,7 @@ constexpr std::uint8_t kEscape = 27;
 constexpr std::uint8_t kPasswordLength = 15;
 
 constexpr int kItemPassword = 4;
-constexpr int kItemSecurity = 5;
-constexpr int kItemSex = 15;
 constexpr int kItemTimeRemaining = 31;
-constexpr int kItemDateFormat = 35;
-constexpr int kItemFlags = 43;
-constexpr int kItemProtocol = 56;
 
 // How an item shows its value and how the sysop edits it.
 enum class Kind {

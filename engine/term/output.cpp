@@ -2,6 +2,7 @@
 #include "engine/term/output.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "engine/bbsfiles/exitinfo.h"
@@ -46,13 +47,64 @@ constexpr LayoutWindow kLayoutWindows[] = {
 
 }  // namespace
 
-void SendRemote(std::string_view text) {
-    if (!Online) EngineShutdown();
-    if (!RemoteActive) return;
-    // The bytes go out in order while carrier is present; a dropped carrier ends the
-    // sending and the watchdog notices the loss.
+namespace {
+
+bool g_batching = false;
+// The open batch: a fixed buffer, as appending to it is done for every piece of a display.
+constexpr std::size_t kBatchCapacity = 8192;
+char g_batch[kBatchCapacity];
+std::size_t g_batchSize = 0;
+
+// The bytes go out in order while carrier is present; a dropped carrier ends the sending
+// and the watchdog notices the loss.
+void Transmit(std::string_view text) {
     plat::FossilTransmitBlock(FossilPort, reinterpret_cast<const std::uint8_t*>(text.data()),
                               text.size());
+}
+
+}  // namespace
+
+void SendRemote(std::string_view text) {
+    if (!Online) {
+        // What was gathered before the call ended was sent while it was alive; the shut-down
+        // itself sends unbatched.
+        FlushRemoteBatch();
+        g_batching = false;
+        EngineShutdown();
+    }
+    if (!RemoteActive) return;
+    if (g_batching) {
+        if (text.size() > kBatchCapacity - g_batchSize) FlushRemoteBatch();
+        if (text.size() <= kBatchCapacity) {
+            if (!text.empty()) std::memcpy(g_batch + g_batchSize, text.data(), text.size());
+            g_batchSize += text.size();
+            return;
+        }
+    }
+    Transmit(text);
+}
+
+bool BeginRemoteBatch() {
+    if (g_batching) return false;
+    g_batching = true;
+    return true;
+}
+
+void FlushRemoteBatch() {
+    if (g_batchSize == 0) return;
+    const std::size_t n = g_batchSize;
+    g_batchSize = 0;
+    Transmit(std::string_view(g_batch, n));
+}
+
+void EndRemoteBatch(bool begun) {
+    if (!begun) return;
+    FlushRemoteBatch();
+    g_batching = false;
+}
+
+std::size_t RemoteBatchSize() {
+    return g_batchSize;
 }
 
 void OutputText(std::string_view text) {

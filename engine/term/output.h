@@ -5,6 +5,7 @@
 // the engine's shut-down.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,6 +18,17 @@ inline constexpr std::uint8_t kPcToAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 // Sends the bytes unchanged to the caller only. Ends the session when Online is false;
 // stops silently when the carrier drops.
 void SendRemote(std::string_view text);
+
+// While a batch is open, SendRemote keeps the bytes it would send (after its Online and
+// RemoteActive tests) and hands them to the line in one block at the next flush, sparing a
+// driver call per piece of a display. The bytes and their order are the same; only when
+// they leave changes, so a batch is flushed before anything that waits or reads. A second
+// Begin inside an open batch returns false and its End does nothing.
+bool BeginRemoteBatch();
+void FlushRemoteBatch();
+void EndRemoteBatch(bool begun);
+// How many bytes the open batch holds; a caller flushes it once it has grown large.
+std::size_t RemoteBatchSize();
 // Shows the text on both sides, interpreting AVATAR and ANSI sequences and RemoteAccess
 // control codes.
 void OutputText(std::string_view text);

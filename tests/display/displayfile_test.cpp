@@ -193,6 +193,57 @@ TEST_F(DisplayFiles, SequencesCutByAChunkBoundaryStayWhole) {
     EXPECT_NE(Caller().find(longSgr + "green"), std::string::npos);
 }
 
+// The file is read in chunks and most of them skip parts of the pipeline; the result must
+// be what the whole pipeline makes of the same text in one piece: the same bytes to the
+// caller, the same screen, colour and cursor. The text mixes what takes each path: plain
+// runs longer than a chunk, ANSI sequences, an ESC without "[", a sequence cut by the ESC
+// of the next, AVATAR codes, a repeat code and a control code.
+TEST_F(DisplayFiles, ChunkedDisplayShowsWhatThePipelineShowsInOnePiece) {
+    SetExitString(exitinfo::UserName, "JOHN SMITH");
+    std::string text;
+    for (int i = 0; i < 40; ++i) {
+        text += "\x1b[" + std::to_string(30 + i % 8) + ";" + std::to_string(40 + i % 5) + "m";
+        text += std::string(static_cast<std::size_t>(3 + (i * 37) % 120), 'a' + i % 26);
+        if (i % 7 == 0) text += "\x1b[3C\x1bx\x1b[1;3\x1b[0;1m";
+        if (i % 9 == 0)
+            text +=
+                "\x16\x01\x1e\x19-\x05\x06"
+                "A";
+        if (i % 11 == 0) text += "\x1b[s\x1b[5;5H*\x1b[u\x1b[K";
+        text += "\r\n";
+    }
+    for (GraphicsMode mode : {GraphicsMode::Ansi, GraphicsMode::Avatar, GraphicsMode::Ascii}) {
+        SetMode(mode);
+        WriteFile("prog/MIX.ASC", text);
+
+        plat::SetTextAttr(0x07);
+        plat::ClrScr();
+        fake_.ClearCallerReceived();
+        SavedColumn = SavedRow = 0;
+        std::uint8_t stop = 0;
+        DisplayChunk(text, stop);
+        const std::string wantCaller = Caller();
+        const std::string wantScreen(reinterpret_cast<const char*>(plat::VideoMemory()),
+                                     plat::kVideoBytes);
+        const int wantX = plat::WhereX(), wantY = plat::WhereY();
+        const std::uint8_t wantAttr = plat::TextAttr();
+
+        plat::SetTextAttr(0x07);
+        plat::ClrScr();
+        fake_.ClearCallerReceived();
+        SavedColumn = SavedRow = 0;
+        ShowDisplayFile("MIX", 0);
+        EXPECT_EQ(Caller(), wantCaller) << static_cast<int>(mode);
+        EXPECT_EQ(
+            std::string(reinterpret_cast<const char*>(plat::VideoMemory()), plat::kVideoBytes),
+            wantScreen)
+            << static_cast<int>(mode);
+        EXPECT_EQ(plat::WhereX(), wantX);
+        EXPECT_EQ(plat::WhereY(), wantY);
+        EXPECT_EQ(plat::TextAttr(), wantAttr);
+    }
+}
+
 // What a code page 437 terminal shows, for a UTF-8 emulator: the bytes above 127 as the
 // UTF-8 of their glyphs, everything else as it stands.
 std::string HighBytesAsUtf8(const std::string& bytes) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -215,6 +217,36 @@ TEST_F(OutputTest, SendRemoteStopsWhenTheCarrierDrops) {
     EXPECT_EQ(watch.transmits, 3) << "no byte is handed to the line after the loss";
 }
 
+TEST_F(OutputTest, BatchHoldsTheBytesUntilItIsFlushed) {
+    const bool begun = BeginRemoteBatch();
+    ASSERT_TRUE(begun);
+    EXPECT_FALSE(BeginRemoteBatch()) << "a batch inside a batch is the same batch";
+    SendRemote("ab");
+    SendRemote("cd");
+    EndRemoteBatch(false);
+    EXPECT_EQ(Caller(), "") << "only the End of the Begin that opened it flushes";
+    EXPECT_EQ(RemoteBatchSize(), 4u);
+    FlushRemoteBatch();
+    EXPECT_EQ(Caller(), "abcd");
+    SendRemote(std::string(10000, 'x'));  // more than the batch holds goes out in order
+    EndRemoteBatch(begun);
+    EXPECT_EQ(Caller(), "abcd" + std::string(10000, 'x'));
+    SendRemote("e");
+    EXPECT_EQ(Caller().back(), 'e') << "after the batch, bytes go out at once";
+
+    // The carrier is still tested for every byte of a batch.
+    fake_.ClearCallerReceived();
+    WatchingBackend watch(fake_);
+    watch.onTransmit = [&](std::uint8_t) {
+        if (watch.transmits == 3) fake_.SetCarrier(false);
+    };
+    const bool again = BeginRemoteBatch();
+    SendRemote("ab");
+    SendRemote("cdef");
+    EndRemoteBatch(again);
+    EXPECT_EQ(Caller(), "abc");
+}
+
 TEST_F(OutputTest, LocalCallSendsNothing) {
     RemoteActive = false;
     for (GraphicsMode mode : kModes) {
@@ -249,6 +281,30 @@ TEST_F(OutputTest, EmptyOutputDoesNothingEvenOffLine) {
     OutputText("");
     EXPECT_EQ(Caller(), "");
     Online = true;
+}
+
+// Bytes gathered in a batch while the call was alive still reach the line when a later
+// send finds the call ended; the line shows them on stderr here, the child's only voice.
+TEST(OutputDeathTest, CallEndingInABatchSendsWhatCameBefore) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vantor_term_batch";
+    std::filesystem::create_directories(dir);
+    EXPECT_EXIT(
+        {
+            FakePlatform fake;
+            std::filesystem::current_path(dir);
+            TimerFrozen = true;
+            RemoteActive = true;
+            Online = true;
+            WatchingBackend watch(fake);
+            watch.onTransmit = [](std::uint8_t b) { std::fputc(b, stderr); };
+            BeginRemoteBatch();
+            SendRemote("before");
+            Online = false;
+            SendRemote("after");
+            std::_Exit(1);
+        },
+        ::testing::ExitedWithCode(0), "before");
+    std::filesystem::remove_all(dir);
 }
 
 // Output after the call has ended goes into the shut-down, whatever the mode and even on a
