@@ -31,42 +31,20 @@ const char* kUp = "\x1b[A";
 const char* kEnd = "\x1b[F";
 const char* kDel = "\x1b[3~";
 
-struct ChatBoard {
+struct ChatBoard : vantor_test::DoorBoard {
     explicit ChatBoard(const std::string& extra = "")
-        : board(
+        : DoorBoard(
               "[Board]\nSystemDir = system\nNodeDir = node1\n[DOOR.SYS]\nComPort = COM1:\n"
               "NodeNumber = 1\n[EXITINFO.BBS]\nBaudRate = 2400\nSecurity = 100\n"
               "UserName = \"Test Caller\"\nLocation = \"Hometown\"\nTimeRemaining = 30\n"
               "Credit = 1000\nWantsChat = 1\n" +
-              extra) {
-        program = board.root + "program/";
-        std::filesystem::create_directories(program);
-        std::filesystem::create_symlink(VANTOR_BINARY_DIR "/lumora", program + "lumora");
-        WriteFileText(program + "MAIN.LUM", kScript);
-        WriteFileText(program + "MENU.ANS", kScreen);
-        WriteFileText(program + "STARTCHT.ASC", "Here comes the sysop.");
-        WriteFileText(board.nodeDir + "RA.LOG", "");
-    }
+                  extra,
+              {{"MAIN.LUM", kScript},
+               {"MENU.ANS", kScreen},
+               {"STARTCHT.ASC", "Here comes the sysop."}}) {}
 
-    DoorOptions Options() const {
-        DoorOptions o;
-        o.program = program + "lumora";
-        o.args = {"MAIN", board.nodeDir};
-        o.env["RA"] = board.systemDir;
-        o.env["VANTOR_CLOCK"] = "1996-12-21T15:07:00";
-        o.env["VANTOR_KEYBUF"] = board.root + "keys.out";
-        o.env["VANTOR_CONSOLE"] = "tty";
-        o.env["TERM"] = "xterm";
-        o.localConsole = true;
-        return o;
-    }
-
-    std::string ExitInfo() const { return ReadFileText(board.nodeDir + "EXITINFO.BBS"); }
-    std::string Log() const { return ReadFileText(board.nodeDir + "RA.LOG"); }
+    DoorOptions Options() const { return DoorBoard::Options(true); }
     std::string ChatLog() const { return ReadFileText(board.nodeDir + "CHAT.LOG"); }
-
-    TempBoard board;
-    std::string program;
 };
 
 std::uint32_t Long(const std::string& rec, std::size_t at) {

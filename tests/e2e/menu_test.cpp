@@ -35,43 +35,19 @@ const char* kScript =
 
 const char* kScreen = "\x1b[2J\x1b[3;5HAlpha\x1b[4;5HBravo\x1b[3;40HSecret\x1b[10;1HChoose:";
 
-struct MenuBoard {
+struct MenuBoard : vantor_test::DoorBoard {
     explicit MenuBoard(const std::string& exitInfo, const std::string& extra = "")
-        : board(
+        : DoorBoard(
               "[Board]\nSystemDir = system\nNodeDir = node1\n[DOOR.SYS]\nComPort = COM1:\n"
               "NodeNumber = 1\n[EXITINFO.BBS]\nBaudRate = 2400\nSecurity = 100\n"
               "UserName = \"Test Caller\"\nTimeRemaining = 30\n" +
-              exitInfo + "\n" + extra) {
-        program = board.root + "program/";
-        std::filesystem::create_directories(program);
-        std::filesystem::create_symlink(VANTOR_BINARY_DIR "/lumora", program + "lumora");
-        WriteFileText(program + "MAIN.LUM", kScript);
-        WriteFileText(program + "MENU.ANS", kScreen);
-        WriteFileText(board.nodeDir + "RA.LOG", "");
-        keyFile = board.root + "keys.out";
-    }
+                  exitInfo + "\n" + extra,
+              {{"MAIN.LUM", kScript}, {"MENU.ANS", kScreen}}) {}
 
     DoorOptions Options(const std::string& clock = "1996-12-21T15:07:00") const {
-        DoorOptions o;
-        o.program = program + "lumora";
-        o.args = {"MAIN", board.nodeDir};
-        o.env["RA"] = board.systemDir;
-        o.env["VANTOR_CLOCK"] = clock;
-        o.env["VANTOR_KEYBUF"] = keyFile;
-        return o;
+        return DoorBoard::Options(false, clock);
     }
-
-    TempBoard board;
-    std::string program;
-    std::string keyFile;
 };
-
-// The caller's screen as a terminal shows it.
-std::string CallerRow(DoorProcess& door, int row) {
-    VtermScreen vt;
-    vt.Feed(door.CallerReceived());
-    return vt.RowText(row);
-}
 
 std::uint8_t CallerAttr(DoorProcess& door, int col, int row) {
     VtermScreen vt;

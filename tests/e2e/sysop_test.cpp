@@ -28,33 +28,16 @@ const char* kScreen = "\x1b[2J\x1b[3;5HAlpha\x1b[10;1HChoose:";
 constexpr std::size_t kSecurityOffset = 691;
 constexpr std::size_t kTimeRemainingOffset = 1293;
 
-struct SysopBoard {
+struct SysopBoard : vantor_test::DoorBoard {
     explicit SysopBoard(const std::string& extra = "")
-        : board(
+        : DoorBoard(
               "[Board]\nSystemDir = system\nNodeDir = node1\n[DOOR.SYS]\nComPort = COM1:\n"
               "NodeNumber = 1\n[EXITINFO.BBS]\nSecurity = 100\nUserName = \"Test Caller\"\n"
               "TimeRemaining = 30\nAttributes1 = 0x08\n" +
-              extra) {
-        program = board.root + "program/";
-        std::filesystem::create_directories(program);
-        std::filesystem::create_symlink(VANTOR_BINARY_DIR "/lumora", program + "lumora");
-        WriteFileText(program + "MAIN.LUM", kScript);
-        WriteFileText(program + "MENU.ANS", kScreen);
-        WriteFileText(board.nodeDir + "RA.LOG", "");
-    }
+                  extra,
+              {{"MAIN.LUM", kScript}, {"MENU.ANS", kScreen}}) {}
 
-    DoorOptions Options() const {
-        DoorOptions o;
-        o.program = program + "lumora";
-        o.args = {"MAIN", board.nodeDir};
-        o.env["RA"] = board.systemDir;
-        o.env["VANTOR_CLOCK"] = "1996-12-21T15:07:00";
-        o.env["VANTOR_KEYBUF"] = board.root + "keys.out";
-        o.env["VANTOR_CONSOLE"] = "tty";
-        o.env["TERM"] = "xterm";
-        o.localConsole = true;
-        return o;
-    }
+    DoorOptions Options() const { return DoorBoard::Options(true); }
 
     unsigned Word(std::size_t offset) const {
         const std::string e = ReadFileText(board.nodeDir + "EXITINFO.BBS");
@@ -62,10 +45,6 @@ struct SysopBoard {
         return static_cast<unsigned char>(e[offset]) |
                (static_cast<unsigned char>(e[offset + 1]) << 8);
     }
-    std::string Log() const { return ReadFileText(board.nodeDir + "RA.LOG"); }
-
-    TempBoard board;
-    std::string program;
 };
 
 // Waits until the menu is drawn with its bar on Alpha, which comes after the program has

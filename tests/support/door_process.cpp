@@ -273,6 +273,41 @@ TempBoard::~TempBoard() {
     }
 }
 
+DoorBoard::DoorBoard(const std::string& description,
+                     const std::vector<std::pair<std::string, std::string>>& programFiles)
+    : board(description) {
+    program = board.root + "program/";
+    keyFile = board.root + "keys.out";
+    if (!board.ok) return;
+    std::filesystem::create_directories(program);
+    std::filesystem::create_symlink(VANTOR_BINARY_DIR "/lumora", program + "lumora");
+    for (const auto& [name, text] : programFiles) WriteFileText(program + name, text);
+    WriteFileText(board.nodeDir + "RA.LOG", "");
+}
+
+DoorOptions DoorBoard::Options(bool sysopConsole, const std::string& clock) const {
+    DoorOptions o;
+    o.program = program + "lumora";
+    o.args = {"MAIN", board.nodeDir};
+    o.env["RA"] = board.systemDir;
+    o.env["VANTOR_CLOCK"] = clock;
+    o.env["VANTOR_KEYBUF"] = keyFile;
+    if (sysopConsole) {
+        o.env["VANTOR_CONSOLE"] = "tty";
+        o.env["TERM"] = "xterm";
+        o.localConsole = true;
+    }
+    return o;
+}
+
+std::string DoorBoard::Log() const {
+    return ReadFileText(board.nodeDir + "RA.LOG");
+}
+
+std::string DoorBoard::ExitInfo() const {
+    return ReadFileText(board.nodeDir + "EXITINFO.BBS");
+}
+
 std::string ReadFileText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;

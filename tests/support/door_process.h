@@ -98,6 +98,23 @@ struct TempBoard {
     std::string nodeDir;    // ends in "/"
 };
 
+// A board with a program directory beside it, as a board that runs Lumora has one: a link
+// to the program and the menu script and screens given, and an empty RA.LOG in the node
+// directory so that the program logs.
+struct DoorBoard {
+    DoorBoard(const std::string& description,
+              const std::vector<std::pair<std::string, std::string>>& programFiles);
+    // The door on menu MAIN of the board's node: RA set, the clock at `clock`, the keyboard
+    // buffer in keyFile, and with `sysopConsole` the sysop's console on a pty.
+    DoorOptions Options(bool sysopConsole, const std::string& clock = "1996-12-21T15:07:00") const;
+    std::string Log() const;
+    std::string ExitInfo() const;
+
+    TempBoard board;
+    std::string program;  // the program directory, ending in "/"
+    std::string keyFile;
+};
+
 // The bytes of a file, or empty when it cannot be read.
 std::string ReadFileText(const std::string& path);
 void WriteFileText(const std::string& path, std::string_view text);
