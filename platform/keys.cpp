@@ -89,111 +89,21 @@ constexpr SequenceKey kSequences[] = {
     {"\x1b[13;5u", 10, 0},
 };
 
-// BIOS ALT scan codes of the printable keys, indexed by character - 0x20.
-constexpr std::uint8_t kAltScan[0x60] = {
-    //  sp  !  "   #  $  %  &  '   (  )  *  +  ,   -    .   /
-    0,
-    0,
-    0,
-    0,
-    0,
-    0,
-    0,
-    40,
-    0,
-    0,
-    0,
-    0,
-    51,
-    130,
-    52,
-    53,
-    //  0    1    2    3    4    5    6    7    8    9   :  ;   <  =    >  ?
-    129,
-    120,
-    121,
-    122,
-    123,
-    124,
-    125,
-    126,
-    127,
-    128,
-    0,
-    39,
-    0,
-    131,
-    0,
-    0,
-    //  @  A   B   C   D   E   F   G   H   I   J   K   L   M   N   O
-    0,
-    30,
-    48,
-    46,
-    32,
-    18,
-    33,
-    34,
-    35,
-    23,
-    36,
-    37,
-    38,
-    50,
-    49,
-    24,
-    //  P   Q   R   S   T   U   V   W   X   Y   Z   [   \   ]   ^  _
-    25,
-    16,
-    19,
-    31,
-    20,
-    22,
-    47,
-    17,
-    45,
-    21,
-    44,
-    26,
-    43,
-    27,
-    0,
-    0,
-    //  `  a   b   c   d   e   f   g   h   i   j   k   l   m   n   o
-    41,
-    30,
-    48,
-    46,
-    32,
-    18,
-    33,
-    34,
-    35,
-    23,
-    36,
-    37,
-    38,
-    50,
-    49,
-    24,
-    //  p   q   r   s   t   u   v   w   x   y   z   {  |  }  ~  DEL
-    25,
-    16,
-    19,
-    31,
-    20,
-    22,
-    47,
-    17,
-    45,
-    21,
-    44,
-    0,
-    0,
-    0,
-    0,
-    0,
+// BIOS ALT scan codes of the printable keys up to "_", indexed by character - 0x20; a
+// lower-case letter gives the code of its capital, and "`" has a code of its own.
+// clang-format off
+constexpr std::uint8_t kAltScan[0x40] = {
+    // sp ! " # $ % & ' ( ) * + , - . /
+    0, 0, 0, 0, 0, 0, 0, 40, 0, 0, 0, 0, 51, 130, 52, 53,
+    // 0 1 2 3 4 5 6 7 8 9 : ; < = > ?
+    129, 120, 121, 122, 123, 124, 125, 126, 127, 128, 0, 39, 0, 131, 0, 0,
+    // @ A B C D E F G H I J K L M N O
+    0, 30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50, 49, 24,
+    // P Q R S T U V W X Y Z [ \ ] ^ _
+    25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44, 26, 43, 27, 0, 0,
 };
+// clang-format on
+constexpr std::uint8_t kAltBackquote = 41;
 
 DecodedKey Key(std::size_t consumed, std::uint8_t ch, std::uint8_t scanCode) {
     return DecodedKey{consumed, true, ch, scanCode};
@@ -332,7 +242,9 @@ DecodedKey DecodeEscape(std::string_view in, bool utf8, bool final) {
 }  // namespace
 
 std::uint8_t AltScanCode(std::uint8_t ch) {
-    if (ch < 0x20 || ch >= 0x80) return 0;
+    if (ch == '`') return kAltBackquote;
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<std::uint8_t>(ch - 'a' + 'A');
+    if (ch < 0x20 || ch >= 0x60) return 0;
     return kAltScan[ch - 0x20];
 }
 
