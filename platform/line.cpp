@@ -495,6 +495,20 @@ bool Carrier(std::uint16_t port) {
     return !l->lost;
 }
 
+namespace {
+
+// Puts bytes the door sends, already in the caller's character set, into the output
+// buffer: through telnet's escaping on a telnet line, as they are otherwise.
+void Put(Line& l, const char* bytes, std::size_t n) {
+    if (l.telnet) {
+        telnet::Send(l.telnet, reinterpret_cast<const std::uint8_t*>(bytes), n);
+    } else {
+        l.output.append(bytes, n);
+    }
+}
+
+}  // namespace
+
 void Transmit(std::uint16_t port, std::uint8_t byte) {
     Line* l = port == kLocalPort ? nullptr : Find(port);
     if (!l) return;
@@ -511,33 +525,26 @@ void Transmit(std::uint16_t port, std::uint8_t byte) {
     } else {
         encoded.push_back(static_cast<char>(byte));
     }
-    if (l->telnet) {
-        telnet::Send(l->telnet, reinterpret_cast<const std::uint8_t*>(encoded.data()),
-                     encoded.size());
-    } else {
-        l->output += encoded;
-    }
+    Put(*l, encoded.data(), encoded.size());
     if (l->output.size() >= kFlushThreshold) FlushLine(*l);
 }
 
 void TransmitBlock(std::uint16_t port, const std::uint8_t* data, std::size_t n) {
     Line* l = port == kLocalPort ? nullptr : Find(port);
     if (!l) return;
-    if (l->utf8 || l->telnet) {
-        for (std::size_t i = 0; i < n; ++i) Transmit(port, data[i]);
-        return;
+    if (g_hangup) Lose(*l);
+    if (l->lost) return;
+    // The block is encoded and buffered whole; one that fills the buffer goes out in one
+    // write, however long, as a display's output comes in large blocks.
+    if (l->utf8) {
+        std::string encoded;
+        encoded.reserve(n + n / 2);
+        for (std::size_t i = 0; i < n; ++i) utf8line::Encode(l->encoder, data[i], encoded);
+        Put(*l, encoded.data(), encoded.size());
+    } else {
+        Put(*l, reinterpret_cast<const char*>(data), n);
     }
-    // A plain line takes the bytes as they are, flushing at each threshold.
-    std::size_t at = 0;
-    while (at < n) {
-        if (g_hangup) Lose(*l);
-        if (l->lost) return;
-        const std::size_t room = kFlushThreshold - std::min(kFlushThreshold, l->output.size());
-        const std::size_t take = std::min(n - at, std::max<std::size_t>(room, 1));
-        l->output.append(reinterpret_cast<const char*>(data + at), take);
-        at += take;
-        if (l->output.size() >= kFlushThreshold) FlushLine(*l);
-    }
+    if (l->output.size() >= kFlushThreshold) FlushLine(*l);
 }
 
 std::uint16_t Peek(std::uint16_t port) {

@@ -10,6 +10,7 @@
 //    the cursor is relative to the window, as the DOS console had it.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -154,6 +155,11 @@ void SetTextAttr(std::uint8_t attr);
 // carriage return, wrap at the right edge; every other byte is drawn as its glyph.
 void ConsoleWriteChar(std::uint8_t c);
 void ConsoleWrite(std::string_view text);
+// The same up to the first control byte (below 32) marked in `stops`, which is left
+// unwritten; returns how many bytes were written. Marks on other bytes are not looked at.
+// Lets a caller that looks for control bytes of its own write and search a text in one
+// pass.
+std::size_t ConsoleWriteUntil(std::string_view text, const std::array<bool, 256>& stops);
 void ClrScr();  // clears the window in the current attribute, cursor to its top left
 void ClrEol();  // clears from the cursor to the window's right edge
 // Cursor shape as the video BIOS took it: start and end scan lines (0,8 block; 4,5 thin).

@@ -4,9 +4,12 @@
 // renderer mirrors the video memory onto the sysop's terminal.
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 
 #include "platform/backend.h"
+#include "platform/bytescan.h"
 #include "platform/platform.h"
 
 namespace plat {
@@ -19,6 +22,8 @@ constexpr unsigned kBellMs = 100;
 
 constexpr std::uint8_t kBlank = ' ';
 constexpr std::uint8_t kDefaultAttr = 0x07;
+// The first byte that is neither a console control nor another control byte.
+constexpr std::uint8_t kFirstPrintable = 32;
 
 struct ScreenState {
     std::uint8_t video[kVideoBytes];
@@ -28,7 +33,7 @@ struct ScreenState {
     std::uint8_t attr = kDefaultAttr;
     std::uint8_t shiftFlags = 0;
 
-    ScreenState() {
+    constexpr ScreenState() : video() {
         for (int i = 0; i < kVideoBytes; i += 2) {
             video[i] = kBlank;
             video[i + 1] = kDefaultAttr;
@@ -36,9 +41,12 @@ struct ScreenState {
     }
 };
 
+// Built when the program is compiled, so that no call into the screen has to ask whether
+// it exists yet.
+constinit ScreenState g_state;
+
 ScreenState& State() {
-    static ScreenState state;
-    return state;
+    return g_state;
 }
 
 int WindowWidth() {
@@ -58,13 +66,20 @@ std::uint8_t* Cell(int col, int row) {
 
 // Blanks columns [fromCol, toCol] of an absolute row in the current attribute.
 void BlankCells(int row, int fromCol, int toCol) {
-    // The cells of a row lie side by side: one pointer walks them, as a clear screen of
-    // display art blanks thousands of them.
+    // The cells of a row lie side by side and are blanked eight at a time, as a clear
+    // screen of display art blanks thousands of them.
     const std::uint8_t attr = State().attr;
+    const Bytes16 blanks = {kBlank, attr, kBlank, attr, kBlank, attr, kBlank, attr,
+                            kBlank, attr, kBlank, attr, kBlank, attr, kBlank, attr};
     std::uint8_t* cell = Cell(fromCol, row);
-    for (int col = fromCol; col <= toCol; ++col, cell += 2) {
-        cell[0] = kBlank;
-        cell[1] = attr;
+    const std::size_t bytes = static_cast<std::size_t>(toCol - fromCol + 1) * 2;
+    std::size_t i = 0;
+    for (; bytes - i >= sizeof blanks; i += sizeof blanks) {
+        std::memcpy(cell + i, &blanks, sizeof blanks);
+    }
+    for (; i < bytes; i += 2) {
+        cell[i] = kBlank;
+        cell[i + 1] = attr;
     }
 }
 
@@ -158,32 +173,77 @@ void ConsoleWriteChar(std::uint8_t c) {
     }
 }
 
-void ConsoleWrite(std::string_view text) {
+namespace {
+
+// Writes the drawn characters at the head of `text` (bytes from kFirstPrintable up), at
+// most `limit` of them, into the cells from `cell` on in attribute `attr`, sixteen at a
+// time while they and their cells lie in reach; returns how many it wrote. Each step
+// writes the cells it owns and puts back the others it touched, so that the length of a
+// run decides nothing but a mask: the processor need not guess where a run ends.
+std::size_t DrawRun(std::uint8_t* cell, const char* text, std::size_t length, std::size_t limit,
+                    std::uint8_t attr) {
+    const std::uint8_t* videoEnd = State().video + kVideoBytes;
+    static constexpr Bytes16 kLowCell = {0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7};
+    static constexpr Bytes16 kHighCell = {8,  8,  9,  9,  10, 10, 11, 11,
+                                          12, 12, 13, 13, 14, 14, 15, 15};
+    const Bytes16 attrs = Bytes16{} + attr;
+    std::size_t done = 0;
+    while (length - done >= kScanWidth && cell + 2 * kScanWidth <= videoEnd) {
+        const Bytes16 chars = Load16(text + done);
+        const std::size_t run = FirstSetLane(BelowLanes(chars, kFirstPrintable));
+        const std::size_t take = std::min(run, limit - done);
+        const Bytes16 low = __builtin_shufflevector(chars, attrs, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20,
+                                                    5, 21, 6, 22, 7, 23);
+        const Bytes16 high = __builtin_shufflevector(chars, attrs, 8, 24, 9, 25, 10, 26, 11, 27, 12,
+                                                     28, 13, 29, 14, 30, 15, 31);
+        const auto count = static_cast<std::uint8_t>(take);
+        const Bytes16 lowMask = std::bit_cast<Bytes16>(kLowCell < count);
+        const Bytes16 highMask = std::bit_cast<Bytes16>(kHighCell < count);
+        const Bytes16 newLow = (low & lowMask) | (Load16(cell) & ~lowMask);
+        const Bytes16 newHigh = (high & highMask) | (Load16(cell + kScanWidth) & ~highMask);
+        std::memcpy(cell, &newLow, sizeof newLow);
+        std::memcpy(cell + kScanWidth, &newHigh, sizeof newHigh);
+        cell += 2 * take;
+        done += take;
+        if (take < kScanWidth) return done;
+    }
+    while (done < limit && done < length &&
+           static_cast<std::uint8_t>(text[done]) >= kFirstPrintable) {
+        cell[0] = static_cast<std::uint8_t>(text[done]);
+        cell[1] = attr;
+        cell += 2;
+        ++done;
+    }
+    return done;
+}
+
+}  // namespace
+
+std::size_t ConsoleWriteUntil(std::string_view text, const std::array<bool, 256>& stops) {
     ScreenState& s = State();
     const int width = WindowWidth();
+    const std::size_t n = text.size();
     std::size_t i = 0;
-    while (i < text.size()) {
+    while (i < n) {
         // Drawn characters short of the window's right edge go straight into their cells;
-        // the controls and the character that wraps take the one-character path.
-        // The column is kept in a local: stores through the cell pointer could otherwise
-        // alias it and force a reload for every character.
+        // a control byte and the character that wraps are looked at one by one.
         std::uint8_t* cell = Cell(s.window.left + s.x - 1, s.window.top + s.y - 1);
-        const std::uint8_t attr = s.attr;
-        int x = s.x;
-        const std::size_t end =
-            std::min(text.size(), i + static_cast<std::size_t>(std::max(0, width - x)));
-        while (i < end) {
-            const auto c = static_cast<std::uint8_t>(text[i]);
-            if (c == 7 || c == 8 || c == 10 || c == 13) break;
-            cell[0] = c;
-            cell[1] = attr;
-            cell += 2;
-            ++x;
-            ++i;
-        }
-        s.x = x;
-        if (i < text.size()) ConsoleWriteChar(static_cast<std::uint8_t>(text[i++]));
+        const std::size_t room = static_cast<std::size_t>(std::max(0, width - s.x));
+        const std::size_t drawn = DrawRun(cell, text.data() + i, n - i, room, s.attr);
+        s.x += static_cast<int>(drawn);
+        i += drawn;
+        if (i == n) break;
+        const auto c = static_cast<std::uint8_t>(text[i]);
+        if (stops[c]) return i;
+        ConsoleWriteChar(c);
+        ++i;
     }
+    return n;
+}
+
+void ConsoleWrite(std::string_view text) {
+    static constexpr std::array<bool, 256> kNone{};
+    ConsoleWriteUntil(text, kNone);
 }
 
 void ClrScr() {

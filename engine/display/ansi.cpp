@@ -4,14 +4,17 @@
 #include "engine/display/ansi.h"
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <string_view>
 
 #include "engine/bbsfiles/exitinfo.h"
 #include "engine/display/sequences.h"
 #include "engine/term/output.h"
+#include "platform/bytescan.h"
 #include "platform/platform.h"
 
 namespace vantor {
@@ -51,22 +54,29 @@ int Number(std::string_view text) {
 }
 
 // Takes the next parameter off the front of `params` (the parameters followed by the
-// final character): the piece before the first ";", or all but the final character.
+// final character): the piece before the first ";", or all but the final character, read
+// as Number reads it. One pass, as every parameter of every sequence of a display is read.
 int NextParameter(std::string_view& params) {
-    // A plain loop: the pieces are a few characters long, shorter than a library search
-    // is worth calling for.
-    std::size_t semi = 0;
-    while (semi < params.size() && params[semi] != ';') ++semi;
-    if (semi == params.size()) semi = std::string_view::npos;
-    std::string_view piece;
-    if (semi == std::string_view::npos) {
-        piece = params.substr(0, params.size() - 1);
-        params = std::string_view();
-    } else {
-        piece = params.substr(0, semi);
-        params.remove_prefix(semi + 1);
+    const std::size_t last = params.empty() ? 0 : params.size() - 1;  // the final character
+    std::size_t i = 0;
+    while (i < last && params[i] == ' ') ++i;
+    int value = 0;
+    bool number = true;
+    for (; i < last && params[i] != ';'; ++i) {
+        const unsigned d = static_cast<unsigned>(static_cast<unsigned char>(params[i])) - '0';
+        if (d > 9) {
+            number = false;
+        } else if (number) {
+            value = value * 10 + static_cast<int>(d);
+            if (value > 0xFFFF) number = false;
+        }
     }
-    return Number(piece);
+    if (i < last) {
+        params.remove_prefix(i + 1);
+    } else {
+        params = std::string_view();
+    }
+    return number ? value : 0;
 }
 
 // The count of a relative move: the whole parameter text as one number, 0 counting as 1.
@@ -97,19 +107,6 @@ bool MoveBy(int dx, int dy) {
     const int y = Clamp(wantY, 1, WindowHeight());
     plat::GotoXY(x, y);
     return x != wantX || y != wantY;
-}
-
-bool CursorUp(std::string_view p) {
-    return MoveBy(0, -MoveCount(p));
-}
-bool CursorDown(std::string_view p) {
-    return MoveBy(0, MoveCount(p));
-}
-bool CursorRight(std::string_view p) {
-    return MoveBy(MoveCount(p), 0);
-}
-bool CursorLeft(std::string_view p) {
-    return MoveBy(-MoveCount(p), 0);
 }
 
 // Row and column; a missing or zero number is 1, as a terminal takes it. A place outside
@@ -147,37 +144,63 @@ bool RestoreCursor(std::string_view) {
     return true;
 }
 
-std::uint8_t ApplyRendition(std::uint8_t attr, int v) {
-    int f = attr & 0x0F;
-    int b = (attr >> 4) & 0x07;
-    bool blink = (attr & 0x80) != 0;
-    if (v == 0) {
-        f = 7;
-        b = 0;
-        blink = false;
-    } else if (v == 1) {
-        if (f < 8) f += 8;
-    } else if (v == 5) {
-        blink = true;
-    } else if (v >= 30 && v <= 37) {
-        f = kPcToAnsiColour[v - 30] + (f >= 8 ? 8 : 0);
-    } else if (v >= 40 && v <= 47) {
-        b = kPcToAnsiColour[v - 40];
+// What one rendition number does to the attribute: the bits it keeps and the bits it
+// sets. Reset gives light grey on black; bold brightens the foreground; blink sets the
+// blink bit; 30-37 and 40-47 choose the foreground's colour (keeping its brightness) and
+// the background; any other number leaves the attribute alone.
+struct Rendition {
+    std::uint8_t keep;
+    std::uint8_t set;
+};
+constexpr int kRenditions = 48;
+constexpr std::array<Rendition, kRenditions + 1> kRendition = [] {
+    std::array<Rendition, kRenditions + 1> t{};
+    for (Rendition& r : t) r = {0xFF, 0x00};
+    t[0] = {0x00, 0x07};
+    t[1] = {0xFF, 0x08};
+    t[5] = {0xFF, 0x80};
+    for (int c = 0; c < 8; ++c) {
+        t[30 + c] = {0xF8, kPcToAnsiColour[c]};
+        t[40 + c] = {0x8F, static_cast<std::uint8_t>(kPcToAnsiColour[c] << 4)};
     }
-    return static_cast<std::uint8_t>(b * 16 + f + (blink ? 0x80 : 0));
+    return t;
+}();
+
+// What the parameters of a colour sequence (the final character last) do to the
+// attribute, applied in turn: one keep-and-set pair for them all. Each piece between ";"
+// is read as NextParameter reads it (the pieces hold no blanks, as a blank ends a
+// sequence), in one pass over the text.
+Rendition RenditionOf(std::string_view p) {
+    Rendition total{0xFF, 0x00};
+    auto apply = [&total](int v) {
+        const Rendition& r = kRendition[v >= 0 && v < kRenditions ? v : kRenditions];
+        total = {static_cast<std::uint8_t>(total.keep & r.keep),
+                 static_cast<std::uint8_t>((total.set & r.keep) | r.set)};
+    };
+    const std::size_t last = p.empty() ? 0 : p.size() - 1;  // the final character
+    int value = 0;
+    bool number = true;
+    for (std::size_t i = 0; i < last; ++i) {
+        if (p[i] == ';') {
+            apply(number ? value : 0);
+            value = 0;
+            number = true;
+            continue;
+        }
+        const unsigned d = static_cast<unsigned>(static_cast<unsigned char>(p[i])) - '0';
+        if (d > 9) {
+            number = false;
+        } else if (number) {
+            value = value * 10 + static_cast<int>(d);
+            if (value > 0xFFFF) number = false;
+        }
+    }
+    apply(number ? value : 0);
+    return total;
 }
 
-// The parameters are applied in turn to a copy of the attribute, which the screen takes
-// once at the end: the same result as setting it after each one, with fewer calls.
-bool SelectRendition(std::string_view p) {
-    std::uint8_t attr = plat::TextAttr();
-    if (p.size() <= 1) {
-        attr = ApplyRendition(attr, 0);
-    } else {
-        while (!p.empty()) attr = ApplyRendition(attr, NextParameter(p));
-    }
-    plat::SetTextAttr(attr);
-    return false;
+void SetRendition(const Rendition& r) {
+    plat::SetTextAttr(static_cast<std::uint8_t>((plat::TextAttr() & r.keep) | r.set));
 }
 
 void TranslateCursor() {
@@ -192,26 +215,30 @@ void TranslateColour() {
 }
 void Nothing() {}
 
+enum class FinalKind : std::uint8_t { Colour, Move, Other };
+
 struct AnsiFinal {
     char final;  // upper case
-    // Carries the sequence out; true when a terminal may leave its cursor elsewhere, so
-    // that an ANSI caller is also sent the local cursor's place.
+    FinalKind kind;
+    int dx, dy;  // a move's direction
+    // Carries out any other sequence; true when a terminal may leave its cursor elsewhere,
+    // so that an ANSI caller is also sent the local cursor's place.
     bool (*apply)(std::string_view params);
     void (*translate)();  // the same effect for a caller without ANSI
 };
 
 constexpr AnsiFinal kFinals[] = {
-    {'A', CursorUp, TranslateCursor},
-    {'B', CursorDown, TranslateCursor},
-    {'C', CursorRight, TranslateCursor},
-    {'D', CursorLeft, TranslateCursor},
-    {'H', CursorPosition, TranslateCursor},
-    {'F', CursorPosition, TranslateCursor},
-    {'J', ClearWindow, TranslateClear},
-    {'K', ClearLine, RemoteClearToEol},
-    {'S', SaveCursor, Nothing},
-    {'U', RestoreCursor, TranslateCursor},
-    {'M', SelectRendition, TranslateColour},
+    {'A', FinalKind::Move, 0, -1, nullptr, TranslateCursor},
+    {'B', FinalKind::Move, 0, 1, nullptr, TranslateCursor},
+    {'C', FinalKind::Move, 1, 0, nullptr, TranslateCursor},
+    {'D', FinalKind::Move, -1, 0, nullptr, TranslateCursor},
+    {'H', FinalKind::Other, 0, 0, CursorPosition, TranslateCursor},
+    {'F', FinalKind::Other, 0, 0, CursorPosition, TranslateCursor},
+    {'J', FinalKind::Other, 0, 0, ClearWindow, TranslateClear},
+    {'K', FinalKind::Other, 0, 0, ClearLine, RemoteClearToEol},
+    {'S', FinalKind::Other, 0, 0, SaveCursor, Nothing},
+    {'U', FinalKind::Other, 0, 0, RestoreCursor, TranslateCursor},
+    {'M', FinalKind::Colour, 0, 0, nullptr, TranslateColour},
 };
 
 // For each final character, either case, its entry in kFinals plus one; 0 for none.
@@ -225,11 +252,6 @@ constexpr std::array<std::uint8_t, 256> kFinalIndex = [] {
     return t;
 }();
 
-const AnsiFinal* FindFinal(char c) {
-    const std::uint8_t index = kFinalIndex[static_cast<std::uint8_t>(c)];
-    return index == 0 ? nullptr : &kFinals[index - 1];
-}
-
 bool StartsSequence(std::string_view text) {
     return text.size() >= 2 && text[0] == kEsc && text[1] == '[';
 }
@@ -239,6 +261,99 @@ std::size_t FinalPosition(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size() && ParameterChar(text[i])) ++i;
     return i < text.size() ? i : std::string_view::npos;
+}
+
+// A sequence as the pipeline meets it again and again: its final's entry (0 for a final
+// that does nothing) and, read once, what its parameters say for a colour or a move.
+struct ReadSequence {
+    std::uint8_t final = 0;  // index into kFinals plus one
+    Rendition rendition{0xFF, 0x00};
+    std::uint16_t count = 1;  // a move's count: at most 65535, as the numbers are
+};
+
+ReadSequence ReadParameters(std::string_view sequence) {
+    ReadSequence r;
+    r.final = kFinalIndex[static_cast<std::uint8_t>(sequence.back())];
+    if (r.final == 0) return r;
+    const std::string_view params = sequence.substr(2);
+    switch (kFinals[r.final - 1].kind) {
+        case FinalKind::Colour:
+            r.rendition = RenditionOf(params);
+            break;
+        case FinalKind::Move:
+            r.count = static_cast<std::uint16_t>(MoveCount(params));
+            break;
+        case FinalKind::Other:
+            break;
+    }
+    return r;
+}
+
+// Carries the sequence out on the local screen and fills in what the caller is owed.
+void CarryOut(std::string_view sequence, const ReadSequence& r, AnsiStep& step) {
+    step.length = sequence.size();
+    step.passOn = true;
+    if (r.final == 0) return;
+    const AnsiFinal& f = kFinals[r.final - 1];
+    step.translate = f.translate;
+    switch (f.kind) {
+        case FinalKind::Colour:
+            SetRendition(r.rendition);
+            break;
+        case FinalKind::Move:
+            step.placeCursor = MoveBy(f.dx * r.count, f.dy * r.count);
+            break;
+        case FinalKind::Other:
+            step.placeCursor = f.apply(sequence.substr(2));
+            break;
+    }
+}
+
+// Display art uses a few dozen short sequences over and over. The ones met lately are
+// kept by their bytes, with their parameters already read, in a small table indexed by a
+// hash of the bytes; a sequence not found there is read and takes its slot.
+struct KnownSequence {
+    std::uint64_t bytes[2] = {0, 0};  // the sequence, zeros after its end
+    std::uint8_t length = 0;          // 0 for an empty slot
+    ReadSequence read;
+};
+constexpr unsigned kKnownBits = 9;
+KnownSequence g_known[1u << kKnownBits];
+
+// Lanes set where the byte may stand before a sequence's final character.
+plat::Bytes16 ParameterLanes(plat::Bytes16 v) {
+    using plat::Bytes16;
+    const Bytes16 digitsToSemicolon = std::bit_cast<Bytes16>(static_cast<Bytes16>(v - '0') < 12);
+    const Bytes16 question = std::bit_cast<Bytes16>(v == '?');
+    const Bytes16 bracket = std::bit_cast<Bytes16>(v == '[');
+    const Bytes16 esc = std::bit_cast<Bytes16>(v == kEsc);
+    return digitsToSemicolon | question | bracket | esc;
+}
+
+// Carries out the sequence at the head of `text` through the table; false, with nothing
+// done, when its head is not sixteen bytes long or the sequence is longer than that.
+bool KnownSequenceAt(std::string_view text, AnsiStep& step) {
+    using plat::Bytes16;
+    if (text.size() < plat::kScanWidth) return false;
+    const Bytes16 v = plat::Load16(text.data());
+    const unsigned finalAt = plat::FirstSetLane(~ParameterLanes(v));
+    if (finalAt == plat::kScanWidth) return false;
+    static constexpr Bytes16 kLane = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    const auto length = static_cast<std::uint8_t>(finalAt + 1);
+    const Bytes16 bytes = v & std::bit_cast<Bytes16>(kLane < length);
+    std::uint64_t key[2];
+    std::memcpy(key, &bytes, sizeof key);
+    const std::uint64_t mixed = (key[0] ^ (key[0] >> 29)) + key[1] * 31;
+    KnownSequence& slot = g_known[(mixed * 0x9E3779B97F4A7C15ULL) >> (64 - kKnownBits)];
+    const std::string_view sequence = text.substr(0, length);
+    if (slot.length != length || slot.bytes[0] != key[0] || slot.bytes[1] != key[1]) {
+        slot.bytes[0] = key[0];
+        slot.bytes[1] = key[1];
+        slot.length = length;
+        slot.read = ReadParameters(sequence);
+    }
+    CarryOut(sequence, slot.read, step);
+    return true;
 }
 
 }  // namespace
@@ -253,27 +368,41 @@ bool AnsiSequenceIncomplete(std::string_view text) {
     return text[1] == '[' && FinalPosition(text) == std::string_view::npos;
 }
 
-std::size_t LocalAnsiSequenceAt(std::string_view text, bool more) {
-    if (more && text.size() < 2 && !text.empty() && text[0] == kEsc) return kAnsiSequenceCut;
-    if (!StartsSequence(text)) return 0;
+AnsiStep LocalAnsiEffectAt(std::string_view text, bool more) {
+    AnsiStep step;
+    if (more && text.size() < 2 && !text.empty() && text[0] == kEsc) {
+        step.length = kAnsiSequenceCut;
+        return step;
+    }
+    if (!StartsSequence(text)) return step;
+    if (KnownSequenceAt(text, step)) return step;
     const std::size_t finalAt = FinalPosition(text);
     if (finalAt == std::string_view::npos) {
-        if (more) return kAnsiSequenceCut;
         // Cut short by the end of the text: nothing to carry out, and nothing is sent, so
         // the caller's terminal does not take the following text as its rest.
-        return text.size();
+        step.length = more ? kAnsiSequenceCut : text.size();
+        return step;
     }
-    const std::size_t length = finalAt + 1;
-    const std::string_view sequence = text.substr(0, length);
-    const AnsiFinal* final = FindFinal(text[finalAt]);
-    const bool placeCursor = final != nullptr && final->apply(sequence.substr(2));
-    if (CallerGraphicsMode() == GraphicsMode::Ansi) {
-        SendRemote(sequence);
-        if (placeCursor) RemoteMoveCursor(-1, -1);
-    } else if (final != nullptr) {
-        final->translate();
+    const std::string_view sequence = text.substr(0, finalAt + 1);
+    CarryOut(sequence, ReadParameters(sequence), step);
+    return step;
+}
+
+void SendAnsiStep(std::string_view sequence, const AnsiStep& step, bool ansiCaller) {
+    if (ansiCaller) {
+        if (step.passOn) SendRemote(sequence);
+        if (step.placeCursor) RemoteMoveCursor(-1, -1);
+    } else if (step.translate != nullptr) {
+        step.translate();
     }
-    return length;
+}
+
+std::size_t LocalAnsiSequenceAt(std::string_view text, bool more) {
+    const AnsiStep step = LocalAnsiEffectAt(text, more);
+    if (step.length != 0 && step.length != kAnsiSequenceCut) {
+        SendAnsiStep(text.substr(0, step.length), step, CallerGraphicsMode() == GraphicsMode::Ansi);
+    }
+    return step.length;
 }
 
 bool LocalAnsiSequence(std::string& text) {

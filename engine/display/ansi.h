@@ -27,4 +27,16 @@ bool LocalAnsiSequence(std::string& text);
 inline constexpr std::size_t kAnsiSequenceCut = static_cast<std::size_t>(-1);
 std::size_t LocalAnsiSequenceAt(std::string_view text, bool more);
 
+// The two halves of LocalAnsiSequenceAt, for a pipeline that sends the caller long spans of
+// the display as they stand: the local effect of the sequence at the head of `text`, with
+// what the caller is owed for it, and the sending of that.
+struct AnsiStep {
+    std::size_t length = 0;         // as LocalAnsiSequenceAt returns it
+    bool passOn = false;            // an ANSI caller gets the sequence as it stands
+    bool placeCursor = false;       // ... and then the local cursor's place
+    void (*translate)() = nullptr;  // what a caller without ANSI gets instead; null for nothing
+};
+AnsiStep LocalAnsiEffectAt(std::string_view text, bool more);
+void SendAnsiStep(std::string_view sequence, const AnsiStep& step, bool ansiCaller);
+
 }  // namespace vantor

@@ -30,9 +30,9 @@ namespace {
 
 constexpr std::uint8_t kCtrlZ = 0x1A;
 constexpr std::size_t kChunkLimit = 80;  // a chunk is passed on once it holds more
-constexpr std::size_t kReadBlock = 4096;
+constexpr std::size_t kReadBlock = 16384;
 constexpr std::size_t kPiece = 512;
-constexpr std::size_t kBatchLimit = 4096;  // remote bytes gathered before they go out
+constexpr std::size_t kBatchLimit = 16384;  // remote bytes gathered before they go out
 
 // The four bytes that start a new chunk: ESC, Ctrl-V, Ctrl-K and Ctrl-F.
 bool Introducer(std::uint8_t c) {
@@ -216,6 +216,51 @@ bool ShowPlainChunk(std::string_view text) {
     return true;
 }
 
+// Shows the block from `at`, where nothing is carried over from before, for as long as it
+// holds plain text and ANSI sequences only: the bytes the other handlers would take wait
+// for the whole pipeline, and so does a sequence that the end of the block cuts short.
+// The local screen takes every run and sequence in turn; the caller gets the same bytes,
+// sent in spans as they stand rather than piece by piece, and only a sequence that owes
+// the caller something else breaks a span. Returns where it stopped.
+std::size_t ShowAnsiRegion(const char* block, std::size_t at, std::size_t have) {
+    const std::array<bool, 256>& stops = ScanStops();
+    const std::array<bool, 256>& ansiOnly = AnsiOnlyLeadBytes();
+    const bool ansiCaller = CallerGraphicsMode() == GraphicsMode::Ansi;
+    const bool controlStops = StopsAreControlBytes();
+    std::size_t span = at;  // the caller's bytes from here to `at` go as they stand
+    while (at < have) {
+        const auto c = static_cast<std::uint8_t>(block[at]);
+        if (ansiOnly[c]) {
+            const std::string_view head(block + at, have - at);
+            const AnsiStep step = LocalAnsiEffectAt(head, true);
+            if (step.length == kAnsiSequenceCut) break;
+            if (step.length == 0) {
+                plat::ConsoleWriteChar(c);
+                ++at;
+                continue;
+            }
+            if (!ansiCaller || !step.passOn || step.placeCursor) {
+                SendRemote(std::string_view(block + span, at - span));
+                SendAnsiStep(head.substr(0, step.length), step, ansiCaller);
+                span = at + step.length;
+            }
+            at += step.length;
+            continue;
+        }
+        if (stops[c]) break;
+        if (controlStops) {
+            at += plat::ConsoleWriteUntil(std::string_view(block + at, have - at), stops);
+        } else {
+            std::size_t end = at + 1;
+            while (end < have && !stops[static_cast<std::uint8_t>(block[end])]) ++end;
+            plat::ConsoleWrite(std::string_view(block + at, end - at));
+            at = end;
+        }
+    }
+    SendRemote(std::string_view(block + span, at - span));
+    return at;
+}
+
 bool StopKeyWaiting() {
     return plat::LocalKeyWaiting() || RemoteKeyWaiting();
 }
@@ -295,9 +340,16 @@ void ShowDisplayFile(std::string_view baseName, std::uint8_t stop) {
             at = 0;
             if (have == 0) break;
         }
+        if (!Online) break;
+        if (stop == 0 && chunk.empty() && !mixed) {
+            // Nothing carried over and no stop key to look for: the block is shown in one
+            // pass as far as it holds no byte for another handler than the ANSI one.
+            at = ShowAnsiRegion(block, at, have);
+            if (RemoteBatchSize() >= kBatchLimit) FlushRemoteBatch();
+            if (at == have) continue;
+        }
         const auto c = static_cast<std::uint8_t>(block[at]);
         if (c == kCtrlZ) break;  // the end of a text file
-        if (!Online) break;
         if (Introducer(c) || chunk.size() > kChunkLimit) {
             if (!mixed && ShowPlainChunk(chunk)) {
                 chunk.clear();

@@ -51,7 +51,7 @@ namespace {
 
 bool g_batching = false;
 // The open batch: a fixed buffer, as appending to it is done for every piece of a display.
-constexpr std::size_t kBatchCapacity = 8192;
+constexpr std::size_t kBatchCapacity = 32768;
 char g_batch[kBatchCapacity];
 std::size_t g_batchSize = 0;
 

@@ -193,15 +193,12 @@ TEST_F(DisplayFiles, SequencesCutByAChunkBoundaryStayWhole) {
     EXPECT_NE(Caller().find(longSgr + "green"), std::string::npos);
 }
 
-// The file is read in chunks and most of them skip parts of the pipeline; the result must
-// be what the whole pipeline makes of the same text in one piece: the same bytes to the
-// caller, the same screen, colour and cursor. The text mixes what takes each path: plain
-// runs longer than a chunk, ANSI sequences, an ESC without "[", a sequence cut by the ESC
-// of the next, AVATAR codes, a repeat code and a control code.
-TEST_F(DisplayFiles, ChunkedDisplayShowsWhatThePipelineShowsInOnePiece) {
-    SetExitString(exitinfo::UserName, "JOHN SMITH");
+// A text that mixes what takes each path of the pipeline: plain runs longer than a chunk,
+// ANSI sequences, an ESC without "[", a sequence cut by the ESC of the next, AVATAR codes,
+// a repeat code and a control code; `lines` lines of it.
+std::string MixedText(int lines) {
     std::string text;
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < lines; ++i) {
         text += "\x1b[" + std::to_string(30 + i % 8) + ";" + std::to_string(40 + i % 5) + "m";
         text += std::string(static_cast<std::size_t>(3 + (i * 37) % 120), 'a' + i % 26);
         if (i % 7 == 0) text += "\x1b[3C\x1bx\x1b[1;3\x1b[0;1m";
@@ -210,37 +207,69 @@ TEST_F(DisplayFiles, ChunkedDisplayShowsWhatThePipelineShowsInOnePiece) {
                 "\x16\x01\x1e\x19-\x05\x06"
                 "A";
         if (i % 11 == 0) text += "\x1b[s\x1b[5;5H*\x1b[u\x1b[K";
+        if (i % 13 == 0) text += "\x1b[0;1;5;31;42;7m\x1b[0;1;5;31;42;17m";
         text += "\r\n";
     }
-    for (GraphicsMode mode : {GraphicsMode::Ansi, GraphicsMode::Avatar, GraphicsMode::Ascii}) {
-        SetMode(mode);
-        WriteFile("prog/MIX.ASC", text);
+    return text;
+}
 
+class ChunkedDisplay : public DisplayFiles {
+  protected:
+    // Shows `text` as a display file and as one piece through the pipeline, in all three
+    // graphics modes: the caller must get the same bytes, the screen the same cells, colour
+    // and cursor.
+    void ExpectSameAsOnePiece(const std::string& text) {
+        for (GraphicsMode mode : {GraphicsMode::Ansi, GraphicsMode::Avatar, GraphicsMode::Ascii}) {
+            SetMode(mode);
+            WriteFile("prog/MIX.ASC", text);
+
+            Fresh();
+            std::uint8_t stop = 0;
+            DisplayChunk(text, stop);
+            const std::string wantCaller = Caller();
+            const std::string wantScreen = Screen();
+            const int wantX = plat::WhereX(), wantY = plat::WhereY();
+            const std::uint8_t wantAttr = plat::TextAttr();
+
+            Fresh();
+            ShowDisplayFile("MIX", 0);
+            ASSERT_EQ(Caller(), wantCaller) << static_cast<int>(mode);
+            ASSERT_EQ(Screen(), wantScreen) << static_cast<int>(mode);
+            EXPECT_EQ(plat::WhereX(), wantX);
+            EXPECT_EQ(plat::WhereY(), wantY);
+            EXPECT_EQ(plat::TextAttr(), wantAttr);
+        }
+    }
+
+  private:
+    void Fresh() {
         plat::SetTextAttr(0x07);
         plat::ClrScr();
         fake_.ClearCallerReceived();
         SavedColumn = SavedRow = 0;
-        std::uint8_t stop = 0;
-        DisplayChunk(text, stop);
-        const std::string wantCaller = Caller();
-        const std::string wantScreen(reinterpret_cast<const char*>(plat::VideoMemory()),
-                                     plat::kVideoBytes);
-        const int wantX = plat::WhereX(), wantY = plat::WhereY();
-        const std::uint8_t wantAttr = plat::TextAttr();
+    }
+    static std::string Screen() {
+        return std::string(reinterpret_cast<const char*>(plat::VideoMemory()), plat::kVideoBytes);
+    }
+};
 
-        plat::SetTextAttr(0x07);
-        plat::ClrScr();
-        fake_.ClearCallerReceived();
-        SavedColumn = SavedRow = 0;
-        ShowDisplayFile("MIX", 0);
-        EXPECT_EQ(Caller(), wantCaller) << static_cast<int>(mode);
-        EXPECT_EQ(
-            std::string(reinterpret_cast<const char*>(plat::VideoMemory()), plat::kVideoBytes),
-            wantScreen)
-            << static_cast<int>(mode);
-        EXPECT_EQ(plat::WhereX(), wantX);
-        EXPECT_EQ(plat::WhereY(), wantY);
-        EXPECT_EQ(plat::TextAttr(), wantAttr);
+// The file is read in chunks and most of them skip parts of the pipeline; the result must
+// be what the whole pipeline makes of the same text in one piece.
+TEST_F(ChunkedDisplay, ShowsWhatThePipelineShowsInOnePiece) {
+    SetExitString(exitinfo::UserName, "JOHN SMITH");
+    ExpectSameAsOnePiece(MixedText(40));
+}
+
+// A long file is read in blocks, and a sequence or code may be cut by the end of any of
+// them. Shifting a long text along by a byte at a time puts every kind of sequence across
+// the blocks' ends at many places.
+TEST_F(ChunkedDisplay, SequencesAcrossTheEndsOfReadBlocks) {
+    SetExitString(exitinfo::UserName, "JOHN SMITH");
+    const std::string text = MixedText(900);
+    ASSERT_GT(text.size(), 65536u);
+    for (std::size_t shift = 0; shift < 24; ++shift) {
+        SCOPED_TRACE(shift);
+        ExpectSameAsOnePiece(std::string(shift, '.') + text);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/display/ansi.h"
 #include "engine/display/avatar.h"
@@ -15,6 +16,9 @@ namespace {
 using vantor::GraphicsMode;
 using vantor::LocalAnsiSequence;
 using vantor::LocalAvatarSequence;
+using vantor::OutputText;
+using vantor::SavedColumn;
+using vantor::SavedRow;
 
 const std::string kEsc = "\x1b";
 
@@ -185,17 +189,98 @@ TEST_F(Emulation, AnsiSequencesActOnTheLocalWindow) {
         {"unknown rendition", "7m", 1, 1, 0x1E, 1, 1, 0x1E},
         {"yellow on blue in one", "0;1;33;44m", 1, 1, 0x87, 1, 1, 0x1E},
         {"unknown final", "=", 3, 3, 7, 3, 3, 7},
+        {"sixteen bytes in all", "0;1;5;31;42;7m", 1, 1, 0x07, 1, 1, 0xAC},
+        {"seventeen bytes in all", "0;1;5;31;42;17m", 1, 1, 0x07, 1, 1, 0xAC},
     };
+    // Each alone, and with text behind it, met for the first time and again: a sequence
+    // does the same whether it is read afresh or recognised from before.
+    const std::string tail = "and the text that follows it";
     for (const AnsiCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        plat::GotoXY(c.x, c.y);
-        plat::SetTextAttr(c.attr);
-        std::string text = kEsc + "[" + c.params;
-        EXPECT_TRUE(LocalAnsiSequence(text));
-        EXPECT_EQ(text, "");
-        EXPECT_EQ(plat::WhereX(), c.wantX);
-        EXPECT_EQ(plat::WhereY(), c.wantY);
-        EXPECT_EQ(plat::TextAttr(), c.wantAttr);
+        for (const std::string& after : {std::string(), tail, tail}) {
+            SCOPED_TRACE(std::string(c.what) + (after.empty() ? ", alone" : ", with text after"));
+            plat::GotoXY(c.x, c.y);
+            plat::SetTextAttr(c.attr);
+            std::string text = kEsc + "[" + c.params + after;
+            EXPECT_TRUE(LocalAnsiSequence(text));
+            EXPECT_EQ(text, after);
+            EXPECT_EQ(plat::WhereX(), c.wantX);
+            EXPECT_EQ(plat::WhereY(), c.wantY);
+            EXPECT_EQ(plat::TextAttr(), c.wantAttr);
+        }
+    }
+}
+
+// Display art is full of sequences met over and over, and many different ones fight for
+// the places where the pipeline remembers them. Every colour a sequence can name (and a
+// few moves and unusual forms) in one long text, twice over, must give what the same
+// pieces give one by one, each too short to be remembered: the same screen, colour,
+// cursor and bytes to the caller, in all three graphics modes.
+TEST_F(Emulation, RecognisedSequencesActAsTheyDoReadAfresh) {
+    std::vector<std::string> pieces;
+    for (const char* intensity : {"0;", "1;", "5;", ""}) {
+        for (int fg = 30; fg <= 37; ++fg) {
+            for (int bg = 40; bg <= 47; ++bg) {
+                pieces.push_back(kEsc + "[" + intensity + std::to_string(fg) + ";" +
+                                 std::to_string(bg) + "m" + static_cast<char>('A' + fg % 26));
+            }
+        }
+    }
+    for (const char* odd : {"m",
+                            ";m",
+                            "1;;5m",
+                            "70000m",
+                            "1:2m",
+                            "?7m",
+                            "\x1b[31m",
+                            "[1m",
+                            "3C",
+                            "2D",
+                            "B",
+                            "A",
+                            "1;2C",
+                            "79C",
+                            "5;10H",
+                            "H",
+                            "K",
+                            "s",
+                            "u",
+                            "1z",
+                            "0;1;5;31;42;7m",
+                            "0;1;5;31;42;17m"}) {
+        pieces.push_back(kEsc + "[" + odd + "#");
+    }
+    std::string whole;
+    for (int round = 0; round < 2; ++round) {
+        for (const std::string& p : pieces) whole += p;
+    }
+    for (GraphicsMode mode : {GraphicsMode::Ansi, GraphicsMode::Avatar, GraphicsMode::Ascii}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        SetMode(mode);
+        auto fresh = [&] {
+            plat::SetTextAttr(0x07);
+            plat::ClrScr();
+            SavedColumn = SavedRow = 0;
+            fake_.ClearCallerReceived();
+        };
+        fresh();
+        for (int round = 0; round < 2; ++round) {
+            for (const std::string& p : pieces) OutputText(p);
+        }
+        const std::string wantCaller = Caller();
+        const std::string wantScreen(reinterpret_cast<const char*>(plat::VideoMemory()),
+                                     plat::kVideoBytes);
+        const int wantX = plat::WhereX(), wantY = plat::WhereY();
+        const std::uint8_t wantAttr = plat::TextAttr();
+
+        fresh();
+        OutputText(whole);
+        EXPECT_EQ(Caller(), wantCaller);
+        EXPECT_EQ(
+            std::string(reinterpret_cast<const char*>(plat::VideoMemory()), plat::kVideoBytes),
+            wantScreen);
+        EXPECT_EQ(plat::WhereX(), wantX);
+        EXPECT_EQ(plat::WhereY(), wantY);
+        EXPECT_EQ(plat::TextAttr(), wantAttr);
     }
 }
 

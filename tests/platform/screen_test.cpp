@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <string>
 
 #include "platform/platform.h"
@@ -134,6 +138,99 @@ TEST(ConsoleWindow, ClearScreenAndClearToEndOfLineStayInTheWindow) {
     EXPECT_EQ(FakePlatform::AttrAt(10, 2), 0x07);
     EXPECT_EQ(plat::WhereX(), 1);
     EXPECT_EQ(plat::WhereY(), 1);
+}
+
+// Text written in one piece lands as it does written a character at a time, whatever the
+// window, the starting place and the mix of drawn characters, controls and long runs; the
+// cells outside the window stay as they were. The windows reach the screen's last cells,
+// where a write of many cells at once must stop short of the end of video memory.
+TEST(ConsoleWindow, WritingATextIsWritingItsCharacters) {
+    FakePlatform fake;
+    const plat::Rect windows[] = {{1, 1, 80, 25},   {1, 1, 80, 23},  {11, 2, 30, 9},
+                                  {61, 20, 80, 25}, {79, 1, 80, 25}, {5, 25, 80, 25},
+                                  {40, 12, 40, 12}};
+    const char* const pieces[] = {"a",
+                                  "box \xdb\xdb\xb1\xb2",
+                                  "\r\n",
+                                  "\b",
+                                  "\n",
+                                  "\x01\x1a\x1b\x09\x0c",
+                                  "0123456789abcdefghijklmnopq"};
+    std::uint32_t seed = 12345;
+    auto next = [&seed](std::uint32_t below) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % below;
+    };
+    for (const plat::Rect& w : windows) {
+        for (int trial = 0; trial < 30; ++trial) {
+            std::string text;
+            const std::uint32_t count = 1 + next(40);
+            for (std::uint32_t i = 0; i < count; ++i) text += pieces[next(std::size(pieces))];
+            if (next(3) == 0) text += std::string(next(200), static_cast<char>('A' + next(26)));
+            const auto attr = static_cast<std::uint8_t>(next(256));
+            const int width = w.right - w.left + 1, height = w.bottom - w.top + 1;
+            const int x = 1 + static_cast<int>(next(static_cast<std::uint32_t>(width)));
+            const int y = 1 + static_cast<int>(next(static_cast<std::uint32_t>(height)));
+
+            // A screen full of marks, so that any cell touched by mistake shows.
+            plat::SetWindow(1, 1, 80, 25);
+            for (int i = 0; i < plat::kVideoBytes; ++i) {
+                plat::VideoMemory()[i] = static_cast<std::uint8_t>(next(256));
+            }
+            const std::string before(reinterpret_cast<const char*>(plat::VideoMemory()),
+                                     plat::kVideoBytes);
+            auto start = [&] {
+                std::memcpy(plat::VideoMemory(), before.data(), plat::kVideoBytes);
+                plat::SetWindow(w.left, w.top, w.right, w.bottom);
+                plat::GotoXY(x, y);
+                plat::SetTextAttr(attr);
+            };
+            start();
+            for (char c : text) plat::ConsoleWriteChar(static_cast<std::uint8_t>(c));
+            const std::string want(reinterpret_cast<const char*>(plat::VideoMemory()),
+                                   plat::kVideoBytes);
+            const int wantX = plat::WhereX(), wantY = plat::WhereY();
+
+            start();
+            plat::ConsoleWrite(text);
+            ASSERT_EQ(
+                std::string(reinterpret_cast<const char*>(plat::VideoMemory()), plat::kVideoBytes),
+                want)
+                << "window " << w.left << "," << w.top << "-" << w.right << "," << w.bottom
+                << " trial " << trial;
+            EXPECT_EQ(plat::WhereX(), wantX);
+            EXPECT_EQ(plat::WhereY(), wantY);
+        }
+    }
+}
+
+// Writing up to a stop byte leaves it and everything after it unwritten, and says how far
+// it got; only control bytes are stops.
+TEST(ConsoleWindow, WritingUpToAStopByte) {
+    FakePlatform fake;
+    std::array<bool, 256> stops{};
+    stops[0x1b] = true;
+    stops[0x16] = true;
+    stops['x'] = true;  // not a control byte: written like any other
+    const struct {
+        std::string text;
+        std::size_t written;
+        const char* row;
+    } cases[] = {
+        {"plain text\x1b[1m", 10, "plain text"},
+        {"\x1b", 0, ""},
+        {"a longer run of text, past sixteen\x16\x01", 34, "a longer run of text, past sixteen"},
+        {"xx\r\nnext\x1b", 8, "xx"},
+        {"no stop at all", 14, "no stop at all"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        plat::SetWindow(1, 1, 80, 25);
+        plat::ClrScr();
+        EXPECT_EQ(plat::ConsoleWriteUntil(c.text, stops), c.written);
+        EXPECT_EQ(Cells(1, 1, static_cast<int>(std::string(c.row).size()) + 1),
+                  std::string(c.row) + " ");
+    }
 }
 
 }  // namespace
