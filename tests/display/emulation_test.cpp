@@ -210,6 +210,20 @@ TEST_F(Emulation, AnsiSequencesActOnTheLocalWindow) {
     }
 }
 
+// Which bytes continue a sequence is decided the same way for a sequence with text after
+// it, looked at sixteen bytes at a time, as for one that ends its text.
+TEST_F(Emulation, EveryByteEndsOrContinuesASequenceTheSameWayInEitherReading) {
+    for (int b = 0; b < 256; ++b) {
+        SCOPED_TRACE(b);
+        const std::string sequence = kEsc + "[1" + static_cast<char>(b) + "m";
+        std::string alone = sequence;
+        std::string followed = sequence + "................";
+        ASSERT_TRUE(LocalAnsiSequence(alone));
+        ASSERT_TRUE(LocalAnsiSequence(followed));
+        EXPECT_EQ(sequence.size() - alone.size(), sequence.size() + 16 - followed.size());
+    }
+}
+
 // Display art is full of sequences met over and over, and many different ones fight for
 // the places where the pipeline remembers them. Every colour a sequence can name (and a
 // few moves and unusual forms) in one long text, twice over, must give what the same
