@@ -54,29 +54,18 @@ int Number(std::string_view text) {
 }
 
 // Takes the next parameter off the front of `params` (the parameters followed by the
-// final character): the piece before the first ";", or all but the final character, read
-// as Number reads it. One pass, as every parameter of every sequence of a display is read.
+// final character): the piece before the first ";", or all but the final character.
 int NextParameter(std::string_view& params) {
-    const std::size_t last = params.empty() ? 0 : params.size() - 1;  // the final character
-    std::size_t i = 0;
-    while (i < last && params[i] == ' ') ++i;
-    int value = 0;
-    bool number = true;
-    for (; i < last && params[i] != ';'; ++i) {
-        const unsigned d = static_cast<unsigned>(static_cast<unsigned char>(params[i])) - '0';
-        if (d > 9) {
-            number = false;
-        } else if (number) {
-            value = value * 10 + static_cast<int>(d);
-            if (value > 0xFFFF) number = false;
-        }
-    }
-    if (i < last) {
-        params.remove_prefix(i + 1);
-    } else {
+    const std::size_t semi = params.find(';');
+    std::string_view piece;
+    if (semi == std::string_view::npos) {
+        piece = params.substr(0, params.empty() ? 0 : params.size() - 1);
         params = std::string_view();
+    } else {
+        piece = params.substr(0, semi);
+        params.remove_prefix(semi + 1);
     }
-    return number ? value : 0;
+    return Number(piece);
 }
 
 // The count of a relative move: the whole parameter text as one number, 0 counting as 1.
@@ -167,35 +156,15 @@ constexpr std::array<Rendition, kRenditions + 1> kRendition = [] {
 }();
 
 // What the parameters of a colour sequence (the final character last) do to the
-// attribute, applied in turn: one keep-and-set pair for them all. Each piece between ";"
-// is read as NextParameter reads it (the pieces hold no blanks, as a blank ends a
-// sequence), in one pass over the text.
+// attribute, applied in turn: one keep-and-set pair for them all.
 Rendition RenditionOf(std::string_view p) {
     Rendition total{0xFF, 0x00};
-    auto apply = [&total](int v) {
-        const Rendition& r = kRendition[v >= 0 && v < kRenditions ? v : kRenditions];
+    do {
+        const int v = NextParameter(p);
+        const Rendition& r = kRendition[v < kRenditions ? v : kRenditions];
         total = {static_cast<std::uint8_t>(total.keep & r.keep),
                  static_cast<std::uint8_t>((total.set & r.keep) | r.set)};
-    };
-    const std::size_t last = p.empty() ? 0 : p.size() - 1;  // the final character
-    int value = 0;
-    bool number = true;
-    for (std::size_t i = 0; i < last; ++i) {
-        if (p[i] == ';') {
-            apply(number ? value : 0);
-            value = 0;
-            number = true;
-            continue;
-        }
-        const unsigned d = static_cast<unsigned>(static_cast<unsigned char>(p[i])) - '0';
-        if (d > 9) {
-            number = false;
-        } else if (number) {
-            value = value * 10 + static_cast<int>(d);
-            if (value > 0xFFFF) number = false;
-        }
-    }
-    apply(number ? value : 0);
+    } while (!p.empty());
     return total;
 }
 
