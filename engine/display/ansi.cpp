@@ -259,7 +259,8 @@ ReadSequence ReadParameters(std::string_view sequence) {
 }
 
 // Carries the sequence out on the local screen and fills in what the caller is owed.
-void CarryOut(std::string_view sequence, const ReadSequence& r, AnsiStep& step) {
+[[gnu::always_inline]] inline void CarryOut(std::string_view sequence, const ReadSequence& r,
+                                            AnsiStep& step) {
     step.length = sequence.size();
     step.passOn = true;
     if (r.final == 0) return;
