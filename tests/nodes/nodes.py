@@ -110,30 +110,42 @@ def useron_file(nodes):
 
 
 def strip_telnet(data):
-    out, i = bytearray(), 0
-    while i < len(data):
-        c = data[i]
-        if c != 255:
-            out.append(c)
-            i += 1
-        elif i + 1 < len(data) and data[i + 1] == 255:
+    """Removes the telnet commands from the front of `data`: returns the text and the
+    start of a command that has not fully arrived."""
+    out, i, n = bytearray(), 0, len(data)
+    while i < n:
+        j = data.find(b"\xff", i)
+        if j < 0:
+            out += data[i:]
+            return bytes(out), b""
+        out += data[i:j]
+        i = j
+        if i + 1 >= n:
+            break
+        c = data[i + 1]
+        if c == 255:
             out.append(255)
             i += 2
-        elif i + 1 < len(data) and 251 <= data[i + 1] <= 254:
+        elif 251 <= c <= 254:
+            if i + 2 >= n:
+                break
             i += 3
-        elif i + 1 < len(data) and data[i + 1] == 250:
+        elif c == 250:
             end = data.find(b"\xff\xf0", i)
-            i = len(data) if end < 0 else end + 2
+            if end < 0:
+                break
+            i = end + 2
         else:
             i += 2
-    return bytes(out)
+    return bytes(out), data[i:]
 
 
 class Caller:
     def __init__(self, node, port):
         self.node = node
         self.port = port
-        self.raw = b""
+        self.clean = bytearray()  # what the caller received, telnet commands removed
+        self.pending = b""  # a telnet command still arriving
         self.sock = None
         self.latencies = []
         self.probes = 0
@@ -143,11 +155,17 @@ class Caller:
         self.go = threading.Event()
 
     def text(self):
-        return strip_telnet(self.raw)
+        return self.clean
+
+    def feed(self, chunk):
+        # The received text is stripped as it comes, so that looking for an answer costs
+        # only the new bytes: the figures are the doors', not this script's.
+        text, self.pending = strip_telnet(self.pending + chunk)
+        self.clean += text
 
     def read_until(self, want, start, timeout):
         end = time.monotonic() + timeout
-        while want not in self.text()[start:]:
+        while self.clean.find(want, start) < 0:
             left = end - time.monotonic()
             if left <= 0:
                 return False
@@ -157,8 +175,8 @@ class Caller:
             except socket.timeout:
                 return False
             if not chunk:
-                return want in self.text()[start:]
-            self.raw += chunk
+                return self.clean.find(want, start) >= 0
+            self.feed(chunk)
         return True
 
     def read_to_end(self, timeout):
@@ -171,7 +189,7 @@ class Caller:
                 return False
             if not chunk:
                 return True
-            self.raw += chunk
+            self.feed(chunk)
         return False
 
     def run(self, snaps):
