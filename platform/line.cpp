@@ -211,25 +211,19 @@ void Check(Line& l) {
     Pump(l);
 }
 
-// Sends the output buffer. Writes never block: when the line is full the flush waits in
-// poll, and a line that accepts nothing for kStallMs counts as a lost carrier, like a
+// Sends `n` bytes to the line. Writes never block: when the line is full the send waits
+// in poll, and a line that accepts nothing for kStallMs counts as a lost carrier, like a
 // failed write. A slow modem keeps making progress and is served; kFlushLimitMs only
 // stops a caller who takes a byte now and then to hold the door.
-void FlushLine(Line& l) {
-    if (g_hangup) Lose(l);
-    if (l.lost || l.out < 0) {
-        l.output.clear();
-        return;
-    }
-    if (l.output.empty()) return;
+void SendToLine(Line& l, const char* data, std::size_t n) {
     const std::int64_t start = RealMs();
     std::int64_t progress = start;
     std::size_t off = 0;
     std::optional<NonBlocking> nb;
     if (!l.outSocket) nb.emplace(l.out);
-    while (off < l.output.size()) {
-        const char* p = l.output.data() + off;
-        const std::size_t len = l.output.size() - off;
+    while (off < n) {
+        const char* p = data + off;
+        const std::size_t len = n - off;
         ssize_t w =
             l.outSocket ? send(l.out, p, len, MSG_DONTWAIT | MSG_NOSIGNAL) : write(l.out, p, len);
         if (w > 0) {
@@ -255,7 +249,18 @@ void FlushLine(Line& l) {
         }
         if (r > 0 && !(p1.revents & POLLOUT)) break;  // hung up or in error
     }
-    if (off < l.output.size()) Lose(l);
+    if (off < n) Lose(l);
+}
+
+// Sends the output buffer.
+void FlushLine(Line& l) {
+    if (g_hangup) Lose(l);
+    if (l.lost || l.out < 0) {
+        l.output.clear();
+        return;
+    }
+    if (l.output.empty()) return;
+    SendToLine(l, l.output.data(), l.output.size());
     l.output.clear();
 }
 
@@ -541,6 +546,11 @@ void TransmitBlock(std::uint16_t port, const std::uint8_t* data, std::size_t n) 
         encoded.reserve(n + n / 2);
         for (std::size_t i = 0; i < n; ++i) utf8line::Encode(l->encoder, data[i], encoded);
         Put(*l, encoded.data(), encoded.size());
+    } else if (!l->telnet && l->output.empty() && n >= kFlushThreshold && l->out >= 0) {
+        // Nothing waits before it: a block that would be sent at once anyway goes to the
+        // line straight from where it stands.
+        SendToLine(*l, reinterpret_cast<const char*>(data), n);
+        return;
     } else {
         Put(*l, reinterpret_cast<const char*>(data), n);
     }

@@ -53,6 +53,7 @@ bool g_batching = false;
 // The open batch: a fixed buffer, as appending to it is done for every piece of a display.
 constexpr std::size_t kBatchCapacity = 32768;
 char g_batch[kBatchCapacity];
+constexpr std::size_t kBatchDirect = 4096;
 std::size_t g_batchSize = 0;
 
 // The bytes go out in order while carrier is present; a dropped carrier ends the sending
@@ -73,7 +74,9 @@ void SendRemote(std::string_view text) {
         EngineShutdown();
     }
     if (!RemoteActive) return;
-    if (g_batching) {
+    // A batch gathers short pieces; a long one with nothing gathered before it goes out
+    // as it stands instead of being copied first.
+    if (g_batching && !(g_batchSize == 0 && text.size() >= kBatchDirect)) {
         if (text.size() > kBatchCapacity - g_batchSize) FlushRemoteBatch();
         if (text.size() <= kBatchCapacity) {
             if (!text.empty()) std::memcpy(g_batch + g_batchSize, text.data(), text.size());

@@ -30,6 +30,7 @@ using plat::line::Open;
 using plat::line::Peek;
 using plat::line::Receive;
 using plat::line::Transmit;
+using plat::line::TransmitBlock;
 
 // Every test takes ports of its own: a line stays open for the life of the process.
 std::uint16_t NextPort() {
@@ -184,6 +185,31 @@ TEST_F(Line, OutputWaitsForAFlushPointOrFourKilobytes) {
     TransmitAll(port, "bye");
     plat::line::Release(port);  // releasing the driver sends the rest, the call stays
     EXPECT_EQ(Drain(caller_), "bye");
+    EXPECT_TRUE(Carrier(port));
+}
+
+// Blocks of every size, some larger than the connection holds, mixed with single bytes:
+// the caller gets every byte once and in order, and the line keeps its carrier.
+TEST_F(Line, BlocksAndBytesArriveInOrder) {
+    std::uint16_t port = SocketLine();
+    std::string got;
+    std::thread reader([&] { got = Drain(caller_, 500); });
+    std::string want;
+    std::uint32_t seed = 7;
+    for (std::size_t size : {1u, 100u, 4095u, 4096u, 5000u, 16384u, 300000u, 3u, 70000u}) {
+        std::string block;
+        for (std::size_t i = 0; i < size; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            block.push_back(static_cast<char>(seed >> 24));
+        }
+        Transmit(port, '<');
+        TransmitBlock(port, reinterpret_cast<const std::uint8_t*>(block.data()), block.size());
+        want += '<' + block;
+    }
+    plat::line::Flush();
+    reader.join();
+    EXPECT_EQ(got.size(), want.size());
+    EXPECT_TRUE(got == want);
     EXPECT_TRUE(Carrier(port));
 }
 
