@@ -18,6 +18,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/internal.h"
@@ -196,15 +197,23 @@ TEST_F(Line, BlocksAndBytesArriveInOrder) {
     std::thread reader([&] { got = Drain(caller_, 500); });
     std::string want;
     std::uint32_t seed = 7;
-    for (std::size_t size : {1u, 100u, 4095u, 4096u, 5000u, 16384u, 300000u, 3u, 70000u}) {
+    // With a byte before it a block joins what waits; without, after a large block, it
+    // finds nothing waiting.
+    const std::pair<bool, std::size_t> blocks[] = {{true, 1},       {false, 100},  {false, 4095},
+                                                   {false, 4096},   {false, 5000}, {true, 16384},
+                                                   {false, 300000}, {true, 3},     {false, 70000}};
+    for (const auto& [byteBefore, size] : blocks) {
         std::string block;
         for (std::size_t i = 0; i < size; ++i) {
             seed = seed * 1664525u + 1013904223u;
             block.push_back(static_cast<char>(seed >> 24));
         }
-        Transmit(port, '<');
+        if (byteBefore) {
+            Transmit(port, '<');
+            want += '<';
+        }
         TransmitBlock(port, reinterpret_cast<const std::uint8_t*>(block.data()), block.size());
-        want += '<' + block;
+        want += block;
     }
     plat::line::Flush();
     reader.join();
