@@ -118,3 +118,23 @@ write("records", "useron", record(11, p2=2, body=bytes(214) + b"\x04NODE" + byte
 write("records", "doorsys", record(12, body=b"COM2:\r\n38400\r\n8\r\n12\r\nY\r\n"))
 write("records", "protocol", record(13, p2=ord("A"), body=b"\x06Kermit" + bytes(9) + b"A" + bytes(533)))
 write("records", "usersxi", record(14, body=bytes(450)))
+
+# ---- pipeline: options (graphics mode, window), then the text ----
+def art(lines):
+    out = ""
+    for i in range(lines):
+        out += "\x1b[%d;%dm" % (30 + i % 8, 40 + i % 7) + "\xdb" * (1 + i % 17)
+        out += "\x1b[%dC" % (1 + i % 5) + "word " * (i % 4)
+        if i % 5 == 0:
+            out += "\x1b[s\x1b[%d;%dH*\x1b[u\x1b[K" % (1 + i % 23, 1 + i % 80)
+        if i % 23 == 0:
+            out += "\x1b[0;37;40m\x1b[2J"
+        out += "\r\n"
+    return out
+
+
+write("pipeline", "ansi", bytes([1]) + art(40).encode("latin-1"))
+write("pipeline", "avatar", bytes([2]) + b"\x16\x01\x1eNews\x16\x08\x05\x0a*\x19-\x28\x0c\x1b[1m\x1b[1;3")
+write("pipeline", "ascii-window", bytes([4]) + b"plain\r\n\x1b[5;5Hx\x1bx\x1b[99C\x1b[0;1;5;31;42;17m")
+# Longer than the blocks a file is read in, so that sequences stand across their ends.
+write("pipeline", "long", bytes([1]) + art(700).encode("latin-1"))

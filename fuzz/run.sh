@@ -2,7 +2,7 @@
 # Builds the fuzz targets with clang and libFuzzer (with ASan and UBSan) in build-fuzz/
 # and fuzzes them.
 #
-#   fuzz/run.sh TARGET SECONDS   fuzz one target (script, display, prompts, callerkeys,
+#   fuzz/run.sh TARGET SECONDS   fuzz one target (script, display, pipeline, prompts, callerkeys,
 #                                localkeys, telnet, records) for SECONDS
 #   fuzz/run.sh all SECONDS      fuzz every target at once, each for SECONDS
 #
@@ -18,7 +18,7 @@ set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${FUZZ_BUILD:-$root/build-fuzz}
-targets="script display prompts callerkeys localkeys telnet records"
+targets="script display pipeline prompts callerkeys localkeys telnet records"
 
 if [ $# -ne 2 ]; then
     sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'
