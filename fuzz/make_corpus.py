@@ -137,4 +137,4 @@ write("pipeline", "ansi", bytes([1]) + art(40).encode("latin-1"))
 write("pipeline", "avatar", bytes([2]) + b"\x16\x01\x1eNews\x16\x08\x05\x0a*\x19-\x28\x0c\x1b[1m\x1b[1;3")
 write("pipeline", "ascii-window", bytes([4]) + b"plain\r\n\x1b[5;5Hx\x1bx\x1b[99C\x1b[0;1;5;31;42;17m")
 # Longer than the blocks a file is read in, so that sequences stand across their ends.
-write("pipeline", "long", bytes([1]) + art(700).encode("latin-1"))
+write("pipeline", "long", bytes([1]) + art(2000).encode("latin-1"))

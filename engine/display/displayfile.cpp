@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -30,7 +31,9 @@ namespace {
 
 constexpr std::uint8_t kCtrlZ = 0x1A;
 constexpr std::size_t kChunkLimit = 80;  // a chunk is passed on once it holds more
-constexpr std::size_t kReadBlock = 16384;
+// Read in large blocks: the caller's bytes of a block go out in one write, and each
+// write and read costs the caller's side a wake-up.
+constexpr std::size_t kReadBlock = 65536;
 constexpr std::size_t kPiece = 512;
 constexpr std::size_t kBatchLimit = 16384;  // remote bytes gathered before they go out
 
@@ -331,12 +334,14 @@ void ShowDisplayFile(std::string_view baseName, std::uint8_t stop) {
     // The chunk holds a byte that another handler than the ANSI one may take, or a
     // sequence carried over from the chunk before; such a chunk takes the whole pipeline.
     bool mixed = false;
-    char block[kReadBlock];
+    // On the heap: a display may show another from inside it, each with a block of its own.
+    std::unique_ptr<char[]> buffer(new char[kReadBlock]);
+    char* const block = buffer.get();
     std::size_t have = 0;
     std::size_t at = 0;
     for (;;) {
         if (at == have) {
-            have = plat::FileRead(handle, block, sizeof block);
+            have = plat::FileRead(handle, block, kReadBlock);
             at = 0;
             if (have == 0) break;
         }

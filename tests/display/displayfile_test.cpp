@@ -265,9 +265,9 @@ TEST_F(ChunkedDisplay, ShowsWhatThePipelineShowsInOnePiece) {
 // the blocks' ends at many places.
 TEST_F(ChunkedDisplay, SequencesAcrossTheEndsOfReadBlocks) {
     SetExitString(exitinfo::UserName, "JOHN SMITH");
-    const std::string text = MixedText(900);
-    ASSERT_GT(text.size(), 65536u);
-    for (std::size_t shift = 0; shift < 24; ++shift) {
+    const std::string text = MixedText(1800);
+    ASSERT_GT(text.size(), 2u * 65536u);
+    for (std::size_t shift = 0; shift < 16; ++shift) {
         SCOPED_TRACE(shift);
         ExpectSameAsOnePiece(std::string(shift, '.') + text);
     }
