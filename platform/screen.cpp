@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 
 #include "platform/backend.h"
@@ -183,12 +184,13 @@ namespace {
 std::size_t DrawRun(std::uint8_t* cell, const char* text, std::size_t length, std::size_t limit,
                     std::uint8_t attr) {
     const std::uint8_t* videoEnd = State().video + kVideoBytes;
+    constexpr std::ptrdiff_t kStepBytes = 2 * kScanWidth;  // the cells one step touches
     static constexpr Bytes16 kLowCell = {0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7};
     static constexpr Bytes16 kHighCell = {8,  8,  9,  9,  10, 10, 11, 11,
                                           12, 12, 13, 13, 14, 14, 15, 15};
     const Bytes16 attrs = Bytes16{} + attr;
     std::size_t done = 0;
-    while (length - done >= kScanWidth && cell + 2 * kScanWidth <= videoEnd) {
+    while (length - done >= kScanWidth && videoEnd - cell >= kStepBytes) {
         const Bytes16 chars = Load16(text + done);
         const std::size_t run = FirstSetLane(BelowLanes(chars, kFirstPrintable));
         const std::size_t take = std::min(run, limit - done);
