@@ -1,7 +1,9 @@
 // Display files and the display pipeline. A display file is streamed in short chunks, each
 // starting at a sequence introducer, so that every sequence stands at the head of the text
 // its handler sees; a sequence that the end of a chunk would cut in two is carried over
-// into the next chunk whole.
+// into the next chunk whole. Stretches of a file that hold only plain text and ANSI
+// sequences, the bulk of display art, are shown in one pass over the block read instead,
+// with the same result.
 #include "engine/display/displayfile.h"
 
 #include <algorithm>
