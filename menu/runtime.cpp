@@ -71,7 +71,7 @@ void TakeStartPosition() {
     vantor::FileDelete(PositionFile);
 }
 
-void StartMenu() {
+void ResetMenuState() {
     Current = 0;
     Previous = -1;
     MenuActive = true;
@@ -81,7 +81,10 @@ void StartMenu() {
     CurrentAllowed = false;
     Navigating = true;
     ExemptExit = false;
+}
 
+void StartMenu() {
+    ResetMenuState();
     const std::string menuName = vantor::Param(1);
     ScriptFile = vantor::AddBackslash(vantor::ProgramDir) + menuName + ".LUM";
     PositionFile = vantor::AddBackslash(vantor::NodeDir) + menuName + ".POS";

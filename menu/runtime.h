@@ -25,6 +25,8 @@ extern std::uint8_t ExtKey;       // its extended scan code, 0 for none
 // position, the user-activity file, the start screen and the menu loop. Never returns.
 [[noreturn]] void RunMenu();
 
+// The bar and key-loop state as a menu starts: first item, nothing drawn or read yet.
+void ResetMenuState();
 // The steps before the loop; sets Current to the first highlighted item.
 void StartMenu();
 // The menu loop; ends through the engine's shut-down.

@@ -57,15 +57,7 @@ void ViewUsage() {
 
 // The menu's start without the board: no log line, no position, no user-activity file.
 void StartView(std::string_view menuName) {
-    Current = 0;
-    Previous = -1;
-    MenuActive = true;
-    Key = 0;
-    ExtKey = 0;
-    SavedBarText.clear();
-    CurrentAllowed = false;
-    Navigating = true;
-    ExemptExit = false;
+    ResetMenuState();
     ScriptFile = vantor::AddBackslash(vantor::ProgramDir) + std::string(menuName) + ".LUM";
     PositionFile.clear();
     ParseMenuScript();
