@@ -190,16 +190,24 @@ std::string EditSession(DoorProcess& door) {
     return "";
 }
 
+// Edits the caller's record, answers the question whether to keep the changes with
+// `answer` and hangs up; "" when all went as expected, else what went wrong.
+std::string EditAndAnswer(ChatBoard& b, const char* answer) {
+    if (!b.board.ok) return b.board.error;
+    DoorProcess door;
+    if (!door.Start(b.Options())) return door.Error();
+    if (!WaitForMenu(door)) return "no menu: " + door.ErrorOutput();
+    const std::string edit = EditSession(door);
+    if (!edit.empty()) return edit + "\n" + door.LocalReceived();
+    door.LocalSend(answer);
+    door.LocalSend("\x1bh");
+    const int code = door.Wait();
+    return code == 0 ? "" : "exit code " + std::to_string(code);
+}
+
 TEST(UserEditorEndToEnd, SavedChangesReachExitInfo) {
     ChatBoard b;
-    ASSERT_TRUE(b.board.ok) << b.board.error;
-    DoorProcess door;
-    ASSERT_TRUE(door.Start(b.Options())) << door.Error();
-    ASSERT_TRUE(WaitForMenu(door)) << door.ErrorOutput();
-    ASSERT_EQ(EditSession(door), "") << door.LocalReceived();
-    door.LocalSend("y");
-    door.LocalSend("\x1bh");
-    EXPECT_EQ(door.Wait(), 0);
+    ASSERT_EQ(EditAndAnswer(b, "y"), "");
 
     const std::string rec = b.ExitInfo();
     EXPECT_EQ(Str(rec, vantor::exitinfo::UserName.offset), "Test Caller Jr");
@@ -213,13 +221,7 @@ TEST(UserEditorEndToEnd, ThrownAwayChangesLeaveExitInfoAsItWas) {
     ChatBoard b;
     ASSERT_TRUE(b.board.ok) << b.board.error;
     const std::string before = b.ExitInfo();
-    DoorProcess door;
-    ASSERT_TRUE(door.Start(b.Options())) << door.Error();
-    ASSERT_TRUE(WaitForMenu(door)) << door.ErrorOutput();
-    ASSERT_EQ(EditSession(door), "") << door.LocalReceived();
-    door.LocalSend("n");
-    door.LocalSend("\x1bh");
-    EXPECT_EQ(door.Wait(), 0);
+    ASSERT_EQ(EditAndAnswer(b, "n"), "");
 
     const std::string rec = b.ExitInfo();
     EXPECT_EQ(Str(rec, vantor::exitinfo::UserName.offset), "Test Caller");

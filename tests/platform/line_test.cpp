@@ -23,9 +23,13 @@
 
 #include "platform/internal.h"
 #include "platform/platform.h"
+#include "tests/platform/line_helpers.h"
 
 namespace {
 
+using line_test::Drain;
+using line_test::ReceiveAll;
+using line_test::Send;
 using plat::line::Carrier;
 using plat::line::Open;
 using plat::line::Peek;
@@ -43,39 +47,8 @@ void Configure(std::uint16_t port, const std::string& value) {
     setenv(("VANTOR_COM" + std::to_string(port + 1)).c_str(), value.c_str(), 1);
 }
 
-// What arrives on fd until nothing more comes for quietMs.
-std::string Drain(int fd, int quietMs = 200) {
-    std::string got;
-    char buf[65536];
-    pollfd p{fd, POLLIN, 0};
-    while (poll(&p, 1, quietMs) > 0) {
-        ssize_t n = read(fd, buf, sizeof buf);
-        if (n <= 0) break;
-        got.append(buf, static_cast<std::size_t>(n));
-    }
-    return got;
-}
-
-void Send(int fd, const std::string& bytes) {
-    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-}
-
 void TransmitAll(std::uint16_t port, const std::string& bytes) {
     for (char c : bytes) Transmit(port, static_cast<std::uint8_t>(c));
-}
-
-// Reads what the line has received, giving the bytes time to arrive.
-std::string ReceiveAll(std::uint16_t port, std::size_t want) {
-    std::string got;
-    for (int idle = 0; idle < 200 && got.size() < want;) {
-        if (Peek(port) == 0xFFFF) {
-            usleep(5000);
-            ++idle;
-            continue;
-        }
-        got.push_back(static_cast<char>(Receive(port)));
-    }
-    return got;
 }
 
 std::string AllBytes() {

@@ -14,12 +14,14 @@
 #include "platform/internal.h"
 #include "platform/platform.h"
 #include "platform/utf8line.h"
+#include "tests/platform/line_helpers.h"
 #include "tests/support/vterm_screen.h"
 
 namespace {
 
-using plat::line::Peek;
-using plat::line::Receive;
+using line_test::Drain;
+using line_test::ReceiveAll;
+using line_test::Send;
 using plat::line::Transmit;
 
 std::string Encoded(const std::string& bytes) {
@@ -64,35 +66,6 @@ TEST(Utf8Decode, SequencesBecomeTheirBytesAndAPartialOneWaits) {
     plat::utf8line::Decode(pending, out);
     EXPECT_EQ(out, "a\x82\x94\x1b[A?\x82?");
     EXPECT_TRUE(pending.empty());
-}
-
-std::string Drain(int fd) {
-    std::string got;
-    char buf[4096];
-    pollfd p{fd, POLLIN, 0};
-    while (poll(&p, 1, 200) > 0) {
-        ssize_t n = read(fd, buf, sizeof buf);
-        if (n <= 0) break;
-        got.append(buf, static_cast<std::size_t>(n));
-    }
-    return got;
-}
-
-std::string ReceiveAll(std::uint16_t port, std::size_t want) {
-    std::string got;
-    for (int idle = 0; idle < 200 && got.size() < want;) {
-        if (Peek(port) == 0xFFFF) {
-            usleep(5000);
-            ++idle;
-            continue;
-        }
-        got.push_back(static_cast<char>(Receive(port)));
-    }
-    return got;
-}
-
-void Send(int fd, const std::string& bytes) {
-    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
 }
 
 void TransmitAll(std::uint16_t port, const std::string& bytes) {
