@@ -42,15 +42,7 @@ inline unsigned FirstSetLane(Bytes16 lanes) {
 
 // Lanes set where the byte is below `limit`.
 inline Bytes16 BelowLanes(Bytes16 v, std::uint8_t limit) {
-    return reinterpret_cast<Bytes16>(v < limit);
-}
-
-// Flags the bytes of the word `w` that are below `limit` (at most 128) in their top bits.
-// The first flagged byte in memory order is exact; a borrow may also flag bytes after it.
-constexpr std::uint64_t BytesBelow(std::uint64_t w, std::uint8_t limit) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr std::uint64_t kTops = 0x8080808080808080ULL;
-    return (w - kOnes * limit) & ~w & kTops;
+    return std::bit_cast<Bytes16>(v < limit);
 }
 
 }  // namespace plat

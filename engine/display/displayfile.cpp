@@ -10,7 +10,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,6 +24,7 @@
 #include "engine/display/sequences.h"
 #include "engine/term/fossil.h"
 #include "engine/term/output.h"
+#include "platform/bytescan.h"
 #include "platform/platform.h"
 
 namespace vantor {
@@ -99,23 +99,14 @@ const std::array<bool, 256>& ScanStops() {
     return table;
 }
 
-// True when every byte the reading stops at is a control byte (below 32), so that eight
-// bytes at a time can be passed over while none of them is one.
-bool StopsAreControlBytes() {
-    static const bool below = [] {
-        for (int c = 32; c < 256; ++c) {
-            if (ScanStops()[c]) return false;
-        }
-        return true;
-    }();
-    return below;
-}
+// Every byte a handler may take or a chunk ends at is a control byte, below this one: a
+// stretch without control bytes holds nothing to stop at.
+constexpr std::uint8_t kFirstPlainByte = 32;
 
-// Whether any of the eight bytes at `p` is below 32.
-bool HasControlByte(const char* p) {
-    std::uint64_t w;
-    std::memcpy(&w, p, sizeof w);
-    return ((w - 0x2020202020202020ULL) & ~w & 0x8080808080808080ULL) != 0;
+// Whether the sixteen bytes at `p` hold no control byte.
+bool NoControlByte(const char* p) {
+    return plat::FirstSetLane(plat::BelowLanes(plat::Load16(p), kFirstPlainByte)) ==
+           plat::kScanWidth;
 }
 
 // The end of the run of the file from `from` that joins the chunk: the first introducer
@@ -125,13 +116,12 @@ bool HasControlByte(const char* p) {
 std::size_t ChunkRunEnd(const char* block, std::size_t from, std::size_t limit, bool& mixed) {
     const std::array<bool, 256>& ends = ChunkEnds();
     const std::array<bool, 256>& stops = ScanStops();
-    const bool skip = StopsAreControlBytes();
     std::size_t end = from;
     while (end < limit) {
-        if (skip) {
-            while (limit - end >= 8 && !HasControlByte(block + end)) end += 8;
+        while (limit - end >= plat::kScanWidth && NoControlByte(block + end)) {
+            end += plat::kScanWidth;
         }
-        const std::size_t upTo = std::min(limit, end + 8);
+        const std::size_t upTo = std::min(limit, end + plat::kScanWidth);
         for (; end < upTo; ++end) {
             const auto next = static_cast<std::uint8_t>(block[end]);
             if (stops[next]) {
@@ -231,7 +221,6 @@ std::size_t ShowAnsiRegion(const char* block, std::size_t at, std::size_t have) 
     const std::array<bool, 256>& stops = ScanStops();
     const std::array<bool, 256>& ansiOnly = AnsiOnlyLeadBytes();
     const bool ansiCaller = CallerGraphicsMode() == GraphicsMode::Ansi;
-    const bool controlStops = StopsAreControlBytes();
     std::size_t span = at;  // the caller's bytes from here to `at` go as they stand
     while (at < have) {
         const auto c = static_cast<std::uint8_t>(block[at]);
@@ -253,14 +242,7 @@ std::size_t ShowAnsiRegion(const char* block, std::size_t at, std::size_t have) 
             continue;
         }
         if (stops[c]) break;
-        if (controlStops) {
-            at += plat::ConsoleWriteUntil(std::string_view(block + at, have - at), stops);
-        } else {
-            std::size_t end = at + 1;
-            while (end < have && !stops[static_cast<std::uint8_t>(block[end])]) ++end;
-            plat::ConsoleWrite(std::string_view(block + at, end - at));
-            at = end;
-        }
+        at += plat::ConsoleWriteUntil(std::string_view(block + at, have - at), stops);
     }
     SendRemote(std::string_view(block + span, at - span));
     return at;

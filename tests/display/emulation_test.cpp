@@ -7,6 +7,7 @@
 
 #include "engine/display/ansi.h"
 #include "engine/display/avatar.h"
+#include "engine/display/sequences.h"
 #include "engine/term/output.h"
 #include "tests/display/display_fixture.h"
 
@@ -207,6 +208,17 @@ TEST_F(Emulation, AnsiSequencesActOnTheLocalWindow) {
             EXPECT_EQ(plat::WhereY(), c.wantY);
             EXPECT_EQ(plat::TextAttr(), c.wantAttr);
         }
+    }
+}
+
+// The display pipeline passes over text sixteen bytes at a time while none of them is a
+// control byte: no handler may take any other byte.
+TEST_F(Emulation, OnlyControlBytesStartAHandlersCode) {
+    for (int b = 32; b < 256; ++b) {
+        const auto c = static_cast<std::uint8_t>(b);
+        EXPECT_FALSE(vantor::AvatarLeadByte(c) || vantor::AnsiLeadByte(c) ||
+                     vantor::ControlCodeLeadByte(c))
+            << b;
     }
 }
 
