@@ -515,23 +515,7 @@ void Put(Line& l, const char* bytes, std::size_t n) {
 }  // namespace
 
 void Transmit(std::uint16_t port, std::uint8_t byte) {
-    Line* l = port == kLocalPort ? nullptr : Find(port);
-    if (!l) return;
-    if (g_hangup) Lose(*l);
-    if (l->lost) return;
-    if (!l->utf8 && !l->telnet) {
-        l->output.push_back(static_cast<char>(byte));
-        if (l->output.size() >= kFlushThreshold) FlushLine(*l);
-        return;
-    }
-    std::string encoded;
-    if (l->utf8) {
-        utf8line::Encode(l->encoder, byte, encoded);
-    } else {
-        encoded.push_back(static_cast<char>(byte));
-    }
-    Put(*l, encoded.data(), encoded.size());
-    if (l->output.size() >= kFlushThreshold) FlushLine(*l);
+    TransmitBlock(port, &byte, 1);
 }
 
 void TransmitBlock(std::uint16_t port, const std::uint8_t* data, std::size_t n) {
