@@ -12,6 +12,7 @@
 #include "engine/dialogs/box.h"
 #include "engine/dialogs/editfield.h"
 #include "engine/dialogs/keyboard.h"
+#include "engine/term/keycodes.h"
 #include "engine/util/colour.h"
 #include "engine/util/text.h"
 #include "platform/platform.h"
@@ -21,8 +22,8 @@ namespace vantor {
 namespace {
 
 constexpr std::uint8_t kCtrlEnter = 10;  // Ctrl-Enter arrives as a line feed
-constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kEscape = 27;
+using key::kEnter;
+using key::kEscape;
 
 constexpr std::uint8_t kGrey = ColourPair(7, 0);
 constexpr std::uint8_t kWhite = ColourPair(15, 0);

@@ -6,6 +6,7 @@
 
 #include "engine/dialogs/box.h"
 #include "engine/dialogs/keyboard.h"
+#include "engine/term/keycodes.h"
 #include "engine/util/beep.h"
 #include "engine/util/colour.h"
 #include "platform/platform.h"
@@ -15,10 +16,10 @@ namespace vantor {
 namespace {
 
 constexpr char kEmptyPlace = '\xB0';  // light shade
-constexpr std::uint8_t kBackspace = 8;
+using key::kBackspace;
 constexpr std::uint8_t kTab = 9;
-constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kEscape = 27;
+using key::kEnter;
+using key::kEscape;
 
 bool TypedInOverwrite(int type) {
     return type == kFieldFlags || type == kFieldTime || type == kFieldDate;

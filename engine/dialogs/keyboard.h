@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "engine/term/keycodes.h"
+
 namespace vantor {
 
 // The four lock states of the keyboard flag byte.
@@ -23,17 +25,6 @@ ShiftStates ReadShiftStates();
 // sets it, any other value leaves it alone.
 void SetShiftStates(std::uint8_t insert, std::uint8_t numLock, std::uint8_t capsLock,
                     std::uint8_t scrollLock);
-
-// The scan codes the dialogs act on.
-namespace scan {
-constexpr std::uint8_t kHome = 0x47;
-constexpr std::uint8_t kUp = 0x48;
-constexpr std::uint8_t kLeft = 0x4B;
-constexpr std::uint8_t kRight = 0x4D;
-constexpr std::uint8_t kEnd = 0x4F;
-constexpr std::uint8_t kDown = 0x50;
-constexpr std::uint8_t kDel = 0x53;
-}  // namespace scan
 
 // A key from the local keyboard as the dialogs read it: `ch` the character, or 0 with the
 // scan code of an extended key in `scan`.

@@ -4,14 +4,15 @@
 #include "engine/bbsfiles/sysfiles.h"
 #include "engine/dialogs/box.h"
 #include "engine/dialogs/keyboard.h"
+#include "engine/term/keycodes.h"
 #include "engine/util/colour.h"
 
 namespace vantor {
 
 namespace {
 
-constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kEscape = 27;
+using key::kEnter;
+using key::kEscape;
 
 void DrawLabels(std::span<const std::string_view> labels, int x, int y, int selected) {
     const std::uint8_t normal = ColourPair(ConfigNumber(configra::WindowTextColour),

@@ -22,6 +22,7 @@
 #include "engine/statusbar/statusbar.h"
 #include "engine/sysop/hotkeys.h"
 #include "engine/term/input.h"
+#include "engine/term/keycodes.h"
 #include "engine/term/output.h"
 #include "engine/term/screensave.h"
 #include "engine/util/colour.h"
@@ -33,10 +34,8 @@ namespace vantor {
 
 namespace {
 
-constexpr char kBackspace = 8;
-constexpr char kEscape = 27;
-constexpr std::uint8_t kScanAltC = 0x2E;
-constexpr std::uint8_t kScanAltR = 0x13;
+using key::kBackspace;
+using key::kEscape;
 constexpr int kWrapColumn = 77;
 
 constexpr std::uint16_t kPromptChatStart = 69;
@@ -292,7 +291,7 @@ void RunSplitScreen(ChatState& st) {
                     st.callerText.clear();
                 }
                 TakeSysopKey(st, static_cast<char>(ch));
-            } else if (scan != kScanAltC && scan != kScanAltR) {
+            } else if (scan != scan::kAltC && scan != scan::kAltR) {
                 HandleSysopKey(scan);
             }
         }
@@ -350,7 +349,7 @@ void RunLineByLine(ChatState& st) {
                 }
                 TakeSysopKey(st, static_cast<char>(ch));
             } else {
-                if (scan == kScanAltC) {
+                if (scan == scan::kAltC) {
                     ClearScreen();
                     scan = 0;
                 }

@@ -15,6 +15,7 @@
 #include "engine/dialogs/keyboard.h"
 #include "engine/statusbar/statusbar.h"
 #include "engine/sysop/security.h"
+#include "engine/term/keycodes.h"
 #include "engine/term/output.h"
 #include "engine/term/screensave.h"
 #include "engine/util/colour.h"
@@ -30,8 +31,8 @@ constexpr int kItems = 63;
 constexpr int kPerColumn = 21;
 constexpr std::uint8_t kSlotEditor = 4;
 constexpr std::uint8_t kSlotFlags = 5;
-constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kEscape = 27;
+using key::kEnter;
+using key::kEscape;
 constexpr std::uint8_t kPasswordLength = 15;
 
 constexpr int kItemPassword = 4;

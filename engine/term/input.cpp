@@ -10,6 +10,7 @@
 #include "engine/core/settings.h"
 #include "engine/sysop/hotkeys.h"
 #include "engine/term/fossil.h"
+#include "engine/term/keycodes.h"
 #include "platform/platform.h"
 
 namespace vantor {
@@ -18,11 +19,6 @@ namespace {
 
 constexpr char kCtrlV = '\x16';
 constexpr char kEsc = '\x1b';
-
-constexpr std::uint8_t kScanUp = 72;
-constexpr std::uint8_t kScanDown = 80;
-constexpr std::uint8_t kScanLeft = 75;
-constexpr std::uint8_t kScanRight = 77;
 
 // A caller's sequence that begins with one of these is a cursor key or nothing: it never
 // reaches the reader as characters.
@@ -34,9 +30,9 @@ struct CursorSequence {
     std::uint8_t scan;
 };
 constexpr CursorSequence kCursorSequences[] = {
-    {"\x16\x03", kScanUp},    {"\x16\x04", kScanDown}, {"\x16\x05", kScanLeft},
-    {"\x16\x06", kScanRight}, {"\x1b[A", kScanUp},     {"\x1b[B", kScanDown},
-    {"\x1b[D", kScanLeft},    {"\x1b[C", kScanRight},
+    {"\x16\x03", scan::kUp},    {"\x16\x04", scan::kDown}, {"\x16\x05", scan::kLeft},
+    {"\x16\x06", scan::kRight}, {"\x1b[A", scan::kUp},     {"\x1b[B", scan::kDown},
+    {"\x1b[D", scan::kLeft},    {"\x1b[C", scan::kRight},
 };
 
 // Appends up to `more` bytes of a sequence: those that arrive within ExtCharDelay
