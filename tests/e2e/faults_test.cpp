@@ -25,6 +25,7 @@
 #include <string>
 
 #include "engine/bbsfiles/boardwriter.h"
+#include "engine/bbsfiles/exitinfo.h"
 #include "tests/support/door_process.h"
 
 namespace {
@@ -34,7 +35,7 @@ using vantor_test::DoorProcess;
 using vantor_test::ReadFileText;
 using vantor_test::WriteFileText;
 
-constexpr std::size_t kTimeRemainingAt = 1293;  // word in EXITINFO.BBS
+const std::size_t kTimeRemainingAt = vantor::exitinfo::TimeRemaining.offset;  // a word
 
 const char* kScript =
     "CONFIG\r\n"

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/bbsfiles/exitinfo.h"
 #include "tests/support/door_process.h"
 #include "tests/support/vterm_screen.h"
 
@@ -185,8 +186,9 @@ TEST(MenuEndToEnd, WatchdogWarnsAndEndsTheCallWhenTheTimeRunsOut) {
     ASSERT_TRUE(door.WaitForCaller("Time is up", 15000));
     EXPECT_EQ(door.Wait(), 0);
     const std::string exitInfo = ReadFileText(b.board.nodeDir + "EXITINFO.BBS");
-    ASSERT_GE(exitInfo.size(), 1295u);
-    EXPECT_EQ(static_cast<unsigned char>(exitInfo[1293]) | (exitInfo[1294] << 8), 0)
+    const std::size_t at = vantor::exitinfo::TimeRemaining.offset;
+    ASSERT_GE(exitInfo.size(), at + 2);
+    EXPECT_EQ(static_cast<unsigned char>(exitInfo[at]) | (exitInfo[at + 1] << 8), 0)
         << "no minutes left in the drop file";
     EXPECT_NE(ReadFileText(b.board.nodeDir + "RA.LOG").find("Time limit exceeded."),
               std::string::npos);

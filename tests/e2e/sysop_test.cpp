@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/bbsfiles/exitinfo.h"
 #include "tests/support/door_process.h"
 #include "tests/support/vterm_screen.h"
 
@@ -26,7 +27,7 @@ const char* kScript =
 const char* kScreen = "\x1b[2J\x1b[3;5HAlpha\x1b[10;1HChoose:";
 
 constexpr std::size_t kSecurityOffset = 691;
-constexpr std::size_t kTimeRemainingOffset = 1293;
+const std::size_t kTimeRemainingOffset = vantor::exitinfo::TimeRemaining.offset;
 
 struct SysopBoard : vantor_test::DoorBoard {
     explicit SysopBoard(const std::string& extra = "")

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "engine/bbsfiles/exitinfo.h"
 #include "tests/support/door_process.h"
 #include "tests/support/vterm_screen.h"
 
@@ -264,8 +265,8 @@ TEST(InspectEndToEnd, ShowsTheBoardsFilesAndMendsExitInfo) {
     ASSERT_EQ(before.size(), 2363u);
     ASSERT_EQ(Inspect({"set", b.nodeDir + "EXITINFO.BBS", "TimeRemaining=30"}, out), 0) << out;
     const std::string after = ReadFileText(b.nodeDir + "EXITINFO.BBS");
-    before[1293] = 30;
-    before[1294] = 0;
+    before[vantor::exitinfo::TimeRemaining.offset] = 30;
+    before[vantor::exitinfo::TimeRemaining.offset + 1] = 0;
     EXPECT_EQ(after, before) << "only the two bytes of TimeRemaining change";
     ASSERT_EQ(Inspect({b.nodeDir + "EXITINFO.BBS"}, out), 0);
     EXPECT_NE(out.find("TimeRemaining = 30"), std::string::npos);
