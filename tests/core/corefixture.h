@@ -22,6 +22,7 @@
 #include "platform/backend.h"
 #include "platform/platform.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/forwarding_backend.h"
 
 extern "C" volatile unsigned char vantor_settings_block[];
 
@@ -37,43 +38,23 @@ inline void SetSettingsByte(int index, std::uint8_t value) {
 // The fake platform, but every console line is also appended to the file `linesFile` (so
 // the lines printed by a process that a death test ended can be read afterwards) and
 // written to standard error; DTR changes go to `linesFile` + ".dtr" likewise.
-class EchoingBackend final : public plat::Backend {
+class EchoingBackend final : public vantor_test::OwnFake, public vantor_test::ForwardingBackend {
   public:
-    explicit EchoingBackend(std::filesystem::path linesFile) : linesFile_(std::move(linesFile)) {
+    explicit EchoingBackend(std::filesystem::path linesFile)
+        : ForwardingBackend(fake), linesFile_(std::move(linesFile)) {
         plat::SetBackend(this);
     }
     ~EchoingBackend() override { plat::SetBackend(&fake); }
-    vantor_test::FakePlatform fake;
 
-    plat::DateTime Now() override { return fake.Now(); }
-    std::uint64_t MonotonicMs() override { return fake.MonotonicMs(); }
-    void Delay(unsigned ms) override { fake.Delay(ms); }
-    void IdleWait(unsigned ms) override { fake.IdleWait(ms); }
-    void Tone(unsigned f, unsigned ms) override { fake.Tone(f, ms); }
-    bool HasLocalConsole() override { return fake.HasLocalConsole(); }
-    bool LocalKeyWaiting() override { return fake.LocalKeyWaiting(); }
-    std::uint8_t LocalReadKey() override { return fake.LocalReadKey(); }
-    bool StuffKey(std::uint8_t ch, std::uint8_t scan) override { return fake.StuffKey(ch, scan); }
-    void RefreshScreen() override { fake.RefreshScreen(); }
-    void SetCursorShape(int a, int b) override { fake.SetCursorShape(a, b); }
     void ConsoleLine(std::string_view text) override {
         fake.ConsoleLine(text);
         std::ofstream(linesFile_, std::ios::binary | std::ios::app) << text << "\n";
         std::cerr << text << "\n";
     }
-    std::uint16_t FossilInit(std::uint16_t p) override { return fake.FossilInit(p); }
-    void FossilDeinit(std::uint16_t p) override { fake.FossilDeinit(p); }
-    std::uint8_t FossilStatus(std::uint16_t p) override { return fake.FossilStatus(p); }
-    void FossilTransmit(std::uint16_t p, std::uint8_t b) override { fake.FossilTransmit(p, b); }
-    std::uint8_t FossilReceive(std::uint16_t p) override { return fake.FossilReceive(p); }
-    std::uint16_t FossilPeek(std::uint16_t p) override { return fake.FossilPeek(p); }
     void FossilSetDtr(std::uint16_t p, bool raise) override {
         fake.FossilSetDtr(p, raise);
         std::ofstream(linesFile_.string() + ".dtr", std::ios::app) << (raise ? "up\n" : "down\n");
     }
-    void FlushOutput() override { fake.FlushOutput(); }
-    int RunCommand(std::string_view line) override { return fake.RunCommand(line); }
-    int RunShell() override { return fake.RunShell(); }
     [[noreturn]] void Exit(int code) override {
         std::cerr.flush();
         fake.Exit(code);

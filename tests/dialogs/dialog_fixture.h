@@ -15,46 +15,32 @@
 #include "platform/backend.h"
 #include "platform/platform.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/forwarding_backend.h"
 
 namespace dialogtest {
 
 constexpr std::uint8_t kInsScan = 0x52;
 
-class KeyboardBackend final : public plat::Backend {
+// The fake, with a local console, no screen refreshes or output flushes, the cursor
+// shapes the dialogs set kept in order, and the Insert key toggling the Insert state.
+class KeyboardBackend final : public vantor_test::OwnFake, public vantor_test::ForwardingBackend {
   public:
-    KeyboardBackend() : previous_(&plat::CurrentBackend()) { plat::SetBackend(this); }
+    KeyboardBackend() : ForwardingBackend(fake), previous_(&plat::CurrentBackend()) {
+        plat::SetBackend(this);
+    }
     ~KeyboardBackend() override { plat::SetBackend(previous_); }
-    vantor_test::FakePlatform fake;
     std::vector<std::pair<int, int>> shapes;
 
-    plat::DateTime Now() override { return fake.Now(); }
-    std::uint64_t MonotonicMs() override { return fake.MonotonicMs(); }
-    void Delay(unsigned ms) override { fake.Delay(ms); }
-    void IdleWait(unsigned ms) override { fake.IdleWait(ms); }
-    void Tone(unsigned f, unsigned ms) override { fake.Tone(f, ms); }
     bool HasLocalConsole() override { return true; }
-    bool LocalKeyWaiting() override { return fake.LocalKeyWaiting(); }
     std::uint8_t LocalReadKey() override {
         const std::uint8_t k = fake.LocalReadKey();
         if (extendedNext_ && k == kInsScan) plat::SetShiftFlags(plat::ShiftFlags() ^ 0x80);
         extendedNext_ = !extendedNext_ && k == 0;
         return k;
     }
-    bool StuffKey(std::uint8_t ch, std::uint8_t scan) override { return fake.StuffKey(ch, scan); }
     void RefreshScreen() override {}
     void SetCursorShape(int a, int b) override { shapes.emplace_back(a, b); }
-    void ConsoleLine(std::string_view text) override { fake.ConsoleLine(text); }
-    std::uint16_t FossilInit(std::uint16_t p) override { return fake.FossilInit(p); }
-    void FossilDeinit(std::uint16_t p) override { fake.FossilDeinit(p); }
-    std::uint8_t FossilStatus(std::uint16_t p) override { return fake.FossilStatus(p); }
-    void FossilTransmit(std::uint16_t p, std::uint8_t b) override { fake.FossilTransmit(p, b); }
-    std::uint8_t FossilReceive(std::uint16_t p) override { return fake.FossilReceive(p); }
-    std::uint16_t FossilPeek(std::uint16_t p) override { return fake.FossilPeek(p); }
-    void FossilSetDtr(std::uint16_t p, bool raise) override { fake.FossilSetDtr(p, raise); }
     void FlushOutput() override {}
-    int RunCommand(std::string_view line) override { return fake.RunCommand(line); }
-    int RunShell() override { return fake.RunShell(); }
-    [[noreturn]] void Exit(int code) override { fake.Exit(code); }
 
   private:
     plat::Backend* previous_;

@@ -19,11 +19,13 @@
 #include "platform/backend.h"
 #include "platform/platform.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/forwarding_backend.h"
 
 namespace termtest {
 
 using vantor::GraphicsMode;
 using vantor_test::FakePlatform;
+using vantor_test::ForwardingBackend;
 
 // Changes one byte of this program's settings block for the life of the object.
 class SettingsByte {
@@ -44,43 +46,21 @@ class SettingsByte {
 // Passes every call on to the fake, and shows each byte to `onTransmit` once the fake has
 // taken it, so a test can act in the middle of a send (drop the carrier, look at the
 // local screen).
-class WatchingBackend final : public plat::Backend {
+class WatchingBackend final : public ForwardingBackend {
   public:
-    explicit WatchingBackend(FakePlatform& fake) : f_(fake) { plat::SetBackend(this); }
+    explicit WatchingBackend(FakePlatform& fake) : ForwardingBackend(fake), f_(fake) {
+        plat::SetBackend(this);
+    }
     ~WatchingBackend() override { plat::SetBackend(&f_); }
-    WatchingBackend(const WatchingBackend&) = delete;
-    WatchingBackend& operator=(const WatchingBackend&) = delete;
 
     std::function<void(std::uint8_t)> onTransmit;
     int transmits = 0;
 
-    plat::DateTime Now() override { return f_.Now(); }
-    std::uint64_t MonotonicMs() override { return f_.MonotonicMs(); }
-    void Delay(unsigned ms) override { f_.Delay(ms); }
-    void IdleWait(unsigned ms) override { f_.IdleWait(ms); }
-    void Tone(unsigned hz, unsigned ms) override { f_.Tone(hz, ms); }
-    bool HasLocalConsole() override { return f_.HasLocalConsole(); }
-    bool LocalKeyWaiting() override { return f_.LocalKeyWaiting(); }
-    std::uint8_t LocalReadKey() override { return f_.LocalReadKey(); }
-    bool StuffKey(std::uint8_t ch, std::uint8_t scan) override { return f_.StuffKey(ch, scan); }
-    void RefreshScreen() override { f_.RefreshScreen(); }
-    void SetCursorShape(int s, int e) override { f_.SetCursorShape(s, e); }
-    void ConsoleLine(std::string_view t) override { f_.ConsoleLine(t); }
-    std::uint16_t FossilInit(std::uint16_t p) override { return f_.FossilInit(p); }
-    void FossilDeinit(std::uint16_t p) override { f_.FossilDeinit(p); }
-    std::uint8_t FossilStatus(std::uint16_t p) override { return f_.FossilStatus(p); }
     void FossilTransmit(std::uint16_t p, std::uint8_t b) override {
         ++transmits;
-        f_.FossilTransmit(p, b);
+        ForwardingBackend::FossilTransmit(p, b);
         if (onTransmit) onTransmit(b);
     }
-    std::uint8_t FossilReceive(std::uint16_t p) override { return f_.FossilReceive(p); }
-    std::uint16_t FossilPeek(std::uint16_t p) override { return f_.FossilPeek(p); }
-    void FossilSetDtr(std::uint16_t p, bool raise) override { f_.FossilSetDtr(p, raise); }
-    void FlushOutput() override { f_.FlushOutput(); }
-    int RunCommand(std::string_view c) override { return f_.RunCommand(c); }
-    int RunShell() override { return f_.RunShell(); }
-    [[noreturn]] void Exit(int code) override { f_.Exit(code); }
 
   private:
     FakePlatform& f_;
