@@ -19,12 +19,11 @@ using vantor_test::DoorProcess;
 using vantor_test::ReadFileText;
 using vantor_test::TempBoard;
 using vantor_test::VtermScreen;
+using vantor_test::WaitForAlphaMenu;
 using vantor_test::WriteFileText;
 
-const char* kScript =
-    "CONFIG\r\nANSI = MENU\r\nCOLOURS = 15,1,8,0\r\nEXEMPT = !\r\nEND\r\n"
-    "ITEM 5,3\r\nTEXT = Alpha\r\nHOTKEY = a\r\nEND\r\n";
-const char* kScreen = "\x1b[2J\x1b[3;5HAlpha\x1b[10;1HChoose:";
+using vantor_test::kAlphaMenuScreen;
+using vantor_test::kAlphaMenuScript;
 
 const char* kDown = "\x1b[B";
 const char* kUp = "\x1b[A";
@@ -39,8 +38,8 @@ struct ChatBoard : vantor_test::DoorBoard {
               "UserName = \"Test Caller\"\nLocation = \"Hometown\"\nTimeRemaining = 30\n"
               "Credit = 1000\nWantsChat = 1\n" +
                   extra,
-              {{"MAIN.LUM", kScript},
-               {"MENU.ANS", kScreen},
+              {{"MAIN.LUM", kAlphaMenuScript},
+               {"MENU.ANS", kAlphaMenuScreen},
                {"STARTCHT.ASC", "Here comes the sysop."}}) {}
 
     DoorOptions Options() const { return DoorBoard::Options(true); }
@@ -57,14 +56,6 @@ std::uint32_t Long(const std::string& rec, std::size_t at) {
 std::string Str(const std::string& rec, std::size_t at) {
     if (rec.size() <= at) return "?";
     return rec.substr(at + 1, static_cast<unsigned char>(rec[at]));
-}
-
-bool WaitForMenu(DoorProcess& door) {
-    return door.WaitForCaller("Choose:") && door.WaitFor([&] {
-        VtermScreen vt;
-        vt.Feed(door.CallerReceived());
-        return vt.Attr(5, 3) == 0x1F;
-    });
 }
 
 // The row of the sysop's screen that shows the text, or 0.
@@ -97,7 +88,7 @@ TEST(ChatEndToEnd, LineByLineChatWithCaptureLog) {
     ASSERT_TRUE(b.board.ok) << b.board.error;
     DoorProcess door;
     ASSERT_TRUE(door.Start(b.Options())) << door.Error();
-    ASSERT_TRUE(WaitForMenu(door)) << door.ErrorOutput();
+    ASSERT_TRUE(WaitForAlphaMenu(door)) << door.ErrorOutput();
 
     door.LocalSend(
         "\x1b"
@@ -131,7 +122,7 @@ TEST(ChatEndToEnd, SplitScreenChatWithAnIemsiCaller) {
     ASSERT_TRUE(b.board.ok) << b.board.error;
     DoorProcess door;
     ASSERT_TRUE(door.Start(b.Options())) << door.Error();
-    ASSERT_TRUE(WaitForMenu(door)) << door.ErrorOutput();
+    ASSERT_TRUE(WaitForAlphaMenu(door)) << door.ErrorOutput();
 
     door.LocalSend(
         "\x1b"
@@ -196,7 +187,7 @@ std::string EditAndAnswer(ChatBoard& b, const char* answer) {
     if (!b.board.ok) return b.board.error;
     DoorProcess door;
     if (!door.Start(b.Options())) return door.Error();
-    if (!WaitForMenu(door)) return "no menu: " + door.ErrorOutput();
+    if (!WaitForAlphaMenu(door)) return "no menu: " + door.ErrorOutput();
     const std::string edit = EditSession(door);
     if (!edit.empty()) return edit + "\n" + door.LocalReceived();
     door.LocalSend(answer);

@@ -19,14 +19,13 @@ using vantor_test::DoorProcess;
 using vantor_test::ReadFileText;
 using vantor_test::TempBoard;
 using vantor_test::VtermScreen;
+using vantor_test::WaitForAlphaMenu;
 using vantor_test::WriteFileText;
 
-const char* kScript =
-    "CONFIG\r\nANSI = MENU\r\nCOLOURS = 15,1,8,0\r\nEXEMPT = !\r\nEND\r\n"
-    "ITEM 5,3\r\nTEXT = Alpha\r\nHOTKEY = a\r\nEND\r\n";
-const char* kScreen = "\x1b[2J\x1b[3;5HAlpha\x1b[10;1HChoose:";
+using vantor_test::kAlphaMenuScreen;
+using vantor_test::kAlphaMenuScript;
 
-constexpr std::size_t kSecurityOffset = 691;
+const std::size_t kSecurityOffset = vantor::exitinfo::Security.offset;
 const std::size_t kTimeRemainingOffset = vantor::exitinfo::TimeRemaining.offset;
 
 struct SysopBoard : vantor_test::DoorBoard {
@@ -36,7 +35,7 @@ struct SysopBoard : vantor_test::DoorBoard {
               "NodeNumber = 1\n[EXITINFO.BBS]\nSecurity = 100\nUserName = \"Test Caller\"\n"
               "TimeRemaining = 30\nAttributes1 = 0x08\n" +
                   extra,
-              {{"MAIN.LUM", kScript}, {"MENU.ANS", kScreen}}) {}
+              {{"MAIN.LUM", kAlphaMenuScript}, {"MENU.ANS", kAlphaMenuScreen}}) {}
 
     DoorOptions Options() const { return DoorBoard::Options(true); }
 
@@ -47,16 +46,6 @@ struct SysopBoard : vantor_test::DoorBoard {
                (static_cast<unsigned char>(e[offset + 1]) << 8);
     }
 };
-
-// Waits until the menu is drawn with its bar on Alpha, which comes after the program has
-// thrown away what was typed ahead.
-bool WaitForMenu(DoorProcess& door) {
-    return door.WaitForCaller("Choose:") && door.WaitFor([&] {
-        VtermScreen vt;
-        vt.Feed(door.CallerReceived());
-        return vt.Attr(5, 3) == 0x1F;
-    });
-}
 
 // The local screen as the sysop sees it while the program runs (at its end the terminal
 // leaves the program's screen).
@@ -78,7 +67,7 @@ TEST(SysopKeysEndToEnd, TimeKeysThenAltHHangsUpAndWritesTheRecordBack) {
     ASSERT_TRUE(b.board.ok) << b.board.error;
     DoorProcess door;
     ASSERT_TRUE(door.Start(b.Options())) << door.Error();
-    ASSERT_TRUE(WaitForMenu(door)) << door.ErrorOutput();
+    ASSERT_TRUE(WaitForAlphaMenu(door)) << door.ErrorOutput();
     // The menu reserves the cursor keys, so Page up and Page down move the time.
     door.LocalSend(kPageUp);
     door.LocalSend(kPageUp);
@@ -100,7 +89,7 @@ TEST(SysopKeysEndToEnd, AltLLocksTheCallerOut) {
     WriteFileText(b.program + "LOCKOUT.ANS", "Go away, caller.");
     DoorProcess door;
     ASSERT_TRUE(door.Start(b.Options())) << door.Error();
-    ASSERT_TRUE(WaitForMenu(door)) << door.ErrorOutput();
+    ASSERT_TRUE(WaitForAlphaMenu(door)) << door.ErrorOutput();
     door.LocalSend(kPageUp);
     door.LocalSend("\x1bl");
     EXPECT_TRUE(door.WaitForLocal("Locking Out User"));
@@ -123,7 +112,7 @@ TEST(SysopKeysEndToEnd, AltXEndsWith255AndLeavesTheDropFileUntouched) {
     const std::string before = ReadFileText(b.board.nodeDir + "EXITINFO.BBS");
     DoorProcess door;
     ASSERT_TRUE(door.Start(b.Options())) << door.Error();
-    ASSERT_TRUE(WaitForMenu(door)) << door.ErrorOutput();
+    ASSERT_TRUE(WaitForAlphaMenu(door)) << door.ErrorOutput();
     door.LocalSend(kPageUp);
     ASSERT_TRUE(LocalScreenShows(door, "Time: 31 mins"));
     door.LocalSend("\x1bx");
@@ -146,7 +135,7 @@ TEST(SysopKeysEndToEnd, AltJRunsTheShellAndTheDoorCarriesOn) {
     o.env["COMSPEC"] = shell;
     DoorProcess door;
     ASSERT_TRUE(door.Start(o)) << door.Error();
-    ASSERT_TRUE(WaitForMenu(door)) << door.ErrorOutput();
+    ASSERT_TRUE(WaitForAlphaMenu(door)) << door.ErrorOutput();
     door.LocalSend("\x1bj");
     ASSERT_TRUE(door.WaitForCaller("Thank you for waiting.")) << door.CallerReceived();
     EXPECT_EQ(ReadFileText(mark), "ran 0\n") << "the shell ran on its own, without a command";
@@ -168,7 +157,7 @@ TEST(SysopKeysEndToEnd, FunctionKeyRunsItsCommandWithMacros) {
     ASSERT_TRUE(b.board.ok) << b.board.error;
     DoorProcess door;
     ASSERT_TRUE(door.Start(b.Options())) << door.Error();
-    ASSERT_TRUE(WaitForMenu(door)) << door.ErrorOutput();
+    ASSERT_TRUE(WaitForAlphaMenu(door)) << door.ErrorOutput();
     door.LocalSend("\x1b[1;3P");  // ALT-F1
     EXPECT_TRUE(door.WaitFor([&] { return !ReadFileText(b.board.root + "fkey.out").empty(); }));
     EXPECT_EQ(ReadFileText(b.board.root + "fkey.out"), "node 1 time 30\n");

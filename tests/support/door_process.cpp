@@ -19,6 +19,7 @@
 #include <sstream>
 
 #include "engine/bbsfiles/boardwriter.h"
+#include "tests/support/vterm_screen.h"
 
 namespace vantor_test {
 
@@ -318,6 +319,19 @@ std::string ReadFileText(const std::string& path) {
 void WriteFileText(const std::string& path, std::string_view text) {
     std::ofstream(path, std::ios::binary)
         .write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+const char* const kAlphaMenuScript =
+    "CONFIG\r\nANSI = MENU\r\nCOLOURS = 15,1,8,0\r\nEXEMPT = !\r\nEND\r\n"
+    "ITEM 5,3\r\nTEXT = Alpha\r\nHOTKEY = a\r\nEND\r\n";
+const char* const kAlphaMenuScreen = "\x1b[2J\x1b[3;5HAlpha\x1b[10;1HChoose:";
+
+bool WaitForAlphaMenu(DoorProcess& door) {
+    return door.WaitForCaller("Choose:") && door.WaitFor([&] {
+        VtermScreen vt;
+        vt.Feed(door.CallerReceived());
+        return vt.Attr(5, 3) == 0x1F;
+    });
 }
 
 }  // namespace vantor_test

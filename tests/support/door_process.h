@@ -115,6 +115,14 @@ struct DoorBoard {
     std::string keyFile;
 };
 
+// A menu of one item, Alpha at column 5 of row 3 with a white-on-blue bar, "!" exempt,
+// and its screen, which ends in "Choose:".
+extern const char* const kAlphaMenuScript;
+extern const char* const kAlphaMenuScreen;
+// Waits until that menu is drawn with its bar on Alpha, which comes after the program has
+// thrown away what was typed ahead.
+bool WaitForAlphaMenu(DoorProcess& door);
+
 // The bytes of a file, or empty when it cannot be read.
 std::string ReadFileText(const std::string& path);
 void WriteFileText(const std::string& path, std::string_view text);
