@@ -14,6 +14,9 @@ namespace plat {
 
 // Writes all n bytes to a descriptor, retrying after signals; false on a failure.
 bool WriteAll(int fd, const void* data, std::size_t n);
+// Removes the fresh files of OpenMode::Create handles still open, on a way out that will
+// never close them, so no half-written file is left beside the one it was to replace.
+void DiscardPendingFiles();
 
 // ---- clock (clock.cpp) -----------------------------------------------------------------
 namespace clock {

@@ -2,7 +2,6 @@
 // case-insensitive names, with failed reads and writes on open files as run-time errors.
 #include <dirent.h>
 #include <fcntl.h>
-#include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -82,6 +81,49 @@ bool IsDirectoryFd(int fd) {
     return fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// The mode a replacement file gets: that of the regular file it replaces, or the usual
+// one for a new file. A link in the name's place lends nothing, for its target is not ours.
+mode_t ReplacementMode(const std::string& host) {
+    struct stat st;
+    if (lstat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+// A new file beside `host` under a fresh name, created exclusively (so nothing planted in
+// its place, link or file, is ever opened), with the mode the replacement is to have.
+// Renaming it over `host` then replaces whatever stood there, a link or another name of a
+// stranger's file included, without writing through it. -1 when it cannot be made.
+int OpenReplacement(const std::string& host, std::string& tmp) {
+    if (host.empty() || host.back() == '/') return -1;
+    struct stat st;
+    if (stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return -1;
+    const std::size_t slash = host.rfind('/');
+    const std::string dir = slash == std::string::npos ? "" : host.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? host : host.substr(slash + 1);
+    tmp = dir + "." + name + ".XXXXXX";
+    const int fd = mkostemp(tmp.data(), O_CLOEXEC);  // O_CREAT | O_EXCL underneath
+    if (fd < 0) return -1;
+    if (fchmod(fd, ReplacementMode(host)) != 0) {
+        close(fd);
+        unlink(tmp.c_str());
+        return -1;
+    }
+    return fd;
+}
+
+// Files opened with OpenMode::Create that take their name when they are closed.
+struct PendingReplacement {
+    int fd;
+    std::string tmp;
+    std::string host;
+};
+std::vector<PendingReplacement>& Pending() {
+    static std::vector<PendingReplacement> pending;
+    return pending;
+}
+
 }  // namespace
 
 std::string ResolvePath(std::string_view dosPath) {
@@ -129,6 +171,15 @@ std::string ResolvePath(std::string_view dosPath) {
 int FileOpen(std::string_view dosPath, OpenMode mode) {
     std::string host = ResolvePath(dosPath);
     if (host.empty()) return -1;
+    if (mode == OpenMode::Create) {
+        // Written under a fresh name and renamed over the old one when closed, so a link
+        // planted under the name is replaced, never followed, and a stranger's file that
+        // shares the name's inode is never truncated.
+        std::string tmp;
+        const int fd = OpenReplacement(host, tmp);
+        if (fd >= 0) Pending().push_back({fd, tmp, host});
+        return fd;
+    }
     int flags = O_CLOEXEC;
     switch (mode) {
         case OpenMode::Read:
@@ -138,13 +189,14 @@ int FileOpen(std::string_view dosPath, OpenMode mode) {
             flags |= O_RDWR;
             break;
         case OpenMode::Create:
-            flags |= O_WRONLY | O_CREAT | O_TRUNC;
             break;
+        // A log shared with other programs is appended to in place, so it cannot be
+        // replaced by a rename; a link in its place is refused instead of followed.
         case OpenMode::Append:
-            flags |= O_WRONLY | O_APPEND;
+            flags |= O_WRONLY | O_APPEND | O_NOFOLLOW;
             break;
         case OpenMode::AppendCreate:
-            flags |= O_WRONLY | O_APPEND | O_CREAT;
+            flags |= O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW;
             break;
     }
     int fd;
@@ -188,7 +240,32 @@ std::int64_t FileSize(int handle) {
 }
 
 void FileClose(int handle) {
-    if (handle >= 0) close(handle);
+    if (handle < 0) return;
+    auto& pending = Pending();
+    auto it = std::find_if(pending.begin(), pending.end(),
+                           [handle](const PendingReplacement& p) { return p.fd == handle; });
+    if (it == pending.end()) {
+        close(handle);
+        return;
+    }
+    const PendingReplacement p = *it;
+    pending.erase(it);
+    const bool closed = close(handle) == 0;
+    if (closed && rename(p.tmp.c_str(), p.host.c_str()) == 0) return;
+    const int saved = errno;
+    unlink(p.tmp.c_str());
+    RuntimeError(kErrorWrite, p.host + ": " + std::strerror(saved));
+}
+
+void DiscardPendingFiles() {
+    for (const PendingReplacement& p : Pending()) unlink(p.tmp.c_str());
+    Pending().clear();
+}
+
+bool FileIsLink(std::string_view dosPath) {
+    std::string host = ResolvePath(dosPath);
+    struct stat st;
+    return !host.empty() && lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 bool FileExists(std::string_view dosPath) {
@@ -223,40 +300,18 @@ bool ReadWholeFile(std::string_view dosPath, std::vector<std::uint8_t>& out) {
 }
 
 bool WriteExistingFile(std::string_view dosPath, const std::vector<std::uint8_t>& data) {
-    int fd = FileOpen(dosPath, OpenMode::ReadWrite);
-    if (fd < 0) return false;
-    FileWrite(fd, data.data(), data.size());
-    if (ftruncate(fd, static_cast<off_t>(data.size())) != 0)
-        RuntimeError(kErrorWrite, std::strerror(errno));
-    FileClose(fd);
-    return true;
+    std::string host = ResolvePath(dosPath);
+    struct stat st;
+    if (host.empty() || lstat(host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    return WriteFileAtomic(dosPath, data);
 }
 
 bool WriteFileAtomic(std::string_view dosPath, const std::vector<std::uint8_t>& data) {
-    std::string host = ResolvePath(dosPath);
-    if (host.empty() || host.back() == '/') return false;
-    // A link is replaced at the file it names, so the link itself stays.
-    struct stat lst;
-    char real[PATH_MAX];
-    if (lstat(host.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode) && realpath(host.c_str(), real))
-        host = real;
-    std::size_t slash = host.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : host.substr(0, slash + 1);
-    std::string name = slash == std::string::npos ? host : host.substr(slash + 1);
-    std::string tmp = JoinPath(dir, "." + name + ".XXXXXX");
-    int fd = mkostemp(tmp.data(), O_CLOEXEC);
+    const std::string host = ResolvePath(dosPath);
+    std::string tmp;
+    const int fd = OpenReplacement(host, tmp);
     if (fd < 0) return false;
-    // The new file keeps the old one's permissions, or gets the usual ones for a new file.
-    struct stat st;
-    mode_t mode;
-    if (stat(host.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
-    }
-    bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, data.data(), data.size()) && fsync(fd) == 0;
+    bool ok = WriteAll(fd, data.data(), data.size()) && fsync(fd) == 0;
     ok = (close(fd) == 0) && ok;
     if (ok) ok = rename(tmp.c_str(), host.c_str()) == 0;
     if (!ok) unlink(tmp.c_str());

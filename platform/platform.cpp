@@ -142,6 +142,7 @@ void RuntimeError(int code, std::string_view what) {
     // A fake backend only records console lines; the message must still reach stderr.
     if (&CurrentBackend() != &LinuxBackendInstance()) std::fprintf(stderr, "%s\n", msg.c_str());
     console::RestoreMode();
+    DiscardPendingFiles();
     std::fflush(nullptr);
     std::_Exit(code);
 }

@@ -65,12 +65,16 @@ std::string ResolvePath(std::string_view dosPath);
 enum class OpenMode {
     Read,          // existing file, read only
     ReadWrite,     // existing file, read and write, not truncated
-    Create,        // create or truncate, write
+    Create,        // a new file that replaces the name when closed (see FileOpen)
     Append,        // existing file (not created), writes go to the end (O_APPEND)
     AppendCreate,  // as Append, created when missing
 };
 
-// Opens a file; returns a handle >= 0, or -1 when it could not be opened.
+// Opens a file; returns a handle >= 0, or -1 when it could not be opened. Create writes a
+// fresh file beside the name, made exclusively, which FileClose renames over the name (a
+// failed rename is run-time error 101): a link planted under the name is replaced, never
+// followed, and no other name of the old file sees it truncated. Append and AppendCreate
+// refuse a name that is a symbolic link.
 int FileOpen(std::string_view dosPath, OpenMode mode);
 // Reads up to n bytes; returns the count (0 at end of file). A failed read is run-time
 // error 100.
@@ -85,16 +89,19 @@ std::int64_t FileSize(int handle);
 void FileClose(int handle);
 
 bool FileExists(std::string_view dosPath);
+// True when the name itself is a symbolic link, whatever it points to.
+bool FileIsLink(std::string_view dosPath);
 bool FileDelete(std::string_view dosPath);
 bool FileRename(std::string_view fromDosPath, std::string_view toDosPath);
 
 // Whole-file helpers on top of the above. ReadWholeFile is false when the file does not
-// open. WriteExistingFile opens an existing file (never creates it), writes the bytes and
-// truncates it to their length; false when it does not open.
+// open. WriteExistingFile never creates a file: false when the name does not exist.
 bool ReadWholeFile(std::string_view dosPath, std::vector<std::uint8_t>& out);
 bool WriteExistingFile(std::string_view dosPath, const std::vector<std::uint8_t>& data);
-// Creates or replaces a file through a temporary file and one rename, so readers never see
-// a half-written file. False when it cannot be written.
+// Creates or replaces a file through a fresh file made exclusively beside it and one
+// rename, so readers never see a half-written file and a link in the name's place is
+// replaced rather than written through. A replaced regular file's mode is kept. False when
+// it cannot be written. WriteExistingFile replaces only a name that exists.
 bool WriteFileAtomic(std::string_view dosPath, const std::vector<std::uint8_t>& data);
 
 // Names (not paths) of the files in a directory whose names match a DOS wildcard pattern

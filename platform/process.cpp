@@ -288,13 +288,17 @@ bool StuffKey(std::uint8_t ch) {
                 "VANTOR_KEYBUF to a file for the board to read");
             return false;
         case KeyBufMode::File: {
-            std::string host = ResolvePath(g_keyBufPath);
-            int fd = open(host.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-            bool ok = fd >= 0 && write(fd, &ch, 1) == 1;
+            // Appended in place for the board to read; a link planted in its place is
+            // refused rather than followed.
+            const int fd = FileOpen(g_keyBufPath, OpenMode::AppendCreate);
+            bool ok = fd >= 0 && FileTryWrite(fd, &ch, 1);
+            const int saved = errno;
             if (fd >= 0) ok = (close(fd) == 0) && ok;
             if (!ok)
                 ConsoleLine("Could not store a key for the keyboard buffer in " + g_keyBufPath +
-                            ": " + std::strerror(errno));
+                            ": " +
+                            (FileIsLink(g_keyBufPath) ? std::string("it is a symbolic link")
+                                                      : std::string(std::strerror(saved))));
             return ok;
         }
     }

@@ -42,10 +42,21 @@ int WriteLogLine(char prefix, std::string_view text) {
     if (LocalView) return 0;  // a local view logs nothing
     const std::string path = NodeDir + "RA.LOG";
     // Append, never AppendCreate: a system without a log keeps having none.
+    // A link in the log's place is refused (the open does not follow it) and said so, for
+    // the sysop would otherwise look for lines that never come.
     const int handle = plat::FileOpen(path, plat::OpenMode::Append);
-    if (handle < 0) return plat::FileExists(path) ? kDosAccessDenied : kDosFileNotFound;
+    if (handle < 0) {
+        if (plat::FileIsLink(path)) {
+            plat::ConsoleLine(path + " is a symbolic link: not logged");
+            return kDosAccessDenied;
+        }
+        return plat::FileExists(path) ? kDosAccessDenied : kDosFileNotFound;
+    }
+    // Can what a caller typed reach this? Not today (the texts are the program's own and
+    // the sysop's command lines before expansion), but every program of the system reads
+    // the log line by line, so whatever is logged loses its control bytes.
     // One write for the whole line, so lines of nodes logging at once never interleave.
-    const std::string line = LogLine(prefix, text) + "\r\n";
+    const std::string line = LogLine(prefix, TextFileField(text)) + "\r\n";
     // A log line that finds no room (a full disk) is dropped rather than ending the
     // program: the shut-down after it must still write the caller's drop file back.
     const bool written = plat::FileTryWrite(handle, line.data(), line.size());
@@ -56,12 +67,16 @@ int WriteLogLine(char prefix, std::string_view text) {
 void WriteUserDoes(std::string_view text) {
     if (LocalView) return;
     const std::string path = SystemDir + "USERDOES." + NodeNumber;
+    // Written under a fresh name and renamed into place, so a link planted here is
+    // replaced rather than followed.
     const int handle = plat::FileOpen(path, plat::OpenMode::Create);
     if (handle < 0) {
         // The usual cause is a system directory that does not exist.
         plat::RuntimeError(kDosPathNotFound, "cannot create " + path);
     }
-    const std::string line = std::string(text) + "\r\n";
+    // Can what a caller typed reach this? Not today (the text is the menu's), but the file
+    // is read as one line by the rest of the system, so it stays one.
+    const std::string line = TextFileField(text) + "\r\n";
     plat::FileWrite(handle, line.data(), line.size());
     plat::FileClose(handle);
 }

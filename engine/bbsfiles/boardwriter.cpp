@@ -590,6 +590,8 @@ bool MakeDirs(Writer& w, const std::string& dosDir) {
     return false;
 }
 
+// Every file goes through a fresh name and one rename, so a link planted under a name is
+// replaced, never written through.
 bool WriteOut(Writer& w, const std::string& path, const Bytes& data) {
     std::string host = plat::ResolvePath(path);
     std::size_t slash = host.rfind('/');
@@ -749,7 +751,9 @@ bool WriteUserOn(Writer& w, const Bytes& exitInfo, int thisNode) {
 bool WriteDoorSys(Writer& w, const Bytes& x) {
     const std::uint8_t* r = x.data();
     auto num = [&](const FieldDesc& f) { return std::to_string(GetNumber(r, f)); };
-    auto str = [&](const FieldDesc& f) { return GetString(r, f); };
+    // Can what a caller typed reach this? Yes, through the bridge: the record's texts are
+    // the caller's, so each loses its control bytes and stays on its own line.
+    auto str = [&](const FieldDesc& f) { return TextFileField(GetString(r, f)); };
     std::uint32_t baud = GetNumber(r, exitinfo::BaudRate);
     // The graphics mode as the engine will see it, from the record about to be written.
     ExitInfoRecord current = ExitInfo;

@@ -104,9 +104,12 @@ std::string Literal(std::string_view text) {
     return quoted;
 }
 
+// Can what a caller typed reach this? Yes: his names, city and phone numbers come from
+// the board's drop file, and every text written here ends up in DOOR.SYS as a line of
+// its own, so it loses its control bytes (a lone CR would end a line for DOS readers).
 std::string Field(std::string text, const FieldDesc& f) {
     if (text.size() > f.size) text.resize(f.size);
-    return Literal(text);
+    return Literal(TextFileField(text));
 }
 
 bool Flag(std::string_view value, bool& out) {
@@ -350,7 +353,7 @@ bool RunBridge(const std::string& descriptionPath, const std::string& dropFileGi
     AddBoardSection(board, "DOOR.SYS");
     SetBoardValue(board, "DOOR.SYS", "ComPort",
                   local ? "COM0:" : "COM" + std::to_string(port + 1) + ":");
-    SetBoardValue(board, "DOOR.SYS", "NodeNumber", Literal(caller.node));
+    SetBoardValue(board, "DOOR.SYS", "NodeNumber", Literal(TextFileField(caller.node)));
     SetBoardValue(board, "DOOR.SYS", "Line 20", caller.emulation == 0 ? "NG" : "GR");
 
     BoardDirs dirs;

@@ -62,16 +62,21 @@ std::vector<std::string> SplitLines(const std::vector<std::uint8_t>& bytes) {
 
 // Brings DORINFO1.DEF up to date for the child: the caller's names on lines 7 and 8 and,
 // with *D, line 5 without its "-R" marker. The new file is built beside the old one and
-// renamed over it, so a failure never leaves the node without a DORINFO1.DEF.
+// renamed over it, so a failure never leaves the node without a DORINFO1.DEF; the work
+// file itself is made under a fresh name too, so links planted under either name are
+// replaced, never written through.
 void RewriteDorinfo(std::string_view line) {
     const std::string path = NodeDir + "DORINFO1.DEF";
     const std::string work = NodeDir + "DORINFO0.DEF";
     std::vector<std::uint8_t> bytes;
     if (LocalView || !plat::ReadWholeFile(path, bytes)) return;
 
+    // Can what a caller typed reach this? Yes: the name or handle he chose at the login
+    // becomes lines 7 and 8, so it loses its control bytes and can never start a line of
+    // its own (a security level or a time limit for the child).
     const std::string handle = ExitString(exitinfo::Handle);
-    const std::string source =
-        (Holds(line, "*A") && !handle.empty()) ? handle : ExitString(exitinfo::UserName);
+    const std::string source = TextFileField(
+        (Holds(line, "*A") && !handle.empty()) ? handle : ExitString(exitinfo::UserName));
     std::vector<std::string> lines = SplitLines(bytes);
     std::string out;
     for (std::size_t i = 0; i < lines.size(); ++i) {

@@ -136,6 +136,7 @@ void OpenCaptureLog() {
         RestoreScreen(kSlotDialog, false);
     }
     if (ChatLogName.empty()) return;
+    // Appended to over many chats, so kept in place; a link under the name is refused.
     chatLogHandle = plat::FileOpen(ChatLogName, plat::OpenMode::AppendCreate);
     if (chatLogHandle < 0) {
         ChatLogName.clear();
@@ -143,8 +144,9 @@ void OpenCaptureLog() {
     }
     LogChatText("** Capture log file opened at " + WithoutBrackets(TimeText()) + " on " +
                 WithoutBrackets(DateText()) + std::string(kCrLf));
-    LogChatText("** Chatting with " + ExitString(exitinfo::UserName) + " of " +
-                ExitString(exitinfo::Location));
+    // Can what a caller typed reach this? Yes: his name and city, kept to the one line.
+    LogChatText("** Chatting with " + TextFileField(ExitString(exitinfo::UserName)) + " of " +
+                TextFileField(ExitString(exitinfo::Location)));
     LogChatText("\r\n\r\n");
 }
 
@@ -377,7 +379,10 @@ std::string ApplyBackspaces(std::string_view text) {
 
 void LogChatText(std::string_view text) {
     if (ChatLogName.empty() || chatLogHandle < 0) return;
-    const std::string clean = ApplyBackspaces(text);
+    // Can what a caller typed reach this? Yes, all of it: the lines stay his, but no
+    // other control byte (an escape sequence for the terminal the log is read on, an
+    // end-of-file mark) gets into the file.
+    const std::string clean = TextFileField(ApplyBackspaces(text), true);
     if (!clean.empty()) plat::FileWrite(chatLogHandle, clean.data(), clean.size());
 }
 

@@ -317,9 +317,11 @@ int ValueColumn(int n) {
     return LabelColumn(n) + LabelLength(n);
 }
 
-// The password item. The stored password is never put on the screen: with a known plain
-// password the sysop types the new one into an empty field (an empty result or the same
-// password in another case changes nothing); otherwise the sysop is asked first.
+// The password item. With a known plain password the sysop edits it, starting from the
+// stored text (an empty result or the same password in another case changes nothing);
+// otherwise the sysop is asked first and types a new one into an empty field. The field is
+// on the sysop's screen only: the editor never writes to the caller's line, so the
+// password is shown to no one else.
 std::string EditPassword(const std::string& valueText) {
     const int x = ValueColumn(kItemPassword);
     const int y = ItemRow(kItemPassword);
@@ -336,7 +338,7 @@ std::string EditPassword(const std::string& valueText) {
     std::string typed;
     if (plainKnown) {
         WriteCells(x, y, blanks, HighlightAttr());
-        typed = EditField("", x, y, inText, inBack, kFieldText, kPasswordLength);
+        typed = EditField(stored, x, y, inText, inBack, kFieldText, kPasswordLength);
         if (UpperCase(typed) == UpperCase(stored)) typed.clear();
     } else {
         WriteCells(x, y, "Change Pwd (y/N)?", HighlightAttr());

@@ -19,6 +19,16 @@ std::string UpperCase(std::string_view text) {
     return out;
 }
 
+std::string TextFileField(std::string_view text, bool keepLineEnds) {
+    std::string out(text);
+    for (char& c : out) {
+        const auto b = static_cast<unsigned char>(c);
+        if (keepLineEnds && (c == '\r' || c == '\n')) continue;
+        if (b < 32 || b == 127) c = ' ';
+    }
+    return out;
+}
+
 std::string NumberText(std::int32_t number, bool twoDigits) {
     NumericMarker = true;
     std::string out = std::to_string(number);

@@ -22,6 +22,13 @@ std::string RepeatChar(char c, int count);
 // "a" to "z" become "A" to "Z"; every other byte, accented letters included, stays.
 std::string UpperCase(std::string_view text);
 
+// A text from a caller's record (or other outside text) as it may stand in a line of a
+// text file that other programs read line by line: every control byte (0 to 31 and 127)
+// becomes a blank, so no line break, end-of-file mark or terminal sequence gets in, words
+// stay apart and the text keeps its length. With `keepLineEnds`, CR and LF stay: for a
+// transcript whose lines are the writer's own.
+std::string TextFileField(std::string_view text, bool keepLineEnds = false);
+
 // The number in decimal; with `twoDigits` a one-character result gets a leading "0".
 // Every call also raises NumericMarker.
 // A typed or stored number read the way the board's programs read one: leading blanks

@@ -74,6 +74,47 @@ TEST_F(ActivityLog, UserDoesIsReplacedEachTime) {
     EXPECT_EQ(ReadText(root / "sys" / "USERDOES."), "No node\r\n");
 }
 
+TEST_F(ActivityLog, LinesStayOneLineWhateverTheTextHolds) {
+    WriteText(Log(), "");
+    NodeNumber = "1";
+    WriteLogLine('>', "DOS Shell : door Eve\r\n! 05-Mar 14:03:22 RA01 Forged\x1b[2J");
+    WriteUserDoes("Playing\r\nX\x1a");
+    EXPECT_EQ(ReadText(Log()),
+              "> 05-Mar 14:03:22 RA01 DOS Shell : door Eve  ! 05-Mar 14:03:22 RA01 Forged [2J\r\n");
+    EXPECT_EQ(ReadText(root / "sys" / "USERDOES.1"), "Playing  X \r\n");
+}
+
+// A link planted in place of either file: the log refuses it with a console line, the
+// activity file replaces it; the file it points to is never written.
+TEST_F(ActivityLog, LinksPlantedInTheirPlaceAreNeverWrittenThrough) {
+    NodeNumber = "2";
+    const auto victim = root / "victim";
+    for (const char* target : {"victim", "missing"}) {
+        SCOPED_TRACE(target);
+        WriteText(victim, "keep me\r\n");
+        std::filesystem::remove(Log());
+        std::filesystem::remove(root / "sys" / "USERDOES.2");
+        std::filesystem::create_symlink(root / target, Log());
+        std::filesystem::create_symlink(root / target, root / "sys" / "USERDOES.2");
+        fake.ClearConsoleLines();
+        EXPECT_EQ(WriteLogLine('>', "an event"), kDosAccessDenied);
+        EXPECT_NE(fake.ConsoleText().find("RA.LOG is a symbolic link"), std::string::npos);
+        WriteUserDoes("Browsing");
+        EXPECT_EQ(ReadText(victim), "keep me\r\n");
+        EXPECT_FALSE(std::filesystem::exists(root / "missing"));
+        EXPECT_TRUE(std::filesystem::is_symlink(Log()));
+        EXPECT_TRUE(std::filesystem::is_regular_file(
+            std::filesystem::symlink_status(root / "sys" / "USERDOES.2")));
+        EXPECT_EQ(ReadText(root / "sys" / "USERDOES.2"), "Browsing\r\n");
+    }
+    // A second name of a stranger's file is replaced, not truncated.
+    std::filesystem::remove(root / "sys" / "USERDOES.2");
+    std::filesystem::create_hard_link(victim, root / "sys" / "USERDOES.2");
+    WriteUserDoes("Reading");
+    EXPECT_EQ(ReadText(victim), "keep me\r\n");
+    EXPECT_EQ(ReadText(root / "sys" / "USERDOES.2"), "Reading\r\n");
+}
+
 TEST_F(ActivityLog, UserDoesInAMissingDirectoryStopsTheProgram) {
     SystemDir = (root / "no-such-dir").string() + "\\";
     NodeNumber = "1";

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "platform/platform.h"
@@ -142,9 +143,10 @@ TEST_F(Files, WholeFileHelpers) {
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     ASSERT_EQ(symlink("EXITINFO.BBS", (root_ + "/Node/LINKED.BBS").c_str()), 0);
     EXPECT_TRUE(plat::WriteFileAtomic("C:\\NODE\\LINKED.BBS", {'l'}));
-    EXPECT_EQ(Slurp("Node/EXITINFO.BBS"), "l");  // written through the link, which stays
+    EXPECT_EQ(Slurp("Node/EXITINFO.BBS"), "xyz");  // the link is replaced, not written through
+    EXPECT_EQ(Slurp("Node/LINKED.BBS"), "l");
     ASSERT_EQ(lstat((root_ + "/Node/LINKED.BBS").c_str(), &st), 0);
-    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_TRUE(S_ISREG(st.st_mode));
     ASSERT_EQ(unlink((root_ + "/Node/LINKED.BBS").c_str()), 0);
     EXPECT_TRUE(plat::WriteFileAtomic("C:\\NODE\\NEW.POS", {'1'}));
     EXPECT_EQ(Slurp("Node/NEW.POS"), "1");
@@ -152,6 +154,107 @@ TEST_F(Files, WholeFileHelpers) {
     // No temporary file is left behind.
     EXPECT_EQ(plat::ListFiles("C:\\NODE\\", "*").size(), 2u);
     EXPECT_EQ(system(("test -z \"$(ls -A '" + root_ + "/Node' | grep '^\\.')\"").c_str()), 0);
+}
+
+// Every way the file layer writes a file, with each kind of stranger planted under the
+// name: a link to a file, a link to nowhere, a second name (hard link) of a file. The
+// stranger's file is never written or created; a replacing write leaves a regular file of
+// its own under the name, an appending one refuses a link and leaves it as it was.
+TEST_F(Files, NoWriteGoesThroughWhatIsPlantedUnderTheName) {
+    MakeDir("Node");
+    const std::string victim = root_ + "/victim";
+    const std::string name = root_ + "/Node/OUT.DAT";
+    const std::string dos = "C:\\NODE\\OUT.DAT";
+    auto create = [&] {
+        int h = plat::FileOpen(dos, plat::OpenMode::Create);
+        if (h < 0) return false;
+        plat::FileWrite(h, "new", 3);
+        plat::FileClose(h);
+        return true;
+    };
+    auto append = [&](plat::OpenMode mode) {
+        int h = plat::FileOpen(dos, mode);
+        if (h < 0) return false;
+        plat::FileWrite(h, "new", 3);
+        plat::FileClose(h);
+        return true;
+    };
+    const std::vector<std::uint8_t> bytes = {'n', 'e', 'w'};
+    const struct {
+        const char* what;
+        std::function<bool()> write;
+        bool replaces;  // false: appends in place
+    } ops[] = {
+        {"Create", create, true},
+        {"WriteFileAtomic", [&] { return plat::WriteFileAtomic(dos, bytes); }, true},
+        {"WriteExistingFile", [&] { return plat::WriteExistingFile(dos, bytes); }, true},
+        {"Append", [&] { return append(plat::OpenMode::Append); }, false},
+        {"AppendCreate", [&] { return append(plat::OpenMode::AppendCreate); }, false},
+    };
+    enum class Plant { Link, DanglingLink, HardLink };
+    for (const auto& op : ops) {
+        for (Plant plant : {Plant::Link, Plant::DanglingLink, Plant::HardLink}) {
+            SCOPED_TRACE(std::string(op.what) + " over plant " +
+                         std::to_string(static_cast<int>(plant)));
+            unlink(name.c_str());
+            unlink(victim.c_str());
+            if (plant != Plant::DanglingLink) MakeFile("victim", "stranger's");
+            if (plant == Plant::HardLink) {
+                if (!op.replaces) continue;  // an append in place writes where the name is
+                ASSERT_EQ(link(victim.c_str(), name.c_str()), 0);
+            } else {
+                ASSERT_EQ(symlink(victim.c_str(), name.c_str()), 0);
+            }
+            const bool wrote = op.write();
+            struct stat st;
+            ASSERT_EQ(lstat(name.c_str(), &st), 0);
+            if (plant == Plant::DanglingLink) {
+                EXPECT_NE(access(victim.c_str(), F_OK), 0) << "the link's target was created";
+            } else {
+                EXPECT_EQ(Slurp("victim"), "stranger's");
+            }
+            if (op.replaces) {
+                EXPECT_TRUE(wrote);
+                EXPECT_TRUE(S_ISREG(st.st_mode));
+                EXPECT_EQ(st.st_nlink, 1u);
+                EXPECT_EQ(Slurp("Node/OUT.DAT"), "new");
+            } else {
+                EXPECT_FALSE(wrote);
+                EXPECT_TRUE(S_ISLNK(st.st_mode));
+                EXPECT_TRUE(plat::FileIsLink(dos));
+            }
+        }
+    }
+    // No temporary file is left behind by any of them.
+    EXPECT_EQ(system(("test -z \"$(ls -A '" + root_ + "/Node' | grep '^\\.')\"").c_str()), 0);
+}
+
+TEST_F(Files, CreateKeepsTheModeOfTheFileItReplaces) {
+    MakeDir("Node");
+    MakeFile("Node/USERDOES.1", "old");
+    ASSERT_EQ(chmod((root_ + "/Node/USERDOES.1").c_str(), 0604), 0);
+    const mode_t mask = umask(027);
+    for (const char* n : {"USERDOES.1", "NEW.POS"}) {
+        int h = plat::FileOpen(std::string("C:\\NODE\\") + n, plat::OpenMode::Create);
+        ASSERT_GE(h, 0);
+        plat::FileWrite(h, "x", 1);
+        plat::FileClose(h);
+    }
+    umask(mask);
+    struct stat st;
+    ASSERT_EQ(stat((root_ + "/Node/USERDOES.1").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0604u);
+    ASSERT_EQ(stat((root_ + "/Node/NEW.POS").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);  // a new file as the umask has it
+    EXPECT_EQ(Slurp("Node/USERDOES.1"), "x");
+    // Until it is closed the old file stays whole under its name.
+    const int h = plat::FileOpen("C:\\NODE\\USERDOES.1", plat::OpenMode::Create);
+    ASSERT_GE(h, 0);
+    plat::FileWrite(h, "half", 4);
+    EXPECT_EQ(Slurp("Node/USERDOES.1"), "x");
+    plat::FileClose(h);
+    EXPECT_EQ(Slurp("Node/USERDOES.1"), "half");
+    EXPECT_EQ(plat::FileOpen("C:\\NODE", plat::OpenMode::Create), -1);  // never a directory
 }
 
 TEST_F(Files, ListFilesMatchesDosWildcardsIgnoringCase) {
@@ -221,6 +324,33 @@ TEST(FilesDeathTest, FailedWriteAfterOpenIsRuntimeError101) {
             std::_Exit(0);
         },
         testing::ExitedWithCode(101), "Runtime error 101");
+}
+
+// A created file that cannot take its name when closed, and one still open when the
+// program stops: both are errors of their own and leave no fresh file behind.
+TEST(FilesDeathTest, CreatedFileThatCannotBeRenamedIsRuntimeError101) {
+    char tmpl[] = "/tmp/vantor-files-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    EXPECT_EXIT(
+        {
+            vantor_test::FakePlatform fake;
+            int h = plat::FileOpen(dir + "/OUT", plat::OpenMode::Create);
+            if (h < 0 || mkdir((dir + "/OUT").c_str(), 0755) != 0) std::_Exit(1);
+            plat::FileClose(h);  // a directory now stands under the name
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(101), "Runtime error 101: .*/OUT");
+    EXPECT_EXIT(
+        {
+            vantor_test::FakePlatform fake;
+            int h = plat::FileOpen(dir + "/HALF", plat::OpenMode::Create);
+            if (h < 0) std::_Exit(1);
+            plat::RuntimeError(101, "stopped");
+        },
+        testing::ExitedWithCode(101), "stopped");
+    EXPECT_EQ(system(("test \"$(ls -A '" + dir + "')\" = OUT").c_str()), 0);
+    EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
 TEST(FilesDeathTest, FailedReadAfterOpenIsRuntimeError100) {

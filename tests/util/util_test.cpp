@@ -30,6 +30,29 @@ TEST(Text, UpperCaseIsAsciiOnly) {
     EXPECT_EQ(UpperCase(std::string(300, 'q')), std::string(255, 'Q'));
 }
 
+TEST(Text, TextFileFieldBlanksEveryControlByte) {
+    struct Case {
+        std::string in;
+        bool keepLineEnds;
+        std::string out;
+    } cases[] = {
+        {"Eve\r\nX\r\n32000", false, "Eve  X  32000"},
+        {std::string("a\0b\x1b[2Jc\x1a\x7f\td", 12), false, "a b [2Jc   d"},
+        {"\x01\x1f", false, "  "},
+        // Every byte from 32 up but 127 stays, CP437 letters and shading included.
+        {" ~\x80\x84\xb0\xfe\xff", false, " ~\x80\x84\xb0\xfe\xff"},
+        {"line\r\nnext\x1b[m\n", true, "line\r\nnext [m\n"},
+        {"", false, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TextFileField(c.in, c.keepLineEnds), c.out) << c.in;
+    std::string all;
+    for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+    const std::string clean = TextFileField(all);
+    ASSERT_EQ(clean.size(), 256u);
+    for (int b = 0; b < 256; ++b)
+        EXPECT_EQ(static_cast<unsigned char>(clean[b]), b < 32 || b == 127 ? ' ' : b) << b;
+}
+
 TEST(Text, NumberTextPadsOneCharacterAndRaisesTheMarker) {
     struct Case {
         std::int32_t n;
