@@ -281,6 +281,42 @@ TEST_F(ChatTest, ClearedOrUnusableLogNameLogsNothingAndAsksAgain) {
     }
 }
 
+// The caller's texts keep the log's lines as they were typed: his name and city stay on
+// the header's line, and no control byte he sends (a bell, DOS's end-of-file mark) is
+// written into the file.
+TEST_F(ChatTest, CallerTextsBringNoControlBytesIntoTheLog) {
+    SetExitString(exitinfo::UserName, "John\r\n** Chat ended\x1a");
+    SetExitString(exitinfo::Location, "Spring\x1b[2Jfield");
+    fake.TypeLocal("\r\r");
+    Caller(
+        "a\x07"
+        "b\x1a\x7f\x0e"
+        "c\r");
+    Local(kEsc);
+    Local("\r");
+    SysopChat();
+    EXPECT_EQ(Log(),
+              "** Capture log file opened at 3:07pm on Sat 21-Dec-96\r\n"
+              "** Chatting with John  ** Chat ended  of Spring [2Jfield\r\n\r\n"
+              "a b   c\r\n\r\n\r\n");
+}
+
+// A link planted as the log is refused like any log that cannot be opened: the file it
+// points to keeps its bytes, the chat goes on unlogged.
+TEST_F(ChatTest, LogPlantedAsALinkIsNeverWrittenThrough) {
+    std::ofstream(root / "victim") << "keep";
+    fs::create_symlink(root / "victim", root / "node" / "CHAT.LOG");
+    fake.TypeLocal("\r\r");
+    Caller("hello\r");
+    Local(kEsc);
+    Local("\r");
+    SysopChat();
+    EXPECT_EQ(ReadText(root / "victim"), "keep");
+    EXPECT_TRUE(fs::is_symlink(root / "node" / "CHAT.LOG"));
+    EXPECT_EQ(ChatLogName, "");
+    EXPECT_NE(fake.CallerReceived().find("hello"), std::string::npos);
+}
+
 TEST_F(ChatTest, AltCInLineModeClearsTheScreen) {
     fake.TypeLocal("\r\r");
     Local("some text");

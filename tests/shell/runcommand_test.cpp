@@ -79,6 +79,56 @@ TEST_F(RunCommandTest, DorinfoGetsTheCallerNamesAndLosesItsMarker) {
     EXPECT_FALSE(std::filesystem::exists(dirs.nodeDir + "DORINFO0.DEF"));
 }
 
+// A name or handle with line breaks and other control bytes in it stays on lines 7 and 8,
+// so every later line (the security level, the minutes left) is still the board's.
+TEST_F(RunCommandTest, DorinfoLinesStayPutWhateverTheNameHolds) {
+    const std::string dorinfo =
+        "BOARD\r\nSYSOP\r\nNAME\r\nCOM1\r\n2400 BAUD,N,8,1\r\n0\r\nOLD\r\nNAME\r\n"
+        "TOWN\r\n1\r\n10\r\n30\r\n";
+    struct Case {
+        const char* name;
+        const char* line;
+        const char* first;
+        const char* last;
+    } cases[] = {
+        {"Eve\\r\\nX\\r\\nY\\r\\n1\\r\\n32000\\r\\n999 Z", "door", "EVE", " X  Y  1  32000  999 Z"},
+        {"Bob\\nEvil\\x1a", "door", "BOB", "EVIL "},     // LF alone, and DOS's end-of-file mark
+        {"x\\x1b[2J Y\\x0d", "door *A", "X", "[2J Y "},  // through the handle
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(std::string("UserName = \"") + c.name + "\"\nHandle = \"" + c.name + "\"\n");
+        coretest::WriteText(dirs.nodeDir + "DORINFO1.DEF", dorinfo);
+        vantor::RunCommand(c.line);
+        EXPECT_EQ(coretest::ReadText(dirs.nodeDir + "DORINFO1.DEF"),
+                  "BOARD\r\nSYSOP\r\nNAME\r\nCOM1\r\n2400 BAUD,N,8,1\r\n0\r\n" +
+                      std::string(c.first) + "\r\n" + c.last + "\r\nTOWN\r\n1\r\n10\r\n30\r\n");
+    }
+}
+
+// Links planted as the drop file or its work file are replaced: the files they point to
+// keep their bytes, and both names end up as files of the node's own.
+TEST_F(RunCommandTest, DorinfoNeverWritesThroughALink) {
+    Start();
+    const std::string victim = dirs.nodeDir + "victim";
+    const std::string dorinfo = "BOARD\r\nSYSOP\r\nNAME\r\nCOM1\r\n0\r\n0\r\nOLD\r\nNAME\r\n";
+    for (const char* planted : {"DORINFO0.DEF", "DORINFO1.DEF"}) {
+        SCOPED_TRACE(planted);
+        std::filesystem::remove(dirs.nodeDir + "DORINFO0.DEF");
+        std::filesystem::remove(dirs.nodeDir + "DORINFO1.DEF");
+        coretest::WriteText(victim, dorinfo);
+        if (std::string(planted) == "DORINFO0.DEF")
+            coretest::WriteText(dirs.nodeDir + "DORINFO1.DEF", dorinfo);
+        std::filesystem::create_symlink(victim, dirs.nodeDir + planted);
+        vantor::RunCommand("door");
+        EXPECT_EQ(coretest::ReadText(victim), dorinfo);
+        const auto st = std::filesystem::symlink_status(dirs.nodeDir + "DORINFO1.DEF");
+        EXPECT_TRUE(std::filesystem::is_regular_file(st));
+        EXPECT_NE(coretest::ReadText(dirs.nodeDir + "DORINFO1.DEF").find("JANE\r\nCALLER"),
+                  std::string::npos);
+    }
+}
+
 TEST_F(RunCommandTest, ChildSeesTheSavedDropFileAndItsChangesAreTakenOver) {
     Start();
     vantor::SetExitNumber(ei::TimeRemaining, 30);  // changed in memory before the command

@@ -308,8 +308,12 @@ TEST_F(UserEditorTest, PasswordRules) {
          true},
         {"not kept: refused", 0, true, "n", true, "OLDPW", oldCrc, false},
         {"not kept: empty", 0, true, "y\r", true, "OLDPW", oldCrc, false},
-        {"kept and known", 1, true, "newpw\r", false, "NEWPW", PasswordCrcOf("NEWPW"), true},
-        {"kept: same in another case", 1, true, "OldPw\r", false, "OLDPW", oldCrc, false},
+        {"kept and known", 1, true, Dels(5) + "newpw\r", false, "NEWPW", PasswordCrcOf("NEWPW"),
+         true},
+        {"kept: added to", 1, true, kEnd + "2\r", false, "OLDPW2", PasswordCrcOf("OLDPW2"), true},
+        {"kept: taken as it is", 1, true, "\r", false, "OLDPW", oldCrc, false},
+        {"kept: escaped", 1, true, "x\x1b", false, "OLDPW", oldCrc, false},
+        {"kept: same in another case", 1, true, Dels(5) + "OldPw\r", false, "OLDPW", oldCrc, false},
         {"kept but stale", 1, false, "Yfresh\r", true, "FRESH", PasswordCrcOf("FRESH"), true},
     };
     for (const auto& c : cases) {
@@ -322,6 +326,9 @@ TEST_F(UserEditorTest, PasswordRules) {
         ASSERT_FALSE(SaveExitInfo());
         bool asked = false;
         bool shown = false;
+        std::string field;  // the item's row while the sysop edits
+        RemoteActive = true;
+        fake.ClearCallerReceived();
         fake.TypeLocal(To(4) + "\r");
         steps.push_back([&] {
             asked = vantor_test::FakePlatform::ScreenRow(5).find("Change Pwd (y/N)?") !=
@@ -329,6 +336,7 @@ TEST_F(UserEditorTest, PasswordRules) {
             for (int r = 1; r <= 25; ++r)
                 shown = shown ||
                         vantor_test::FakePlatform::ScreenRow(r).find("OLDPW") != std::string::npos;
+            field = vantor_test::FakePlatform::ScreenRow(5);
             fake.TypeLocal(c.keys);
         });
         steps.push_back([&] {
@@ -340,7 +348,16 @@ TEST_F(UserEditorTest, PasswordRules) {
         steps.clear();
         EXPECT_FALSE(fake.LocalKeysLeft());
         EXPECT_EQ(asked, c.asks);
-        EXPECT_FALSE(shown);
+        // A known plain password is the field's starting text on the sysop's screen, and
+        // nothing of the editor ever goes down the caller's line.
+        EXPECT_EQ(shown, !c.asks);
+        if (!c.asks) {
+            EXPECT_NE(field.find("PassWord : OLDPW" + std::string(10, '\xb0') + "  "),
+                      std::string::npos)
+                << field;
+        }
+        EXPECT_EQ(fake.CallerReceived(), "");
+        RemoteActive = false;
         EXPECT_EQ(ExitString(exitinfo::Password), c.password);
         EXPECT_EQ(static_cast<std::uint32_t>(ExitSigned(exitinfo::PasswordCrc)),
                   c.validPlain || c.changed ? c.crc : crcBefore);
