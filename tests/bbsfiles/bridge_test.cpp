@@ -2,6 +2,8 @@
 // the files the engine reads, checked through the engine's own readers.
 #include <cstdio>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "engine/bbsfiles/bridge.h"
 #include "engine/bbsfiles/doorsys.h"
@@ -178,6 +180,68 @@ TEST_F(Bridge, ProblemsAreOneLineAndWriteNothing) {
         EXPECT_EQ(error.find('\n'), std::string::npos);
     }
     EXPECT_FALSE(std::filesystem::exists(root / "node1" / "EXITINFO.BBS"));
+}
+
+// A caller's texts with a lone CR and other control bytes in them: each stays in its own
+// line of the DOOR.SYS the bridge writes and reaches the engine without them.
+TEST_F(Bridge, CallerTextsKeepDoorSysToItsLines) {
+    const std::string drop = (root / "in" / "door32.sys").string();
+    WriteText(drop,
+              "2\r\n9\r\n38400\r\nBBS\r\n1\r\nEve\r32000\r999\x1a\r\nAl\x1b[2J\r\n"
+              "50\r\n25\r\n1\r\n3\r\n");
+    Run(Description(), drop, (root / "node3").string());
+    const Bytes written = ReadFile(root / "node3" / "DOOR.SYS");
+    const std::string text(written.begin(), written.end());
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; at < text.size(); at = end + 2) {
+        end = text.find("\r\n", at);
+        ASSERT_NE(end, std::string::npos);
+        lines.push_back(text.substr(at, end - at));
+    }
+    ASSERT_EQ(lines.size(), 52u);
+    for (const std::string& l : lines)
+        for (char c : l) EXPECT_GE(static_cast<unsigned char>(c), 32u) << l;
+    EXPECT_EQ(lines[9], "Eve 32000 999 ");
+    EXPECT_EQ(lines[14], "50");
+    EXPECT_EQ(lines[18], "25");
+    EXPECT_EQ(lines[35], "Al [2J");
+    ASSERT_FALSE(LoadExitInfo());
+    EXPECT_EQ(ExitString(exitinfo::UserName), "Eve 32000 999 ");
+    EXPECT_EQ(ExitNumber(exitinfo::Security), 50u);
+}
+
+// Every file the bridge writes, with a link to a stranger's file planted under its name
+// (and a second name of one under another): the stranger's files keep their bytes, and
+// each name ends up as a regular file of its own.
+TEST_F(Bridge, LinksPlantedUnderItsFilesAreReplacedNotWrittenThrough) {
+    const std::string drop = (root / "in" / "door32.sys").string();
+    WriteText(drop, "2\r\n9\r\n38400\r\nBBS\r\n1\r\nEve\r\nEve\r\n50\r\n25\r\n1\r\n3\r\n");
+    const std::string description = Description();
+    Run(description, drop, (root / "node3").string());
+    std::vector<std::filesystem::path> outputs;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root))
+        if (e.is_regular_file() && e.path().parent_path().filename() != "in" &&
+            e.path() != description)
+            outputs.push_back(e.path());
+    ASSERT_GE(outputs.size(), 5u);  // the two drop files, CONFIG, LIMITS, LANGUAGE, prompts
+    const Bytes stranger = {'k', 'e', 'e', 'p'};
+    WriteFile(root / "victim", stranger);
+    WriteFile(root / "victim2", stranger);
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        std::filesystem::remove(outputs[i]);
+        if (i == 0) {
+            std::filesystem::create_hard_link(root / "victim2", outputs[i]);
+        } else {
+            std::filesystem::create_symlink(root / "victim", outputs[i]);
+        }
+    }
+    Run(description, drop, (root / "node3").string());
+    EXPECT_EQ(ReadFile(root / "victim"), stranger);
+    EXPECT_EQ(ReadFile(root / "victim2"), stranger);
+    for (const auto& p : outputs) {
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(p))) << p;
+        EXPECT_EQ(std::filesystem::hard_link_count(p), 1u) << p;
+    }
 }
 
 TEST(BridgeShell, LinesSurviveEvalWhateverThePathHolds) {

@@ -223,6 +223,27 @@ TEST_F(Process, KeyBufferFileGetsEachKeyAppended) {
     EXPECT_TRUE(problems.empty());
 }
 
+// A link planted as the key file is refused with a console line saying so; the file it
+// points to (or the one it would create) is never written.
+TEST_F(Process, KeyBufferFilePlantedAsALinkIsRefused) {
+    vantor_test::FakePlatform fake;
+    std::vector<std::string> problems;
+    std::ofstream(dir_ + "/victim") << "keep";
+    for (const char* target : {"/victim", "/missing"}) {
+        SCOPED_TRACE(target);
+        unlink((dir_ + "/keys").c_str());
+        ASSERT_EQ(symlink((dir_ + target).c_str(), (dir_ + "/keys").c_str()), 0);
+        plat::process::ConfigureKeyBuf(dir_ + "/keys", true, problems);
+        fake.ClearConsoleLines();
+        EXPECT_FALSE(plat::process::StuffKey('G'));
+        EXPECT_EQ(Slurp(dir_ + "/victim"), "keep");
+        EXPECT_NE(access((dir_ + "/missing").c_str(), F_OK), 0);
+        ASSERT_EQ(fake.ConsoleLines().size(), 1u);
+        EXPECT_NE(fake.ConsoleLines()[0].find("is a symbolic link"), std::string::npos);
+    }
+    plat::process::ConfigureKeyBuf("none", true, problems);
+}
+
 }  // namespace
 
 namespace {

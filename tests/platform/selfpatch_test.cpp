@@ -97,6 +97,18 @@ TEST_F(SelfPatch, ALinkIsPatchedAtTheFileItNames) {
     EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
+// The program file is replaced by a new one: another name of the old file (a copy of the
+// program hard-linked elsewhere) keeps the bytes it had.
+TEST_F(SelfPatch, ASecondNameOfTheProgramKeepsItsBytes) {
+    const std::string other = dir_ + "/other";
+    ASSERT_EQ(link(prog_.c_str(), other.c_str()), 0);
+    const std::uint8_t bytes[3] = {4, 5, 6};
+    std::string error;
+    ASSERT_TRUE(plat::PatchSettingsBlock(prog_, bytes, &error)) << error;
+    EXPECT_EQ(Changed(Slurp(prog_)).size(), 3u);
+    EXPECT_TRUE(Changed(Slurp(other)).empty());
+}
+
 TEST_F(SelfPatch, FailuresLeaveTheFileUnchangedWithAReason) {
     const std::uint8_t bytes[3] = {1, 2, 3};
     std::string error;

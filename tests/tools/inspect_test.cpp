@@ -187,5 +187,34 @@ TEST(Inspector, SetWritesTheFileBackWithItsTail) {
     std::filesystem::remove_all(dir);
 }
 
+// A drop file that is a link to, or a second name of, a stranger's file: the change is
+// written as a new file under the name; the stranger's bytes stay as they were.
+TEST(Inspector, SetNeverWritesThroughALink) {
+    char tmpl[] = "/tmp/lumora-inspect-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    const std::string path = dir + "/EXITINFO.BBS";
+    const std::vector<std::uint8_t> bytes = NoiseRecord(kExitInfoSize);
+    const std::string stranger(bytes.begin(), bytes.end());
+    for (bool hard : {false, true}) {
+        SCOPED_TRACE(hard ? "hard link" : "symbolic link");
+        std::filesystem::remove(path);
+        vantor_test::WriteFileText(dir + "/victim", stranger);
+        if (hard) {
+            std::filesystem::create_hard_link(dir + "/victim", path);
+        } else {
+            std::filesystem::create_symlink(dir + "/victim", path);
+        }
+        std::string out, err;
+        EXPECT_EQ(RunInspector({"set", path, "Security=20"}, out, err), 0) << err;
+        EXPECT_EQ(vantor_test::ReadFileText(dir + "/victim"), stranger);
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(path)));
+        std::vector<std::uint8_t> expected = bytes;
+        SetNumber(expected.data(), exitinfo::Security, 20);
+        EXPECT_EQ(vantor_test::ReadFileText(path), std::string(expected.begin(), expected.end()));
+    }
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace vantor
