@@ -9,14 +9,12 @@
 #include <vector>
 
 #include "tests/support/door_process.h"
-#include "tests/support/vterm_screen.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using vantor_test::DoorProcess;
 using vantor_test::ReadFileText;
-using vantor_test::VtermScreen;
 using vantor_test::WriteFileText;
 
 // Alpha runs a command (so DORINFO1.DEF is brought up to date), Bravo leaves with its
@@ -56,14 +54,6 @@ void Plant(const std::string& victim, const std::string& name, bool hard) {
     }
 }
 
-bool WaitForBar(DoorProcess& door, int row) {
-    return door.WaitForCaller("Choose:") && door.WaitFor([&] {
-        VtermScreen vt;
-        vt.Feed(door.CallerReceived());
-        return vt.Attr(5, row) == 0x1F;
-    });
-}
-
 TEST(LinksEndToEnd, NothingPlantedUnderAWrittenNameIsWrittenThrough) {
     for (bool hard : {false, true}) {
         SCOPED_TRACE(hard ? "hard links" : "symbolic links");
@@ -94,7 +84,7 @@ TEST(LinksEndToEnd, NothingPlantedUnderAWrittenNameIsWrittenThrough) {
 
         DoorProcess door;
         ASSERT_TRUE(door.Start(b.Options(false))) << door.Error();
-        ASSERT_TRUE(WaitForBar(door, 3)) << door.ErrorOutput();
+        ASSERT_TRUE(vantor_test::WaitForAlphaMenu(door)) << door.ErrorOutput();
         door.CallerSend("a");  // the command, then the menu again
         ASSERT_TRUE(door.WaitFor([&] {
             return ReadFileText(node + "DORINFO1.DEF").find("TEST\r\nCALLER") != std::string::npos;
