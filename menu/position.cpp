@@ -30,8 +30,9 @@ bool WritePositionFile(std::string_view path, std::uint8_t hotkey, std::string_v
     vantor::SetNumber(rec.bytes, position::Hotkey, hotkey);
     vantor::SetString(rec.bytes, position::UserName, userName);
     // A fresh file renamed into place when closed: a link planted under the name is
-    // replaced, never followed. The name is a counted field of a binary record, so a
-    // control byte in it shifts nothing.
+    // replaced, never followed. Can what a caller typed reach this? His name, but as a
+    // counted field of a binary record, kept as it is so that the next start can match
+    // it; a control byte in it shifts nothing.
     int h = vantor::FileOpen(path, vantor::OpenMode::Create);
     if (h < 0) return true;
     vantor::FileWrite(h, rec.bytes, kPositionRecordSize);

@@ -353,6 +353,7 @@ bool RunBridge(const std::string& descriptionPath, const std::string& dropFileGi
     AddBoardSection(board, "DOOR.SYS");
     SetBoardValue(board, "DOOR.SYS", "ComPort",
                   local ? "COM0:" : "COM" + std::to_string(port + 1) + ":");
+    // The node number is the board's, not the caller's, but it is a DOOR.SYS line too.
     SetBoardValue(board, "DOOR.SYS", "NodeNumber", Literal(TextFileField(caller.node)));
     SetBoardValue(board, "DOOR.SYS", "Line 20", caller.emulation == 0 ? "NG" : "GR");
 
