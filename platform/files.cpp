@@ -1,5 +1,7 @@
 // Files through the one DOS path resolver: drive letters, both separators and
 // case-insensitive names, with failed reads and writes on open files as run-time errors.
+// Files written anew replace their names by a rename and appends refuse a link, so no
+// write ever goes through something planted under a name.
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -188,7 +190,7 @@ int FileOpen(std::string_view dosPath, OpenMode mode) {
         case OpenMode::ReadWrite:
             flags |= O_RDWR;
             break;
-        case OpenMode::Create:
+        case OpenMode::Create:  // taken above
             break;
         // A log shared with other programs is appended to in place, so it cannot be
         // replaced by a rename; a link in its place is refused instead of followed.

@@ -95,13 +95,13 @@ bool FileDelete(std::string_view dosPath);
 bool FileRename(std::string_view fromDosPath, std::string_view toDosPath);
 
 // Whole-file helpers on top of the above. ReadWholeFile is false when the file does not
-// open. WriteExistingFile never creates a file: false when the name does not exist.
+// open. WriteFileAtomic creates or replaces a file through a fresh file made exclusively
+// beside it and one rename, so readers never see a half-written file and a link in the
+// name's place is replaced rather than written through; a replaced regular file's mode is
+// kept; false when it cannot be written. WriteExistingFile does the same for a name that
+// exists and never creates one: false when there is none.
 bool ReadWholeFile(std::string_view dosPath, std::vector<std::uint8_t>& out);
 bool WriteExistingFile(std::string_view dosPath, const std::vector<std::uint8_t>& data);
-// Creates or replaces a file through a fresh file made exclusively beside it and one
-// rename, so readers never see a half-written file and a link in the name's place is
-// replaced rather than written through. A replaced regular file's mode is kept. False when
-// it cannot be written. WriteExistingFile replaces only a name that exists.
 bool WriteFileAtomic(std::string_view dosPath, const std::vector<std::uint8_t>& data);
 
 // Names (not paths) of the files in a directory whose names match a DOS wildcard pattern
