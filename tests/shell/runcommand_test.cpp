@@ -104,6 +104,18 @@ TEST_F(RunCommandTest, DorinfoLinesStayPutWhateverTheNameHolds) {
                   "BOARD\r\nSYSOP\r\nNAME\r\nCOM1\r\n2400 BAUD,N,8,1\r\n0\r\n" +
                       std::string(c.first) + "\r\n" + c.last + "\r\nTOWN\r\n1\r\n10\r\n30\r\n");
     }
+    // Every byte there is, in both names: the file keeps its twelve lines.
+    for (int b = 0; b < 256; ++b) {
+        const std::string odd(1, static_cast<char>(b));
+        vantor::SetExitString(ei::UserName, "A" + odd + "n\n\r " + odd + "B" + odd);
+        coretest::WriteText(dirs.nodeDir + "DORINFO1.DEF", dorinfo);
+        vantor::RunCommand("door");
+        const std::string after = coretest::ReadText(dirs.nodeDir + "DORINFO1.DEF");
+        std::size_t breaks = 0;
+        for (char ch : after) breaks += ch == '\n' || ch == '\r' || ch == '\x1a';
+        EXPECT_EQ(breaks, 24u) << b;
+        EXPECT_TRUE(after.ends_with("\r\nTOWN\r\n1\r\n10\r\n30\r\n")) << b;
+    }
 }
 
 // Links planted as the drop file or its work file are replaced: the files they point to
