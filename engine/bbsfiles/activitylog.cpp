@@ -42,12 +42,14 @@ int WriteLogLine(char prefix, std::string_view text) {
     if (LocalView) return 0;  // a local view logs nothing
     const std::string path = NodeDir + "RA.LOG";
     // Append, never AppendCreate: a system without a log keeps having none.
-    // A link in the log's place is refused (the open does not follow it) and said so, for
-    // the sysop would otherwise look for lines that never come.
+    // A link in the log's place is refused (the open does not follow it) and said so once,
+    // for the sysop would otherwise look for lines that never come.
     const int handle = plat::FileOpen(path, plat::OpenMode::Append);
     if (handle < 0) {
         if (plat::FileIsLink(path)) {
-            plat::ConsoleLine(path + " is a symbolic link: not logged");
+            static bool said = false;
+            if (!said) plat::ConsoleLine(path + " is a symbolic link: nothing is logged");
+            said = true;
             return kDosAccessDenied;
         }
         return plat::FileExists(path) ? kDosAccessDenied : kDosFileNotFound;

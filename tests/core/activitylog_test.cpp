@@ -96,9 +96,8 @@ TEST_F(ActivityLog, LinksPlantedInTheirPlaceAreNeverWrittenThrough) {
         std::filesystem::remove(root / "sys" / "USERDOES.2");
         std::filesystem::create_symlink(root / target, Log());
         std::filesystem::create_symlink(root / target, root / "sys" / "USERDOES.2");
-        fake.ClearConsoleLines();
         EXPECT_EQ(WriteLogLine('>', "an event"), kDosAccessDenied);
-        EXPECT_NE(fake.ConsoleText().find("RA.LOG is a symbolic link"), std::string::npos);
+        EXPECT_EQ(WriteLogLine('>', "another"), kDosAccessDenied);
         WriteUserDoes("Browsing");
         EXPECT_EQ(ReadText(victim), "keep me\r\n");
         EXPECT_FALSE(std::filesystem::exists(root / "missing"));
@@ -107,6 +106,10 @@ TEST_F(ActivityLog, LinksPlantedInTheirPlaceAreNeverWrittenThrough) {
             std::filesystem::symlink_status(root / "sys" / "USERDOES.2")));
         EXPECT_EQ(ReadText(root / "sys" / "USERDOES.2"), "Browsing\r\n");
     }
+    // The sysop is told once, not at every event.
+    ASSERT_EQ(fake.ConsoleLines().size(), 1u);
+    EXPECT_NE(fake.ConsoleLines()[0].find("RA.LOG is a symbolic link: nothing is logged"),
+              std::string::npos);
     // A second name of a stranger's file is replaced, not truncated.
     std::filesystem::remove(root / "sys" / "USERDOES.2");
     std::filesystem::create_hard_link(victim, root / "sys" / "USERDOES.2");

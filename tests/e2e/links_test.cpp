@@ -112,9 +112,10 @@ TEST(LinksEndToEnd, NothingPlantedUnderAWrittenNameIsWrittenThrough) {
         EXPECT_EQ(ReadFileText(b.board.systemDir + "USERDOES.1"), "In the menu\r\n");
         EXPECT_EQ(ReadFileText(node + "MAIN.POS").substr(0, 1), "b");
         if (!hard) {
-            EXPECT_NE(door.ErrorOutput().find("RA.LOG is a symbolic link: not logged"),
-                      std::string::npos)
-                << door.ErrorOutput();
+            const std::string said = "RA.LOG is a symbolic link: nothing is logged";
+            const std::size_t at = door.ErrorOutput().find(said);
+            EXPECT_NE(at, std::string::npos) << door.ErrorOutput();
+            EXPECT_EQ(door.ErrorOutput().find(said, at + 1), std::string::npos) << "said once";
             EXPECT_NE(door.ErrorOutput().find("keyboard buffer in " + b.keyFile +
                                               ": it is a symbolic link"),
                       std::string::npos)
