@@ -29,6 +29,7 @@
 // wait and the process's start and end.
 namespace vantor {
 
+using plat::ClearFileProblem;
 using plat::ClrScr;
 using plat::ConsoleLine;
 using plat::ConsoleWrite;
@@ -37,6 +38,7 @@ using plat::FileClose;
 using plat::FileDelete;
 using plat::FileExists;
 using plat::FileOpen;
+using plat::FileProblem;
 using plat::FileRead;
 using plat::FileWrite;
 using plat::HasLocalConsole;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/util/gnuoptions.h"
 #include "engine/vantor.h"
 #include "menu/check.h"
 #include "menu/runtime.h"
@@ -24,9 +25,32 @@ std::string Banner() {
     return line;
 }
 
+constexpr const char* kHelp =
+    "Usage: lumora MENU [NODEDIR]\n"
+    "       lumora /SETUP\n"
+    "       lumora /CHECK MENU\n"
+    "       lumora /VIEW MENU [/SEC=LEVEL] [/FLAGS=A1,B3,...] [/MODE=ASCII|ANSI|AVATAR]\n"
+    "                         [/NAME=USER] [/TIME=MINUTES]\n"
+    "       lumora --help | --version\n"
+    "\n"
+    "Runs the lightbar menu MENU.LUM, read from the directory of the path the program was\n"
+    "started by (a link to the program beside the menus works), for the caller whose\n"
+    "DOOR.SYS and EXITINFO.BBS are in NODEDIR (default: the current directory).\n"
+    "\n"
+    "  /SETUP   edit the engine settings kept inside the program file (F10 saves, Esc\n"
+    "           leaves without a change)\n"
+    "  /CHECK   list what MENU.LUM skips or what cannot work in it; exit code 1 if any\n"
+    "  /VIEW    show the menu on this terminal as a caller with these settings sees it;\n"
+    "           no board and no drop files are needed and nothing is written\n"
+    "\n"
+    "Environment: RA (the RemoteAccess system directory, needed by a call), VANTOR_COM1\n"
+    "(the caller line: stdio, fd:N, listen:ADDR:PORT or a device, with ,telnet or ,utf8),\n"
+    "VANTOR_CONSOLE, VANTOR_KEYBUF, VANTOR_DRIVE_<L>. See lumora(1).\n";
+
 }  // namespace
 
 int LumoraMain(int argc, char** argv) {
+    if (vantor::AnswerGnuOption(argc, argv, "lumora", kHelp)) return 0;
     // The sysop's tools beside the menu: "/CHECK name" reports on standard output and so
     // takes no local console; "/VIEW name options" runs the menu without a board.
     const std::string tool = argc > 1 ? vantor::UpperCase(argv[1]) : std::string();

@@ -280,6 +280,7 @@ void ParseMenuScriptText(std::string_view text, MenuScript& menu, std::vector<Sc
 
 void ParseMenuScript() {
     std::vector<std::uint8_t> bytes;
+    vantor::ClearFileProblem();
     bool opened = vantor::ReadWholeFile(ScriptFile, bytes);
     ScriptNotes.clear();
     if (opened) {
@@ -291,6 +292,9 @@ void ParseMenuScript() {
     vantor::ConsoleLine(opened ? "\xfe No Menu Items in Configuration file."
                                : "\xfe Configuration file not found.");
     vantor::ConsoleLine("> " + vantor::UpperCase(ScriptFile));
+    // The upper-cased name is the DOS form; the host path and the system's reason say
+    // which file on this machine it was.
+    if (!opened) vantor::ConsoleLine("  " + vantor::FileProblem());
     vantor::Exit(0);
 }
 

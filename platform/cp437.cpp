@@ -393,4 +393,18 @@ std::size_t DecodeUtf8(std::string_view in, char32_t* cp) {
     return len;
 }
 
+std::string FromUtf8(std::string_view utf8Text) {
+    std::string out;
+    out.reserve(utf8Text.size());
+    while (!utf8Text.empty()) {
+        char32_t cp;
+        std::size_t used = DecodeUtf8(utf8Text, &cp);
+        if (used == 0) used = utf8Text.size(), cp = 0xFFFD;  // a sequence cut short
+        std::uint8_t b;
+        out += (cp != 0xFFFD && cp >= 32 && FromUnicode(cp, &b)) ? static_cast<char>(b) : '?';
+        utf8Text.remove_prefix(used);
+    }
+    return out;
+}
+
 }  // namespace plat::cp437

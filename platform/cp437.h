@@ -31,4 +31,8 @@ std::string ToUtf8(std::string_view cp437Text);
 // `in` holds only the start of a sequence; a malformed byte is taken alone as U+FFFD.
 std::size_t DecodeUtf8(std::string_view in, char32_t* cp);
 
+// A UTF-8 text (a host path, a system message) as code page 437, with "?" for what the
+// code page has no byte for, so that it can share a console line with CP437 text.
+std::string FromUtf8(std::string_view utf8Text);
+
 }  // namespace plat::cp437

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "platform/core.h"
+#include "platform/cp437.h"
 #include "platform/platform.h"
 
 namespace plat {
@@ -76,6 +77,52 @@ bool WildMatch(std::string_view pat, std::string_view name) {
     }
     while (p < pat.size() && pat[p] == '*') ++p;
     return p == pat.size();
+}
+
+std::string lastProblem;  // the last open that failed, as FileProblem tells it
+
+const char* PurposeOf(OpenMode mode) {
+    switch (mode) {
+        case OpenMode::Read:
+            return "for reading";
+        case OpenMode::ReadWrite:
+            return "for reading and writing";
+        case OpenMode::Create:
+            return "to be written";
+        case OpenMode::Append:
+        case OpenMode::AppendCreate:
+            return "to be appended to";
+    }
+    return "";
+}
+
+// For a path that is not there, the first component that is missing, so a wrong node
+// directory is told from a missing file in the right one.
+std::string MissingPart(const std::string& host) {
+    const bool absolute = host[0] == '/';
+    std::string parent = absolute ? "/" : ".";  // the part that exists
+    std::size_t pos = absolute ? 1 : 0;
+    while (pos < host.size()) {
+        std::size_t end = host.find('/', pos);
+        if (end == std::string::npos) end = host.size();
+        const std::string prefix = host.substr(0, end);
+        const std::string comp = host.substr(pos, end - pos);
+        if (!comp.empty() && !PathExists(prefix))
+            return "there is no " + comp + " in " + parent + " in any mix of case";
+        parent = prefix;
+        pos = end + 1;
+    }
+    return {};
+}
+
+void NoteOpenFailure(std::string host, OpenMode mode, int err) {
+    if (host[0] != '/') host = JoinPath(CurrentDir(), host);
+    std::string text = host + " (opened " + PurposeOf(mode) + "): " + std::strerror(err);
+    if (err == ENOENT) {
+        const std::string missing = MissingPart(host);
+        if (!missing.empty()) text += "; " + missing;
+    }
+    lastProblem = cp437::FromUtf8(text);
 }
 
 bool IsDirectoryFd(int fd) {
@@ -172,14 +219,19 @@ std::string ResolvePath(std::string_view dosPath) {
 
 int FileOpen(std::string_view dosPath, OpenMode mode) {
     std::string host = ResolvePath(dosPath);
-    if (host.empty()) return -1;
+    if (host.empty()) {
+        lastProblem = "an empty file name";
+        return -1;
+    }
     if (mode == OpenMode::Create) {
         // Written under a fresh name and renamed over the old one when closed, so a link
         // planted under the name is replaced, never followed, and a stranger's file that
         // shares the name's inode is never truncated.
         std::string tmp;
+        errno = 0;
         const int fd = OpenReplacement(host, tmp);
         if (fd >= 0) Pending().push_back({fd, tmp, host});
+        if (fd < 0) NoteOpenFailure(host, mode, errno != 0 ? errno : EISDIR);
         return fd;
     }
     int flags = O_CLOEXEC;
@@ -205,12 +257,24 @@ int FileOpen(std::string_view dosPath, OpenMode mode) {
     do {
         fd = open(host.c_str(), flags, 0666);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return -1;
+    if (fd < 0) {
+        NoteOpenFailure(host, mode, errno);
+        return -1;
+    }
     if (IsDirectoryFd(fd)) {  // a directory is not a file, as under DOS
         close(fd);
+        NoteOpenFailure(host, mode, EISDIR);
         return -1;
     }
     return fd;
+}
+
+std::string FileProblem() {
+    return lastProblem;
+}
+
+void ClearFileProblem() {
+    lastProblem.clear();
 }
 
 std::size_t FileRead(int handle, void* buf, std::size_t n) {

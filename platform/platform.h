@@ -94,6 +94,13 @@ bool FileIsLink(std::string_view dosPath);
 bool FileDelete(std::string_view dosPath);
 bool FileRename(std::string_view fromDosPath, std::string_view toDosPath);
 
+// Why the last FileOpen (or whole-file read or write) that failed did not open: the host
+// path, what it was opened for, the system's reason and, for a name that is not there, the
+// first part of the path that is missing. CP437 text for a console line; empty when no
+// open has failed since ClearFileProblem.
+std::string FileProblem();
+void ClearFileProblem();
+
 // Whole-file helpers on top of the above. ReadWholeFile is false when the file does not
 // open. WriteFileAtomic creates or replaces a file through a fresh file made exclusively
 // beside it and one rename, so readers never see a half-written file and a link in the

@@ -3,13 +3,22 @@
 #include <string>
 
 #include "engine/bbsfiles/boardwriter.h"
+#include "engine/util/gnuoptions.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: lumora-board DESCRIPTION OUTDIR\n"
+    "       lumora-board --help | --version\n"
+    "Writes the RemoteAccess board that DESCRIPTION describes beneath OUTDIR\n"
+    "and prints its system and node directories.\n";
+
+}  // namespace
 
 int main(int argc, char** argv) {
+    if (vantor::AnswerGnuOption(argc, argv, "lumora-board", kUsage)) return 0;
     if (argc != 3) {
-        std::fprintf(stderr,
-                     "Usage: lumora-board DESCRIPTION OUTDIR\n"
-                     "Writes the RemoteAccess board that DESCRIPTION describes beneath OUTDIR\n"
-                     "and prints its system and node directories.\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     vantor::BoardDescription board;

@@ -143,7 +143,9 @@ constexpr const char* kUsage =
     "Usage: lumora-inspect FILE...                 show EXITINFO.BBS, DOOR.SYS, CONFIG.RA,\n"
     "                                              LIMITS.RA, LANGUAGE.RA, USERON.BBS, ...\n"
     "       lumora-inspect prompts FILE            show a language prompt file\n"
-    "       lumora-inspect set FILE Name=value...  change fields of an EXITINFO.BBS\n";
+    "       lumora-inspect set FILE Name=value...  change fields of an EXITINFO.BBS\n"
+    "                                              (Name[n]=value for one element)\n"
+    "       lumora-inspect --help | --version\n";
 
 int SetFields(const std::string& path, const std::vector<std::string>& assignments,
               std::string& out, std::string& err) {
@@ -409,6 +411,10 @@ std::string SetFieldFromText(const Layout& layout, std::uint8_t* rec, std::strin
         default:
             return name + ": cannot be set";
     }
+}
+
+std::string_view InspectorUsage() {
+    return kUsage;
 }
 
 int RunInspector(const std::vector<std::string>& args, std::string& out, std::string& err) {

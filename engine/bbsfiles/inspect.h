@@ -46,4 +46,7 @@ std::string SetFieldFromText(const Layout& layout, std::uint8_t* rec, std::strin
 // file could not be read or written or a value was refused, 2 a usage error.
 int RunInspector(const std::vector<std::string>& args, std::string& out, std::string& err);
 
+// The inspector's usage, every form of its command line.
+std::string_view InspectorUsage();
+
 }  // namespace vantor

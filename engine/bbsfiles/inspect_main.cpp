@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "engine/bbsfiles/inspect.h"
+#include "engine/util/gnuoptions.h"
 
 int main(int argc, char** argv) {
+    if (vantor::AnswerGnuOption(argc, argv, "lumora-inspect", vantor::InspectorUsage())) return 0;
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string out;
     std::string err;

@@ -36,13 +36,39 @@ constexpr std::string_view kWarningMark = "\xf9 ";  // CP437 249: a warning
 // Prompt shown when the caller's time has run out.
 constexpr std::uint16_t kTimeLimitPrompt = 64;
 
+// The line under a file's problem line that says, in the host's terms, which file it was
+// and why it did not open; a file that opened but did not hold what the call needs says so.
+void FileReason() {
+    const std::string why = plat::FileProblem();
+    plat::ConsoleLine("  " + (why.empty() ? std::string("the file opened but holds no record "
+                                                        "that this call needs")
+                                          : why));
+}
+
 void Fatal(std::string_view text, bool& fatal) {
     plat::ConsoleLine(std::string(kFatalMark) + std::string(text));
     fatal = true;
 }
 
+void FatalFile(std::string_view text, bool& fatal) {
+    Fatal(text, fatal);
+    FileReason();
+}
+
 void Warning(std::string_view text) {
     plat::ConsoleLine(std::string(kWarningMark) + std::string(text));
+    FileReason();
+}
+
+// A loader run with the record of file problems emptied first, so the reason printed
+// under its line is its own.
+bool LoadFails(bool (*load)()) {
+    plat::ClearFileProblem();
+    return load();
+}
+
+bool LoadLimitsForCaller() {
+    return LoadLimits(static_cast<std::uint16_t>(ExitNumber(exitinfo::Security)));
 }
 
 // Prints the usage text, whose lines are separated by CR LF, one console line each.
@@ -95,16 +121,20 @@ constexpr OptionalFile kOptionalFiles[] = {
 // Runs every loader, printing the line of each that fails; true when one was fatal.
 bool LoadSession() {
     bool fatal = false;
-    if (ReadSystemDirVariable()) Fatal("RemoteAccess Varible not set", fatal);
-    if (ReadDoorSys()) Fatal("Error Opening DOOR.SYS", fatal);
-    if (LoadExitInfo()) Fatal("Error Opening EXITINFO.BBS for read", fatal);
-    if (LoadLimits(static_cast<std::uint16_t>(ExitNumber(exitinfo::Security))))
-        Fatal("Error Opening LIMITS.RA for read", fatal);
-    if (LoadConfig()) Fatal("Error Opening CONFIG.RA for read", fatal);
+    if (ReadSystemDirVariable()) {
+        Fatal("RemoteAccess Varible not set", fatal);
+        plat::ConsoleLine(
+            "  the environment variable RA, the RemoteAccess system directory that holds "
+            "CONFIG.RA, is not set or is empty");
+    }
+    if (LoadFails(ReadDoorSys)) FatalFile("Error Opening DOOR.SYS", fatal);
+    if (LoadFails(LoadExitInfo)) FatalFile("Error Opening EXITINFO.BBS for read", fatal);
+    if (LoadFails(LoadLimitsForCaller)) FatalFile("Error Opening LIMITS.RA for read", fatal);
+    if (LoadFails(LoadConfig)) FatalFile("Error Opening CONFIG.RA for read", fatal);
     for (const OptionalFile& file : kOptionalFiles) {
         const std::uint8_t bits =
             file.settingsByte == kStartupFiles1Byte ? StartupFiles1() : StartupFiles2();
-        if ((bits & file.bit) != 0 && file.load()) Warning(file.warning);
+        if ((bits & file.bit) != 0 && LoadFails(file.load)) Warning(file.warning);
     }
     if (FossilOpen()) Fatal("Error initilizing the FOSSIL", fatal);
     return fatal;

@@ -12,6 +12,7 @@ using coretest::ReadText;
 
 const std::string kFatal = "\xfe ";
 const std::string kWarn = "\xf9 ";
+constexpr std::size_t npos = std::string::npos;
 const std::string kTitleLine = "Lumora v0.2Alpha by D. Hollinworth/Hollinworth Software 1996.";
 
 TEST(Paths, AddBackslash) {
@@ -124,7 +125,59 @@ TEST_F(Lifecycle, EveryProblemIsReportedThenTheEngineGoesDown) {
         kWarn + "Error Opening LANUAGE.RA for read",
         kFatal + "Hollinworth Engine down at 3:07pm on Sat 21-Dec-96.",
     };
-    EXPECT_EQ(Lines(), expected);
+    // Every problem line stands as it is, followed by one indented line of the reason.
+    std::vector<std::string> problems;
+    const std::vector<std::string> lines = Lines();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].rfind("  ", 0) == 0) continue;
+        problems.push_back(lines[i]);
+        const bool reasoned = lines[i].rfind(kFatal + "Error", 0) == 0 ||
+                              lines[i].rfind(kWarn, 0) == 0 || lines[i].find("Varible") != npos;
+        if (reasoned) {
+            ASSERT_LT(i + 1, lines.size()) << lines[i];
+            EXPECT_EQ(lines[i + 1].rfind("  ", 0), 0u) << lines[i];
+        }
+    }
+    EXPECT_EQ(problems, expected);
+}
+
+TEST_F(Lifecycle, ProblemLinesAreFollowedByTheHostPathAndTheReason) {
+    // The board is whole, with one thing wrong at a time.
+    struct Case {
+        const char* name;
+        const char* problem;
+        std::vector<std::string> reasonHas;
+    };
+    const std::string missingNode = root.string() + "/gone";
+    const std::string hostNode = std::filesystem::path(dirs.nodeDir).parent_path().string();
+    for (const Case& c : {
+             Case{"ra", "RemoteAccess Varible not set", {"variable RA", "not set"}},
+             Case{"node",
+                  "Error Opening DOOR.SYS",
+                  {root.string() + "/GONE/DOOR.SYS", "No such file or directory",
+                   "there is no GONE in " + root.string()}},
+             Case{"dir",
+                  "Error Opening EXITINFO.BBS for read",
+                  {hostNode + "/EXITINFO.BBS (opened for reading and writing): Is a directory"}},
+         }) {
+        Board("");
+        std::string node = dirs.nodeDir;
+        if (std::string(c.name) == "ra") unsetenv("RA");
+        if (std::string(c.name) == "node") node = missingNode;
+        if (std::string(c.name) == "dir") {
+            std::filesystem::remove(dirs.nodeDir + "EXITINFO.BBS");
+            std::filesystem::create_directory(dirs.nodeDir + "EXITINFO.BBS");
+        }
+        std::filesystem::remove(root / "console.txt");
+        Args({"MAIN", node});
+        EXPECT_EXIT(EngineStartup(), ::testing::ExitedWithCode(0), "") << c.name;
+        const std::vector<std::string> lines = Lines();
+        const auto at = std::find(lines.begin(), lines.end(), kFatal + c.problem);
+        ASSERT_NE(at, lines.end()) << c.name;
+        ASSERT_NE(at + 1, lines.end()) << c.name;
+        for (const std::string& part : c.reasonHas)
+            EXPECT_NE(at[1].find(part), npos) << c.name << ": " << at[1];
+    }
 }
 
 TEST_F(Lifecycle, MissingDropFileWithBoardPresent) {
@@ -132,9 +185,10 @@ TEST_F(Lifecycle, MissingDropFileWithBoardPresent) {
     Args({"MAIN", dirs.nodeDir});
     EXPECT_EXIT(EngineStartup(), ::testing::ExitedWithCode(0), "");
     const std::vector<std::string> lines = Lines();
-    ASSERT_EQ(lines.size(), 3u);
+    ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[1], kFatal + "Error Opening DOOR.SYS");
-    EXPECT_EQ(lines[2], kFatal + "Hollinworth Engine down at 3:07pm on Sat 21-Dec-96.");
+    EXPECT_NE(lines[2].find("/DOOR.SYS (opened for reading): No such file"), npos) << lines[2];
+    EXPECT_EQ(lines[3], kFatal + "Hollinworth Engine down at 3:07pm on Sat 21-Dec-96.");
 }
 
 TEST_F(Lifecycle, FossilThatFailsIsFatalAndNothingIsWritten) {
@@ -195,8 +249,12 @@ TEST_F(Lifecycle, MissingOptionalFileIsOnlyAWarning) {
     coretest::SetSettingsByte(kStartupFiles1Byte, kLoadMsgInfo);
     coretest::SetSettingsByte(kStartupFiles2Byte, kInitCloseFossilBit | kLoadTagList);
     StartOnBoard("[Board]\nOmit = TAGLIST.RA\n");
-    EXPECT_EQ(Lines(),
-              (std::vector<std::string>{kTitleLine, kWarn + "Error Opening TAGLIST.RA for read"}));
+    const std::vector<std::string> lines = Lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], kTitleLine);
+    EXPECT_EQ(lines[1], kWarn + "Error Opening TAGLIST.RA for read");
+    EXPECT_NE(lines[2].find("/TAGLIST.RA (opened for reading and writing): No such file"), npos)
+        << lines[2];
     EXPECT_TRUE(Online);
 }
 

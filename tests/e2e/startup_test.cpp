@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -85,6 +86,53 @@ TEST_F(Startup, MissingVariableAndDropFilesReportedTogether) {
         EXPECT_NE(run.console.find(line), std::string::npos) << line;
     ASSERT_GE(run.console.size(), kDown.size());
     EXPECT_EQ(run.console.substr(run.console.size() - kDown.size()), kDown);
+}
+
+TEST_F(Startup, EveryProgramAnswersHelpAndVersion) {
+    // What each --help must show: every form of the command line.
+    struct Case {
+        const char* program;
+        std::vector<std::string> forms;
+    };
+    for (const Case& c : {
+             Case{"lumora",
+                  {"lumora MENU [NODEDIR]", "lumora /SETUP", "lumora /CHECK MENU",
+                   "lumora /VIEW MENU [/SEC=", "--help | --version"}},
+             Case{"lumora-board", {"lumora-board DESCRIPTION OUTDIR", "--help | --version"}},
+             Case{"lumora-bridge",
+                  {"lumora-bridge DESCRIPTION DROPFILE [NODEDIR]", "--help | --version"}},
+             Case{"lumora-inspect",
+                  {"lumora-inspect FILE...", "lumora-inspect prompts FILE",
+                   "lumora-inspect set FILE", "--help | --version"}},
+         }) {
+        for (const std::string option : {"--help", "--version"}) {
+            const std::string out = (root / "out.txt").string();
+            const std::string cmd = "env -i VANTOR_CONSOLE=none " VANTOR_BINARY_DIR "/" +
+                                    std::string(c.program) + " " + option + " >" + out +
+                                    " 2>&1 </dev/null";
+            const int status = std::system(cmd.c_str());
+            ASSERT_TRUE(WIFEXITED(status)) << c.program << option;
+            EXPECT_EQ(WEXITSTATUS(status), 0) << c.program << option;
+            const std::string text = ReadText(out);
+            if (option == "--version") {
+                EXPECT_EQ(text.rfind(std::string(c.program) + " (Lumora) 0.", 0), 0u) << text;
+                continue;
+            }
+            for (const std::string& form : c.forms)
+                EXPECT_NE(text.find(form), std::string::npos) << c.program << ": " << form;
+        }
+    }
+}
+
+TEST_F(Startup, MissingScriptNamesTheHostFileAndTheReason) {
+    Board("");
+    const ProgramRun run = Lumora("NOSUCH " + Node(), System());
+    EXPECT_EQ(run.exitCode, 0);
+    const std::string reason = "/NOSUCH.LUM (opened for reading): No such file or directory";
+    EXPECT_NE(run.console.find("\u25a0 Configuration file not found.\n> /"), std::string::npos)
+        << run.console;
+    EXPECT_NE(run.console.find(".LUM\n  /"), std::string::npos) << run.console;
+    EXPECT_NE(run.console.find(reason), std::string::npos) << run.console;
 }
 
 TEST_F(Startup, SetupSwitchEndsWithZero) {
