@@ -359,18 +359,32 @@ bool OpenListen(Line& l, const std::string& name, const std::string& where,
         return false;
     }
     freeaddrinfo(res);
-    console::Line("Waiting for a caller on " + where + " (" + name + ")");
+    const int keys = console::InputFd();
+    console::Line("Waiting for a caller on " + where + " (" + name + ")" +
+                  (keys >= 0 ? "; Esc or Ctrl-C here ends the wait" : ""));
     int fd = -1;
-    while (fd < 0) {
-        pollfd p{ls, POLLIN, 0};
+    bool sysopEnded = false;
+    while (fd < 0 && !sysopEnded && !g_hangup) {
+        pollfd p[2] = {{ls, POLLIN, 0}, {keys, POLLIN, 0}};
         // poll is never restarted after a signal, so a hang-up or termination ends the wait.
-        if (poll(&p, 1, -1) < 0 && errno != EINTR) break;
+        if (poll(p, keys >= 0 ? 2 : 1, -1) < 0 && errno != EINTR) break;
         if (g_hangup) break;
-        if (p.revents & POLLIN) fd = accept4(ls, nullptr, nullptr, SOCK_CLOEXEC);
+        if (p[0].revents & POLLIN) fd = accept4(ls, nullptr, nullptr, SOCK_CLOEXEC);
+        // The sysop at the console may give up waiting: Esc, or Ctrl-C, which raw mode
+        // delivers as a key. Other keys are read and dropped, so they cannot pile up.
+        if (keys >= 0 && (p[1].revents & (POLLIN | POLLHUP))) {
+            while (!sysopEnded && console::KeyWaiting()) {
+                const std::uint8_t key = console::ReadKey();
+                if (key == 0) console::ReadKey();  // an extended key's scan code
+                sysopEnded = key == 27 || key == 3;
+            }
+            if (p[1].revents & POLLHUP) break;
+        }
     }
     close(ls);
     if (fd < 0) {
-        problems->push_back(name + ": no caller connected on " + Shown(where));
+        problems->push_back(name + ": no caller connected on " + Shown(where) +
+                            (sysopEnded ? ": the sysop ended the wait" : ""));
         return false;
     }
     l.in = l.out = fd;

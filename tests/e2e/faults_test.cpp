@@ -419,6 +419,33 @@ TEST(Faults, WaitForACallerEndsOnSignals) {
     }
 }
 
+// The sysop can give up waiting for a caller from the console: Esc or Ctrl-C ends the
+// start as a line that cannot be opened does, with nothing written; other keys do not.
+TEST(Faults, WaitForACallerEndsOnTheSysopsKey) {
+    for (const char* key : {"\x1b", "\x03"}) {
+        SCOPED_TRACE(key[0] == 3 ? "Ctrl-C" : "Esc");
+        FaultBoard b;
+        ASSERT_TRUE(b.ok) << b.error;
+        DoorOptions o = b.Options();
+        o.callerLine = false;
+        o.env["VANTOR_COM1"] = "listen:127.0.0.1:" + std::to_string(FreePort());
+        WatchedRun run(o);
+        ASSERT_TRUE(run.started) << run.door.Error();
+        ASSERT_TRUE(run.door.WaitForLocal("Esc or Ctrl-C here ends the wait"))
+            << run.door.LocalReceived();
+        run.door.LocalSend("q x\r");
+        run.door.WaitFor([] { return false; }, 300);
+        EXPECT_TRUE(run.door.Running()) << "an ordinary key does not end the wait";
+        run.door.LocalSend(key);
+        EXPECT_EQ(run.End(5000), 0);
+        EXPECT_TRUE(run.door.WaitForLocal("the sysop ended the wait", 100))
+            << run.door.LocalReceived();
+        EXPECT_TRUE(run.door.WaitForLocal("Engine down", 100)) << run.door.LocalReceived();
+        EXPECT_EQ(b.Log(), "");
+        EXPECT_EQ(b.ExitInfoNow(), b.exitInfoBefore);
+    }
+}
+
 // Bytes of every value from the caller, plain and as telnet, never upset the decoders;
 // afterwards the menu still answers. The keys that would choose an item are left out.
 TEST(Faults, FloodOfRandomBytesFromTheCaller) {
