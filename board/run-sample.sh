@@ -1,29 +1,54 @@
 #!/bin/sh
 # Runs Lumora on the bundled sample board as a local call: builds the board into a fresh
-# temporary directory with lumora-board, puts the menu scripts and display files of
-# board/menus/ beside a link to the program (the program finds its menus in its own
-# directory), and starts the MAIN menu on node 1.
+# temporary directory with lumora-board, puts the menu scripts and display files of the
+# menus/ directory beside a link to the program (the program finds its menus in the
+# directory of the path it was started by), and starts the MAIN menu on node 1. When the
+# door ends it says what the door handed back to the board, and the temporary board goes.
 #
-#   board/run-sample.sh BUILD_DIR [--telnet PORT]
+#   run-sample.sh [BUILD_DIR] [--telnet PORT]
 #
+# BUILD_DIR holds lumora and lumora-board; without it the installed ones on PATH are used.
 # With --telnet the caller comes in over telnet on 127.0.0.1:PORT instead: the door waits
-# for the connection, and the sysop watches the same session in this terminal.
+# for the connection (Esc ends the wait), and the sysop watches the same session here.
 set -eu
-if [ $# -ne 1 ] && { [ $# -ne 3 ] || [ "$2" != "--telnet" ]; }; then
-    echo "Usage: $0 BUILD_DIR [--telnet PORT]" >&2
+usage() {
+    echo "Usage: $0 [BUILD_DIR] [--telnet PORT]" >&2
     exit 2
-fi
-build=$(cd "$1" && pwd)
-port=${3:-}
-here=$(cd "$(dirname "$0")" && pwd)
-for program in lumora lumora-board; do
-    if [ ! -x "$build/$program" ]; then
-        echo "$0: $build/$program is missing; build it first" >&2
-        exit 1
-    fi
+}
+build=""
+port=""
+while [ $# -gt 0 ]; do
+    case $1 in
+        --telnet)
+            [ $# -ge 2 ] || usage
+            port=$2
+            shift 2
+            ;;
+        --help | -h) usage ;;
+        *)
+            [ -z "$build" ] || usage
+            build=$(cd "$1" && pwd)
+            shift
+            ;;
+    esac
 done
+here=$(cd "$(dirname "$0")" && pwd)
+find_program() {
+    if [ -n "$build" ]; then
+        [ -x "$build/$1" ] && echo "$build/$1" && return
+        echo "$0: $build/$1 is missing; build it first" >&2
+    else
+        command -v "$1" && return
+        echo "$0: $1 is not on PATH; install Lumora or name the build directory" >&2
+    fi
+    exit 1
+}
+lumora=$(find_program lumora)
+lumora_board=$(find_program lumora-board)
 
 board=$(mktemp -d "${TMPDIR:-/tmp}/lumora-sample.XXXXXX")
+trap 'rm -rf "$board"' EXIT
+trap 'exit 130' INT HUP TERM
 description="$here/sample.board"
 if [ -n "$port" ]; then
     # A remote call on COM1 at 38400 bps instead of the local one.
@@ -31,16 +56,16 @@ if [ -n "$port" ]; then
     sed -e 's/^ComPort = COM0:.*/ComPort = COM1:/' -e 's/^BaudRate = 0$/BaudRate = 38400/' \
         "$here/sample.board" >"$description"
 fi
-"$build/lumora-board" "$description" "$board" >/dev/null
+"$lumora_board" "$description" "$board" >/dev/null
 mkdir -p "$board/program"
-ln -s "$build/lumora" "$board/program/lumora"
+ln -s "$lumora" "$board/program/lumora"
 for f in "$here"/menus/*; do
     case $f in
         */README) ;;
         *) [ -e "$f" ] && cp "$f" "$board/program/" ;;
     esac
 done
-echo "Sample board in $board"
+echo "Sample board in $board (removed when the door ends)"
 
 RA="$board/system/"
 export RA
@@ -52,4 +77,25 @@ if [ -n "$port" ]; then
     export VANTOR_COM1
     echo "Connect with: telnet 127.0.0.1 $port"
 fi
-exec "$board/program/lumora" MAIN "$board/node1/"
+# The key of an exit item goes to a file rather than into this terminal, where the shell
+# would read it as typed; the demo shows it instead of a board acting on it.
+VANTOR_KEYBUF="$board/handed-to-board.key"
+export VANTOR_KEYBUF
+: >"$board/node1/RA.LOG"
+status=0
+"$board/program/lumora" MAIN "$board/node1/" || status=$?
+
+echo
+echo "The door ended with exit code $status. A board would now get:"
+if [ -s "$VANTOR_KEYBUF" ]; then
+    printf '  the key "%s" of the exit item, as if the caller had typed it\n' \
+        "$(od -An -c "$VANTOR_KEYBUF" | tr -d ' ')"
+else
+    echo "  no key (the call ended without an exit item)"
+fi
+echo "  EXITINFO.BBS written back with the session's time and settings"
+if [ -s "$board/node1/RA.LOG" ]; then
+    echo "  these lines in RA.LOG:"
+    sed 's/^/    /' "$board/node1/RA.LOG"
+fi
+exit "$status"

@@ -294,7 +294,12 @@ void ParseMenuScript() {
     vantor::ConsoleLine("> " + vantor::UpperCase(ScriptFile));
     // The upper-cased name is the DOS form; the host path and the system's reason say
     // which file on this machine it was.
-    if (!opened) vantor::ConsoleLine("  " + vantor::FileProblem());
+    if (!opened) {
+        vantor::ConsoleLine("  " + vantor::FileProblem());
+        vantor::ConsoleLine(
+            "  Menus are read beside the path the program was started by: run it through a "
+            "link to it in the menus' directory.");
+    }
     vantor::Exit(0);
 }
 
