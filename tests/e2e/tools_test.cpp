@@ -275,3 +275,33 @@ TEST(InspectEndToEnd, ShowsTheBoardsFilesAndMendsExitInfo) {
 }
 
 }  // namespace
+
+namespace {
+
+// The demo on the sysop's terminal: an exit item's key does not land in that terminal
+// (where the shell would take it as typed) but is shown with what else a board would get,
+// and the temporary board is gone when the demo ends.
+TEST(DemoEndToEnd, ExitItemKeyIsShownAndTheBoardRemoved) {
+    DoorOptions o;
+    o.program = VANTOR_SOURCE_DIR "/board/run-sample.sh";
+    o.args = {VANTOR_BINARY_DIR};
+    o.callerLine = false;
+    o.localConsole = true;
+    o.env["TERM"] = "xterm";
+    o.env["TMPDIR"] = "/tmp";
+    DoorProcess door;
+    ASSERT_TRUE(door.Start(o)) << door.Error();
+    ASSERT_TRUE(door.WaitForLocal("(F9)=Help", 10000)) << door.LocalReceived();
+    door.LocalSend("G");
+    EXPECT_EQ(door.Wait(), 0) << door.LocalReceived();
+    const std::string& out = door.LocalReceived();
+    EXPECT_NE(out.find("the key \"G\" of the exit item"), std::string::npos) << out;
+    EXPECT_NE(out.find("Engine terminated."), std::string::npos) << out;
+    const std::size_t at = out.find("Sample board in ");
+    ASSERT_NE(at, std::string::npos) << out;
+    const std::string dir = out.substr(at + 16, out.find(' ', at + 16) - at - 16);
+    EXPECT_EQ(dir.rfind("/tmp/lumora-sample.", 0), 0u) << dir;
+    EXPECT_FALSE(fs::exists(dir)) << dir;
+}
+
+}  // namespace
