@@ -249,11 +249,17 @@ constexpr std::size_t kSettingsBytes = 3;
 
 // The block as this process was built or patched: read-only at run time.
 const std::uint8_t* SettingsBlock();
-// The host path of the program file that parameter 0 names, links followed.
+// The host path of the program file that parameter 0 names, links kept.
 std::string OwnFilePath();
+// Whether the setup screen may patch the program file at hostPath. A link may be replaced
+// by the board's own patched copy when its directory allows; a program file that belongs
+// to a package, or lies in a directory this user cannot write, is refused: false, with a
+// reason that says how to give the board its own copy.
+bool SelfPatchAllowed(const std::string& hostPath, std::string* why);
 // Writes `bytes` over the settings block of the program file at hostPath, through a copy
-// that replaces it in one rename. On failure returns false and a one-line reason; the file
-// is then unchanged.
+// that replaces it in one rename; a link at hostPath is replaced by the patched copy of
+// the file it names, which stays as it is. On failure returns false and a one-line reason;
+// the file is then unchanged.
 bool PatchSettingsBlock(const std::string& hostPath, const std::uint8_t* bytes, std::string* error);
 
 }  // namespace plat

@@ -2,12 +2,15 @@
 // unique marker so that the setup screen can find and rewrite them in the program file.
 #include <fcntl.h>
 #include <limits.h>
+#include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "platform/core.h"
 #include "platform/platform.h"
@@ -16,6 +19,7 @@
 // StartupFiles2 and ExtCharDelay as built. Volatile and used, so the compiler neither drops
 // the block nor folds its values into the code that reads them.
 extern "C" {
+extern char** environ;
 __attribute__((used)) volatile unsigned char vantor_settings_block[] =
     "<<VantorEngineSettings:6c1f09e4b27d>>\xff\xff\x1e";
 }
@@ -55,6 +59,71 @@ bool ReadAll(const std::string& path, std::string& out, std::string& why) {
     return true;
 }
 
+// The Debian package that owns the file at path, or empty when none does (or when there is
+// no package database to ask). The query runs without a shell, so no path can become a
+// command.
+std::string OwningPackage(const std::string& path) {
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    std::string arg = path;
+    char* argv[] = {const_cast<char*>("dpkg-query"), const_cast<char*>("-S"), arg.data(), nullptr};
+    pid_t pid = -1;
+    const int spawned = posix_spawnp(&pid, "dpkg-query", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string answer;
+    if (spawned == 0) {
+        char buf[4096];
+        for (;;) {
+            const ssize_t n = read(out[0], buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            if (answer.size() < 65536) answer.append(buf, static_cast<std::size_t>(n));
+        }
+    }
+    close(out[0]);
+    int status = 0;
+    if (spawned != 0) return {};
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+    // "package[, package]: /path"; a diversion line names no owner of its own.
+    const std::size_t colon = answer.find(": ");
+    if (colon == std::string::npos || answer.rfind("diversion", 0) == 0) return {};
+    return answer.substr(0, colon);
+}
+
+// The owner of a program file under any name the package database may know it by: as
+// given, with links resolved, and with or without /usr in front, since a merged /usr puts
+// /bin/x and /usr/bin/x in one place while the database lists only one of them.
+std::string PackageOfProgram(const std::string& path) {
+    std::vector<std::string> names = {path};
+    char real[PATH_MAX];
+    if (realpath(path.c_str(), real) && path != real) names.push_back(real);
+    for (std::size_t i = 0, n = names.size(); i < n; ++i) {
+        const std::string& name = names[i];
+        if (name.rfind("/usr/", 0) == 0)
+            names.push_back(name.substr(4));
+        else if (name[0] == '/')
+            names.push_back("/usr" + name);
+    }
+    for (const std::string& name : names) {
+        std::string owner = OwningPackage(name);
+        if (!owner.empty()) return owner;
+    }
+    return {};
+}
+
+std::string DirectoryOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
 bool Fail(std::string* error, const std::string& why) {
     if (error) *error = why;
     return false;
@@ -76,26 +145,58 @@ const std::uint8_t* SettingsBlock() {
 
 std::string OwnFilePath() {
     std::string p0 = Param(0);
+    struct stat st;
+    if (!p0.empty() && p0[0] == '/' && stat(p0.c_str(), &st) == 0) return p0;
     char buf[PATH_MAX];
-    if (!p0.empty() && realpath(p0.c_str(), buf)) return buf;
     ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
     if (n > 0) return std::string(buf, static_cast<std::size_t>(n));
     return {};
 }
 
+bool SelfPatchAllowed(const std::string& hostPath, std::string* why) {
+    struct stat lst;
+    if (lstat(hostPath.c_str(), &lst) != 0)
+        return Fail(why, "cannot find " + hostPath + ": " + std::strerror(errno));
+    const std::string dir = DirectoryOf(hostPath);
+    const bool dirWritable = access(dir.c_str(), W_OK) == 0;
+    // A link is replaced by the board's own copy, so only the link's directory matters:
+    // the file it names (a shared build, a packaged program) is never changed.
+    if (S_ISLNK(lst.st_mode)) {
+        if (dirWritable) return true;
+        return Fail(why, "the link " + hostPath + " cannot be replaced by the board's own copy: " +
+                             dir + " is not writable for this user");
+    }
+    const std::string owner = PackageOfProgram(hostPath);
+    if (owner.empty() && dirWritable) return true;
+    const std::size_t slash = hostPath.rfind('/');
+    const std::string name = slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
+    std::string reason =
+        owner.empty()
+            ? hostPath + " lies in " + dir + ", which this user cannot write"
+            : hostPath + " belongs to the package " + owner + ", which would undo the change";
+    return Fail(why, reason +
+                         ". Give the board its own copy: link to it from the board's menu "
+                         "directory (ln -s " +
+                         hostPath + " /bbs/lumora/" + name +
+                         ") and run /SETUP through the link, which puts a patched copy in its "
+                         "place.");
+}
+
 bool PatchSettingsBlock(const std::string& hostPath, const std::uint8_t* bytes,
                         std::string* error) {
-    // A link is patched at the file it names; the link itself stays.
+    // The patched copy is read from the file a link names but takes the place of the link
+    // itself: the board gets its own copy and the link's target stays as it is.
     char real[PATH_MAX];
     if (!realpath(hostPath.c_str(), real))
         return Fail(error, "cannot find " + hostPath + ": " + std::strerror(errno));
-    std::string path = real;
+    const std::string source = real;
+    const std::string path = hostPath;
     struct stat st;
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return Fail(error, path + " is not a program file");
+    if (stat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return Fail(error, source + " is not a program file");
 
     std::string image, why;
-    if (!ReadAll(path, image, why)) return Fail(error, "cannot read " + path + ": " + why);
+    if (!ReadAll(source, image, why)) return Fail(error, "cannot read " + source + ": " + why);
     std::string marker = Marker();
     std::size_t at = image.find(marker);
     if (at == std::string::npos) return Fail(error, "the settings block was not found in " + path);

@@ -244,8 +244,8 @@ void EngineStartup() {
 
     const std::string first = plat::Param(1);
     if (UpperCase(first) == "/SETUP") {
-        EngineSetupScreen();
-        plat::Exit(0);
+        // A refused or failed patch is a failure the sysop's scripts can see.
+        plat::Exit(EngineSetupScreen() ? 0 : 1);
     }
     if (first.empty() || first.find('?') != std::string::npos) {
         PrintUsage();

@@ -169,11 +169,14 @@ constexpr ScreenImage BuildSetupImage() {
 
     Fill(img, 1, plat::kScreenCols, 24, kDouble, kBlue);
     Fill(img, 1, plat::kScreenCols, 25, ' ', kGrey);
+    // A Linux terminal sends Ctrl-Enter as Enter, so F10 saves as well, and says so.
     Put(img, 1, 25, " Press [", kGrey);
     Put(img, 9, 25, "ESC", kWhite);
     Put(img, 12, 25, "] to cancel or [", kGrey);
     Put(img, 28, 25, "CTRL-ENTER", kWhite);
-    Put(img, 38, 25, "] to Save.", kGrey);
+    Put(img, 38, 25, "] or [", kGrey);
+    Put(img, 44, 25, "F10", kWhite);
+    Put(img, 47, 25, "] to Save.", kGrey);
     return img;
 }
 
@@ -259,30 +262,47 @@ void DrawSelection(int selected, int drawn, const WorkBytes work) {
 
 // The closing lines go to the console's own screen, where they stay to be read after the
 // program has ended.
-void ReportOutcome(bool save, const WorkBytes work) {
+void ClosingTitle() {
     plat::SetTextAttr(kGrey);
     plat::ClrScr();
     plat::RefreshScreen();
     plat::ConsoleLine(Capped("[" + ProgramTitle + "] by [" + EngineAuthor + "/" +
                              EngineShortName() + "] " + EngineYear + "."));
     plat::ConsoleLine("");
+}
+
+// True unless a patch was asked for and failed.
+bool ReportOutcome(bool save, const WorkBytes work) {
+    ClosingTitle();
     std::string line = "Engine Setup : ";
+    bool ok = true;
+    std::string reason;
     if (!save) {
         line += "No Alterations made.";
+    } else if (PatchOwnFile(kStartupFiles1Byte, work, plat::kSettingsBytes, &reason) == kIoOk) {
+        line += "Patched EXE with New Settings.";
     } else {
-        std::string reason;
-        if (PatchOwnFile(kStartupFiles1Byte, work, plat::kSettingsBytes, &reason) == kIoOk) {
-            line += "Patched EXE with New Settings.";
-        } else {
-            line += "EXE NOT patched, settings unchanged (" + reason + ").";
-        }
+        line += "EXE NOT patched, settings unchanged.";
+        ok = false;
     }
     plat::ConsoleLine(Capped(line));
+    // The reason can be longer than a line of 255 characters; it is the platform's own.
+    if (!ok) plat::ConsoleLine("  " + reason);
+    return ok;
 }
 
 }  // namespace
 
-void EngineSetupScreen() {
+bool EngineSetupScreen() {
+    // A file the screen could never save to is refused before the sysop edits anything.
+    std::string refused;
+    const std::string own = FindOwnPath();
+    if (!own.empty() && plat::HasLocalConsole() && !plat::SelfPatchAllowed(own, &refused)) {
+        ClosingTitle();
+        plat::ConsoleLine("Engine Setup : EXE NOT patched, settings unchanged.");
+        plat::ConsoleLine("  " + refused);
+        return false;
+    }
     plat::SetWindow(1, 1, plat::kScreenCols, plat::kScreenRows);
     std::memcpy(plat::VideoMemory(), kSetupImage.data(), kSetupImage.size());
     WorkBytes work = {StartupFiles1(), StartupFiles2(), ExtCharDelay()};
@@ -296,6 +316,7 @@ void EngineSetupScreen() {
         if (waiting) {
             key = plat::LocalReadKey();
             if (key == 0) scanCode = plat::LocalReadKey();
+            if (key == 0 && scanCode == scan::kF10) key = kCtrlEnter;
         } else if (!plat::HasLocalConsole() || plat::HangupSignalled()) {
             key = kEscape;  // no sysop can answer any more
         }
@@ -310,7 +331,7 @@ void EngineSetupScreen() {
         }
         if (!waiting && key == 0) IdleUntilLocalKey();
     }
-    ReportOutcome(key == kCtrlEnter, work);
+    return ReportOutcome(key == kCtrlEnter, work);
 }
 
 std::string FindOwnPath() {

@@ -16,13 +16,15 @@ constexpr std::uint16_t kIoWriteError = 101;  // the program file could not be r
 constexpr std::uint16_t kIoRangeError = 201;  // the bytes do not lie inside the block
 
 // Runs the editor of the three settings bytes on the local console until the sysop
-// leaves it with Esc (nothing changes) or Ctrl-Enter (the bytes are written into the
+// leaves it with Esc (nothing changes) or Ctrl-Enter or F10 (the bytes are written into the
 // program file), then clears the screen and prints the closing lines on the console.
-// Without a local console, or on a hang-up signal, it ends as Esc does.
-void EngineSetupScreen();
+// Without a local console, or on a hang-up signal, it ends as Esc does. A program file
+// that may not be patched (one a package owns) is refused before the screen opens.
+// False when the file was refused or the patch failed.
+bool EngineSetupScreen();
 
-// The full host path of the running program's file (links followed); empty when the
-// system cannot name it.
+// The full host path of the running program's file (links kept, so that a link is
+// replaced by the board's own copy); empty when the system cannot name it.
 std::string FindOwnPath();
 
 // Writes `count` bytes into the program file at the place of the settings byte

@@ -15,6 +15,7 @@ constexpr std::uint8_t kEscape = 27;
 namespace scan {
 constexpr std::uint8_t kAltR = 0x13;
 constexpr std::uint8_t kAltC = 0x2E;
+constexpr std::uint8_t kF10 = 0x44;
 constexpr std::uint8_t kHome = 0x47;
 constexpr std::uint8_t kUp = 0x48;
 constexpr std::uint8_t kLeft = 0x4B;

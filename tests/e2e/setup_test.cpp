@@ -193,6 +193,31 @@ TEST_F(Setup, SavedOptionTakesEffectAtTheNextStart) {
     EXPECT_EQ(Changed(program), changed);
 }
 
+// The README's install, a link beside the menus to a shared build: F10 (which every
+// terminal sends, unlike Ctrl-Enter) saves into the board's own copy, which takes the
+// link's place; the shared build stays as it was.
+TEST_F(Setup, ThroughALinkTheBoardGetsItsOwnCopy) {
+    const std::string shared = CopyProgram();
+    const std::string board = dir_ + "/board";
+    fs::create_directories(board);
+    const std::string link = board + "/lumora";
+    fs::create_symlink(shared, link);
+
+    SetupRun run;
+    ASSERT_TRUE(run.Start(link)) << run.door.Error();
+    ASSERT_TRUE(run.WaitForScreen()) << run.screen.Dump();
+    EXPECT_NE(run.screen.RowText(25).find("[F10] to Save."), std::string::npos);
+    EXPECT_EQ(run.Keys(std::string(kRight) + kDown + "\r" + "\x1b[21~"), 0);
+    EXPECT_TRUE(run.ShowsLine("Engine Setup : Patched EXE with New Settings."))
+        << run.screen.Dump();
+
+    EXPECT_TRUE(Changed(shared).empty()) << "the link's target is never changed";
+    EXPECT_FALSE(fs::is_symlink(link));
+    EXPECT_EQ(Changed(link).size(), 1u);
+    EXPECT_EQ(StartOnBoard(link).find(kProtocolWarning), std::string::npos);
+    EXPECT_NE(StartOnBoard(shared).find(kProtocolWarning), std::string::npos);
+}
+
 TEST_F(Setup, EscChangesNothing) {
     const std::string program = CopyProgram();
     const ino_t before = Inode(program);
@@ -228,15 +253,18 @@ TEST_F(Setup, HangUpWhileWaitingEndsAsEsc) {
     EXPECT_EQ(ReadFileText(program), original_);
 }
 
-// Ctrl-Enter on a program file that cannot be replaced: one line says so, the file stays as
-// it was, no copy is left beside it, and the exit code is still 0.
+// A program file that cannot be replaced: refused before the screen opens when that can be
+// seen at once (a directory that takes no new file), else at Ctrl-Enter; a line says so,
+// the file stays as it was, no copy is left beside it, and the exit code is not 0.
 void ExpectPatchRefused(const std::string& dir, const std::string& program,
-                        const std::string& original) {
+                        const std::string& original, bool screenOpens) {
     SetupRun run;
     ASSERT_TRUE(run.Start(program)) << run.door.Error();
-    ASSERT_TRUE(run.WaitForScreen()) << run.screen.Dump();
-    EXPECT_EQ(run.Keys("\r\n"), 0);
-    EXPECT_TRUE(run.ShowsLine("Engine Setup : EXE NOT patched, settings unchanged ("))
+    if (screenOpens) {
+        ASSERT_TRUE(run.WaitForScreen()) << run.screen.Dump();
+    }
+    EXPECT_EQ(run.Keys("\r\n"), 1);
+    EXPECT_TRUE(run.ShowsLine("Engine Setup : EXE NOT patched, settings unchanged."))
         << run.screen.Dump();
     EXPECT_EQ(ReadFileText(program), original);
     std::size_t entries = 0;
@@ -248,7 +276,7 @@ TEST_F(Setup, ReadOnlyDirectory) {
     const std::string program = CopyProgram();
     if (std::system(("chattr +i '" + dir_ + "' 2>/dev/null").c_str()) != 0)
         GTEST_SKIP() << "chattr +i needs root and a file system that supports it";
-    ExpectPatchRefused(dir_, program, original_);
+    ExpectPatchRefused(dir_, program, original_, false);
 }
 
 TEST_F(Setup, FullDisk) {
@@ -258,7 +286,7 @@ TEST_F(Setup, FullDisk) {
         dir_ + "' 2>/dev/null";
     if (std::system(mount.c_str()) != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
     const std::string program = CopyProgram();
-    ExpectPatchRefused(dir_, program, original_);
+    ExpectPatchRefused(dir_, program, original_, true);
 }
 
 }  // namespace

@@ -85,16 +85,46 @@ TEST_F(SelfPatch, WritesTheThreeBytesAndNothingElse) {
         << "no temporary file is left";
 }
 
-TEST_F(SelfPatch, ALinkIsPatchedAtTheFileItNames) {
+// A board that runs the program through a link gets its own patched copy in place of the
+// link; the file the link names (a shared build, a packaged program) stays as it was.
+TEST_F(SelfPatch, ALinkIsReplacedByThePatchedCopy) {
     std::string link = dir_ + "/door";
     ASSERT_EQ(symlink(prog_.c_str(), link.c_str()), 0);
+    const std::string before = Slurp(prog_);
     const std::uint8_t bytes[3] = {1, 2, 3};
     std::string error;
+    ASSERT_TRUE(plat::SelfPatchAllowed(link, &error)) << error;
     ASSERT_TRUE(plat::PatchSettingsBlock(link, bytes, &error)) << error;
-    EXPECT_EQ(Changed(Slurp(prog_)).size(), 3u);
+    EXPECT_EQ(Slurp(prog_), before);
     struct stat st;
     ASSERT_EQ(lstat(link.c_str(), &st), 0);
-    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0751u) << "the copy keeps the program's permissions";
+    EXPECT_EQ(Changed(Slurp(link)).size(), 3u);
+}
+
+TEST_F(SelfPatch, WhichProgramFilesMayBePatched) {
+    const std::string packaged = "/usr/bin/dash";
+    const bool haveDpkg = std::system("dpkg-query -W dash >/dev/null 2>&1") == 0;
+    const std::string link = dir_ + "/linked";
+    ASSERT_EQ(symlink(packaged.c_str(), link.c_str()), 0);
+    struct Case {
+        std::string path;
+        bool allowed;
+        const char* reasonHas;
+    };
+    for (const Case& c : {
+             Case{prog_, true, ""},
+             Case{link, true, ""},  // the package's file is never touched through a link
+             Case{packaged, !haveDpkg, "belongs to the package dash"},
+             Case{dir_ + "/missing", false, "cannot find"},
+         }) {
+        std::string why;
+        EXPECT_EQ(plat::SelfPatchAllowed(c.path, &why), c.allowed) << c.path << ": " << why;
+        if (!c.allowed) {
+            EXPECT_NE(why.find(c.reasonHas), std::string::npos) << why;
+        }
+    }
 }
 
 // The program file is replaced by a new one: another name of the old file (a copy of the

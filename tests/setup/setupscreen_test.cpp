@@ -182,12 +182,15 @@ TEST_F(SetupScreen, FixedImageWithTheSettingsAsBuilt) {
         EXPECT_EQ(FakePlatform::AttrAt(6, 21), 0x08);
         EXPECT_EQ(FakePlatform::AttrAt(76, 21), 0x08);
         EXPECT_EQ(FakePlatform::CharAt(15, 16), 0xB1);
-        // Bottom line: ESC and CTRL-ENTER in white.
-        EXPECT_EQ(Cells(1, 25, 48), " Press [ESC] to cancel or [CTRL-ENTER] to Save. ");
+        // Bottom line: ESC, CTRL-ENTER and F10 in white.
+        EXPECT_EQ(Cells(1, 25, 57), " Press [ESC] to cancel or [CTRL-ENTER] or [F10] to Save. ");
         EXPECT_EQ(FakePlatform::AttrAt(8, 25), 0x07);
         EXPECT_EQ(FakePlatform::AttrAt(9, 25), 0x0F);
         EXPECT_EQ(FakePlatform::AttrAt(37, 25), 0x0F);
         EXPECT_EQ(FakePlatform::AttrAt(38, 25), 0x07);
+        EXPECT_EQ(FakePlatform::AttrAt(44, 25), 0x0F);
+        EXPECT_EQ(FakePlatform::AttrAt(46, 25), 0x0F);
+        EXPECT_EQ(FakePlatform::AttrAt(47, 25), 0x07);
     });
 }
 
@@ -281,11 +284,36 @@ TEST_F(SetupScreen, SaveWritesOnlyTheOptionBits) {
 }
 
 TEST_F(SetupScreen, SaveWithoutChangesStillRewritesTheFile) {
+    // Ctrl-Enter, and F10 for the terminals that send Ctrl-Enter as Enter.
+    for (const std::string& save : {kCtrlEnter, Ext(0x44)}) {
+        const ino_t before = Inode(prog_);
+        Run("", save);
+        EXPECT_TRUE(Changed().empty());
+        EXPECT_NE(Inode(prog_), before) << "the file was written again";
+        EXPECT_EQ(fake_.ConsoleLines().back(), "Engine Setup : Patched EXE with New Settings.");
+    }
+    // Other function keys do not save.
     const ino_t before = Inode(prog_);
-    Run("", kCtrlEnter);
-    EXPECT_TRUE(Changed().empty());
-    EXPECT_NE(Inode(prog_), before) << "the file was written again";
-    EXPECT_EQ(fake_.ConsoleLines().back(), "Engine Setup : Patched EXE with New Settings.");
+    Run(Ext(0x43) + Ext(0x3B), kEsc);
+    EXPECT_EQ(Inode(prog_), before);
+    EXPECT_EQ(fake_.ConsoleLines().back(), "Engine Setup : No Alterations made.");
+}
+
+TEST_F(SetupScreen, ProgramFileOfAPackageIsRefusedBeforeTheScreen) {
+    const std::string packaged = "/usr/bin/dash";
+    if (std::system("dpkg-query -W dash >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no package database that knows " << packaged;
+    const std::string before = Slurp(packaged);
+    FakePlatform::SetArgs({packaged, "/SETUP"});
+    fake_.TypeLocal(kCtrlEnter);  // would save at once if the screen opened
+    EXPECT_FALSE(vantor::EngineSetupScreen());
+    const std::vector<std::string>& lines = fake_.ConsoleLines();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[2], "Engine Setup : EXE NOT patched, settings unchanged.");
+    EXPECT_NE(lines[3].find(packaged + " belongs to the package dash"), std::string::npos)
+        << lines[3];
+    EXPECT_NE(lines[3].find("ln -s " + packaged), std::string::npos) << lines[3];
+    EXPECT_EQ(Slurp(packaged), before);
 }
 
 TEST_F(SetupScreen, EscLeavesTheFileAlone) {
@@ -307,12 +335,15 @@ TEST_F(SetupScreen, WithoutALocalConsoleNothingChanges) {
 TEST_F(SetupScreen, UnwritableProgramFileIsReportedAndLeftAlone) {
     if (std::system(("chattr +i '" + dir_ + "' 2>/dev/null").c_str()) != 0)
         GTEST_SKIP() << "chattr +i is not available here";
-    Run("\r", kCtrlEnter);
+    fake_.TypeLocal("\r" + kCtrlEnter);
+    EXPECT_FALSE(vantor::EngineSetupScreen());
     EXPECT_TRUE(Changed().empty());
-    ASSERT_EQ(fake_.ConsoleLines().size(), 3u);
-    const std::string& line = fake_.ConsoleLines()[2];
-    EXPECT_EQ(line.rfind("Engine Setup : EXE NOT patched, settings unchanged (", 0), 0u) << line;
-    EXPECT_NE(line.find(prog_), std::string::npos) << line;
+    ASSERT_EQ(fake_.ConsoleLines().size(), 4u);
+    EXPECT_EQ(fake_.ConsoleLines()[2], "Engine Setup : EXE NOT patched, settings unchanged.");
+    const std::string& line = fake_.ConsoleLines()[3];
+    EXPECT_NE(line.find(prog_ + " lies in " + dir_ + ", which this user cannot write"),
+              std::string::npos)
+        << line;
 }
 
 TEST_F(SetupScreen, PatchOwnFileKeepsWhatEarlierCallsWrote) {
