@@ -39,6 +39,21 @@ volatile std::sig_atomic_t g_fd = -1;
 volatile std::sig_atomic_t g_rawActive = 0;
 volatile std::sig_atomic_t g_altActive = 0;
 termios g_original;
+volatile std::sig_atomic_t g_resized = 1;  // the terminal's size is to be read again
+int g_rows = kScreenRows;                  // the terminal's rows, as last read
+
+// Reads the terminal's rows after a resize; true when they changed.
+bool ReadSize() {
+    if (!g_resized) return false;
+    g_resized = 0;
+    winsize ws{};
+    const int rows = (g_fd >= 0 && ioctl(g_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0)
+                         ? static_cast<int>(ws.ws_row)
+                         : kScreenRows;
+    if (rows == g_rows) return false;
+    g_rows = rows;
+    return true;
+}
 
 bool g_utf8 = true;
 Screen g_shown;       // what the terminal shows now (valid while the alternate screen is up)
@@ -205,6 +220,9 @@ void Open(const std::string& callerTtyPath, std::vector<std::string>& problems) 
         return;
     }
     g_fd = fd;
+    g_resized = 1;
+    g_rows = kScreenRows;
+    ReadSize();
     EnterRawMode();
 }
 
@@ -238,12 +256,19 @@ void ResumeAfterChild() {
     Render(true);
 }
 
+void NoteResize() {
+    g_resized = 1;
+}
+
 void Render(bool full) {
     if (g_fd < 0) return;
+    // A terminal that changed its size shows the whole screen again, laid out anew.
+    if (ReadSize()) full = true;
     const Screen now = CurrentScreen();
     RenderOptions options;
     options.utf8 = g_utf8;
     options.full = full;
+    options.rows = g_rows;
     std::string bytes;
     if (!g_altActive) {
         // Nothing is drawn until there is something to show, so a run that only prints

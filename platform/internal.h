@@ -24,8 +24,11 @@ int OutputFd();  // -1 when headless
 void RestoreMode();
 // Raw mode again after a child program, and a full repaint.
 void ResumeAfterChild();
-// Mirrors video memory to the terminal: only changed cells unless `full`.
+// Mirrors video memory to the terminal: only changed cells unless `full`. After a resize
+// the whole screen is drawn again for the terminal's new number of rows.
 void Render(bool full);
+// Called from the SIGWINCH handler: the terminal's size is read again at the next render.
+void NoteResize();
 void SetCursorShape(int startLine, int endLine);
 void Line(std::string_view cp437Text);
 // Reads what the terminal has sent and decodes it into BIOS keys.

@@ -37,6 +37,19 @@ void OnHangup(int) {
     errno = saved;
 }
 
+// The sysop's terminal changed its size: the console lays the screen out again, and the
+// idle wait wakes so that this happens at once.
+void OnResize(int) {
+    int saved = errno;
+    console::NoteResize();
+    if (g_sigPipe[1] >= 0) {
+        char b = 1;
+        ssize_t ignored = write(g_sigPipe[1], &b, 1);
+        (void)ignored;
+    }
+    errno = saved;
+}
+
 // A signal that ends the process: the terminal first goes back to its own mode, then the
 // signal takes the course it had before we came (core dump, exit status, or the handler of
 // a sanitizer, which then still reports the fault).
@@ -105,6 +118,7 @@ void InstallSignals() {
     signal(SIGPIPE, SIG_IGN);
     Handle(SIGHUP, OnHangup);
     Handle(SIGTERM, OnHangup);
+    Handle(SIGWINCH, OnResize);
     for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) HandleFatal(sig);
     if (g_ctrlBreakOff) {
         IgnoreCtrlBreak();

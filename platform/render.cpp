@@ -3,6 +3,7 @@
 
 #include "platform/render.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/cp437.h"
@@ -103,38 +104,55 @@ void ApplyCursorShape(Screen& screen, int startLine, int endLine) {
     screen.blockCursor = endLine - startLine >= 4;
 }
 
+int TerminalRow(int r, int rows) {
+    rows = std::max(rows, 2);
+    if (rows >= kScreenRows) return r;
+    constexpr int kBar = 2;  // the status bar's rows at the foot of the screen
+    if (r > kScreenRows - kBar) return r - (kScreenRows - rows);
+    return r <= rows - kBar ? r : 0;
+}
+
 std::string RenderDiff(const Screen& before, const Screen& after, const RenderOptions& options) {
-    Painter p{
-        options, {}, options.full ? -1 : before.cursorCol, options.full ? -1 : before.cursorRow};
+    // Rows are the terminal's from here on; a cursor on a row that is not shown is hidden,
+    // and the next diff does not trust where the terminal left it.
+    const int beforeRow = TerminalRow(before.cursorRow, options.rows);
+    const int afterRow = TerminalRow(after.cursorRow, options.rows);
+    const bool beforeVisible = before.cursorVisible && beforeRow != 0;
+    const bool afterVisible = after.cursorVisible && afterRow != 0;
+    const bool known = !options.full && beforeRow != 0;
+    Painter p{options, {}, known ? before.cursorCol : -1, known ? beforeRow : -1};
 
     bool anyCell = options.full;
     for (int r = 1; r <= kScreenRows && !anyCell; ++r) {
+        if (TerminalRow(r, options.rows) == 0) continue;
         for (int c = 1; c <= kScreenCols && !anyCell; ++c) anyCell = Differs(before, after, c, r);
     }
 
     if (options.full) p.out += "\x1b[0m\x1b[2J";
     if (anyCell) p.out += "\x1b[?25l";  // no wandering cursor while cells are drawn
     for (int r = 1; r <= kScreenRows && anyCell; ++r) {
+        const int row = TerminalRow(r, options.rows);
+        if (row == 0) continue;
         for (int c = 1; c <= kScreenCols; ++c) {
             const bool changed = options.full || Differs(before, after, c, r);
             if (!changed) {
                 const bool bridge =
-                    p.col == c && p.row == r && WorthBridging(before, after, c, r, p.attr);
+                    p.col == c && p.row == row && WorthBridging(before, after, c, r, p.attr);
                 if (!bridge) continue;
             }
-            p.MoveTo(c, r);
+            p.MoveTo(c, row);
             p.Cell(CellAt(after, c, r));
         }
     }
 
     // The cursor always ends on its cell, shown or not, so the next diff can start there.
-    p.MoveTo(after.cursorCol, after.cursorRow);
+    if (afterRow != 0) p.MoveTo(after.cursorCol, afterRow);
     if (options.full || before.blockCursor != after.blockCursor) {
         p.out += after.blockCursor ? "\x1b[1 q" : "\x1b[3 q";  // blinking block / underline
     }
-    if (after.cursorVisible && (anyCell || !before.cursorVisible)) {
+    if (afterVisible && (anyCell || !beforeVisible)) {
         p.out += "\x1b[?25h";
-    } else if (!after.cursorVisible && !anyCell && before.cursorVisible) {
+    } else if (!afterVisible && !anyCell && beforeVisible) {
         p.out += "\x1b[?25l";
     }
     return p.out;

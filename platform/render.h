@@ -25,7 +25,15 @@ constexpr std::uint8_t kPcToAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 struct RenderOptions {
     bool utf8 = true;   // glyphs as UTF-8; false sends the raw code page 437 bytes
     bool full = false;  // repaint every cell and the cursor, whatever `before` holds
+    // The terminal's rows. With fewer than 25 the two bottom rows of the screen (the
+    // status bar) go on its last two rows and the rows above show as many of the top of
+    // the screen as fit; the rest is not drawn. Fewer than 2 count as 2.
+    int rows = kScreenRows;
 };
+
+// The terminal row that shows screen row r with that many terminal rows, or 0 when the
+// row is not shown.
+int TerminalRow(int r, int rows);
 
 // A blank screen in light grey on black, cursor visible and thin at the top left.
 Screen BlankScreen();

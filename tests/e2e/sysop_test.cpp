@@ -83,6 +83,30 @@ TEST(SysopKeysEndToEnd, TimeKeysThenAltHHangsUpAndWritesTheRecordBack) {
     EXPECT_NE(log.find("Engine terminated."), std::string::npos) << log;
 }
 
+// The sysop's window shrinks to 80 x 24, the usual default: the screen is drawn again at
+// once, with the status bar on the terminal's last two rows and the top of the menu above.
+TEST(SysopKeysEndToEnd, ResizeRedrawsWithTheStatusBarOnTheLastTwoRows) {
+    SysopBoard b;
+    ASSERT_TRUE(b.board.ok) << b.board.error;
+    DoorProcess door;
+    ASSERT_TRUE(door.Start(b.Options())) << door.Error();
+    ASSERT_TRUE(WaitForAlphaMenu(door)) << door.ErrorOutput();
+    const std::size_t before = door.LocalReceived().size();
+    door.LocalResize(80, 24);
+    // A full repaint clears the terminal first; no key is needed to bring it.
+    ASSERT_TRUE(door.WaitFor([&] {
+        return door.LocalReceived().find("\x1b[2J", before) != std::string::npos;
+    })) << "no redraw after the resize";
+    door.WaitFor([] { return false; }, 200);
+    VtermScreen vt(80, 24);
+    vt.Feed(door.LocalReceived().substr(door.LocalReceived().find("\x1b[2J", before)));
+    EXPECT_NE(vt.RowText(23).find("Test Caller"), std::string::npos) << vt.Dump();
+    EXPECT_NE(vt.RowText(24).find("Security: 100"), std::string::npos) << vt.Dump();
+    EXPECT_NE(vt.RowText(3).find("Alpha"), std::string::npos) << vt.Dump();
+    door.LocalSend("\x1bh");
+    EXPECT_EQ(door.Wait(), 0);
+}
+
 TEST(SysopKeysEndToEnd, AltLLocksTheCallerOut) {
     SysopBoard b;
     ASSERT_TRUE(b.board.ok) << b.board.error;

@@ -292,9 +292,10 @@ TEST_F(Process, ParameterZeroIsTheFullPathAsStartedWithLinksKept) {
     for (const Case& c : cases)
         EXPECT_EQ(plat::ProgramPath(c.argv0), c.expect) << (c.argv0 ? c.argv0 : "(null)");
 
-    // The program file itself is found through the link.
+    // The program file to patch is the link itself, which the board's own copy replaces.
     plat::SetParams({link, "MAIN"});
-    EXPECT_EQ(plat::OwnFilePath(), real);
+    EXPECT_EQ(plat::OwnFilePath(), link);
+    EXPECT_NE(plat::OwnFilePath(), real);
     EXPECT_EQ(plat::Param(1), "MAIN");
     EXPECT_EQ(plat::Param(2), "");
     EXPECT_EQ(plat::ParamCount(), 1);

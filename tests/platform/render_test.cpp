@@ -198,3 +198,61 @@ TEST(Render, RawCodePageSendsNoControlByteForACell) {
 }
 
 }  // namespace
+
+namespace {
+
+// A screen whose every row says which it is, for the layouts on shorter terminals.
+Screen NumberedRows(const char* tag) {
+    Screen s = plat::BlankScreen();
+    for (int row = 1; row <= 25; ++row) {
+        const std::string text = tag + std::to_string(row);
+        for (std::size_t i = 0; i < text.size(); ++i)
+            SetCell(s, static_cast<int>(i) + 1, row, static_cast<std::uint8_t>(text[i]), 0x07);
+        SetCell(s, 80, row, '|', 0x70);  // the last column: a careless write here scrolls
+    }
+    return s;
+}
+
+// On a terminal with fewer than 25 rows the status bar (screen rows 24 and 25) stays on its
+// last two rows, the rows above show the top of the screen, and changing the bar (the
+// switch of a status page) touches nothing else and scrolls nothing.
+TEST(Render, ShorterTerminalKeepsTheStatusBarOnItsLastTwoRows) {
+    for (int rows : {24, 20, 3}) {
+        SCOPED_TRACE(rows);
+        VtermScreen term(80, rows);
+        plat::RenderOptions options;
+        options.rows = rows;
+        options.full = true;
+        Screen s = NumberedRows("row ");
+        s.cursorRow = 25;
+        s.cursorCol = 7;
+        term.Feed(RenderDiff(plat::BlankScreen(), s, options));
+        const auto expectLayout = [&](const Screen& shown) {
+            for (int tr = 1; tr <= rows; ++tr) {
+                const int sr = tr <= rows - 2 ? tr : tr + 25 - rows;
+                for (int col = 1; col <= 80; ++col)
+                    ASSERT_EQ(term.CodePoint(col, tr),
+                              plat::cp437::ToUnicode(shown.cells[((sr - 1) * 80 + col - 1) * 2]))
+                        << "terminal row " << tr << " column " << col;
+            }
+        };
+        expectLayout(s);
+        EXPECT_EQ(term.CursorRow(), rows);
+        EXPECT_EQ(term.CursorCol(), 7);
+
+        // A new status page: both bar rows change, and a row that is not shown as well.
+        options.full = false;
+        Screen page = s;
+        for (int row : {23, 24, 25})
+            for (int col = 1; col <= 80; ++col) SetCell(page, col, row, 'a' + row - 23, 0x70);
+        page.cursorRow = 10;  // on a row that is shown only on the tallest of them
+        term.Feed(RenderDiff(s, page, options));
+        expectLayout(page);
+        EXPECT_EQ(term.CursorVisible(), rows >= 12);
+        if (rows >= 12) {
+            EXPECT_EQ(term.CursorRow(), 10);
+        }
+    }
+}
+
+}  // namespace

@@ -247,6 +247,16 @@ int DoorProcess::Wait(int timeoutMs) {
     return exitCode_;
 }
 
+void DoorProcess::LocalResize(int cols, int rows) {
+    if (localFd_ < 0) return;
+    struct winsize ws = {};
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(cols);
+    ioctl(localFd_, TIOCSWINSZ, &ws);
+    // The kernel tells the terminal's foreground group; the program may not be in it.
+    Signal(SIGWINCH);
+}
+
 void DoorProcess::Signal(int sig) {
     if (pid_ > 0 && exitCode_ == -2) kill(pid_, sig);
 }

@@ -50,6 +50,8 @@ class DoorProcess {
         Pump(0);
         return localOut_;
     }
+    // Gives the console's terminal a new size, as a sysop resizing the window does.
+    void LocalResize(int cols, int rows);
     // Standard error of the program (console lines when headless).
     const std::string& ErrorOutput() {
         Pump(0);
