@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/core.h"
 #include "platform/internal.h"
 #include "platform/platform.h"
 #include "platform/telnet.h"
@@ -61,6 +62,7 @@ struct Line {
     bool utf8 = false;          // the caller's terminal speaks UTF-8, not code page 437
     utf8line::Encoder encoder;  // where the outgoing stream stands in AVATAR codes
     std::string received;       // a UTF-8 line's bytes not yet decoded
+    bool sentEscape = false;    // a terminal line has carried an escape sequence (colours)
 
     ~Line() { telnet::Stop(telnet); }
 };
@@ -128,8 +130,21 @@ void RestoreModes(Line& l) {
     l.raw = false;
 }
 
+// A caller line that is a terminal, such as the sysop's own with VANTOR_COM1=stdio, is left
+// in the terminal's own colours rather than in the last the door set.
+constexpr char kDefaultColours[] = "\x1b[0m";
+
+void ResetColours(Line& l) {
+    if (!l.sentEscape || l.lost || l.out < 0) return;
+    l.sentEscape = false;
+    WriteAll(l.out, kDefaultColours, sizeof kDefaultColours - 1);
+}
+
 void RestoreAllAtExit() {
-    for (auto& l : g_lines) RestoreModes(*l);
+    for (auto& l : g_lines) {
+        ResetColours(*l);
+        RestoreModes(*l);
+    }
 }
 
 // Raw mode: every byte passes unchanged in both directions and nothing is echoed. The
@@ -499,6 +514,7 @@ bool Open(std::uint16_t port, std::vector<std::string>* problems) {
 void Release(std::uint16_t port) {
     if (Line* l = Find(port)) {
         FlushLine(*l);
+        ResetColours(*l);
         RestoreModes(*l);
     }
 }
@@ -537,6 +553,7 @@ void TransmitBlock(std::uint16_t port, const std::uint8_t* data, std::size_t n) 
     if (!l) return;
     if (g_hangup) Lose(*l);
     if (l->lost) return;
+    if (l->tty && !l->sentEscape && std::memchr(data, 0x1B, n)) l->sentEscape = true;
     // The block is encoded and buffered whole; one that fills the buffer goes out in one
     // write, however long, as a display's output comes in large blocks.
     if (l->utf8) {
@@ -588,6 +605,7 @@ void SetDtr(std::uint16_t port, bool raise) {
         return;
     }
     FlushLine(*l);  // the last words reach the caller before the line drops
+    ResetColours(*l);
     RestoreModes(*l);
     if (l->serial) {
         int dtr = TIOCM_DTR;

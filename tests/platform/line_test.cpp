@@ -372,6 +372,28 @@ TEST_F(PtyLine, RawWhileHeldAndModesBackOnRelease) {
     EXPECT_FALSE(Carrier(port_));
 }
 
+// A terminal as the caller line (the sysop's own, with VANTOR_COM1=stdio) gets its own
+// colours back when the door lets go of it, but only after the door sent a sequence.
+TEST_F(PtyLine, ColoursAreResetWhenTheLineIsLetGo) {
+    std::vector<std::string> problems;
+    ASSERT_TRUE(Open(port_, &problems));
+    TransmitAll(port_, "plain");
+    plat::line::Release(port_);
+    EXPECT_EQ(Drain(master_), "plain") << "nothing to reset";
+
+    for (const bool hangUp : {false, true}) {
+        SCOPED_TRACE(hangUp ? "hang-up" : "release");
+        ASSERT_TRUE(Open(port_, &problems));
+        TransmitAll(port_, "\x1b[0;1;33;44mX");
+        if (hangUp) {
+            plat::line::SetDtr(port_, false);
+        } else {
+            plat::line::Release(port_);
+        }
+        EXPECT_EQ(Drain(master_), "\x1b[0;1;33;44mX\x1b[0m");
+    }
+}
+
 TEST_F(PtyLine, DtrOffClosesIt) {
     std::vector<std::string> problems;
     ASSERT_TRUE(Open(port_, &problems));
