@@ -19,9 +19,17 @@ constexpr std::uint16_t kNothingWaiting = 0xFFFF;
 // the board's line is never released by the engine.
 bool boardLineAttached = false;
 
+// Line-mode clients (nc, socat without raw) end a line with a line feed, others with
+// carriage return and line feed: a lone line feed is the Enter key, and one that follows a
+// carriage return belongs to it.
+constexpr std::uint8_t kCarriageReturn = 13;
+constexpr std::uint8_t kLineFeed = 10;
+bool lastWasReturn = false;
+
 }  // namespace
 
 bool FossilOpen() {
+    lastWasReturn = false;
     if (InitCloseFossil()) {
         const std::uint16_t answer = plat::FossilInit(FossilPort);
         RemoteActive = CarrierPresent();
@@ -47,14 +55,23 @@ bool CarrierPresent() {
 
 bool RemoteKeyWaiting() {
     if (!RemoteActive) return false;
-    if (plat::FossilPeek(FossilPort) == kNothingWaiting) return false;
+    std::uint16_t waiting = plat::FossilPeek(FossilPort);
+    if (waiting == kLineFeed && lastWasReturn) {
+        plat::FossilReceive(FossilPort);
+        lastWasReturn = false;
+        waiting = plat::FossilPeek(FossilPort);
+    }
+    if (waiting == kNothingWaiting) return false;
     IdleSeconds = 0;
     return true;
 }
 
 std::string ReadRemoteChar() {
     if (!RemoteActive || !CarrierPresent() || !RemoteKeyWaiting()) return {};
-    return std::string(1, static_cast<char>(plat::FossilReceive(FossilPort)));
+    std::uint8_t byte = plat::FossilReceive(FossilPort);
+    lastWasReturn = byte == kCarriageReturn;
+    if (byte == kLineFeed) byte = kCarriageReturn;
+    return std::string(1, static_cast<char>(byte));
 }
 
 void SetDtr(bool raise) {

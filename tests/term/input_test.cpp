@@ -49,6 +49,41 @@ TEST_F(InputTest, CallersSequencesDecodeToExtendedCodes) {
     }
 }
 
+// Line-mode clients send a line feed for Enter, others carriage return and line feed: each
+// is one Enter, and a line feed on its own is one too.
+TEST_F(InputTest, LineFeedIsEnterAndCarriageReturnLineFeedIsOne) {
+    struct Case {
+        const char* sent;
+        std::vector<std::uint8_t> keys;
+    } cases[] = {
+        {"\n", {13}},
+        {"\r\n", {13}},
+        {"\n\n", {13, 13}},
+        {"\r\n\r\n", {13, 13}},
+        {"\n\r", {13, 13}},
+        {"\r\r", {13, 13}},
+        {"a\nb", {'a', 13, 'b'}},
+        {"\r\nx\n", {13, 'x', 13}},
+    };
+    fake_.CallerSends("x");  // whatever an earlier test left behind
+    PollOnce();
+    for (const Case& c : cases) {
+        const std::string name = testing::PrintToString(std::string(c.sent));
+        fake_.CallerSends(c.sent);
+        std::vector<std::uint8_t> got;
+        for (int i = 0; i < 8 && RemoteKeyWaiting(); ++i) got.push_back(PollOnce().key);
+        EXPECT_EQ(got, c.keys) << name;
+        EXPECT_FALSE(fake_.CallerBytesLeft()) << name;
+    }
+    // The line feed of a carriage return that came in an earlier read is still its own.
+    fake_.CallerSends("\r");
+    EXPECT_EQ(PollOnce().key, 13);
+    fake_.CallerSends("\n");
+    EXPECT_FALSE(RemoteKeyWaiting());
+    EXPECT_FALSE(fake_.CallerBytesLeft());
+    EXPECT_EQ(ReadRemoteKey(), "");
+}
+
 TEST_F(InputTest, RestOfASequenceIsTakenWithinTheDelay) {
     // Bytes that arrive during the wait belong to the sequence.
     int idles = 0;
