@@ -322,6 +322,52 @@ std::vector<std::string> InspectPromptFile(const std::vector<std::uint8_t>& byte
     return lines;
 }
 
+namespace {
+
+// Two decimal digits at text[at], or -1.
+int TwoDigits(std::string_view text, std::size_t at) {
+    if (at + 2 > text.size()) return -1;
+    const char a = text[at];
+    const char b = text[at + 1];
+    if (a < '0' || a > '9' || b < '0' || b > '9') return -1;
+    return (a - '0') * 10 + (b - '0');
+}
+
+// Why a text does not fit the field's format, or empty when it does.
+std::string FormatProblem(const FieldDesc& f, std::string_view text) {
+    switch (f.format) {
+        case TextFormat::Free:
+            return {};
+        case TextFormat::Date: {
+            if (text == "  -  -  ") return {};
+            const int month = TwoDigits(text, 0);
+            const int day = TwoDigits(text, 3);
+            const int year = TwoDigits(text, 6);
+            static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+            const bool shape = text.size() == 8 && text[2] == '-' && text[5] == '-' && month >= 0 &&
+                               day >= 0 && year >= 0;
+            if (!shape) return "is not a date as MM-DD-YY (or \"  -  -  \" for none)";
+            if (month < 1 || month > 12) return "names no month (01 to 12)";
+            // Two-digit years: every fourth one is a leap year, 2000 included.
+            const int days = month == 2 && year % 4 != 0 ? 28 : kDays[month - 1];
+            if (day < 1 || day > days)
+                return "names a day that month " + std::to_string(month) + " does not have";
+            return {};
+        }
+        case TextFormat::Time: {
+            const int hour = TwoDigits(text, 0);
+            const int minute = TwoDigits(text, 3);
+            if (text.size() != 5 || text[2] != ':' || hour < 0 || minute < 0)
+                return "is not a time as HH:MM";
+            if (hour > 23 || minute > 59) return "is not a time of day (00:00 to 23:59)";
+            return {};
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
 std::string SetFieldFromText(const Layout& layout, std::uint8_t* rec, std::string_view assignment) {
     const std::size_t eq = assignment.find('=');
     if (eq == std::string_view::npos) return "no \"=\" in " + std::string(assignment);
@@ -342,6 +388,18 @@ std::string SetFieldFromText(const Layout& layout, std::uint8_t* rec, std::strin
     const FieldDesc* found = FindField(layout, name);
     if (!found) return std::string(layout.name) + " has no field named " + name;
     FieldDesc f = *found;
+    if (indexed && f.count <= 1 && f.type == FieldType::Bytes) {
+        // A run of bytes, shown as a list, is set one byte at a time as well.
+        if (index >= f.size)
+            return name + " holds " + std::to_string(f.size) + " bytes: name one of " + name +
+                   "[1] to " + name + "[" + std::to_string(f.size) + "]";
+        std::int64_t v = 0;
+        if (!ParseInteger(valueText, v) || v < 0 || v > 255)
+            return name + "[" + std::to_string(index + 1) +
+                   "]: not a byte (0 to 255): " + valueText;
+        rec[f.offset + index] = static_cast<std::uint8_t>(v);
+        return {};
+    }
     if (f.count > 1) {
         if (!indexed || index >= f.count)
             return name + " is an array of " + std::to_string(f.count) + ": name an element, " +
@@ -387,6 +445,8 @@ std::string SetFieldFromText(const Layout& layout, std::uint8_t* rec, std::strin
             if (s.size() > f.size)
                 return name + ": " + std::to_string(s.size()) + " characters do not fit in " +
                        std::to_string(f.size);
+            const std::string problem = FormatProblem(f, s);
+            if (!problem.empty()) return name + ": " + valueText + " " + problem;
             SetString(rec, f, s);
             return {};
         }

@@ -23,12 +23,20 @@ enum class FieldType : std::uint8_t {
     Bytes,    // `size` raw bytes
 };
 
+// What the text of a Str field must look like, for the tools that change fields.
+enum class TextFormat : std::uint8_t {
+    Free,
+    Date,  // "MM-DD-YY", or "  -  -  " for no date
+    Time,  // "HH:MM", 24-hour
+};
+
 struct FieldDesc {
     const char* name;
     std::uint32_t offset;
     FieldType type;
     std::uint16_t size;       // capacity of a Str, length of Bytes; unused otherwise
     std::uint16_t count = 1;  // elements of an array field, each FieldWidth bytes, packed
+    TextFormat format = TextFormat::Free;
 };
 
 struct Layout {

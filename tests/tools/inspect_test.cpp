@@ -81,6 +81,13 @@ TEST(Inspector, SetChangesOnlyTheNamedFieldsBytes) {
         {"Credit=-100", exitinfo::Credit},
         {"Protocol=X", exitinfo::Protocol},
         {"PasswordCrc=0xEDB88320", exitinfo::PasswordCrc},
+        {"LastDate=02-29-96", exitinfo::LastDate},
+        {"SubDate=\"  -  -  \"", exitinfo::SubDate},
+        {"Birthdate=12-31-70", exitinfo::Birthdate},
+        {"LoginTime=23:59", exitinfo::LoginTime},
+        {"LastTime=00:00", exitinfo::LastTime},
+        {"FlagSets[2]=255", exitinfo::FlagSets},
+        {"FlagSets[4] = 0x80", exitinfo::FlagSets},
     };
     for (const Case& c : cases) {
         const std::vector<std::uint8_t> before = NoiseRecord(kExitInfoSize);
@@ -104,6 +111,12 @@ TEST(Inspector, SetChangesOnlyTheNamedFieldsBytes) {
     EXPECT_EQ(GetNumber(rec.data(), exitinfo::TimeRemaining), 30u);
     EXPECT_EQ(GetString(rec.data(), exitinfo::Handle), "Jay\x82");
     EXPECT_EQ(rec[exitinfo::WantsChat.offset], 1);
+    // One byte of a byte run, the others as they were.
+    SetFieldFromText(exitinfo::kLayout, rec.data(), "FlagSets = 1, 2, 3, 4");
+    EXPECT_EQ(SetFieldFromText(exitinfo::kLayout, rec.data(), "FlagSets[2]=255"), "");
+    EXPECT_EQ(std::vector<std::uint8_t>(rec.begin() + exitinfo::FlagSets.offset,
+                                        rec.begin() + exitinfo::FlagSets.offset + 4),
+              (std::vector<std::uint8_t>{1, 255, 3, 4}));
 }
 
 TEST(Inspector, SetRefusesValuesThatDoNotFit) {
@@ -121,6 +134,26 @@ TEST(Inspector, SetRefusesValuesThatDoNotFit) {
         "Handle=\"open",
         "Credit=0x100000000",
         "UserName=123456789012345678901234567890123456",  // 36 characters, 35 fit
+        // Dates as MM-DD-YY, times as HH:MM, each part in its range.
+        "LastDate=13-45-99",
+        "LastDate=00-10-96",
+        "LastDate=02-30-96",
+        "LastDate=02-29-97",
+        "LastDate=04-31-96",
+        "FirstDate=1-15-95",
+        "FirstDate=01/15/95",
+        "Birthdate=01-15-1995",
+        "SubDate=",
+        "LoginTime=24:00",
+        "LoginTime=12:60",
+        "LoginTime=9:30",
+        "EventTime=12-30",
+        // Byte runs by element: within the run, each a byte.
+        "FlagSets[0]=1",
+        "FlagSets[5]=1",
+        "FlagSets[2]=256",
+        "FlagSets[2]=-1",
+        "FlagSets[2]=x",
     };
     for (const char* a : refused) {
         const std::vector<std::uint8_t> before = NoiseRecord(kExitInfoSize);
