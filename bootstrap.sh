@@ -10,6 +10,8 @@ cd "$(dirname "$0")"
 here=$(pwd)
 
 packages="cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev libtelnet-dev clang-format git"
+# The test run also checks the Debian package with lintian.
+test_packages="lintian"
 
 need_packages() {
   local missing=""
@@ -40,6 +42,7 @@ case "${1:-}" in
     exec "$here/board/run-sample.sh" "$here/build" "$@"
     ;;
   test)
+    packages="$packages $test_packages"
     need_packages
     cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DVANTOR_SANITIZE=ON >/dev/null
     cmake --build build-test -j "$jobs"
