@@ -12,21 +12,26 @@
 # for the connection (Esc ends the wait), and the sysop watches the same session here.
 set -eu
 usage() {
-    echo "Usage: $0 [BUILD_DIR] [--telnet PORT]" >&2
-    exit 2
+    echo "Usage: $0 [BUILD_DIR] [--telnet PORT]"
+    echo "Runs Lumora on a temporary copy of the sample board; BUILD_DIR holds lumora and"
+    echo "lumora-board (default: the installed ones on PATH). With --telnet the caller comes"
+    echo "in over telnet on 127.0.0.1:PORT."
 }
 build=""
 port=""
 while [ $# -gt 0 ]; do
     case $1 in
         --telnet)
-            [ $# -ge 2 ] || usage
+            [ $# -ge 2 ] || { usage >&2; exit 2; }
             port=$2
             shift 2
             ;;
-        --help | -h) usage ;;
+        --help | -h)
+            usage
+            exit 0
+            ;;
         *)
-            [ -z "$build" ] || usage
+            [ -z "$build" ] || { usage >&2; exit 2; }
             build=$(cd "$1" && pwd)
             shift
             ;;
