@@ -87,6 +87,7 @@ fi
 VANTOR_KEYBUF="$board/handed-to-board.key"
 export VANTOR_KEYBUF
 : >"$board/node1/RA.LOG"
+exitinfo_before=$(cksum <"$board/node1/EXITINFO.BBS")
 status=0
 "$board/program/lumora" MAIN "$board/node1/" || status=$?
 
@@ -98,7 +99,11 @@ if [ -s "$VANTOR_KEYBUF" ]; then
 else
     echo "  no key (the call ended without an exit item)"
 fi
-echo "  EXITINFO.BBS written back with the session's time and settings"
+if [ "$(cksum <"$board/node1/EXITINFO.BBS")" != "$exitinfo_before" ]; then
+    echo "  EXITINFO.BBS written back with the session's time and settings"
+else
+    echo "  EXITINFO.BBS as it was (the session did not begin, or changed nothing)"
+fi
 if [ -s "$board/node1/RA.LOG" ]; then
     echo "  these lines in RA.LOG:"
     sed 's/^/    /' "$board/node1/RA.LOG"
