@@ -25,28 +25,28 @@ bool g_installed = false;
 KeyBufMode g_keyBuf = KeyBufMode::None;
 std::string g_keyBufPath;
 
+// Wakes the idle wait from a signal handler, so what the signal asks for happens at once.
+void WakeIdleWait() {
+    if (g_sigPipe[1] >= 0) {
+        char b = 1;
+        ssize_t ignored = write(g_sigPipe[1], &b, 1);
+        (void)ignored;
+    }
+}
+
 void OnHangup(int) {
     int saved = errno;
     g_hangup = 1;
     line::MarkHangup();
-    if (g_sigPipe[1] >= 0) {
-        char b = 1;
-        ssize_t ignored = write(g_sigPipe[1], &b, 1);
-        (void)ignored;
-    }
+    WakeIdleWait();
     errno = saved;
 }
 
-// The sysop's terminal changed its size: the console lays the screen out again, and the
-// idle wait wakes so that this happens at once.
+// The sysop's terminal changed its size: the console lays the screen out again.
 void OnResize(int) {
     int saved = errno;
     console::NoteResize();
-    if (g_sigPipe[1] >= 0) {
-        char b = 1;
-        ssize_t ignored = write(g_sigPipe[1], &b, 1);
-        (void)ignored;
-    }
+    WakeIdleWait();
     errno = saved;
 }
 

@@ -394,6 +394,14 @@ TEST(Faults, FatalSignalStillGivesTheTerminalBack) {
     EXPECT_EQ(b.ExitInfoNow(), b.exitInfoBefore) << "no shut-down ran";
 }
 
+// The door waiting for its caller on a loopback port, the sysop's console on a pty.
+DoorOptions ListenOptions(const FaultBoard& b) {
+    DoorOptions o = b.Options();
+    o.callerLine = false;
+    o.env["VANTOR_COM1"] = "listen:127.0.0.1:" + std::to_string(FreePort());
+    return o;
+}
+
 // The wait for a caller on a listening socket ends on a termination or an interrupt, and
 // the terminal comes back either way.
 TEST(Faults, WaitForACallerEndsOnSignals) {
@@ -401,10 +409,7 @@ TEST(Faults, WaitForACallerEndsOnSignals) {
         SCOPED_TRACE(sig);
         FaultBoard b;
         ASSERT_TRUE(b.ok) << b.error;
-        DoorOptions o = b.Options();
-        o.callerLine = false;
-        o.env["VANTOR_COM1"] = "listen:127.0.0.1:" + std::to_string(FreePort());
-        WatchedRun run(o);
+        WatchedRun run(ListenOptions(b));
         ASSERT_TRUE(run.started) << run.door.Error();
         ASSERT_TRUE(run.door.WaitForLocal("Waiting for a caller")) << run.door.LocalReceived();
         run.door.Signal(sig);
@@ -426,10 +431,7 @@ TEST(Faults, WaitForACallerEndsOnTheSysopsKey) {
         SCOPED_TRACE(key[0] == 3 ? "Ctrl-C" : "Esc");
         FaultBoard b;
         ASSERT_TRUE(b.ok) << b.error;
-        DoorOptions o = b.Options();
-        o.callerLine = false;
-        o.env["VANTOR_COM1"] = "listen:127.0.0.1:" + std::to_string(FreePort());
-        WatchedRun run(o);
+        WatchedRun run(ListenOptions(b));
         ASSERT_TRUE(run.started) << run.door.Error();
         ASSERT_TRUE(run.door.WaitForLocal("Esc or Ctrl-C here ends the wait"))
             << run.door.LocalReceived();
