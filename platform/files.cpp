@@ -245,9 +245,11 @@ int FileOpen(std::string_view dosPath, OpenMode mode) {
         case OpenMode::Create:  // taken above
             break;
         // A log shared with other programs is appended to in place, so it cannot be
-        // replaced by a rename; a link in its place is refused instead of followed.
+        // replaced by a rename. One the program never creates (RA.LOG) may be the sysop's
+        // link to a log that several nodes share: it is followed, but a link to nowhere
+        // still creates nothing. A file the program may create refuses a link instead.
         case OpenMode::Append:
-            flags |= O_WRONLY | O_APPEND | O_NOFOLLOW;
+            flags |= O_WRONLY | O_APPEND;
             break;
         case OpenMode::AppendCreate:
             flags |= O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW;

@@ -73,8 +73,9 @@ enum class OpenMode {
 // Opens a file; returns a handle >= 0, or -1 when it could not be opened. Create writes a
 // fresh file beside the name, made exclusively, which FileClose renames over the name (a
 // failed rename is run-time error 101): a link planted under the name is replaced, never
-// followed, and no other name of the old file sees it truncated. Append and AppendCreate
-// refuse a name that is a symbolic link.
+// followed, and no other name of the old file sees it truncated. Append follows a link to
+// an existing file (a log shared by several nodes) and never creates its target;
+// AppendCreate refuses a name that is a symbolic link.
 int FileOpen(std::string_view dosPath, OpenMode mode);
 // Reads up to n bytes; returns the count (0 at end of file). A failed read is run-time
 // error 100.

@@ -41,19 +41,10 @@ std::string LogLine(char prefix, std::string_view text) {
 int WriteLogLine(char prefix, std::string_view text) {
     if (LocalView) return 0;  // a local view logs nothing
     const std::string path = NodeDir + "RA.LOG";
-    // Append, never AppendCreate: a system without a log keeps having none.
-    // A link in the log's place is refused (the open does not follow it) and said so once,
-    // for the sysop would otherwise look for lines that never come.
+    // Append, never AppendCreate: a system without a log keeps having none. A link in the
+    // log's place is the sysop's way of sharing one log between nodes, and is followed.
     const int handle = plat::FileOpen(path, plat::OpenMode::Append);
-    if (handle < 0) {
-        if (plat::FileIsLink(path)) {
-            static bool said = false;
-            if (!said) plat::ConsoleLine(path + " is a symbolic link: nothing is logged");
-            said = true;
-            return kDosAccessDenied;
-        }
-        return plat::FileExists(path) ? kDosAccessDenied : kDosFileNotFound;
-    }
+    if (handle < 0) return plat::FileExists(path) ? kDosAccessDenied : kDosFileNotFound;
     // Can what a caller typed reach this? Not today (the texts are the program's own and
     // the sysop's command lines before expansion), but every program of the system reads
     // the log line by line, so whatever is logged loses its control bytes.

@@ -84,33 +84,34 @@ TEST_F(ActivityLog, LinesStayOneLineWhateverTheTextHolds) {
     EXPECT_EQ(ReadText(root / "sys" / "USERDOES.1"), "Playing  X \r\n");
 }
 
-// A link planted in place of either file: the log refuses it with a console line, the
-// activity file replaces it; the file it points to is never written.
-TEST_F(ActivityLog, LinksPlantedInTheirPlaceAreNeverWrittenThrough) {
+// A link in the log's place is the sysop's shared log: its lines go to the file it names,
+// and a link to nowhere creates nothing. A link planted in place of the activity file is
+// replaced, and the file it points to is never written.
+TEST_F(ActivityLog, LinksInTheirPlace) {
     NodeNumber = "2";
     const auto victim = root / "victim";
     for (const char* target : {"victim", "missing"}) {
         SCOPED_TRACE(target);
+        const bool dangling = std::string(target) == "missing";
         WriteText(victim, "keep me\r\n");
         std::filesystem::remove(Log());
         std::filesystem::remove(root / "sys" / "USERDOES.2");
         std::filesystem::create_symlink(root / target, Log());
         std::filesystem::create_symlink(root / target, root / "sys" / "USERDOES.2");
-        EXPECT_EQ(WriteLogLine('>', "an event"), kDosAccessDenied);
-        EXPECT_EQ(WriteLogLine('>', "another"), kDosAccessDenied);
+        EXPECT_EQ(WriteLogLine('>', "an event"), dangling ? kDosFileNotFound : 0);
         WriteUserDoes("Browsing");
-        EXPECT_EQ(ReadText(victim), "keep me\r\n");
+        const std::string text = ReadText(victim);
+        EXPECT_EQ(text.substr(0, 9), "keep me\r\n");
+        EXPECT_EQ(text.find("an event") != std::string::npos, !dangling) << text;
+        EXPECT_EQ(text.find("Browsing"), std::string::npos);
         EXPECT_FALSE(std::filesystem::exists(root / "missing"));
         EXPECT_TRUE(std::filesystem::is_symlink(Log()));
         EXPECT_TRUE(std::filesystem::is_regular_file(
             std::filesystem::symlink_status(root / "sys" / "USERDOES.2")));
         EXPECT_EQ(ReadText(root / "sys" / "USERDOES.2"), "Browsing\r\n");
     }
-    // The sysop is told once, not at every event.
-    ASSERT_EQ(fake.ConsoleLines().size(), 1u);
-    EXPECT_NE(fake.ConsoleLines()[0].find("RA.LOG is a symbolic link: nothing is logged"),
-              std::string::npos);
     // A second name of a stranger's file is replaced, not truncated.
+    WriteText(victim, "keep me\r\n");
     std::filesystem::remove(root / "sys" / "USERDOES.2");
     std::filesystem::create_hard_link(victim, root / "sys" / "USERDOES.2");
     WriteUserDoes("Reading");

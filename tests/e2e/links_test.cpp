@@ -1,7 +1,8 @@
 // The real program against files planted under the names it writes: a symbolic link to a
 // stranger's file, or a second name (hard link) of one, in place of DORINFO1.DEF, its work
-// file, USERDOES.<node>, the position file, RA.LOG and the key-buffer file. Whatever is
-// planted, the stranger's file keeps its bytes.
+// file, USERDOES.<node>, the position file and the key-buffer file. Whatever is planted,
+// the stranger's file keeps its bytes. RA.LOG is the exception on purpose: a link there is
+// how a sysop shares one log between nodes, so its lines go where the link points.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -41,8 +42,9 @@ struct LinkBoard : vantor_test::DoorBoard {
 struct Target {
     std::string path;
     bool replaced;
-    bool duringSession;  // planted once the menu is up: the start clears a position file
-    bool stays = true;   // false: a work file, renamed on to another name
+    bool duringSession;   // planted once the menu is up: the start clears a position file
+    bool stays = true;    // false: a work file, renamed on to another name
+    bool shared = false;  // a symbolic link here is followed: the log nodes share
 };
 
 void Plant(const std::string& victim, const std::string& name, bool hard) {
@@ -66,7 +68,7 @@ TEST(LinksEndToEnd, NothingPlantedUnderAWrittenNameIsWrittenThrough) {
             {node + "DORINFO0.DEF", true, false, false},
             {b.board.systemDir + "USERDOES.1", true, false},
             {node + "MAIN.POS", true, true},
-            {node + "RA.LOG", false, false},
+            {node + "RA.LOG", false, false, true, true},
             {b.keyFile, false, false},
         };
         const std::string victims = b.board.root + "victims/";
@@ -97,7 +99,13 @@ TEST(LinksEndToEnd, NothingPlantedUnderAWrittenNameIsWrittenThrough) {
         for (std::size_t i = 0; i < targets.size(); ++i) {
             const Target& t = targets[i];
             SCOPED_TRACE(t.path);
-            EXPECT_EQ(ReadFileText(victimOf(i)), stranger(i));
+            const std::string now = ReadFileText(victimOf(i));
+            if (t.shared && !hard) {
+                EXPECT_EQ(now.substr(0, stranger(i).size()), stranger(i));
+                EXPECT_NE(now.find("Engine terminated."), std::string::npos) << now;
+            } else {
+                EXPECT_EQ(now, stranger(i));
+            }
             if (hard && !t.replaced) continue;
             const fs::file_status st = fs::symlink_status(t.path);
             if (!t.stays) {
@@ -112,10 +120,6 @@ TEST(LinksEndToEnd, NothingPlantedUnderAWrittenNameIsWrittenThrough) {
         EXPECT_EQ(ReadFileText(b.board.systemDir + "USERDOES.1"), "In the menu\r\n");
         EXPECT_EQ(ReadFileText(node + "MAIN.POS").substr(0, 1), "b");
         if (!hard) {
-            const std::string said = "RA.LOG is a symbolic link: nothing is logged";
-            const std::size_t at = door.ErrorOutput().find(said);
-            EXPECT_NE(at, std::string::npos) << door.ErrorOutput();
-            EXPECT_EQ(door.ErrorOutput().find(said, at + 1), std::string::npos) << "said once";
             EXPECT_NE(door.ErrorOutput().find("keyboard buffer in " + b.keyFile +
                                               ": it is a symbolic link"),
                       std::string::npos)

@@ -159,7 +159,9 @@ TEST_F(Files, WholeFileHelpers) {
 // Every way the file layer writes a file, with each kind of stranger planted under the
 // name: a link to a file, a link to nowhere, a second name (hard link) of a file. The
 // stranger's file is never written or created; a replacing write leaves a regular file of
-// its own under the name, an appending one refuses a link and leaves it as it was.
+// its own under the name, an append that may create refuses a link and leaves it as it was.
+// A plain append (a log the program never creates) follows a link to a file, the sysop's
+// way of sharing one log, but never creates the target of a link to nowhere.
 TEST_F(Files, NoWriteGoesThroughWhatIsPlantedUnderTheName) {
     MakeDir("Node");
     const std::string victim = root_ + "/victim";
@@ -184,12 +186,13 @@ TEST_F(Files, NoWriteGoesThroughWhatIsPlantedUnderTheName) {
         const char* what;
         std::function<bool()> write;
         bool replaces;  // false: appends in place
+        bool followsLink;
     } ops[] = {
-        {"Create", create, true},
-        {"WriteFileAtomic", [&] { return plat::WriteFileAtomic(dos, bytes); }, true},
-        {"WriteExistingFile", [&] { return plat::WriteExistingFile(dos, bytes); }, true},
-        {"Append", [&] { return append(plat::OpenMode::Append); }, false},
-        {"AppendCreate", [&] { return append(plat::OpenMode::AppendCreate); }, false},
+        {"Create", create, true, false},
+        {"WriteFileAtomic", [&] { return plat::WriteFileAtomic(dos, bytes); }, true, false},
+        {"WriteExistingFile", [&] { return plat::WriteExistingFile(dos, bytes); }, true, false},
+        {"Append", [&] { return append(plat::OpenMode::Append); }, false, true},
+        {"AppendCreate", [&] { return append(plat::OpenMode::AppendCreate); }, false, false},
     };
     enum class Plant { Link, DanglingLink, HardLink };
     for (const auto& op : ops) {
@@ -208,10 +211,11 @@ TEST_F(Files, NoWriteGoesThroughWhatIsPlantedUnderTheName) {
             const bool wrote = op.write();
             struct stat st;
             ASSERT_EQ(lstat(name.c_str(), &st), 0);
+            const bool followed = op.followsLink && plant == Plant::Link;
             if (plant == Plant::DanglingLink) {
                 EXPECT_NE(access(victim.c_str(), F_OK), 0) << "the link's target was created";
             } else {
-                EXPECT_EQ(Slurp("victim"), "stranger's");
+                EXPECT_EQ(Slurp("victim"), followed ? "stranger'snew" : "stranger's");
             }
             if (op.replaces) {
                 EXPECT_TRUE(wrote);
@@ -219,7 +223,7 @@ TEST_F(Files, NoWriteGoesThroughWhatIsPlantedUnderTheName) {
                 EXPECT_EQ(st.st_nlink, 1u);
                 EXPECT_EQ(Slurp("Node/OUT.DAT"), "new");
             } else {
-                EXPECT_FALSE(wrote);
+                EXPECT_EQ(wrote, followed);
                 EXPECT_TRUE(S_ISLNK(st.st_mode));
                 EXPECT_TRUE(plat::FileIsLink(dos));
             }
