@@ -103,6 +103,15 @@ void Inactivity() {
 
 }  // namespace
 
+bool CallLost() {
+    if (plat::HangupSignalled()) return true;
+    return ExitNumber(exitinfo::BaudRate) > 0 && !CarrierPresent();
+}
+
+void EndIfCallLost() {
+    if (Online && CallLost()) CarrierLost();
+}
+
 void SessionWatchdog() {
     if ((WatchFlags & kWarningDue) && !(WatchFlags & kWarningShown)) TimeWarning();
 
@@ -110,13 +119,16 @@ void SessionWatchdog() {
     const std::uint16_t clockMinute = static_cast<std::uint16_t>(now.minute);
     const std::uint16_t clockSecond = static_cast<std::uint16_t>(now.second);
     if (clockMinute != LastMinute) MinuteStep(clockMinute);
+    // On every pass, once the minute that has begun is counted: after a hang-up signal the
+    // waits return at once, so a loop that ran on to the next periodic check would spin
+    // until then.
+    if (CallLost()) CarrierLost();
 
     // The heavier checks run about every two seconds, and at the turn of a minute.
     if (!(clockSecond >= LastSecond + 2 || clockSecond < LastSecond)) return;
     LastSecond = clockSecond;
 
     const bool remote = ExitNumber(exitinfo::BaudRate) > 0;
-    if (remote && !CarrierPresent()) CarrierLost();
     if (TimerFrozen) return;
 
     DrawStatusBar();
