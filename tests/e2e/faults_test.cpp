@@ -583,27 +583,33 @@ std::vector<SessionWait> SessionWaits() {
     };
 }
 
-class SignalSweep : public ::testing::TestWithParam<SessionWait> {};
+class EndOfCallSweep : public ::testing::TestWithParam<SessionWait> {};
 
-// SIGHUP and SIGTERM in each wait, on a local call and on a remote one, end the session
-// through its shut-down.
-TEST_P(SignalSweep, EndsTheSessionThroughItsShutdown) {
+// What ends the call: a signal, on a local call or a remote one, or the caller hanging up.
+struct CallEnd {
+    const char* label;
+    unsigned baud;
+    int sig;  // 0: the caller hangs up
+};
+
+// SIGHUP and SIGTERM in each wait, on a local call and on a remote one, and the caller's
+// hang-up end the session through its shut-down.
+TEST_P(EndOfCallSweep, EndsTheSessionThroughItsShutdown) {
     const SessionWait& w = GetParam();
+    const CallEnd ends[] = {{"local SIGHUP", 0, SIGHUP},
+                            {"local SIGTERM", 0, SIGTERM},
+                            {"remote SIGHUP", 2400, SIGHUP},
+                            {"remote SIGTERM", 2400, SIGTERM},
+                            {"remote hang-up", 2400, 0}};
     std::vector<std::unique_ptr<SweptDoor>> doors;
-    std::vector<int> signals;
-    for (unsigned baud : {0u, 2400u}) {
-        for (int sig : {SIGHUP, SIGTERM}) {
-            auto d = std::make_unique<SweptDoor>(
-                std::string(baud ? "remote" : "local") + (sig == SIGHUP ? " SIGHUP" : " SIGTERM"),
-                baud);
-            ASSERT_TRUE(d->board.ok) << d->board.error;
-            DoorOptions o = d->board.Options();
-            o.callerLine = baud != 0;
-            d->Start(o);
-            ASSERT_TRUE(d->run->started) << d->run->door.Error();
-            doors.push_back(std::move(d));
-            signals.push_back(sig);
-        }
+    for (const CallEnd& e : ends) {
+        auto d = std::make_unique<SweptDoor>(e.label, e.baud);
+        ASSERT_TRUE(d->board.ok) << d->board.error;
+        DoorOptions o = d->board.Options();
+        o.callerLine = e.baud != 0;
+        d->Start(o);
+        ASSERT_TRUE(d->run->started) << d->run->door.Error();
+        doors.push_back(std::move(d));
     }
     for (auto& d : doors) {
         SCOPED_TRACE(d->label);
@@ -618,14 +624,24 @@ TEST_P(SignalSweep, EndsTheSessionThroughItsShutdown) {
         }
     }
     for (std::size_t i = 0; i < doors.size(); ++i) {
-        doors[i]->run->door.Signal(signals[i]);
+        if (ends[i].sig != 0) {
+            doors[i]->run->door.Signal(ends[i].sig);
+        } else {
+            doors[i]->run->door.CallerHangUp();
+        }
         doors[i]->Mark();
     }
     AwaitEnds(doors);
     ExpectOrdinaryEnds(doors, w.name);
+    for (std::size_t i = 0; i < doors.size(); ++i) {
+        if (ends[i].sig == 0) {
+            EXPECT_NE(doors[i]->board.Log().find("Carrier Lost."), std::string::npos)
+                << doors[i]->board.Log();
+        }
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, SignalSweep, ::testing::ValuesIn(SessionWaits()),
+INSTANTIATE_TEST_SUITE_P(Faults, EndOfCallSweep, ::testing::ValuesIn(SessionWaits()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A sysop's Ctrl-Break keys and job control do not stop the session.
@@ -653,6 +669,57 @@ TEST(Faults, FatalSignalStillGivesTheTerminalBack) {
     run.door.Signal(SIGABRT);
     EXPECT_EQ(run.End(), 128 + SIGABRT);
     EXPECT_EQ(b.ExitInfoNow(), b.exitInfoBefore) << "no shut-down ran";
+}
+
+// A caller on a terminal line (a serial port or a pty) gets the line back in its own mode
+// however the program ends: a run-time error's fast exit, or a signal whose default is to
+// end the process; the sysop's terminal likewise.
+TEST(Faults, EveryWayOutGivesBothTerminalsBack) {
+    struct Case {
+        const char* name;
+        int sig;   // 0: a run-time error: a display file that opens but cannot be read
+        int code;  // the exit code expected
+    } cases[] = {
+        {"run-time error", 0, 100},
+        {"SIGUSR1", SIGUSR1, 128 + SIGUSR1},
+        {"SIGALRM", SIGALRM, 128 + SIGALRM},
+        {"SIGABRT", SIGABRT, 128 + SIGABRT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FaultBoard b;
+        ASSERT_TRUE(b.ok) << b.error;
+        int master = -1, slave = -1;
+        char name[128];
+        ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+        termios before{};
+        ASSERT_EQ(tcgetattr(slave, &before), 0);
+        DoorOptions o = b.Options();
+        o.callerLine = false;
+        o.env["VANTOR_COM1"] = name;
+        // The program's own memory opens as a file does, and its first page fails to read.
+        std::filesystem::remove(b.program + "LONG.ANS");
+        std::filesystem::create_symlink("/proc/self/mem", b.program + "LONG.ANS");
+        WatchedRun run(o);
+        ASSERT_TRUE(run.started) << run.door.Error();
+        // The program has the line in raw mode once its menu is up.
+        ASSERT_TRUE(run.door.WaitForLocal("Choose:")) << run.door.ErrorOutput();
+        termios raw{};
+        ASSERT_EQ(tcgetattr(slave, &raw), 0);
+        EXPECT_NE(raw.c_lflag, before.c_lflag) << "the line was never raw";
+        if (c.sig != 0) {
+            run.door.Signal(c.sig);
+        } else {
+            ASSERT_EQ(write(master, "b", 1), 1);
+        }
+        const int code = run.End();
+        EXPECT_EQ(code, c.code) << run.door.ErrorOutput();
+        termios after{};
+        ASSERT_EQ(tcgetattr(slave, &after), 0);
+        ExpectSameModes(before, after);
+        close(master);
+        close(slave);
+    }
 }
 
 // The door waiting for its caller on a loopback port, the sysop's console on a pty.

@@ -18,6 +18,7 @@
 #include "menu/script.h"
 #include "platform/platform.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/forwarding_backend.h"
 
 namespace lumora {
 namespace {
@@ -270,6 +271,18 @@ TEST_F(MenuRuntime, RunFromStartToExit) {
     EXPECT_NE(ReadFile(ran).find("door.sh"), std::string::npos);
     std::string log = ReadFile(dir / "node" / "RA.LOG");
     EXPECT_NE(log.find("Fired Up."), std::string::npos);
+}
+
+// The caller typed ahead and hung up while the start screen was shown: the discard of what
+// was typed ends at the hang-up, whatever the line still holds.
+TEST_F(MenuRuntime, TypeAheadDiscardEndsAtAHangup) {
+    WriteFile(dir / "prog" / "TEST.LUM", kScript);
+    WriteFile(dir / "node" / "RA.LOG", "");
+    FakePlatform::SetArgs({"lumora", "TEST", vantor::NodeDir});
+    vantor_test::LingeringLine line(fake, "mm\x1b[Am", 1);
+    StartMenu();
+    EXPECT_LT(line.vainPeeks, 10) << "the line was asked again and again";
+    EXPECT_EQ(Current, 0);
 }
 
 }  // namespace
