@@ -64,7 +64,13 @@ void MinuteStep(std::uint16_t clockMinute) {
     if (left >= 1 && left <= 3 && !(WatchFlags & kWarningDue)) WatchFlags |= kWarningDue;
 }
 
+void (*lostCallUndo)() = nullptr;
+
 [[noreturn]] void CarrierLost() {
+    if (void (*undo)() = lostCallUndo) {
+        lostCallUndo = nullptr;
+        undo();
+    }
     Online = false;
     plat::SetWindow(1, 1, plat::kScreenCols, plat::kScreenRows);
     WriteLogLine('!', "Carrier Lost.");
@@ -110,6 +116,10 @@ bool CallLost() {
 
 void EndIfCallLost() {
     if (Online && CallLost()) CarrierLost();
+}
+
+void SetLostCallUndo(void (*undo)()) {
+    lostCallUndo = undo;
 }
 
 void SessionWatchdog() {
