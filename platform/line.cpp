@@ -215,18 +215,24 @@ void Pump(Line& l) {
     }
 }
 
-// Carrier test of one line: the hang-up signal, the modem's DCD, and the connection.
-void Check(Line& l) {
+// The signal and modem half of a carrier test: the hang-up signal and the modem's DCD. A
+// line found gone is latched as lost; true while it is not.
+bool SignalAndModemUp(Line& l) {
     if (g_hangup) Lose(l);
-    if (l.lost) return;
+    if (l.lost) return false;
     if (l.serial) {
         int bits = 0;
         if (ioctl(l.in, TIOCMGET, &bits) == 0 && !(bits & TIOCM_CAR)) {
             Lose(l);
-            return;
+            return false;
         }
     }
-    Pump(l);
+    return true;
+}
+
+// Carrier test of one line: the hang-up signal, the modem's DCD, and the connection.
+void Check(Line& l) {
+    if (SignalAndModemUp(l)) Pump(l);
 }
 
 // Sends `n` bytes to the line. Writes never block: when the line is full the send waits
@@ -685,15 +691,7 @@ void MarkHangup() {
 bool StillConnected() {
     Line* l = g_active;
     if (!l) return true;
-    if (g_hangup) Lose(*l);
-    if (l->lost || l->in < 0) return false;
-    if (l->serial) {
-        int bits = 0;
-        if (ioctl(l->in, TIOCMGET, &bits) == 0 && !(bits & TIOCM_CAR)) {
-            Lose(*l);
-            return false;
-        }
-    }
+    if (!SignalAndModemUp(*l) || l->in < 0) return false;
     pollfd fds[2] = {{l->in, POLLRDHUP, 0}, {l->out, 0, 0}};
     const nfds_t n = (l->out >= 0 && l->out != l->in) ? 2 : 1;
     if (poll(fds, n, 0) > 0) {
