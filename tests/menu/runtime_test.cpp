@@ -3,6 +3,7 @@
 #include "menu/runtime.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -57,9 +58,12 @@ class MenuRuntime : public ::testing::Test {
         plat::SetWindow(1, 1, 80, 23);
         plat::SetTextAttr(0x07);
 
+        // The process id keeps two runs of the same test (other checkouts on the same
+        // machine) out of each other's files.
         dir = fs::path("/tmp") /
               ("lumora-rt-" +
-               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+               std::to_string(getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir / "prog");
         fs::create_directories(dir / "node");
