@@ -490,8 +490,8 @@ void ExpectOrdinaryEnds(std::vector<std::unique_ptr<SweptDoor>>& doors, const ch
 struct CallerSession {
     const char* name;
     std::string bytes;
-    bool telnet;
-    bool typedAhead;  // sent as soon as the door starts, before the menu is up
+    const char* line;  // the caller line as VANTOR_COM1 names it
+    bool typedAhead;   // sent as soon as the door starts, before the menu is up
 };
 
 void PrintTo(const CallerSession& c, std::ostream* os) {
@@ -510,7 +510,7 @@ TEST_P(HangupSweep, EveryDoorEndsThroughItsShutdown) {
             auto d = std::make_unique<SweptDoor>("hang-up after byte " + std::to_string(n), 2400);
             ASSERT_TRUE(d->board.ok) << d->board.error;
             DoorOptions o = d->board.Options();
-            o.telnet = c.telnet;
+            o.env["VANTOR_COM1"] = c.line;
             d->Start(o);
             ASSERT_TRUE(d->run->started) << d->run->door.Error();
             doors.push_back(std::move(d));
@@ -539,13 +539,15 @@ TEST_P(HangupSweep, EveryDoorEndsThroughItsShutdown) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, HangupSweep,
     ::testing::Values(
-        CallerSession{"AnsiCursorKeys", "\x1b[B\x1b[A\x1b[D\x1b[C", false, false},
-        CallerSession{"AvatarCursorKeys", "\x16\x04\x16\x03\x16\x05", false, false},
-        CallerSession{"TypeAhead", "x\x1b[Bz\x16\x04", false, true},
+        CallerSession{"AnsiCursorKeys", "\x1b[B\x1b[A\x1b[D\x1b[C", "fd:3", false},
+        CallerSession{"AvatarCursorKeys", "\x16\x04\x16\x03\x16\x05", "fd:3", false},
+        CallerSession{"TypeAhead", "x\x1b[Bz\x16\x04", "fd:3", true},
+        // A UTF-8 terminal: keys around a character of two bytes, cut at each.
+        CallerSession{"Utf8CursorKeys", "\x1b[B\xc3\xa9\x1b[A\xe2\x96\x91", "fd:3,utf8", false},
         // Options, a terminal type, a key with a command inside it and a doubled 0xFF.
         CallerSession{"TelnetSequences",
                       "\xff\xfb\x18\xff\xfa\x18\x00xterm\xff\xf0\x1b[B\xff\xff\x1b\xff\xf1[A"s,
-                      true, false}),
+                      "fd:3,telnet", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A wait of the session and how it is reached: keys, each followed by what the sysop's
