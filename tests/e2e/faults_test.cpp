@@ -754,6 +754,25 @@ TEST(Faults, WaitForACallerEndsOnSignals) {
     }
 }
 
+// Signals that only wake the wait for a caller (a resize of the sysop's terminal, a child's
+// end) leave it waiting without spinning.
+TEST(Faults, WaitForACallerStaysIdleAfterOtherSignals) {
+    FaultBoard b;
+    ASSERT_TRUE(b.ok) << b.error;
+    WatchedRun run(ListenOptions(b));
+    ASSERT_TRUE(run.started) << run.door.Error();
+    ASSERT_TRUE(run.door.WaitForLocal("Waiting for a caller")) << run.door.LocalReceived();
+    run.door.Signal(SIGWINCH);
+    run.door.Signal(SIGCHLD);
+    run.door.WaitFor([] { return false; }, 200);
+    const long before = CpuTicks(run.door.Pid());
+    run.door.WaitFor([] { return false; }, 1000);
+    EXPECT_LT(CpuTicks(run.door.Pid()) - before, sysconf(_SC_CLK_TCK) / 4);
+    EXPECT_TRUE(run.door.Running());
+    run.door.Signal(SIGTERM);
+    EXPECT_EQ(run.End(5000), 0);
+}
+
 // The sysop can give up waiting for a caller from the console: Esc or Ctrl-C ends the
 // start as a line that cannot be opened does, with nothing written; other keys do not.
 TEST(Faults, WaitForACallerEndsOnTheSysopsKey) {
