@@ -95,7 +95,10 @@ void StartMenu() {
     TakeStartPosition();
     if (!Menu.UserDoesText.empty()) vantor::WriteUserDoes(Menu.UserDoesText);
     vantor::ShowDisplayFile(Menu.StartFile, 0);
-    while (vantor::RemoteKeyWaiting()) vantor::ReadRemoteKey();
+    // What was typed ahead is thrown away; a read that finds nothing (the caller has hung
+    // up, whatever the line still holds) ends the discard.
+    while (vantor::RemoteKeyWaiting() && !vantor::ReadRemoteKey().empty()) {
+    }
     Current = StartingItem(Menu, Menu.StartKey);
 }
 

@@ -59,6 +59,13 @@ std::string TtyPath();
 std::vector<int> InheritedFds();
 // Called from the SIGHUP/SIGTERM handler: latch "no carrier".
 void MarkHangup();
+// The carrier of the line idle waits watch, tested without reading from it, while a child
+// program owns its input: the hang-up signal, DCD, and the end of the connection as poll
+// reports it. A line found gone is latched as lost. True when there is no line.
+bool StillConnected();
+// Puts every terminal line back in the mode it had when it was opened. Async-signal-safe
+// (tcsetattr only), so the fatal-signal handler and the fast exits use it too.
+void RestoreAll();
 }  // namespace line
 
 }  // namespace plat

@@ -120,9 +120,14 @@ class NonBlocking {
     int restore_ = -1;
 };
 
+// A line that has lost its carrier keeps nothing: what the caller sent before the end is
+// never read, so every wait that asks whether a byte is waiting hears "no" and ends.
 void Lose(Line& l) {
     l.lost = true;
     l.output.clear();
+    l.input.clear();
+    l.inputPos = 0;
+    l.received.clear();
 }
 
 void RestoreModes(Line& l) {
@@ -141,10 +146,8 @@ void ResetColours(Line& l) {
 }
 
 void RestoreAllAtExit() {
-    for (auto& l : g_lines) {
-        ResetColours(*l);
-        RestoreModes(*l);
-    }
+    for (auto& l : g_lines) ResetColours(*l);
+    RestoreAll();
 }
 
 // Raw mode: every byte passes unchanged in both directions and nothing is echoed. The
@@ -212,18 +215,24 @@ void Pump(Line& l) {
     }
 }
 
-// Carrier test of one line: the hang-up signal, the modem's DCD, and the connection.
-void Check(Line& l) {
+// The signal and modem half of a carrier test: the hang-up signal and the modem's DCD. A
+// line found gone is latched as lost; true while it is not.
+bool SignalAndModemUp(Line& l) {
     if (g_hangup) Lose(l);
-    if (l.lost) return;
+    if (l.lost) return false;
     if (l.serial) {
         int bits = 0;
         if (ioctl(l.in, TIOCMGET, &bits) == 0 && !(bits & TIOCM_CAR)) {
             Lose(l);
-            return;
+            return false;
         }
     }
-    Pump(l);
+    return true;
+}
+
+// Carrier test of one line: the hang-up signal, the modem's DCD, and the connection.
+void Check(Line& l) {
+    if (SignalAndModemUp(l)) Pump(l);
 }
 
 // Sends `n` bytes to the line. Writes never block: when the line is full the send waits
@@ -380,9 +389,11 @@ bool OpenListen(Line& l, const std::string& name, const std::string& where,
     int fd = -1;
     bool sysopEnded = false;
     while (fd < 0 && !sysopEnded && !g_hangup) {
-        pollfd p[2] = {{ls, POLLIN, 0}, {keys, POLLIN, 0}};
-        // poll is never restarted after a signal, so a hang-up or termination ends the wait.
-        if (poll(p, keys >= 0 ? 2 : 1, -1) < 0 && errno != EINTR) break;
+        // The signal pipe wakes the wait for a hang-up or termination that comes at any
+        // moment, also just before poll starts; poll leaves out a descriptor below 0.
+        pollfd p[3] = {{ls, POLLIN, 0}, {keys, POLLIN, 0}, {process::SignalFd(), POLLIN, 0}};
+        if (poll(p, 3, -1) < 0 && errno != EINTR) break;
+        if (p[2].revents & POLLIN) process::DrainSignalFd();  // a resize or a child, say
         if (g_hangup) break;
         if (p[0].revents & POLLIN) fd = accept4(ls, nullptr, nullptr, SOCK_CLOEXEC);
         // The sysop at the console may give up waiting: Esc, or Ctrl-C, which raw mode
@@ -395,6 +406,10 @@ bool OpenListen(Line& l, const std::string& name, const std::string& where,
             }
             if (p[1].revents & POLLHUP) break;
         }
+    }
+    if (g_hangup && fd >= 0) {
+        close(fd);
+        fd = -1;
     }
     close(ls);
     if (fd < 0) {
@@ -577,7 +592,8 @@ std::uint16_t Peek(std::uint16_t port) {
     if (!l) return 0xFFFF;
     FlushLine(*l);
     if (l->inputPos >= l->input.size()) Check(*l);
-    if (l->inputPos >= l->input.size()) return 0xFFFF;
+    if (g_hangup) Lose(*l);
+    if (l->lost || l->inputPos >= l->input.size()) return 0xFFFF;
     return static_cast<std::uint8_t>(l->input[l->inputPos]);
 }
 
@@ -670,6 +686,27 @@ std::vector<int> InheritedFds() {
 
 void MarkHangup() {
     g_hangup = 1;
+}
+
+bool StillConnected() {
+    Line* l = g_active;
+    if (!l) return true;
+    if (!SignalAndModemUp(*l) || l->in < 0) return false;
+    pollfd fds[2] = {{l->in, POLLRDHUP, 0}, {l->out, 0, 0}};
+    const nfds_t n = (l->out >= 0 && l->out != l->in) ? 2 : 1;
+    if (poll(fds, n, 0) > 0) {
+        for (nfds_t i = 0; i < n; ++i) {
+            if (fds[i].revents & (POLLHUP | POLLERR | POLLNVAL | POLLRDHUP)) {
+                Lose(*l);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void RestoreAll() {
+    for (auto& l : g_lines) RestoreModes(*l);
 }
 
 }  // namespace plat::line

@@ -141,7 +141,9 @@ void RuntimeError(int code, std::string_view what) {
     CurrentBackend().ConsoleLine(msg);
     // A fake backend only records console lines; the message must still reach stderr.
     if (&CurrentBackend() != &LinuxBackendInstance()) std::fprintf(stderr, "%s\n", msg.c_str());
+    // The fast exit runs no atexit handler: both terminals are put back here.
     console::RestoreMode();
+    line::RestoreAll();
     DiscardPendingFiles();
     std::fflush(nullptr);
     std::_Exit(code);

@@ -32,8 +32,9 @@ std::vector<std::string> Init(int argc, char** argv);
 // original mode and ends the process. Every ordinary end goes through here.
 [[noreturn]] void Exit(int code);
 
-// A run-time error: one line on the console, the terminal restored, exit with `code`
-// (100 read failure, 101 write failure, 203 heap exhausted). No shut-down steps run.
+// A run-time error: one line on the console, the sysop's terminal and a terminal caller
+// line restored, exit with `code` (100 read failure, 101 write failure, 203 heap
+// exhausted). No shut-down steps run.
 [[noreturn]] void RuntimeError(int code, std::string_view what);
 
 constexpr int kErrorRead = 100;
@@ -139,8 +140,9 @@ void Delay(unsigned ms);
 void Tone(unsigned frequencyHz, unsigned ms);
 
 // Waits until a local key or a caller byte is waiting, a hang-up signal arrives or maxMs
-// pass, whichever comes first; flushes output before it waits. Loops that poll for keys
-// call it when a pass found nothing, so a waiting program uses no CPU.
+// pass, whichever comes first; flushes output before it waits. After a hang-up signal it
+// returns at once, so a loop that waits on the caller must end when the call has gone. Loops that
+// poll for keys call it when a pass found nothing, so a waiting program uses no CPU.
 void IdleWait(unsigned maxMs);
 
 // ---------------------------------------------------------------------------------------
@@ -223,6 +225,8 @@ void FossilTransmit(std::uint16_t port, std::uint8_t byte);  // buffered; see fl
 // Sends a block in order while carrier is present, as the FOSSIL's write-block call did;
 // returns how many bytes were taken (fewer when the carrier dropped on the way).
 std::size_t FossilTransmitBlock(std::uint16_t port, const std::uint8_t* data, std::size_t n);
+// Once the carrier has gone nothing is waiting, whatever the caller sent before: peek
+// answers 0xFFFF and receive 0.
 std::uint8_t FossilReceive(std::uint16_t port);     // next byte; only called when one waits
 std::uint16_t FossilPeek(std::uint16_t port);       // the byte waiting, or 0xFFFF when none
 void FossilSetDtr(std::uint16_t port, bool raise);  // false hangs up the call
@@ -235,8 +239,10 @@ void FlushOutput();
 
 // Runs a command line through the command interpreter (COMSPEC, else SHELL, else /bin/sh,
 // with "-c"). The child inherits the caller line and the terminal in its original mode;
-// the screen is repainted in full when it returns. Returns the child's exit status, or -1
-// when it could not be started.
+// the screen is repainted in full when it returns. A hang-up signal, a termination or the
+// caller's line gone while it runs ends the child's process group (SIGHUP and SIGTERM, then
+// SIGKILL after a few seconds). Returns the child's exit status (128 + the signal that
+// ended it), or -1 when it could not be started.
 int RunCommand(std::string_view commandLine);
 // The interpreter on its own, interactive, for the sysop's shell key.
 int RunShell();

@@ -2,12 +2,15 @@
 // programs through the command interpreter, and the keyboard buffer.
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -25,7 +28,11 @@ bool g_installed = false;
 KeyBufMode g_keyBuf = KeyBufMode::None;
 std::string g_keyBufPath;
 
-// Wakes the idle wait from a signal handler, so what the signal asks for happens at once.
+// How long a child program has after the polite signals of a hang-up before the firm one.
+constexpr std::int64_t kChildGraceMs = 3000;
+
+// Wakes the idle wait, and the wait for a child program, from a signal handler, so what the
+// signal asks for happens at once.
 void WakeIdleWait() {
     if (g_sigPipe[1] >= 0) {
         char b = 1;
@@ -50,19 +57,34 @@ void OnResize(int) {
     errno = saved;
 }
 
-// A signal that ends the process: the terminal first goes back to its own mode, then the
-// signal takes the course it had before we came (core dump, exit status, or the handler of
-// a sanitizer, which then still reports the fault).
+// A child program ended or stopped: the wait for it looks at once.
+void OnChild(int) {
+    int saved = errno;
+    WakeIdleWait();
+    errno = saved;
+}
+
+// A signal that ends the process: the sysop's terminal and a terminal caller line first go
+// back to their own modes, then the signal takes the course it had before we came (core
+// dump, exit status, or the handler of a sanitizer, which then still reports the fault).
+// Only async-signal-safe calls happen here.
 struct sigaction g_previous[NSIG];
 
 void OnFatal(int sig, siginfo_t* info, void*) {
     console::RestoreMode();
+    line::RestoreAll();
     sigaction(sig, &g_previous[sig], nullptr);
-    // A fault raised by the processor repeats when the handler returns; a signal sent by
-    // someone is sent again.
-    bool fault = info && info->si_code > 0 && sig != SIGABRT && sig != SIGINT && sig != SIGQUIT;
+    // A fault raised by the processor repeats when the handler returns; any other signal,
+    // sent by someone or by a timer, is raised again.
+    const bool synchronous = sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL;
+    const bool fault = synchronous && info && info->si_code > 0;
     if (!fault) raise(sig);
 }
+
+// The signals whose default action ends the process and that nothing else here handles.
+constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS,    SIGFPE,   SIGILL,  SIGUSR1,
+                                 SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,  SIGXCPU, SIGXFSZ,
+                                 SIGSYS,  SIGIO,   SIGPWR,    SIGSTKFLT};
 
 void HandleFatal(int sig) {
     struct sigaction sa {};
@@ -107,6 +129,52 @@ bool Contains(const std::vector<int>& v, int x) {
     return false;
 }
 
+std::int64_t RealMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Sends a signal to the child's process group and to the child itself, in case it has left
+// the group.
+void SignalChild(pid_t pid, int sig) {
+    kill(-pid, sig);
+    kill(pid, sig);
+}
+
+// Waits for the child to end, as waitpid does, while watching the call: a hang-up signal,
+// a termination or the caller's line gone ends the child's process group, politely
+// (SIGHUP and SIGTERM) and after kChildGraceMs firmly (SIGKILL), so the session can go on
+// to its own shut-down. A child stopped from the terminal (Ctrl-Z) would leave the door
+// waiting for ever with nobody to resume it: it is resumed at once.
+pid_t WaitForChild(pid_t pid, int& ws) {
+    std::int64_t killAt = -1;  // set once the child has been asked to end
+    for (;;) {
+        const pid_t r = waitpid(pid, &ws, WNOHANG | WUNTRACED);
+        if (r == pid && WIFSTOPPED(ws)) {
+            SignalChild(pid, SIGCONT);
+            continue;
+        }
+        if (r == pid || (r < 0 && errno != EINTR)) return r;
+        if (killAt < 0 && (g_hangup || !line::StillConnected())) {
+            for (int sig : {SIGHUP, SIGTERM, SIGCONT}) SignalChild(pid, sig);
+            killAt = RealMs() + kChildGraceMs;
+        }
+        int timeoutMs = 1000;  // the pace of the carrier test of a serial line
+        if (killAt >= 0) {
+            const std::int64_t left = killAt - RealMs();
+            if (left <= 0) SignalChild(pid, SIGKILL);
+            timeoutMs = static_cast<int>(std::clamp<std::int64_t>(left, 10, 1000));
+        }
+        // Woken by the child's end or a signal through the signal pipe, and by the end of the
+        // caller's connection; input from the caller is the child's and wakes nothing.
+        pollfd fds[2];
+        nfds_t n = 0;
+        if (g_sigPipe[0] >= 0) fds[n++] = {g_sigPipe[0], POLLIN, 0};
+        if (killAt < 0 && line::PollFd() >= 0) fds[n++] = {line::PollFd(), POLLRDHUP, 0};
+        if (poll(fds, n, timeoutMs) > 0) DrainSignalFd();
+    }
+}
+
 }  // namespace
 
 void InstallSignals() {
@@ -119,7 +187,8 @@ void InstallSignals() {
     Handle(SIGHUP, OnHangup);
     Handle(SIGTERM, OnHangup);
     Handle(SIGWINCH, OnResize);
-    for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) HandleFatal(sig);
+    Handle(SIGCHLD, OnChild);
+    for (int sig : kFatalSignals) HandleFatal(sig);
     if (g_ctrlBreakOff) {
         IgnoreCtrlBreak();
     } else {
@@ -230,18 +299,7 @@ int Run(std::string_view commandLine, bool interactive) {
             n = read(report[0], &err, sizeof err);
         } while (n < 0 && errno == EINTR);
         int ws = 0;
-        pid_t r;
-        for (;;) {
-            r = waitpid(pid, &ws, WUNTRACED);
-            if (r < 0 && errno == EINTR) continue;
-            // A child stopped from the terminal (Ctrl-Z) would leave the door waiting for
-            // ever with nobody to resume it: it is resumed at once.
-            if (r == pid && WIFSTOPPED(ws)) {
-                kill(-pid, SIGCONT);
-                continue;
-            }
-            break;
-        }
+        const pid_t r = WaitForChild(pid, ws);
         if (n > 0) {
             status = -1;
         } else if (r == pid && WIFEXITED(ws)) {

@@ -64,7 +64,13 @@ void MinuteStep(std::uint16_t clockMinute) {
     if (left >= 1 && left <= 3 && !(WatchFlags & kWarningDue)) WatchFlags |= kWarningDue;
 }
 
+void (*lostCallUndo)() = nullptr;
+
 [[noreturn]] void CarrierLost() {
+    if (void (*undo)() = lostCallUndo) {
+        lostCallUndo = nullptr;
+        undo();
+    }
     Online = false;
     plat::SetWindow(1, 1, plat::kScreenCols, plat::kScreenRows);
     WriteLogLine('!', "Carrier Lost.");
@@ -103,6 +109,19 @@ void Inactivity() {
 
 }  // namespace
 
+bool CallLost() {
+    if (plat::HangupSignalled()) return true;
+    return ExitNumber(exitinfo::BaudRate) > 0 && !CarrierPresent();
+}
+
+void EndIfCallLost() {
+    if (Online && CallLost()) CarrierLost();
+}
+
+void SetLostCallUndo(void (*undo)()) {
+    lostCallUndo = undo;
+}
+
 void SessionWatchdog() {
     if ((WatchFlags & kWarningDue) && !(WatchFlags & kWarningShown)) TimeWarning();
 
@@ -110,13 +129,16 @@ void SessionWatchdog() {
     const std::uint16_t clockMinute = static_cast<std::uint16_t>(now.minute);
     const std::uint16_t clockSecond = static_cast<std::uint16_t>(now.second);
     if (clockMinute != LastMinute) MinuteStep(clockMinute);
+    // On every pass, once the minute that has begun is counted: after a hang-up signal the
+    // waits return at once, so a loop that ran on to the next periodic check would spin
+    // until then.
+    if (CallLost()) CarrierLost();
 
     // The heavier checks run about every two seconds, and at the turn of a minute.
     if (!(clockSecond >= LastSecond + 2 || clockSecond < LastSecond)) return;
     LastSecond = clockSecond;
 
     const bool remote = ExitNumber(exitinfo::BaudRate) > 0;
-    if (remote && !CarrierPresent()) CarrierLost();
     if (TimerFrozen) return;
 
     DrawStatusBar();

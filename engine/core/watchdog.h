@@ -6,7 +6,23 @@
 namespace vantor {
 
 // Returns, possibly with Online cleared after an inactivity time-out, or ends the session
-// through EngineShutdown on carrier loss and when the caller's time is used up.
+// through EngineShutdown when the call is lost (CallLost) and when the caller's time is
+// used up.
 void SessionWatchdog();
+
+// True when the call has gone under the door: SIGHUP or SIGTERM has arrived, whatever the
+// call (a local one too), or a remote call's carrier has dropped. The one test of an ended
+// call, for the watchdog and for every wait that does not run it.
+bool CallLost();
+
+// For a wait that does not run the watchdog (the sysop's dialogs, the user editor, the
+// wait for an IEMSI answer): while the session is online and the call is lost, ends it
+// as the watchdog does ("Carrier Lost." logged, the drop files written back).
+void EndIfCallLost();
+
+// While set, runs once when a lost call is about to end the session, before anything is
+// written back: a screen that edits the session's record in place (the user editor) puts
+// back what its sysop has not confirmed. nullptr clears it.
+void SetLostCallUndo(void (*undo)());
 
 }  // namespace vantor

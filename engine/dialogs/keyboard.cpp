@@ -1,6 +1,7 @@
 // The cursor shape, the keyboard's lock states and the dialogs' wait for a local key.
 #include "engine/dialogs/keyboard.h"
 
+#include "engine/core/watchdog.h"
 #include "engine/term/fossil.h"
 #include "engine/term/input.h"
 #include "platform/platform.h"
@@ -47,6 +48,8 @@ void SetShiftStates(std::uint8_t insert, std::uint8_t numLock, std::uint8_t caps
 }
 
 void IdleUntilLocalKey() {
+    // The sysop's dialogs do not run the watchdog, but a call that has gone ends them too.
+    EndIfCallLost();
     if (plat::LocalKeyWaiting()) return;
     // A byte from the caller would end the idle wait at once, and a dialog does not read
     // it, so while one is waiting the pass sleeps its slice instead.

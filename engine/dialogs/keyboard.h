@@ -34,10 +34,12 @@ struct DialogKey {
 };
 
 // The next local key, waiting for it without using the processor. Only the local keyboard
-// is read: no caller input, no watchdog, no sysop hotkey while a dialog waits.
+// is read: no caller input, no watchdog, no sysop hotkey while a dialog waits. A call that
+// is lost meanwhile (EndIfCallLost) ends the session from inside the wait.
 DialogKey WaitLocalKey();
 
-// One pass of the dialogs' wait: when no local key is waiting, sleeps a short slice.
+// One pass of the dialogs' wait: ends a lost call, and when no local key is waiting,
+// sleeps a short slice.
 void IdleUntilLocalKey();
 
 }  // namespace vantor

@@ -408,6 +408,7 @@ void WaitForIemsiAck() {
     // crowd it out.
     std::string received;
     while (UpperCase(received).find(kIemsiAck) == std::string::npos) {
+        EndIfCallLost();
         bool busy = false;
         const std::string r = ReadRemoteKey();
         if (!r.empty()) {

@@ -10,6 +10,7 @@
 #include "engine/bbsfiles/exitinfo.h"
 #include "engine/bbsfiles/sysfiles.h"
 #include "engine/core/session.h"
+#include "engine/core/watchdog.h"
 #include "engine/dialogs/box.h"
 #include "engine/dialogs/editfield.h"
 #include "engine/dialogs/keyboard.h"
@@ -461,17 +462,22 @@ void DrawFlagRow(int r, bool current) {
     WriteCells(53, r + 2, text, current ? HighlightAttr() : WindowAttr());
 }
 
-// Asks whether to keep the changes; "n" or Escape reads the record again and puts the
-// remaining time back.
-void AskToSave(std::uint32_t timeAtOpening) {
+// The caller's time when the editor opened, which thrown-away changes put back.
+std::uint32_t timeAtOpening = 0;
+
+// Reads the record again and puts the remaining time back.
+void ThrowAwayChanges() {
+    LoadExitInfo();
+    SetExitNumber(exitinfo::TimeRemaining, timeAtOpening);
+}
+
+// Asks whether to keep the changes; "n" or Escape throws them away.
+void AskToSave() {
     DrawBox(26, 10, 55, 14, "");
     WriteCells(31, 12, "Save Changes (Y/n) ?", WindowAttr());
     plat::GotoXY(51, 12);
     const DialogKey k = WaitLocalKey();
-    if (k.ch == 'n' || k.ch == 'N' || k.ch == kEscape) {
-        LoadExitInfo();
-        SetExitNumber(exitinfo::TimeRemaining, timeAtOpening);
-    }
+    if (k.ch == 'n' || k.ch == 'N' || k.ch == kEscape) ThrowAwayChanges();
 }
 
 }  // namespace
@@ -504,7 +510,10 @@ void EditFlags() {
 
 void UserEditor() {
     SaveScreen(kSlotEditor);
-    const std::uint32_t timeAtOpening = ExitNumber(exitinfo::TimeRemaining);
+    timeAtOpening = ExitNumber(exitinfo::TimeRemaining);
+    // A call lost while the editor is open ends the session from inside its waits; what the
+    // sysop has not confirmed must not be written back with the record.
+    SetLostCallUndo(ThrowAwayChanges);
     plat::SetWindow(1, 1, plat::kScreenCols, plat::kScreenRows);
     editor = EditorState{};
 
@@ -542,7 +551,8 @@ void UserEditor() {
         }
     }
 
-    if (editor.changed) AskToSave(timeAtOpening);
+    if (editor.changed) AskToSave();
+    SetLostCallUndo(nullptr);
     SelectLocalWindow();
     RestoreScreen(kSlotEditor, false);
     DrawStatusBar();

@@ -39,12 +39,17 @@ constexpr CursorSequence kCursorSequences[] = {
 // milliseconds of its lead-in. The bytes taken are the ones a full wait followed by a read
 // of what is waiting would take, but a sequence that is complete early is not kept
 // waiting, so a cursor key is answered at once instead of after the whole delay.
+// The wait ends early when the carrier goes, whatever the line still holds.
 void ReadRest(std::string& seq, std::size_t more) {
     const std::size_t want = seq.size() + more;
     const std::uint64_t deadline = plat::MonotonicMs() + ExtCharDelay();
     for (;;) {
-        while (seq.size() < want && RemoteKeyWaiting()) seq += ReadRemoteChar();
-        if (seq.size() >= want || !Online) return;
+        while (seq.size() < want) {
+            const std::string c = ReadRemoteChar();  // "" also when the carrier has gone
+            if (c.empty()) break;
+            seq += c;
+        }
+        if (seq.size() >= want || !Online || !CarrierPresent()) return;
         const std::uint64_t now = plat::MonotonicMs();
         if (now >= deadline) return;
         plat::IdleWait(static_cast<unsigned>(deadline - now));

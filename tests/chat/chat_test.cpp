@@ -332,6 +332,40 @@ TEST_F(ChatTest, AltCInLineModeClearsTheScreen) {
     SysopChat();
 }
 
+// The caller hangs up while the chat waits: for the sysop's choice of mode, for the log
+// file's name, for the caller's IEMSI answer, in the chat itself. Each wait ends the
+// session through its shut-down, and the hang-up is logged.
+TEST_F(ChatTest, HangupInEveryWaitOfTheChatEndsTheSession) {
+    struct Case {
+        const char* wait;
+        bool iemsi;
+        const char* keys;  // the sysop's keys before the hang-up
+    } cases[] = {
+        {"choice of mode", false, ""},
+        {"log file name", false, "\r"},
+        {"IEMSI answer", true, "\r\r"},
+        {"line-by-line chat", false, "\r\r"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wait);
+        std::ofstream(root / "node" / "RA.LOG", std::ios::trunc).flush();
+        SetExitNumber(exitinfo::IemsiSession, c.iemsi ? 1 : 0);
+        SetExitString(exitinfo::IemsiCapabilities, c.iemsi ? "CHT" : "");
+        fake.TypeLocal(c.keys);
+        Then([this] { fake.SetCarrier(false); });
+        EXPECT_EXIT(
+            {
+                SysopChat();
+                std::_Exit(1);
+            },
+            ::testing::ExitedWithCode(0), "");
+        EXPECT_NE(ReadText(root / "node" / "RA.LOG").find("Carrier Lost."), std::string::npos);
+        steps.clear();
+        fake.SetCarrier(true);
+        while (fake.LocalKeysLeft()) fake.LocalReadKey();
+    }
+}
+
 // The split screen: the IEMSI strings, both acknowledgement waits, the sysop's pane above
 // the divider and the caller's below, each with its own cursor, and the log.
 TEST_F(ChatTest, SplitScreenChatUsesTwoPanes) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
@@ -46,10 +47,13 @@ class DisplayTest : public ::testing::Test {
         vantor::SetExitNumber(vantor::exitinfo::TimeRemaining, 60);
         vantor::SetNumber(vantor::ConfigRa.bytes, vantor::configra::InactivityLimit, 3600);
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        // Short, since the board's path fields hold 60 characters.
+        // Short, since the board's path fields hold 60 characters; the process id keeps two
+        // runs of the same test (other checkouts on the same machine) out of each other's
+        // files.
         const std::size_t h =
             std::hash<std::string>{}(std::string(info->test_suite_name()) + "." + info->name());
-        dir_ = std::filesystem::path("/tmp") / ("vd" + std::to_string(h % 1000000007u));
+        dir_ = std::filesystem::path("/tmp") /
+               ("vd" + std::to_string(h % 1000000007u) + "-" + std::to_string(getpid()));
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
         vantor::ProgramDir = Dir("prog");

@@ -3,6 +3,7 @@
 // their capture logs, and editing sessions that are kept or thrown away, checked in
 // EXITINFO.BBS after the call.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -206,6 +207,34 @@ TEST(UserEditorEndToEnd, SavedChangesReachExitInfo) {
     EXPECT_EQ(static_cast<unsigned char>(rec[vantor::exitinfo::FlagSets.offset]), 0x05);
     EXPECT_EQ(Long(rec, vantor::exitinfo::PasswordCrc.offset), vantor::PasswordCrcOf("SECRET"));
     EXPECT_EQ(Str(rec, vantor::exitinfo::Password.offset), "") << "no plain password kept";
+}
+
+// The call ends while the sysop is asked whether to keep the changes: they were never
+// confirmed, so the record goes back as it was, whether the caller hung up or the door was
+// told to end.
+TEST(UserEditorEndToEnd, ChangesNotConfirmedWhenTheCallEndsAreThrownAway) {
+    for (bool hangup : {true, false}) {
+        SCOPED_TRACE(hangup ? "the caller hangs up" : "SIGTERM");
+        ChatBoard b;
+        ASSERT_TRUE(b.board.ok) << b.board.error;
+        const std::string before = b.ExitInfo();
+        DoorProcess door;
+        ASSERT_TRUE(door.Start(b.Options())) << door.Error();
+        ASSERT_TRUE(WaitForAlphaMenu(door)) << door.ErrorOutput();
+        ASSERT_EQ(EditSession(door), "") << door.LocalReceived();
+        if (hangup) {
+            door.CallerHangUp();
+        } else {
+            door.Signal(SIGTERM);
+        }
+        EXPECT_EQ(door.Wait(), 0);
+        EXPECT_NE(b.Log().find("Engine terminated."), std::string::npos) << b.Log();
+        const std::string rec = b.ExitInfo();
+        EXPECT_EQ(Str(rec, vantor::exitinfo::UserName.offset), "Test Caller");
+        EXPECT_EQ(Long(rec, vantor::exitinfo::Credit.offset), 1000u);
+        EXPECT_EQ(Long(rec, vantor::exitinfo::PasswordCrc.offset),
+                  Long(before, vantor::exitinfo::PasswordCrc.offset));
+    }
 }
 
 TEST(UserEditorEndToEnd, ThrownAwayChangesLeaveExitInfoAsItWas) {

@@ -15,7 +15,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +30,7 @@
 #include "engine/bbsfiles/boardwriter.h"
 #include "engine/bbsfiles/exitinfo.h"
 #include "tests/support/door_process.h"
+#include "tests/support/vterm_screen.h"
 
 namespace {
 
@@ -50,10 +54,13 @@ const char* kScript =
 
 const char* kScreen = "\x1b[2J\x1b[3;5HAlpha\x1b[4;5HBravo\x1b[10;1HChoose:";
 
-std::string BoardText(const std::string& extra) {
-    return "[Board]\nSystemDir = system\nNodeDir = node1\n[DOOR.SYS]\nComPort = COM1:\n"
-           "NodeNumber = 1\n[EXITINFO.BBS]\nBaudRate = 2400\nSecurity = 100\n"
-           "UserName = \"Test Caller\"\nTimeRemaining = 30\nAttributes1 = 0x08\n" +
+// A remote call at 2400 baud, or with `baud` 0 a local one (DOOR.SYS on COM0:).
+std::string BoardText(const std::string& extra, unsigned baud = 2400) {
+    return std::string("[Board]\nSystemDir = system\nNodeDir = node1\n[DOOR.SYS]\nComPort = ") +
+           (baud == 0 ? "COM0:" : "COM1:") +
+           "\nNodeNumber = 1\n[EXITINFO.BBS]\nBaudRate = " + std::to_string(baud) +
+           "\nSecurity = 100\nUserName = \"Test Caller\"\nTimeRemaining = 30\n"
+           "Attributes1 = 0x08\n" +
            extra;
 }
 
@@ -79,7 +86,7 @@ std::string RandomBytes(std::size_t n, unsigned seed) {
 // A board written into `root` (a fresh directory or a mount point), with the program's
 // directory beside it: a link to the program, the menu script and its screens.
 struct FaultBoard {
-    explicit FaultBoard(const std::string& extra = "", std::string at = "") {
+    explicit FaultBoard(const std::string& extra = "", std::string at = "", unsigned baud = 2400) {
         if (at.empty()) {
             char tmpl[] = "/tmp/lumora-faults-XXXXXX";
             if (!mkdtemp(tmpl)) return;
@@ -90,7 +97,7 @@ struct FaultBoard {
         }
         vantor::BoardDescription d;
         vantor::BoardDirs dirs;
-        if (vantor::ParseBoardDescription(BoardText(extra), d, error) ||
+        if (vantor::ParseBoardDescription(BoardText(extra, baud), d, error) ||
             vantor::WriteBoard(d, root, dirs, error))
             return;
         systemDir = dirs.systemDir;
@@ -367,6 +374,278 @@ INSTANTIATE_TEST_SUITE_P(Faults, SignalFaults,
                                     (info.param.lineBackedUp ? "OnAFullLine" : "AtTheMenu");
                          });
 
+// ---- the end of a call in every wait ---------------------------------------------------
+
+using std::string_literals::operator""s;
+using SteadyClock = std::chrono::steady_clock;
+
+// A menu whose items reach the waits of a session: a display that waits for Enter, a child
+// that never ends and one that also ignores the polite signals.
+const char* kWaitsScript =
+    "CONFIG\r\nANSI = MENU\r\nCOLOURS = 15,1,8,0\r\nHOTKEYS = ON\r\nEXEMPT = !\r\nEND\r\n"
+    "ITEM 5,3\r\nTEXT = Alpha\r\nHOTKEY = a\r\nEND\r\n"
+    "ITEM 5,4\r\nTEXT = Pause\r\nHOTKEY = p\r\nDISPLAY = PAUSE\r\nEND\r\n"
+    "ITEM 5,5\r\nTEXT = Child\r\nHOTKEY = c\r\nSPAWN = sleep 1000\r\nEND\r\n"
+    "ITEM 5,6\r\nTEXT = Stubborn\r\nHOTKEY = s\r\nSPAWN = trap '' HUP TERM; sleep 1000\r\nEND\r\n";
+
+// The sysop's screen shows the text on one of its rows, or showed it in one piece before a
+// child program took the terminal.
+bool LocalScreenShows(DoorProcess& door, const std::string& text) {
+    return door.WaitFor(
+        [&] {
+            if (door.LocalReceived().find(text) != std::string::npos) return true;
+            vantor_test::VtermScreen vt;
+            vt.Feed(door.LocalReceived());
+            for (int row = 1; row <= 25; ++row)
+                if (vt.RowText(row).find(text) != std::string::npos) return true;
+            return false;
+        },
+        8000);
+}
+
+// Doors of a sweep run side by side, so a sweep costs about as long as its slowest door.
+constexpr std::size_t kSideBySide = 6;
+// How long a door may take to end after its call has gone.
+constexpr int kEndBudgetMs = 8000;
+
+// One door of a sweep: its board, the run, and how long it took to end after the event.
+struct SweptDoor {
+    SweptDoor(std::string label, unsigned baud)
+        : label(std::move(label)), remote(baud != 0), board("", "", baud) {
+        if (!board.ok) return;
+        WriteFileText(board.program + "MAIN.LUM", kWaitsScript);
+        WriteFileText(board.program + "PAUSE.ANS", "\x1b[12;1HPaused here\x01");
+        WriteFileText(board.program + "STARTCHT.ASC", "Here comes the sysop.");
+        // Far in the past, so that the shut-down's write-back shows in the file's time.
+        std::filesystem::last_write_time(board.nodeDir + "EXITINFO.BBS", OldTime());
+    }
+    static std::filesystem::file_time_type OldTime() {
+        return std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+    }
+    bool WrittenBack() const {
+        return std::filesystem::last_write_time(board.nodeDir + "EXITINFO.BBS") >
+               OldTime() + std::chrono::hours(24 * 300);
+    }
+    void Start(DoorOptions o) {
+        event = SteadyClock::now();
+        run = std::make_unique<WatchedRun>(o);
+    }
+    // The call ends now: the door's time to end is counted from here.
+    void Mark() { event = SteadyClock::now(); }
+
+    std::string label;
+    bool remote;
+    FaultBoard board;
+    std::unique_ptr<WatchedRun> run;
+    SteadyClock::time_point event;
+    long endMs = -1;
+};
+
+// Reads what every door sends until all have ended or the budget is spent, and keeps each
+// door's time from its event to its end.
+void AwaitEnds(std::vector<std::unique_ptr<SweptDoor>>& doors) {
+    const auto start = SteadyClock::now();
+    for (;;) {
+        bool waiting = false;
+        for (auto& d : doors) {
+            if (d->endMs >= 0 || !d->run || !d->run->started) continue;
+            d->run->door.LocalReceived();
+            if (d->run->door.Running()) {
+                waiting = true;
+                continue;
+            }
+            d->endMs =
+                std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - d->event)
+                    .count();
+        }
+        if (!waiting || SteadyClock::now() - start > std::chrono::milliseconds(kEndBudgetMs))
+            return;
+        usleep(2000);
+    }
+}
+
+// Every door ended within the budget through the ordinary shut-down: exit code 0, the
+// log's last line, EXITINFO.BBS written back whole, the sysop's terminal in its own mode.
+// Prints the times to end, for the record.
+void ExpectOrdinaryEnds(std::vector<std::unique_ptr<SweptDoor>>& doors, const char* what) {
+    std::vector<long> times;
+    for (auto& d : doors) {
+        SCOPED_TRACE(d->label);
+        ASSERT_TRUE(d->run && d->run->started) << (d->run ? d->run->door.Error() : d->board.error);
+        EXPECT_GE(d->endMs, 0) << "still running " << kEndBudgetMs
+                               << " ms after the end of the call";
+        times.push_back(d->endMs);
+        EXPECT_EQ(d->run->End(100), 0) << d->run->door.ErrorOutput();
+        EXPECT_NE(d->board.Log().find("Engine terminated."), std::string::npos) << d->board.Log();
+        EXPECT_TRUE(d->WrittenBack()) << "EXITINFO.BBS was not written back";
+        ExpectWholeDropFile(d->board);
+    }
+    std::sort(times.begin(), times.end());
+    if (!times.empty())
+        std::printf("%s: %zu doors ended after %ld ms at the median, %ld ms at most\n", what,
+                    times.size(), times[times.size() / 2], times.back());
+}
+
+// A caller's session, hung up after each of its bytes in turn.
+struct CallerSession {
+    const char* name;
+    std::string bytes;
+    const char* line;  // the caller line as VANTOR_COM1 names it
+    bool typedAhead;   // sent as soon as the door starts, before the menu is up
+};
+
+void PrintTo(const CallerSession& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class HangupSweep : public ::testing::TestWithParam<CallerSession> {};
+
+// The last byte before the hang-up comes a moment after the others, inside the wait for the
+// rest of a key sequence; the door ends within a few seconds whatever the line still holds.
+TEST_P(HangupSweep, EveryDoorEndsThroughItsShutdown) {
+    const CallerSession& c = GetParam();
+    for (std::size_t first = 1; first <= c.bytes.size(); first += kSideBySide) {
+        std::vector<std::unique_ptr<SweptDoor>> doors;
+        for (std::size_t n = first; n < first + kSideBySide && n <= c.bytes.size(); ++n) {
+            auto d = std::make_unique<SweptDoor>("hang-up after byte " + std::to_string(n), 2400);
+            ASSERT_TRUE(d->board.ok) << d->board.error;
+            DoorOptions o = d->board.Options();
+            o.env["VANTOR_COM1"] = c.line;
+            d->Start(o);
+            ASSERT_TRUE(d->run->started) << d->run->door.Error();
+            doors.push_back(std::move(d));
+        }
+        for (std::size_t i = 0; i < doors.size(); ++i) {
+            DoorProcess& door = doors[i]->run->door;
+            if (!c.typedAhead) {
+                ASSERT_TRUE(WaitForMenu(door)) << door.ErrorOutput();
+            }
+            door.CallerSend(c.bytes.substr(0, first + i - 1));
+        }
+        usleep(10000);
+        for (std::size_t i = 0; i < doors.size(); ++i) {
+            doors[i]->run->door.CallerSend(c.bytes.substr(first + i - 1, 1));
+            doors[i]->run->door.CallerHangUp();
+            doors[i]->Mark();
+        }
+        AwaitEnds(doors);
+        ExpectOrdinaryEnds(doors, c.name);
+        for (auto& d : doors) {
+            EXPECT_NE(d->board.Log().find("Carrier Lost."), std::string::npos) << d->label;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, HangupSweep,
+    ::testing::Values(
+        CallerSession{"AnsiCursorKeys", "\x1b[B\x1b[A\x1b[D\x1b[C", "fd:3", false},
+        CallerSession{"AvatarCursorKeys", "\x16\x04\x16\x03\x16\x05", "fd:3", false},
+        CallerSession{"TypeAhead", "x\x1b[Bz\x16\x04", "fd:3", true},
+        // A UTF-8 terminal: keys around a character of two bytes, cut at each.
+        CallerSession{"Utf8CursorKeys", "\x1b[B\xc3\xa9\x1b[A\xe2\x96\x91", "fd:3,utf8", false},
+        // Options, a terminal type, a key with a command inside it and a doubled 0xFF.
+        CallerSession{"TelnetSequences",
+                      "\xff\xfb\x18\xff\xfa\x18\x00xterm\xff\xf0\x1b[B\xff\xff\x1b\xff\xf1[A"s,
+                      "fd:3,telnet", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A wait of the session and how it is reached: keys, each followed by what the sysop's
+// screen shows once they have been taken.
+struct SessionWait {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> steps;
+    bool itemKeys;  // the keys choose a menu item: the caller types them on a remote call
+};
+
+void PrintTo(const SessionWait& w, std::ostream* os) {
+    *os << w.name;
+}
+
+std::vector<SessionWait> SessionWaits() {
+    return {
+        {"Menu", {}, false},
+        {"SecurityDialog", {{"\x1bs", " Security "}}, false},
+        {"Chat",
+         {{"\x1b"
+           "c",
+           "Standard, line by line"},
+          {"\r", "Choose chat log file"},
+          {"\r", "Here comes the sysop."}},
+         false},
+        {"UserEditor",
+         {{"\x1b"
+           "e",
+           " User Edit "}},
+         false},
+        {"DisplayPause", {{"p", "Paused here"}}, true},
+        {"RunningChild", {{"c", "Shelling to DOS"}}, true},
+        // It ignores SIGHUP and SIGTERM: the firm signal after the grace period ends it.
+        {"ChildIgnoringSignals", {{"s", "Shelling to DOS"}}, true},
+    };
+}
+
+class EndOfCallSweep : public ::testing::TestWithParam<SessionWait> {};
+
+// What ends the call: a signal, on a local call or a remote one, or the caller hanging up.
+struct CallEnd {
+    const char* label;
+    unsigned baud;
+    int sig;  // 0: the caller hangs up
+};
+
+// SIGHUP and SIGTERM in each wait, on a local call and on a remote one, and the caller's
+// hang-up end the session through its shut-down.
+TEST_P(EndOfCallSweep, EndsTheSessionThroughItsShutdown) {
+    const SessionWait& w = GetParam();
+    const CallEnd ends[] = {{"local SIGHUP", 0, SIGHUP},
+                            {"local SIGTERM", 0, SIGTERM},
+                            {"remote SIGHUP", 2400, SIGHUP},
+                            {"remote SIGTERM", 2400, SIGTERM},
+                            {"remote hang-up", 2400, 0}};
+    std::vector<std::unique_ptr<SweptDoor>> doors;
+    for (const CallEnd& e : ends) {
+        auto d = std::make_unique<SweptDoor>(e.label, e.baud);
+        ASSERT_TRUE(d->board.ok) << d->board.error;
+        DoorOptions o = d->board.Options();
+        o.callerLine = e.baud != 0;
+        d->Start(o);
+        ASSERT_TRUE(d->run->started) << d->run->door.Error();
+        doors.push_back(std::move(d));
+    }
+    for (auto& d : doors) {
+        SCOPED_TRACE(d->label);
+        DoorProcess& door = d->run->door;
+        ASSERT_TRUE(LocalScreenShows(door, "Choose:")) << door.ErrorOutput();
+        for (const auto& [keys, shows] : w.steps) {
+            if (w.itemKeys && d->remote)
+                door.CallerSend(keys);
+            else
+                door.LocalSend(keys);
+            ASSERT_TRUE(LocalScreenShows(door, shows)) << door.LocalReceived();
+        }
+    }
+    for (std::size_t i = 0; i < doors.size(); ++i) {
+        if (ends[i].sig != 0) {
+            doors[i]->run->door.Signal(ends[i].sig);
+        } else {
+            doors[i]->run->door.CallerHangUp();
+        }
+        doors[i]->Mark();
+    }
+    AwaitEnds(doors);
+    ExpectOrdinaryEnds(doors, w.name);
+    for (std::size_t i = 0; i < doors.size(); ++i) {
+        if (ends[i].sig == 0) {
+            EXPECT_NE(doors[i]->board.Log().find("Carrier Lost."), std::string::npos)
+                << doors[i]->board.Log();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, EndOfCallSweep, ::testing::ValuesIn(SessionWaits()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A sysop's Ctrl-Break keys and job control do not stop the session.
 TEST(Faults, CtrlBreakSignalsAreIgnoredDuringTheSession) {
     FaultBoard b;
@@ -392,6 +671,57 @@ TEST(Faults, FatalSignalStillGivesTheTerminalBack) {
     run.door.Signal(SIGABRT);
     EXPECT_EQ(run.End(), 128 + SIGABRT);
     EXPECT_EQ(b.ExitInfoNow(), b.exitInfoBefore) << "no shut-down ran";
+}
+
+// A caller on a terminal line (a serial port or a pty) gets the line back in its own mode
+// however the program ends: a run-time error's fast exit, or a signal whose default is to
+// end the process; the sysop's terminal likewise.
+TEST(Faults, EveryWayOutGivesBothTerminalsBack) {
+    struct Case {
+        const char* name;
+        int sig;   // 0: a run-time error: a display file that opens but cannot be read
+        int code;  // the exit code expected
+    } cases[] = {
+        {"run-time error", 0, 100},
+        {"SIGUSR1", SIGUSR1, 128 + SIGUSR1},
+        {"SIGALRM", SIGALRM, 128 + SIGALRM},
+        {"SIGABRT", SIGABRT, 128 + SIGABRT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FaultBoard b;
+        ASSERT_TRUE(b.ok) << b.error;
+        int master = -1, slave = -1;
+        char name[128];
+        ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+        termios before{};
+        ASSERT_EQ(tcgetattr(slave, &before), 0);
+        DoorOptions o = b.Options();
+        o.callerLine = false;
+        o.env["VANTOR_COM1"] = name;
+        // The program's own memory opens as a file does, and its first page fails to read.
+        std::filesystem::remove(b.program + "LONG.ANS");
+        std::filesystem::create_symlink("/proc/self/mem", b.program + "LONG.ANS");
+        WatchedRun run(o);
+        ASSERT_TRUE(run.started) << run.door.Error();
+        // The program has the line in raw mode once its menu is up.
+        ASSERT_TRUE(run.door.WaitForLocal("Choose:")) << run.door.ErrorOutput();
+        termios raw{};
+        ASSERT_EQ(tcgetattr(slave, &raw), 0);
+        EXPECT_NE(raw.c_lflag, before.c_lflag) << "the line was never raw";
+        if (c.sig != 0) {
+            run.door.Signal(c.sig);
+        } else {
+            ASSERT_EQ(write(master, "b", 1), 1);
+        }
+        const int code = run.End();
+        EXPECT_EQ(code, c.code) << run.door.ErrorOutput();
+        termios after{};
+        ASSERT_EQ(tcgetattr(slave, &after), 0);
+        ExpectSameModes(before, after);
+        close(master);
+        close(slave);
+    }
 }
 
 // The door waiting for its caller on a loopback port, the sysop's console on a pty.
@@ -422,6 +752,25 @@ TEST(Faults, WaitForACallerEndsOnSignals) {
         }
         EXPECT_EQ(b.Log(), "") << "nothing is logged for a session that never began";
     }
+}
+
+// Signals that only wake the wait for a caller (a resize of the sysop's terminal, a child's
+// end) leave it waiting without spinning.
+TEST(Faults, WaitForACallerStaysIdleAfterOtherSignals) {
+    FaultBoard b;
+    ASSERT_TRUE(b.ok) << b.error;
+    WatchedRun run(ListenOptions(b));
+    ASSERT_TRUE(run.started) << run.door.Error();
+    ASSERT_TRUE(run.door.WaitForLocal("Waiting for a caller")) << run.door.LocalReceived();
+    run.door.Signal(SIGWINCH);
+    run.door.Signal(SIGCHLD);
+    run.door.WaitFor([] { return false; }, 200);
+    const long before = CpuTicks(run.door.Pid());
+    run.door.WaitFor([] { return false; }, 1000);
+    EXPECT_LT(CpuTicks(run.door.Pid()) - before, sysconf(_SC_CLK_TCK) / 4);
+    EXPECT_TRUE(run.door.Running());
+    run.door.Signal(SIGTERM);
+    EXPECT_EQ(run.End(5000), 0);
 }
 
 // The sysop can give up waiting for a caller from the console: Esc or Ctrl-C ends the

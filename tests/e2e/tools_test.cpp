@@ -2,6 +2,7 @@
 // menu check's report and exit code, the menu view as a chosen caller with nothing of the
 // board written, and the inspector showing and mending a real EXITINFO.BBS.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <filesystem>
 #include <map>
@@ -163,6 +164,24 @@ int RunCheck(const std::string& dir, const std::string& name, std::string& repor
     const int code = door.Wait();
     report = door.LocalReceived();
     return code;
+}
+
+// A hang-up or termination signal ends a view as it ends a call, at once and writing
+// nothing.
+TEST(ViewEndToEnd, HangupAndTerminationSignalsEndTheView) {
+    for (int sig : {SIGHUP, SIGTERM}) {
+        SCOPED_TRACE(sig);
+        ToolBoard b;
+        ASSERT_TRUE(b.board.ok) << b.board.error;
+        const auto before = b.Snapshot();
+        DoorProcess door;
+        ASSERT_TRUE(door.Start(b.View({"/SEC=10"}))) << door.Error();
+        ASSERT_TRUE(door.WaitForLocal("ANSI screen")) << door.LocalReceived();
+        ASSERT_TRUE(WaitForLocalAttr(door, 5, 3, kBar));
+        door.Signal(sig);
+        EXPECT_EQ(door.Wait(5000), 0);
+        EXPECT_EQ(b.Snapshot(), before) << "a view writes nothing, however it ends";
+    }
 }
 
 TEST(CheckEndToEnd, SampleMenuIsCleanAndAFaultyOneIsReported) {

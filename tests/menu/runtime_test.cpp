@@ -3,6 +3,7 @@
 #include "menu/runtime.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "menu/script.h"
 #include "platform/platform.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/forwarding_backend.h"
 
 namespace lumora {
 namespace {
@@ -56,9 +58,12 @@ class MenuRuntime : public ::testing::Test {
         plat::SetWindow(1, 1, 80, 23);
         plat::SetTextAttr(0x07);
 
+        // The process id keeps two runs of the same test (other checkouts on the same
+        // machine) out of each other's files.
         dir = fs::path("/tmp") /
               ("lumora-rt-" +
-               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+               std::to_string(getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir / "prog");
         fs::create_directories(dir / "node");
@@ -270,6 +275,18 @@ TEST_F(MenuRuntime, RunFromStartToExit) {
     EXPECT_NE(ReadFile(ran).find("door.sh"), std::string::npos);
     std::string log = ReadFile(dir / "node" / "RA.LOG");
     EXPECT_NE(log.find("Fired Up."), std::string::npos);
+}
+
+// The caller typed ahead and hung up while the start screen was shown: the discard of what
+// was typed ends at the hang-up, whatever the line still holds.
+TEST_F(MenuRuntime, TypeAheadDiscardEndsAtAHangup) {
+    WriteFile(dir / "prog" / "TEST.LUM", kScript);
+    WriteFile(dir / "node" / "RA.LOG", "");
+    FakePlatform::SetArgs({"lumora", "TEST", vantor::NodeDir});
+    vantor_test::LingeringLine line(fake, "mm\x1b[Am", 1);
+    StartMenu();
+    EXPECT_LT(line.vainPeeks, 10) << "the line was asked again and again";
+    EXPECT_EQ(Current, 0);
 }
 
 }  // namespace

@@ -200,10 +200,14 @@ TEST_F(Line, CallerWhoHangsUpLeavesNoCarrier) {
     Send(caller_, "k");
     close(caller_);
     caller_ = -1;
-    EXPECT_EQ(Peek(port), 'k');  // what came before the hang-up is still read
+    EXPECT_EQ(Peek(port), 'k');  // what came before the hang-up is seen until the hang-up is
     EXPECT_FALSE(Carrier(port));
     EXPECT_FALSE(Carrier(port));  // latched
-    Transmit(port, 'x');          // dropped without a fault
+    // Once the carrier has gone nothing is waiting, so no wait on the caller can go on
+    // finding a byte it cannot read.
+    EXPECT_EQ(Peek(port), 0xFFFF);
+    EXPECT_EQ(Receive(port), 0);
+    Transmit(port, 'x');  // dropped without a fault
     plat::line::Flush();
 }
 

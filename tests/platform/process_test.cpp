@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "platform/core.h"
 #include "tests/support/fake_platform.h"
@@ -188,6 +190,43 @@ TEST(ProcessDeathTest, HangupSignalWakesAnIdleWaitAtOnce) {
             std::_Exit(plat::HangupSignalled() && ms < 1000 && again < 100 ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
+}
+
+// A hang-up signal while a child runs ends the child's process group: politely at once,
+// and firmly after the grace period when the child ignores the polite signals.
+TEST(ProcessDeathTest, HangupSignalEndsARunningChild) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: its own signal pipe
+    struct Case {
+        const char* line;
+        int status;
+        long minMs, maxMs;
+    } cases[] = {
+        {"sleep 1000", 128 + SIGHUP, 0, 1500},
+        {"trap '' HUP TERM; sleep 1000", 128 + SIGKILL, 2500, 6000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EXIT(
+            {
+                setenv("VANTOR_CONSOLE", "none", 1);
+                plat::process::InstallSignals();
+                pid_t parent = getpid();
+                if (fork() == 0) {
+                    usleep(200000);
+                    kill(parent, SIGTERM);
+                    _exit(0);
+                }
+                auto t0 = std::chrono::steady_clock::now();
+                const int status = plat::RunCommand(c.line);
+                auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now() - t0)
+                              .count() -
+                          200;
+                std::fprintf(stderr, "status=%d ms=%ld\n", status, static_cast<long>(ms));
+                std::_Exit(status == c.status && ms >= c.minMs && ms <= c.maxMs ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "");
+    }
 }
 
 TEST_F(Process, KeyBufferDefaultsFollowTheConsole) {
@@ -436,6 +475,14 @@ TEST(PtyHelper, EndTheSessionAbruptly) {
     if (how == "segv") raise(SIGSEGV);
     if (how == "term") raise(SIGTERM);  // a hang-up: the session goes on to its own end
     if (how == "runtime") plat::RuntimeError(plat::kErrorWrite, "disk full");
+    if (how == "usr1") raise(SIGUSR1);
+    if (how == "alarm") {
+        // A timer's signal, which comes from the kernel as a fault does.
+        itimerval t{};
+        t.it_value.tv_usec = 10000;
+        setitimer(ITIMER_REAL, &t, nullptr);
+        for (;;) pause();
+    }
     plat::Exit(plat::HangupSignalled() ? 9 : 0);
 }
 
@@ -452,7 +499,9 @@ TEST(ConsoleOnTheTerminal, TerminalIsRestoredOnEveryWayOut) {
         const char* how;
         const char* status;
     } cases[] = {
-        {"exit", "0"}, {"abort", "134"}, {"segv", kSegvStatus}, {"term", "9"}, {"runtime", "101"}};
+        {"exit", "0"},      {"abort", "134"}, {"segv", kSegvStatus}, {"term", "9"},
+        {"runtime", "101"}, {"usr1", "138"},  {"alarm", "142"},
+    };
     for (const Case& c : cases) {
         std::string out =
             RunOnPty(std::string("HOW=") + c.how +
@@ -522,6 +571,30 @@ TEST_F(CallerSocket, HangupSignalMeansNoCarrier) {
             bool before = (plat::FossilStatus(0) & 0x80) != 0;
             raise(SIGHUP);
             std::_Exit(before && (plat::FossilStatus(0) & 0x80) == 0 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+// The caller hangs up while a child runs: the line is watched without reading from it,
+// the child is ended, and the line has no carrier afterwards.
+TEST_F(CallerSocket, CallerGoneWhileAChildRunsEndsIt) {
+    // In a process of its own: the line stays latched as lost.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::thread caller([this] {
+                usleep(200000);
+                shutdown(sv_[1], SHUT_RDWR);
+            });
+            auto t0 = std::chrono::steady_clock::now();
+            const int status = plat::RunCommand("sleep 1000");
+            auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::steady_clock::now() - t0)
+                          .count();
+            caller.join();
+            std::fprintf(stderr, "status=%d ms=%ld\n", status, static_cast<long>(ms));
+            std::_Exit(
+                status == 128 + SIGHUP && ms < 1500 && (plat::FossilStatus(0) & 0x80) == 0 ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
 }

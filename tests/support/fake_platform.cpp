@@ -184,7 +184,7 @@ void FakePlatform::FossilTransmit(std::uint16_t port, std::uint8_t byte) {
 }
 
 std::uint8_t FakePlatform::FossilReceive(std::uint16_t port) {
-    if (port == plat::kLocalPort || callerIn_.empty()) return 0;
+    if (port == plat::kLocalPort || !carrier_ || callerIn_.empty()) return 0;
     std::uint8_t c = callerIn_.front();
     callerIn_.pop_front();
     idleSinceInputMs_ = 0;
@@ -192,7 +192,7 @@ std::uint8_t FakePlatform::FossilReceive(std::uint16_t port) {
 }
 
 std::uint16_t FakePlatform::FossilPeek(std::uint16_t port) {
-    if (port == plat::kLocalPort || callerIn_.empty()) return 0xFFFF;
+    if (port == plat::kLocalPort || !carrier_ || callerIn_.empty()) return 0xFFFF;
     return callerIn_.front();
 }
 

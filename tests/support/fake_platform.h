@@ -81,6 +81,8 @@ class FakePlatform final : public plat::Backend {
     std::string CallerReceived() const { return callerOut_; }
     void ClearCallerReceived() { callerOut_.clear(); }
     bool CallerBytesLeft() const { return !callerIn_.empty(); }
+    // Without carrier the bytes the caller sent stay unread: peek and receive find nothing,
+    // as on the real line.
     void SetCarrier(bool on) { carrier_ = on; }
     bool Carrier() const { return carrier_; }
     void SetInitResult(bool opens) { initOpens_ = opens; }

@@ -3,7 +3,9 @@
 // fixture decides when it becomes the backend and what comes back after it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/backend.h"
@@ -43,6 +45,43 @@ class ForwardingBackend : public plat::Backend {
 
   private:
     FakePlatform& f_;
+};
+
+// A caller line whose carrier drops with bytes still in its buffer, and that goes on
+// reporting the next of them waiting: the carrier test says the call is gone while peek
+// still says a byte is there and receive gives none. A wait that asks peek and never the
+// carrier would ask for ever; after a patience of 100000 such peeks the line falls silent,
+// so a test can count them instead of hanging. It installs itself for its lifetime.
+class LingeringLine final : public ForwardingBackend {
+  public:
+    // `bytes` wait on the line; the carrier drops once `reads` of them have been received.
+    LingeringLine(FakePlatform& fake, std::string_view bytes, std::size_t reads)
+        : ForwardingBackend(fake), fake_(fake), held_(bytes), readsLeft_(reads) {
+        plat::SetBackend(this);
+    }
+    ~LingeringLine() override { plat::SetBackend(&fake_); }
+
+    // Peeks that found a byte after the carrier had gone.
+    int vainPeeks = 0;
+
+    std::uint8_t FossilStatus(std::uint16_t) override { return readsLeft_ > 0 ? 0x80 : 0; }
+    std::uint16_t FossilPeek(std::uint16_t) override {
+        if (held_.empty()) return 0xFFFF;
+        if (readsLeft_ == 0 && ++vainPeeks > 100000) return 0xFFFF;
+        return static_cast<std::uint8_t>(held_.front());
+    }
+    std::uint8_t FossilReceive(std::uint16_t) override {
+        if (readsLeft_ == 0 || held_.empty()) return 0;
+        --readsLeft_;
+        const auto c = static_cast<std::uint8_t>(held_.front());
+        held_.erase(0, 1);
+        return c;
+    }
+
+  private:
+    FakePlatform& fake_;
+    std::string held_;
+    std::size_t readsLeft_;
 };
 
 // A fake owned by the fixture, made before the forwarding base that refers to it.

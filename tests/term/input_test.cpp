@@ -182,6 +182,31 @@ TEST_F(InputTest, ReadRemoteKeyGivesTheSequenceUndecoded) {
     EXPECT_EQ(ReadRemoteKey(), "");
 }
 
+// The caller hangs up in the middle of a key, inside the wait for the rest of it, and the
+// line still holds a byte: the read ends at once with what it has, and the carrier is asked
+// rather than the line again and again.
+TEST_F(InputTest, HangupInsideASequenceEndsTheRead) {
+    struct Case {
+        const char* held;
+        std::size_t readsBeforeHangup;
+        std::uint8_t key;
+    } cases[] = {
+        {"\x1b[", 1, 27},    // ESC read, "[" left behind
+        {"\x1b[A", 2, 0},    // ESC and "[" read, the final byte left
+        {"\x16\x03", 1, 0},  // the AVATAR lead-in read
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.held)));
+        vantor_test::LingeringLine line(fake_, c.held, c.readsBeforeHangup);
+        const std::uint64_t start = fake_.ElapsedMs();
+        const Poll p = PollOnce();
+        EXPECT_EQ(p.key, c.key);
+        EXPECT_EQ(p.extended, 0);
+        EXPECT_LT(line.vainPeeks, 10) << "the line was asked again and again";
+        EXPECT_LT(fake_.ElapsedMs() - start, 30u) << "the read waited out the delay";
+    }
+}
+
 TEST(InputDeathTest, ReadRemoteKeyOffLineShutsDown) {
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vantor_term_in";
     std::filesystem::create_directories(dir);
