@@ -14,6 +14,9 @@ struct Session {
     bool callerBinary = false;  // the caller agreed to WILL BINARY
     bool afterCr = false;       // the last data byte received was CR
     int frame = 0;              // where the received stream stands (Frame), across reads
+    TypeAnswer type = TypeAnswer::NotAsked;
+    std::string typeName;  // the caller's terminal type, as it named it
+    std::string sub;       // the sub-negotiation being received
 };
 
 namespace {
@@ -24,6 +27,7 @@ const telnet_telopt_t kOptions[] = {
     {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
     {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
     {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_TTYPE, TELNET_WONT, TELNET_DO},
     {-1, 0, 0},
 };
 
@@ -39,7 +43,7 @@ void AddData(Session& s, const char* buf, std::size_t n) {
     }
 }
 
-void OnEvent(telnet_t*, telnet_event_t* ev, void* user) {
+void OnEvent(telnet_t* tn, telnet_event_t* ev, void* user) {
     Session& s = *static_cast<Session*>(user);
     switch (ev->type) {
         case TELNET_EV_DATA:
@@ -50,9 +54,16 @@ void OnEvent(telnet_t*, telnet_event_t* ev, void* user) {
             break;
         case TELNET_EV_WILL:
             if (ev->neg.telopt == TELNET_TELOPT_BINARY) s.callerBinary = true;
+            if (ev->neg.telopt == TELNET_TELOPT_TTYPE && s.type != TypeAnswer::Named) {
+                s.type = TypeAnswer::Asked;
+                telnet_ttype_send(tn);
+            }
             break;
         case TELNET_EV_WONT:
             if (ev->neg.telopt == TELNET_TELOPT_BINARY) s.callerBinary = false;
+            if (ev->neg.telopt == TELNET_TELOPT_TTYPE && s.type != TypeAnswer::Named) {
+                s.type = TypeAnswer::Refused;
+            }
             break;
         default:
             // Other commands (go-ahead, sub-negotiations, protocol errors of a confused
@@ -62,9 +73,9 @@ void OnEvent(telnet_t*, telnet_event_t* ev, void* user) {
 }
 
 // Sub-negotiations are taken out of the received stream before libtelnet sees it. The
-// door takes part in none, and libtelnet acts on some that it was never asked for: after
-// the caller's COMPRESS2 (MCCP) it inflates everything that follows, so a few kilobytes
-// from the caller could become gigabytes of input, and a badly ended one makes it read
+// door reads one, the caller's terminal type, itself; libtelnet acts on some that it was never
+// asked for: after the caller's COMPRESS2 (MCCP) it inflates everything that follows, so a few
+// kilobytes from the caller could become gigabytes of input, and a badly ended one makes it read
 // the following bytes as commands. What is left for libtelnet is data, escaped 0xFF,
 // option negotiation and one-byte commands. An IAC is held back until the byte after it
 // shows whether a sub-negotiation begins.
@@ -72,9 +83,35 @@ enum Frame { kData, kIac, kNegotiation, kSub, kSubIac };
 constexpr char kIacByte = '\xff';
 constexpr std::uint8_t kSbByte = 250;
 constexpr std::uint8_t kSeByte = 240;
+constexpr std::size_t kSubCap = 64;   // of a sub-negotiation, what is kept
+constexpr std::size_t kTypeCap = 40;  // the longest terminal type kept
+
+// A terminal type as the door keeps it: printable name characters only, so a caller's
+// answer can never carry control bytes into a log or onto the console.
+std::string CleanType(std::string_view raw) {
+    std::string name;
+    for (char c : raw) {
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                        (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' || c == '+' ||
+                        c == '/';
+        if (ok && name.size() < kTypeCap) name += c;
+    }
+    return name;
+}
+
+// A whole sub-negotiation: the terminal type's IS answer is the only one read.
+void SubNegotiation(Session& s) {
+    constexpr char kIs = 0;
+    if (s.sub.size() >= 2 && static_cast<std::uint8_t>(s.sub[0]) == TELNET_TELOPT_TTYPE &&
+        s.sub[1] == kIs && s.type != TypeAnswer::Named) {
+        s.typeName = CleanType(std::string_view(s.sub).substr(2));
+        s.type = TypeAnswer::Named;
+    }
+    s.sub.clear();
+}
 
 // Follows one received byte; appends to `out` what libtelnet is to see.
-int Filter(int frame, char ch, std::string& out) {
+int Filter(Session& s, int frame, char ch, std::string& out) {
     const auto c = static_cast<std::uint8_t>(ch);
     switch (frame) {
         case kData:
@@ -90,12 +127,21 @@ int Filter(int frame, char ch, std::string& out) {
             out += ch;
             return kData;
         case kSub:
-            return ch == kIacByte ? kSubIac : kSub;
+            if (ch == kIacByte) return kSubIac;
+            if (s.sub.size() < kSubCap) s.sub += ch;
+            return kSub;
         default:  // kSubIac
-            if (c == kSeByte) return kData;
-            if (ch == kIacByte) return kSub;
+            if (c == kSeByte) {
+                SubNegotiation(s);
+                return kData;
+            }
+            if (ch == kIacByte) {
+                if (s.sub.size() < kSubCap) s.sub += ch;
+                return kSub;
+            }
             // A sub-negotiation ended without SE: the byte is a command after IAC.
-            return Filter(kIac, ch, out);
+            s.sub.clear();
+            return Filter(s, kIac, ch, out);
     }
 }
 
@@ -128,7 +174,7 @@ void Receive(Session* session, const std::uint8_t* bytes, std::size_t n) {
     std::string in;
     in.reserve(n + 1);
     for (std::size_t i = 0; i < n; ++i) {
-        session->frame = Filter(session->frame, static_cast<char>(bytes[i]), in);
+        session->frame = Filter(*session, session->frame, static_cast<char>(bytes[i]), in);
     }
     if (!in.empty()) telnet_recv(session->tn, in.data(), in.size());
 }
@@ -139,6 +185,20 @@ void Send(Session* session, const std::uint8_t* bytes, std::size_t n) {
 
 bool CallerSendsBinary(const Session* session) {
     return session->callerBinary;
+}
+
+void AskTerminalType(Session* session) {
+    if (session->type != TypeAnswer::NotAsked) return;
+    session->type = TypeAnswer::Asked;
+    telnet_negotiate(session->tn, TELNET_DO, TELNET_TELOPT_TTYPE);
+}
+
+TypeAnswer TerminalTypeAnswer(const Session* session) {
+    return session->type;
+}
+
+const std::string& TerminalType(const Session* session) {
+    return session->typeName;
 }
 
 }  // namespace plat::telnet

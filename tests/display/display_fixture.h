@@ -42,6 +42,7 @@ class DisplayTest : public ::testing::Test {
         vantor::FossilPort = 0;
         vantor::SavedColumn = 0;
         vantor::SavedRow = 0;
+        vantor::ReverseVideo = false;
         // Time left and a generous inactivity limit, so that waits under the watchdog go on.
         vantor::SetExitNumber(vantor::exitinfo::TimeRemaining, 60);
         vantor::SetNumber(vantor::ConfigRa.bytes, vantor::configra::InactivityLimit, 3600);
