@@ -206,7 +206,6 @@ void Feed(Line& l, const std::uint8_t* bytes, std::size_t n) {
     }
     if (!l.probing && l.answers.got < l.answers.owed && clock::MonotonicMs() >= l.answersUntil) {
         // Answers that have not come by now never will: what was held is the caller's.
-        termprobe::Take(l.answers, l.arrived, l.keys);
         termprobe::GiveUp(l.answers, l.keys);
     }
     Settle(l);

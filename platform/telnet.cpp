@@ -15,8 +15,9 @@ struct Session {
     bool afterCr = false;       // the last data byte received was CR
     int frame = 0;              // where the received stream stands (Frame), across reads
     TypeAnswer type = TypeAnswer::NotAsked;
-    std::string typeName;  // the caller's terminal type, as it named it
-    std::string sub;       // the sub-negotiation being received
+    std::string typeName;      // the caller's terminal type, as it named it
+    std::string sub;           // the sub-negotiation being received
+    std::uint8_t command = 0;  // the negotiation command being received
 };
 
 namespace {
@@ -61,9 +62,6 @@ void OnEvent(telnet_t* tn, telnet_event_t* ev, void* user) {
             break;
         case TELNET_EV_WONT:
             if (ev->neg.telopt == TELNET_TELOPT_BINARY) s.callerBinary = false;
-            if (ev->neg.telopt == TELNET_TELOPT_TTYPE && s.type != TypeAnswer::Named) {
-                s.type = TypeAnswer::Refused;
-            }
             break;
         default:
             // Other commands (go-ahead, sub-negotiations, protocol errors of a confused
@@ -122,8 +120,13 @@ int Filter(Session& s, int frame, char ch, std::string& out) {
             if (c == kSbByte) return kSub;
             out += kIacByte;
             out += ch;
+            s.command = c;
             return c >= TELNET_WILL && c <= TELNET_DONT ? kNegotiation : kData;
         case kNegotiation:
+            // libtelnet reports no refusal of an option the door asked for, so the
+            // terminal type's is seen here.
+            if (s.command == TELNET_WONT && c == TELNET_TELOPT_TTYPE && s.type == TypeAnswer::Asked)
+                s.type = TypeAnswer::Refused;
             out += ch;
             return kData;
         case kSub:

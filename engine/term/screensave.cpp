@@ -137,6 +137,11 @@ void RedrawRemote() {
     SelectLocalWindow();
     plat::GotoXY(column, row);
     plat::SetTextAttr(colour);
+    if (wholeRows) {
+        // The caller's cursor and colour follow the local ones again.
+        RemoteMoveCursor(column, row);
+        if (lastSent != colour) RemoteSetColour(-1, -1);
+    }
 }
 
 }  // namespace vantor
