@@ -239,6 +239,10 @@ struct CallerTerminal {
     std::string type;        // the telnet terminal type, when the caller named one
 };
 CallerTerminal FossilTerminal(std::uint16_t port);
+// The SGR sequence that shows a PC text attribute on today's terminals, every other
+// attribute reset: the bright foregrounds as 90-97, the blink bit as blink. The local
+// screen is drawn with it, and so is an xterm-like caller's.
+std::string SgrOfAttribute(std::uint8_t attr);
 // The line that describes it, for the console and the sysop's screens.
 std::string DescribeTerminal(const CallerTerminal& terminal);
 // Sends what the output buffer holds (and refreshes the local screen). Called by the

@@ -54,8 +54,9 @@ bool Read(std::string_view held, Parse& p) {
 
 std::string_view Probe() {
     // "é" from column 1, the first request, the row cleared; then as far right as the
-    // terminal goes, a blank there, the second request, and the row cleared again.
-    return "\r\xc3\xa9\x1b[6n\r\x1b[K\x1b[255C \x1b[6n\r\x1b[K";
+    // terminal goes, the second request, a blank there, the third, and the row cleared
+    // again.
+    return "\r\xc3\xa9\x1b[6n\r\x1b[K\x1b[255C\x1b[6n \x1b[6n\r\x1b[K";
 }
 
 void Take(Filter& filter, std::string& in, std::string& keys) {
@@ -97,14 +98,13 @@ void GiveUp(Filter& filter, std::string& keys) {
 Verdict Decide(const Filter& filter) {
     Verdict v;
     const Answer& first = filter.answers[0];
-    const Answer& second = filter.answers[1];
+    const Answer& edge = filter.answers[1];
+    const Answer& after = filter.answers[2];
     if (filter.got < 1 || first.col == 0) return v;
     v.answered = true;
     v.utf8 = first.col == 2;
-    if (filter.got >= 2 && second.col > 1) {
-        v.deferredWrap = true;
-        v.columns = second.col;
-    }
+    if (filter.got >= 2) v.columns = edge.col;
+    if (filter.got >= 3) v.deferredWrap = after.col > 1;
     return v;
 }
 

@@ -1,11 +1,11 @@
 // Asking the caller's terminal what it is. At the start of a call the line sends a short
 // probe: a two-byte UTF-8 character from column 1 followed by a cursor-position request
-// (a UTF-8 terminal is then at column 2, a code page 437 one at column 3), and a blank
-// written at the last column followed by a second request (a terminal that wraps at once,
-// as the DOS console does, is then at column 1; one that defers the wrap, as xterm and
-// its kind do, is still at the last column). The answers arrive among the caller's keys;
-// the filter here takes them out, whenever they come, so that they never count as keys,
-// and the decision turns them into what the line shapes its output for.
+// (a UTF-8 terminal is then at column 2, a code page 437 one at column 3); a request with
+// the cursor as far right as it goes (the terminal's width); and a blank written there
+// followed by a last request (a terminal that wraps at once, as the DOS console does, is
+// then at column 1; one that defers the wrap, as xterm and its kind do, is not). The answers arrive
+// among the caller's keys; the filter here takes them out, whenever they come, so that they never
+// count as keys, and the decision turns them into what the line shapes its output for.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +18,7 @@ namespace plat::termprobe {
 // column 1.
 std::string_view Probe();
 // How many cursor-position answers the probe asks for.
-constexpr int kAnswers = 2;
+constexpr int kAnswers = 3;
 
 struct Answer {
     int row = 0;

@@ -29,17 +29,11 @@ const std::string kAvatarClearScreen = "\x0c";
 // leave it where it was, and every repaint after a clear assumes the top left.
 const std::string kAnsiClearScreen = "\x1b[0;37;40m\x1b[2J\x1b[H";
 
-// The colour in full for an xterm-like terminal: every attribute is reset first and the
-// blink bit always shown, so that nothing the terminal kept from before survives.
+// The colour in full for an xterm-like terminal, as the local screen is drawn: every
+// attribute reset first, so nothing the terminal kept from before survives, and a bright
+// foreground as its own colour, which no terminal takes for bold only.
 std::string FullColourSequence(std::uint8_t attr) {
-    std::string s = "\x1b[0;";
-    if ((attr & 0x08) != 0) s += "1;";
-    if ((attr & kBlinkBit) != 0) s += "5;";
-    s += std::to_string(30 + kPcToAnsiColour[attr & 0x07]);
-    s += ';';
-    s += std::to_string(40 + kPcToAnsiColour[(attr >> 4) & 0x07]);
-    s += 'm';
-    return s;
+    return plat::SgrOfAttribute(attr);
 }
 
 // The clear of an xterm-like terminal: its scrolling region set to the local window where

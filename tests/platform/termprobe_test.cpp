@@ -82,25 +82,28 @@ TEST(TermProbeDecide, TheAnswersSayCharacterSetAndWrap) {
     struct Case {
         const char* what;
         int answers;
-        int firstCol, secondCol;
+        int firstCol, edgeCol, afterCol;
         bool answered, utf8, deferred;
         int columns;
     };
     const Case cases[] = {
-        {"xterm", 2, 2, 80, true, true, true, 80},
-        {"a wide xterm", 2, 2, 132, true, true, true, 132},
-        {"a DOS terminal", 2, 3, 1, true, false, false, 0},
-        {"UTF-8 with the DOS wrap", 2, 2, 1, true, true, false, 0},
-        {"code page 437 with a deferred wrap", 2, 3, 80, true, false, true, 80},
-        {"only the first answer", 1, 2, 0, true, true, false, 0},
-        {"no answer", 0, 0, 0, false, false, false, 0},
+        {"xterm", 3, 2, 80, 80, true, true, true, 80},
+        {"a wide xterm", 3, 2, 132, 132, true, true, true, 132},
+        {"tmux, one past the edge", 3, 2, 80, 81, true, true, true, 80},
+        {"a DOS terminal", 3, 3, 80, 1, true, false, false, 80},
+        {"UTF-8 with the DOS wrap", 3, 2, 80, 1, true, true, false, 80},
+        {"code page 437 with a deferred wrap", 3, 3, 80, 80, true, false, true, 80},
+        {"the last answer missing", 2, 2, 80, 0, true, true, false, 80},
+        {"only the first answer", 1, 2, 0, 0, true, true, false, 0},
+        {"no answer", 0, 0, 0, 0, false, false, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Filter f;
         f.owed = f.got = c.answers;
         f.answers[0] = {5, c.firstCol};
-        f.answers[1] = {5, c.secondCol};
+        f.answers[1] = {5, c.edgeCol};
+        f.answers[2] = {5, c.afterCol};
         const plat::termprobe::Verdict v = plat::termprobe::Decide(f);
         EXPECT_EQ(v.answered, c.answered);
         EXPECT_EQ(v.utf8, c.utf8);
@@ -152,7 +155,7 @@ class TermProbeLine : public testing::Test {
 
 TEST_F(TermProbeLine, AnXtermThatAnswersAtOnceKeepsTheKeysTypedMeanwhile) {
     // The terminal's answers with keys typed around them: a letter, a cursor key, "é".
-    Send(caller_, "k\x1b[9;2R\x1b[A\x1b[9;80R\xc3\xa9");
+    Send(caller_, "k\x1b[9;2R\x1b[A\x1b[9;80R\x1b[9;80R\xc3\xa9");
     const std::uint16_t port = Open("");
     EXPECT_LT(openMs_, 300u) << "the answers end the wait";
     const CallerTerminal t = plat::line::Terminal(port);
@@ -175,7 +178,7 @@ TEST_F(TermProbeLine, TelnetNamesTheTerminalTypeAsPrintableText) {
     const std::string iac = "\xff";
     // WILL TERMINAL-TYPE, then its name with a planted escape sequence, then the answers.
     Send(caller_, iac + "\xfb\x18" + iac + "\xfa\x18" + std::string(1, '\0') +
-                      "XTERM-256\x1b[2J\nCOLOR" + iac + "\xf0" + "\x1b[1;3R\x1b[1;1R");
+                      "XTERM-256\x1b[2J\nCOLOR" + iac + "\xf0" + "\x1b[1;3R\x1b[1;80R\x1b[2;1R");
     const std::uint16_t port = Open(",telnet");
     const CallerTerminal t = plat::line::Terminal(port);
     EXPECT_EQ(t.type, "XTERM-2562JCOLOR");
@@ -197,7 +200,7 @@ TEST_F(TermProbeLine, ATerminalThatAnswersLateStaysDosStyleAndItsAnswersAreNoKey
     EXPECT_FALSE(t.xtermLike);
     EXPECT_EQ(Drain(caller_, 50), plat::termprobe::Probe());
 
-    Send(caller_, "\x1b[4;2Rz\x1b[4;");
+    Send(caller_, "\x1b[4;2Rz\x1b[4;80R\x1b[4;");
     EXPECT_EQ(ReceiveAll(port, 1), "z");
     Send(caller_, "80R");
     EXPECT_EQ(ReceiveAll(port, 1), "");
