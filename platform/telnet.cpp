@@ -18,6 +18,11 @@ struct Session {
     std::string typeName;      // the caller's terminal type, as it named it
     std::string sub;           // the sub-negotiation being received
     std::uint8_t command = 0;  // the negotiation command being received
+    // What the received byte just ended: a sub-negotiation, or the caller's refusal of the
+    // terminal type. It takes effect once libtelnet has seen everything before it, so
+    // that the door's answers keep the order of the caller's bytes however reads split
+    // them.
+    enum class Ended { Nothing, Sub, TypeRefused } ended = Ended::Nothing;
 };
 
 namespace {
@@ -125,8 +130,8 @@ int Filter(Session& s, int frame, char ch, std::string& out) {
         case kNegotiation:
             // libtelnet reports no refusal of an option the door asked for, so the
             // terminal type's is seen here.
-            if (s.command == TELNET_WONT && c == TELNET_TELOPT_TTYPE && s.type == TypeAnswer::Asked)
-                s.type = TypeAnswer::Refused;
+            if (s.command == TELNET_WONT && c == TELNET_TELOPT_TTYPE)
+                s.ended = Session::Ended::TypeRefused;
             out += ch;
             return kData;
         case kSub:
@@ -135,7 +140,7 @@ int Filter(Session& s, int frame, char ch, std::string& out) {
             return kSub;
         default:  // kSubIac
             if (c == kSeByte) {
-                SubNegotiation(s);
+                s.ended = Session::Ended::Sub;
                 return kData;
             }
             if (ch == kIacByte) {
@@ -176,10 +181,20 @@ void Stop(Session* session) {
 void Receive(Session* session, const std::uint8_t* bytes, std::size_t n) {
     std::string in;
     in.reserve(n + 1);
+    Session& s = *session;
     for (std::size_t i = 0; i < n; ++i) {
-        session->frame = Filter(*session, session->frame, static_cast<char>(bytes[i]), in);
+        s.frame = Filter(s, s.frame, static_cast<char>(bytes[i]), in);
+        if (s.ended == Session::Ended::Nothing) continue;
+        if (!in.empty()) telnet_recv(s.tn, in.data(), in.size());
+        in.clear();
+        if (s.ended == Session::Ended::Sub) {
+            SubNegotiation(s);
+        } else if (s.type == TypeAnswer::Asked) {
+            s.type = TypeAnswer::Refused;
+        }
+        s.ended = Session::Ended::Nothing;
     }
-    if (!in.empty()) telnet_recv(session->tn, in.data(), in.size());
+    if (!in.empty()) telnet_recv(s.tn, in.data(), in.size());
 }
 
 void Send(Session* session, const std::uint8_t* bytes, std::size_t n) {
