@@ -4,6 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
@@ -52,7 +53,9 @@ class DisplayTest : public ::testing::Test {
         // Short, since the board's path fields hold 60 characters.
         const std::size_t h =
             std::hash<std::string>{}(std::string(info->test_suite_name()) + "." + info->name());
-        dir_ = std::filesystem::path("/tmp") / ("vd" + std::to_string(h % 1000000007u));
+        // The process id keeps apart the same test run at once from another checkout.
+        dir_ = std::filesystem::path("/tmp") /
+               ("vd" + std::to_string(h % 1000000007u) + "-" + std::to_string(getpid()));
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
         vantor::ProgramDir = Dir("prog");

@@ -3,6 +3,7 @@
 #include "menu/runtime.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -56,9 +57,11 @@ class MenuRuntime : public ::testing::Test {
         plat::SetWindow(1, 1, 80, 23);
         plat::SetTextAttr(0x07);
 
+        // The process id keeps apart the same test run at once from another checkout.
         dir = fs::path("/tmp") /
               ("lumora-rt-" +
-               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+               std::to_string(getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir / "prog");
         fs::create_directories(dir / "node");
