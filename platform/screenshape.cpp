@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/cp437.h"
+#include "platform/utf8line.h"
 
 namespace plat::screenshape {
 namespace {
@@ -19,24 +20,6 @@ constexpr std::uint8_t kEsc = 27;
 constexpr std::uint8_t kAvatarLocate = 8;
 
 enum State { kText, kAfterEsc, kSequence, kAfterCtrlV, kAvatarParameters, kPatternLength };
-
-// The AVATAR codes after Ctrl-V, with the number of parameter bytes that follow them: an
-// AVATAR caller's stream passes as it stands (its parameters are numbers, not
-// characters). A Ctrl-V before any other byte is text, which the local screen draws.
-struct AvatarCode {
-    std::uint8_t code;
-    int parameters;
-};
-constexpr AvatarCode kAvatarCodes[] = {
-    {1, 1}, {2, 0},  {3, 0},  {4, 0},  {5, 0},  {6, 0},      {7, 0},
-    {8, 2}, {10, 5}, {11, 5}, {12, 3}, {13, 4}, {kCtrlY, 0},
-};
-
-const AvatarCode* FindAvatarCode(std::uint8_t code) {
-    for (const AvatarCode& c : kAvatarCodes)
-        if (c.code == code) return &c;
-    return nullptr;
-}
 
 // The control bytes that the local screen acts on; every other byte is drawn.
 bool ActedOn(std::uint8_t c) {
@@ -110,11 +93,13 @@ void Follow(Shaper& s, char final) {
 void Byte(Shaper& s, std::uint8_t c, std::string& out) {
     switch (s.state) {
         case kAfterCtrlV:
-            if (const AvatarCode* code = FindAvatarCode(c)) {
+            // An AVATAR caller's codes pass as they stand, as their parameters are numbers,
+            // not characters; a Ctrl-V before any other byte is text the local screen draws.
+            if (const int parameters = utf8line::AvatarParameters(c); parameters >= 0) {
                 out.push_back(static_cast<char>(kCtrlV));
                 out.push_back(static_cast<char>(c));
                 s.params.assign(1, static_cast<char>(c));
-                s.rawLeft = code->parameters;
+                s.rawLeft = parameters;
                 s.state =
                     c == kCtrlY ? kPatternLength : (s.rawLeft > 0 ? kAvatarParameters : kText);
                 return;
