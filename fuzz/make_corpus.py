@@ -100,6 +100,12 @@ IAC, DO, DONT, WILL, WONT, SB, SE = 255, 253, 254, 251, 252, 250, 240
 write("telnet", "negotiation", bytes([3, IAC, DO, 0, IAC, WILL, 0, IAC, DO, 1, IAC, WILL, 3, IAC, DONT, 34]) + b"hi\r\n\r\0")
 write("telnet", "subneg", bytes([1, IAC, SB, 24, 0]) + b"ANSI" + bytes([IAC, SE, IAC, IAC, 65, IAC, 241, IAC]))
 
+# ---- callerterm: piece size, then the bytes (the caller's, and the door's output) ----
+write("callerterm", "answers", b"\x03k\x1b[9;2R\x1b[A\x1b[9;80R\x1b[9;80R\xc3\xa9")
+write("callerterm", "false-starts", b"\x01\x1b[1\x1b[4;5R!\x1b\x1b[1;" + b"9" * 20 + b"x\x1b[2R")
+write("callerterm", "output", b"\x05" + b"\xb0" * 80 + b"\r\n\x10\x0e\x7f\x09\x1bx\x1b[1;80HX\x1b[5C\x1b[s\x1b[u\x1b[1;23r\x00")
+write("callerterm", "avatar", b"\x02\x16\x01\x1e\x16\x08\x05\x0a\x16\x19\x02ab\x03\x16x\x0c\x16")
+
 # ---- records: selector, four parameter bytes, then the file ----
 def record(selector, p01=0, p2=0, p3=0, body=b""):
     return bytes([selector]) + w(p01) + bytes([p2, p3]) + body

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/platform.h"
+
 namespace plat {
 
 // ---- local console (console.cpp, render.cpp, keys.cpp) --------------------------------
@@ -50,7 +52,11 @@ void TransmitBlock(std::uint16_t port, const std::uint8_t* data, std::size_t n);
 std::uint16_t Peek(std::uint16_t port);
 std::uint8_t Receive(std::uint16_t port);
 void SetDtr(std::uint16_t port, bool raise);
+CallerTerminal Terminal(std::uint16_t port);
 void Flush();
+// Flushes every line and gives its terminal back as the door found it (before a child
+// program and at the end of the process).
+void HandOver();
 // Descriptor to poll for caller input, or -1.
 int PollFd();
 // The device path of a caller line that is a terminal (so the console avoids it), or "".

@@ -1,7 +1,8 @@
 // The caller line: what the FOSSIL driver was on DOS. VANTOR_COM<n> names the endpoint of
 // FOSSIL port n-1 (a terminal device, standard input and output, an inherited descriptor
-// or a TCP port to wait on), optionally speaking telnet or UTF-8; this module opens it,
-// keeps an output buffer and an input buffer for it, watches the carrier and hangs up.
+// or a TCP port to wait on), optionally speaking telnet; this module opens it, asks the
+// caller's terminal what it is (or takes the setting's word for it), keeps an output
+// buffer and an input buffer for it, watches the carrier and hangs up.
 // Nothing here ever blocks for long: a caller who stops reading costs a few seconds and
 // then counts as gone.
 #include <fcntl.h>
@@ -27,7 +28,9 @@
 #include "platform/core.h"
 #include "platform/internal.h"
 #include "platform/platform.h"
+#include "platform/screenshape.h"
 #include "platform/telnet.h"
+#include "platform/termprobe.h"
 #include "platform/utf8line.h"
 
 namespace plat::line {
@@ -38,6 +41,12 @@ constexpr std::size_t kInputCap = 65536;       // received bytes held before new
 constexpr std::int64_t kStallMs = 3000;        // a line that takes nothing this long is lost
 constexpr std::int64_t kFlushLimitMs = 60000;  // and no single flush, however slow, takes longer
 constexpr int kRetryMs = 50;                   // how often a full line is offered more bytes
+// The probe of the caller's terminal: how long the start of a call waits for its answers,
+// how long after the answers the telnet terminal type is still waited for, and how long
+// answers that come later are still taken out of the caller's keys.
+constexpr std::uint64_t kProbeMs = 300;
+constexpr std::uint64_t kTypeGraceMs = 30;
+constexpr std::uint64_t kLateAnswerMs = 5000;
 
 enum class Kind { Device, Stdio, Fd, Listen };
 
@@ -59,10 +68,17 @@ struct Line {
     std::string input;
     std::size_t inputPos = 0;
     telnet::Session* telnet = nullptr;
-    bool utf8 = false;          // the caller's terminal speaks UTF-8, not code page 437
-    utf8line::Encoder encoder;  // where the outgoing stream stands in AVATAR codes
-    std::string received;       // a UTF-8 line's bytes not yet decoded
-    bool sentEscape = false;    // a terminal line has carried an escape sequence (colours)
+    bool utf8 = false;    // the caller's terminal speaks UTF-8, not code page 437
+    bool forced = false;  // the setting says what the terminal is: no probe
+    CallerTerminal terminal;
+    utf8line::Encoder encoder;   // where the outgoing stream stands in AVATAR codes
+    screenshape::Shaper shaper;  // an xterm-like terminal's column
+    std::string arrived;         // the caller's bytes, telnet taken off
+    std::string keys;            // those bytes without the probe's answers, not yet decoded
+    termprobe::Filter answers;
+    bool probing = false;  // keys wait until the probe has said which character set they are in
+    std::uint64_t answersUntil = 0;
+    bool sentEscape = false;  // a terminal line has carried an escape sequence (colours)
 
     ~Line() { telnet::Stop(telnet); }
 };
@@ -168,17 +184,34 @@ void MakeRaw(Line& l) {
     }
 }
 
+// Turns what has arrived into keys: the probe's answers come out, then the keys are
+// decoded from the terminal's character set (once the probe has said which it is).
+void Settle(Line& l) {
+    termprobe::Take(l.answers, l.arrived, l.keys);
+    if (l.keys.size() > kInputCap) l.keys.resize(kInputCap);
+    if (l.probing) return;
+    if (l.utf8) {
+        utf8line::Decode(l.keys, l.input);
+    } else {
+        l.input += l.keys;
+        l.keys.clear();
+    }
+    if (l.input.size() - l.inputPos > kInputCap) l.input.resize(l.inputPos + kInputCap);
+}
+
 // Takes what the caller sent: through the telnet decoder when the line speaks telnet.
 // Bytes past the input cap are dropped, as a full receive buffer did.
 void Feed(Line& l, const std::uint8_t* bytes, std::size_t n) {
-    std::string& target = l.utf8 ? l.received : l.input;
     if (l.telnet) {
         telnet::Receive(l.telnet, bytes, n);
     } else {
-        target.append(reinterpret_cast<const char*>(bytes), n);
+        l.arrived.append(reinterpret_cast<const char*>(bytes), n);
     }
-    if (l.utf8) utf8line::Decode(l.received, l.input);
-    if (l.input.size() - l.inputPos > kInputCap) l.input.resize(l.inputPos + kInputCap);
+    if (!l.probing && l.answers.got < l.answers.owed && clock::MonotonicMs() >= l.answersUntil) {
+        // Answers that have not come by now never will: what was held is the caller's.
+        termprobe::GiveUp(l.answers, l.keys);
+    }
+    Settle(l);
 }
 
 // Reads whatever the line has without waiting, and notices a line that has ended: a read
@@ -235,6 +268,16 @@ void Check(Line& l) {
     if (SignalAndModemUp(l)) Pump(l);
 }
 
+// Puts bytes the door sends, already in the caller's character set, into the output
+// buffer: through telnet's escaping on a telnet line, as they are otherwise.
+void Put(Line& l, const char* bytes, std::size_t n) {
+    if (l.telnet) {
+        telnet::Send(l.telnet, reinterpret_cast<const std::uint8_t*>(bytes), n);
+    } else {
+        l.output.append(bytes, n);
+    }
+}
+
 // Sends `n` bytes to the line. Writes never block: when the line is full the send waits
 // in poll, and a line that accepts nothing for kStallMs counts as a lost carrier, like a
 // failed write. A slow modem keeps making progress and is served; kFlushLimitMs only
@@ -276,12 +319,18 @@ void SendToLine(Line& l, const char* data, std::size_t n) {
     if (off < n) Lose(l);
 }
 
-// Sends the output buffer.
-void FlushLine(Line& l) {
+// Sends the output buffer. `whole` when nothing more of the same output follows at once,
+// so that a byte held back to see what it begins is sent as what it is.
+void FlushLine(Line& l, bool whole = true) {
     if (g_hangup) Lose(l);
     if (l.lost || l.out < 0) {
         l.output.clear();
         return;
+    }
+    if (whole && l.terminal.xtermLike) {
+        std::string rest;
+        screenshape::Finish(l.shaper, rest);
+        if (!rest.empty()) Put(l, rest.data(), rest.size());
     }
     if (l.output.empty()) return;
     SendToLine(l, l.output.data(), l.output.size());
@@ -423,22 +472,34 @@ bool OpenListen(Line& l, const std::string& name, const std::string& where,
     return true;
 }
 
-// Takes the options ",telnet" and ",utf8" off the end of a VANTOR_COM<n> value, in
-// either order.
-void SplitOptions(std::string& value, bool& telnet, bool& utf8) {
-    constexpr std::string_view kTelnet = ",telnet";
-    constexpr std::string_view kUtf8 = ",utf8";
-    for (;;) {
-        if (value.size() > kTelnet.size() && value.ends_with(kTelnet)) {
-            telnet = true;
-            value.resize(value.size() - kTelnet.size());
-        } else if (value.size() > kUtf8.size() && value.ends_with(kUtf8)) {
-            utf8 = true;
-            value.resize(value.size() - kUtf8.size());
-        } else {
-            return;
+// What the options after a VANTOR_COM<n> value say.
+struct Options {
+    bool telnet = false;
+    bool utf8 = false;   // ",utf8": an xterm-like UTF-8 terminal
+    bool cp437 = false;  // ",cp437": a DOS-style code page 437 terminal
+};
+
+// Takes the options ",telnet", ",utf8" and ",cp437" off the end of a VANTOR_COM<n> value,
+// in any order.
+Options SplitOptions(std::string& value) {
+    struct Named {
+        std::string_view text;
+        bool Options::*flag;
+    };
+    static constexpr Named kNamed[] = {
+        {",telnet", &Options::telnet}, {",utf8", &Options::utf8}, {",cp437", &Options::cp437}};
+    Options o;
+    for (bool found = true; found;) {
+        found = false;
+        for (const Named& n : kNamed) {
+            if (value.size() > n.text.size() && value.ends_with(n.text)) {
+                o.*n.flag = true;
+                value.resize(value.size() - n.text.size());
+                found = true;
+            }
         }
     }
+    return o;
 }
 
 // Opens a new line for the port as VANTOR_COM<n> says.
@@ -446,8 +507,19 @@ bool OpenNew(Line& l, std::vector<std::string>* problems) {
     const std::string name = ComName(l.port);
     std::string value = GetEnv(name);
     if (value.empty()) value = "/dev/ttyS" + std::to_string(l.port);
-    bool wantTelnet = false;
-    SplitOptions(value, wantTelnet, l.utf8);
+    const Options options = SplitOptions(value);
+    bool wantTelnet = options.telnet;
+    if (options.utf8 && options.cp437) {
+        problems->push_back(name + "=" + Shown(GetEnv(name)) +
+                            ": ,utf8 and ,cp437 cannot both be given");
+        return false;
+    }
+    if (options.utf8 || options.cp437) {
+        l.forced = true;
+        l.utf8 = options.utf8;
+        l.terminal.how = CallerTerminal::How::Forced;
+        l.terminal.utf8 = l.terminal.xtermLike = options.utf8;
+    }
     bool ok = false;
     if (value == "stdio") {
         l.kind = Kind::Stdio;
@@ -487,7 +559,7 @@ bool OpenNew(Line& l, std::vector<std::string>* problems) {
         ok = OpenDevice(l, name, value, problems);
     }
     if (ok && wantTelnet) {
-        l.telnet = telnet::Start(&l.output, l.utf8 ? &l.received : &l.input);
+        l.telnet = telnet::Start(&l.output, &l.arrived);
         FlushLine(l);  // the caller's terminal learns the options at once
     }
     return ok;
@@ -507,6 +579,68 @@ void CloseFd(int fd) {
     }
 }
 
+// Asks the caller's terminal what it is: the telnet terminal type where the line speaks
+// telnet, and the probe's two cursor-position answers. The wait ends when everything has
+// been answered, the carrier goes, a hang-up signal comes or kProbeMs pass; whatever the
+// caller types meanwhile is kept, and answers that come later are still taken out of the
+// keys for a while. A terminal that answers nothing stays DOS-style, as the door always
+// took it.
+void Probe(Line& l) {
+    l.probing = true;
+    l.answers.owed = termprobe::kAnswers;
+    if (l.telnet) telnet::AskTerminalType(l.telnet);
+    const std::string_view probe = termprobe::Probe();
+    Put(l, probe.data(), probe.size());
+    FlushLine(l);
+    const std::uint64_t start = clock::MonotonicMs();
+    std::uint64_t deadline = start + kProbeMs;
+    while (!l.lost && !g_hangup) {
+        const std::uint64_t now = clock::MonotonicMs();
+        if (l.answers.got >= termprobe::kAnswers) {
+            const auto type =
+                l.telnet ? telnet::TerminalTypeAnswer(l.telnet) : telnet::TypeAnswer::Named;
+            if (type == telnet::TypeAnswer::Named || type == telnet::TypeAnswer::Refused) break;
+            deadline = std::min(deadline, now + kTypeGraceMs);
+        }
+        if (now >= deadline) break;
+        pollfd p{l.in, POLLIN, 0};
+        // Never restarted after a signal, so a hang-up ends the wait at once.
+        poll(&p, 1, static_cast<int>(clock::RealMs(static_cast<unsigned>(deadline - now))));
+        Check(l);
+        FlushLine(l);  // the telnet answers the caller's negotiation asks for
+    }
+    const termprobe::Verdict v = termprobe::Decide(l.answers);
+    l.terminal.how = v.answered ? CallerTerminal::How::Detected : CallerTerminal::How::NoAnswer;
+    l.terminal.utf8 = l.utf8 = v.utf8;
+    l.terminal.xtermLike = v.deferredWrap;
+    l.terminal.columns = v.columns;
+    if (l.telnet && telnet::TerminalTypeAnswer(l.telnet) == telnet::TypeAnswer::Named) {
+        l.terminal.type = telnet::TerminalType(l.telnet);
+    }
+    l.answersUntil = clock::MonotonicMs() + kLateAnswerMs;
+    l.probing = false;
+    Settle(l);
+}
+
+// The caller's terminal goes to someone else (the board, a child program, the shell after
+// the call): the scrolling region the door set for its window is taken off again, the
+// cursor staying where it is.
+void HandOver(Line& l) {
+    if (!l.terminal.xtermLike || !l.shaper.region || l.lost) return;
+    constexpr std::string_view kWholeScreen =
+        "\x1b"
+        "7\x1b[r\x1b"
+        "8";
+    Put(l, kWholeScreen.data(), kWholeScreen.size());
+    l.shaper.region = false;
+}
+
+void StartCall(Line& l) {
+    if (!l.forced && !l.lost) Probe(l);
+    l.shaper.utf8 = l.utf8;
+    console::Line("Caller's terminal: " + DescribeTerminal(l.terminal));
+}
+
 }  // namespace
 
 bool Open(std::uint16_t port, std::vector<std::string>* problems) {
@@ -523,11 +657,13 @@ bool Open(std::uint16_t port, std::vector<std::string>* problems) {
     if (!OpenNew(*l, problems)) return false;
     g_active = l.get();
     g_lines.push_back(std::move(l));
+    StartCall(*g_active);
     return true;
 }
 
 void Release(std::uint16_t port) {
     if (Line* l = Find(port)) {
+        HandOver(*l);
         FlushLine(*l);
         ResetColours(*l);
         RestoreModes(*l);
@@ -545,20 +681,6 @@ bool Carrier(std::uint16_t port) {
     return !l->lost;
 }
 
-namespace {
-
-// Puts bytes the door sends, already in the caller's character set, into the output
-// buffer: through telnet's escaping on a telnet line, as they are otherwise.
-void Put(Line& l, const char* bytes, std::size_t n) {
-    if (l.telnet) {
-        telnet::Send(l.telnet, reinterpret_cast<const std::uint8_t*>(bytes), n);
-    } else {
-        l.output.append(bytes, n);
-    }
-}
-
-}  // namespace
-
 void Transmit(std::uint16_t port, std::uint8_t byte) {
     TransmitBlock(port, &byte, 1);
 }
@@ -571,7 +693,12 @@ void TransmitBlock(std::uint16_t port, const std::uint8_t* data, std::size_t n) 
     if (l->tty && !l->sentEscape && std::memchr(data, 0x1B, n)) l->sentEscape = true;
     // The block is encoded and buffered whole; one that fills the buffer goes out in one
     // write, however long, as a display's output comes in large blocks.
-    if (l->utf8) {
+    if (l->terminal.xtermLike) {
+        std::string shaped;
+        shaped.reserve(n + n / 2);
+        screenshape::Shape(l->shaper, data, n, shaped);
+        Put(*l, shaped.data(), shaped.size());
+    } else if (l->utf8) {
         std::string encoded;
         encoded.reserve(n + n / 2);
         for (std::size_t i = 0; i < n; ++i) utf8line::Encode(l->encoder, data[i], encoded);
@@ -584,7 +711,7 @@ void TransmitBlock(std::uint16_t port, const std::uint8_t* data, std::size_t n) 
     } else {
         Put(*l, reinterpret_cast<const char*>(data), n);
     }
-    if (l->output.size() >= kFlushThreshold) FlushLine(*l);
+    if (l->output.size() >= kFlushThreshold) FlushLine(*l, false);
 }
 
 std::uint16_t Peek(std::uint16_t port) {
@@ -620,6 +747,7 @@ void SetDtr(std::uint16_t port, bool raise) {
         if (l->serial && !l->lost) ioctl(l->in, TIOCMBIS, &dtr);
         return;
     }
+    HandOver(*l);
     FlushLine(*l);  // the last words reach the caller before the line drops
     ResetColours(*l);
     RestoreModes(*l);
@@ -639,6 +767,18 @@ void SetDtr(std::uint16_t port, bool raise) {
     Lose(*l);
 }
 
+void HandOver() {
+    for (auto& l : g_lines) {
+        HandOver(*l);
+        FlushLine(*l);
+    }
+}
+
+CallerTerminal Terminal(std::uint16_t port) {
+    Line* l = port == kLocalPort ? nullptr : Find(port);
+    return l ? l->terminal : CallerTerminal{};
+}
+
 void Flush() {
     for (auto& l : g_lines)
         if (!l->output.empty()) FlushLine(*l);
@@ -655,8 +795,7 @@ std::string TtyPath() {
     // which terminal belongs to the caller.
     for (int n = 1; n <= 9; ++n) {
         std::string value = GetEnv("VANTOR_COM" + std::to_string(n));
-        bool telnet = false, utf8 = false;
-        SplitOptions(value, telnet, utf8);
+        SplitOptions(value);
         if (value.empty() || value.starts_with("listen:")) continue;
         int fd = -1;
         if (value == "stdio") {

@@ -105,6 +105,7 @@ class LinuxBackend final : public Backend {
     std::uint8_t FossilReceive(std::uint16_t port) override { return line::Receive(port); }
     std::uint16_t FossilPeek(std::uint16_t port) override { return line::Peek(port); }
     void FossilSetDtr(std::uint16_t port, bool raise) override { line::SetDtr(port, raise); }
+    CallerTerminal FossilTerminal(std::uint16_t port) override { return line::Terminal(port); }
 
     void FlushOutput() override {
         line::Flush();
@@ -117,6 +118,7 @@ class LinuxBackend final : public Backend {
     int RunShell() override { return process::Run({}, true); }
 
     [[noreturn]] void Exit(int code) override {
+        line::HandOver();
         FlushOutput();
         console::RestoreMode();
         std::fflush(nullptr);

@@ -221,6 +221,27 @@ std::uint16_t FossilPeek(std::uint16_t port) {
 void FossilSetDtr(std::uint16_t port, bool raise) {
     CurrentBackend().FossilSetDtr(port, raise);
 }
+CallerTerminal FossilTerminal(std::uint16_t port) {
+    return CurrentBackend().FossilTerminal(port);
+}
+std::string DescribeTerminal(const CallerTerminal& t) {
+    std::string s = t.xtermLike ? "xterm-like" : "DOS-style";
+    s += t.utf8 ? ", UTF-8" : ", code page 437";
+    if (t.columns > 0) s += ", " + std::to_string(t.columns) + " columns";
+    if (!t.type.empty()) s += ", type " + t.type;
+    switch (t.how) {
+        case CallerTerminal::How::Forced:
+            s += " (set on the line)";
+            break;
+        case CallerTerminal::How::Detected:
+            s += " (detected)";
+            break;
+        case CallerTerminal::How::NoAnswer:
+            s += " (no answer to the probe)";
+            break;
+    }
+    return s;
+}
 void FlushOutput() {
     CurrentBackend().FlushOutput();
 }

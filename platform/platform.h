@@ -230,6 +230,26 @@ std::size_t FossilTransmitBlock(std::uint16_t port, const std::uint8_t* data, st
 std::uint8_t FossilReceive(std::uint16_t port);     // next byte; only called when one waits
 std::uint16_t FossilPeek(std::uint16_t port);       // the byte waiting, or 0xFFFF when none
 void FossilSetDtr(std::uint16_t port, bool raise);  // false hangs up the call
+// What the caller's terminal is, as the line found at the start of the call or as its
+// setting forced. An xterm-like terminal defers the wrap at the last column and acts on
+// the sequences of today's terminals: the line shapes what it is sent so that its screen
+// follows the DOS console's rules, and the engine sends it every ANSI sequence in the
+// one form such a terminal reads as the local screen does.
+struct CallerTerminal {
+    enum class How { Forced, Detected, NoAnswer };
+    How how = How::NoAnswer;
+    bool utf8 = false;       // code page 437 goes out as UTF-8, typed UTF-8 comes in
+    bool xtermLike = false;  // deferred wrap: output shaped to follow the DOS screen
+    int columns = 0;         // the terminal's width where the probe showed it, else 0
+    std::string type;        // the telnet terminal type, when the caller named one
+};
+CallerTerminal FossilTerminal(std::uint16_t port);
+// The SGR sequence that shows a PC text attribute on today's terminals, every other
+// attribute reset: the bright foregrounds as 90-97, the blink bit as blink. The local
+// screen is drawn with it, and so is an xterm-like caller's.
+std::string SgrOfAttribute(std::uint8_t attr);
+// The line that describes it, for the console and the sysop's screens.
+std::string DescribeTerminal(const CallerTerminal& terminal);
 // Sends what the output buffer holds (and refreshes the local screen). Called by the
 // layer before every wait, read, delay and child program, and at exit.
 void FlushOutput();

@@ -238,7 +238,7 @@ int Run(std::string_view commandLine, bool interactive) {
     }
     argv.push_back(nullptr);
 
-    line::Flush();
+    line::HandOver();
     console::Render(false);
 
     std::vector<int> keep = {0, 1, 2};

@@ -10,6 +10,17 @@
 
 namespace plat {
 
+std::string SgrOfAttribute(std::uint8_t a) {
+    const int fg = a & 0x0F;
+    std::string s = "\x1b[0;";
+    if (a & 0x80) s += "5;";
+    s += std::to_string((fg & 8 ? 90 : 30) + kPcToAnsiColour[fg & 7]);
+    s += ';';
+    s += std::to_string(40 + kPcToAnsiColour[(a >> 4) & 0x07]);
+    s += 'm';
+    return s;
+}
+
 namespace {
 
 // Unchanged cells up to this many are sent again rather than jumping over them, when
@@ -38,14 +49,7 @@ struct Painter {
 
     void SetAttr(std::uint8_t a) {
         if (a == attr) return;
-        const int fg = a & 0x0F;
-        const int bg = (a >> 4) & 0x07;
-        out += "\x1b[0;";
-        if (a & 0x80) out += "5;";
-        Number((fg & 8 ? 90 : 30) + kPcToAnsiColour[fg & 7]);
-        out += ';';
-        Number(40 + kPcToAnsiColour[bg]);
-        out += 'm';
+        out += SgrOfAttribute(a);
         attr = a;
     }
 

@@ -14,6 +14,15 @@ struct Session {
     bool callerBinary = false;  // the caller agreed to WILL BINARY
     bool afterCr = false;       // the last data byte received was CR
     int frame = 0;              // where the received stream stands (Frame), across reads
+    TypeAnswer type = TypeAnswer::NotAsked;
+    std::string typeName;      // the caller's terminal type, as it named it
+    std::string sub;           // the sub-negotiation being received
+    std::uint8_t command = 0;  // the negotiation command being received
+    // What the received byte just ended: a sub-negotiation, or the caller's refusal of the
+    // terminal type. It takes effect once libtelnet has seen everything before it, so
+    // that the door's answers keep the order of the caller's bytes however reads split
+    // them.
+    enum class Ended { Nothing, Sub, TypeRefused } ended = Ended::Nothing;
 };
 
 namespace {
@@ -24,6 +33,7 @@ const telnet_telopt_t kOptions[] = {
     {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
     {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
     {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_TTYPE, TELNET_WONT, TELNET_DO},
     {-1, 0, 0},
 };
 
@@ -39,7 +49,7 @@ void AddData(Session& s, const char* buf, std::size_t n) {
     }
 }
 
-void OnEvent(telnet_t*, telnet_event_t* ev, void* user) {
+void OnEvent(telnet_t* tn, telnet_event_t* ev, void* user) {
     Session& s = *static_cast<Session*>(user);
     switch (ev->type) {
         case TELNET_EV_DATA:
@@ -50,6 +60,10 @@ void OnEvent(telnet_t*, telnet_event_t* ev, void* user) {
             break;
         case TELNET_EV_WILL:
             if (ev->neg.telopt == TELNET_TELOPT_BINARY) s.callerBinary = true;
+            if (ev->neg.telopt == TELNET_TELOPT_TTYPE && s.type != TypeAnswer::Named) {
+                s.type = TypeAnswer::Asked;
+                telnet_ttype_send(tn);
+            }
             break;
         case TELNET_EV_WONT:
             if (ev->neg.telopt == TELNET_TELOPT_BINARY) s.callerBinary = false;
@@ -62,9 +76,9 @@ void OnEvent(telnet_t*, telnet_event_t* ev, void* user) {
 }
 
 // Sub-negotiations are taken out of the received stream before libtelnet sees it. The
-// door takes part in none, and libtelnet acts on some that it was never asked for: after
-// the caller's COMPRESS2 (MCCP) it inflates everything that follows, so a few kilobytes
-// from the caller could become gigabytes of input, and a badly ended one makes it read
+// door reads one, the caller's terminal type, itself; libtelnet acts on some that it was never
+// asked for: after the caller's COMPRESS2 (MCCP) it inflates everything that follows, so a few
+// kilobytes from the caller could become gigabytes of input, and a badly ended one makes it read
 // the following bytes as commands. What is left for libtelnet is data, escaped 0xFF,
 // option negotiation and one-byte commands. An IAC is held back until the byte after it
 // shows whether a sub-negotiation begins.
@@ -72,9 +86,35 @@ enum Frame { kData, kIac, kNegotiation, kSub, kSubIac };
 constexpr char kIacByte = '\xff';
 constexpr std::uint8_t kSbByte = 250;
 constexpr std::uint8_t kSeByte = 240;
+constexpr std::size_t kSubCap = 64;   // of a sub-negotiation, what is kept
+constexpr std::size_t kTypeCap = 40;  // the longest terminal type kept
+
+// A terminal type as the door keeps it: printable name characters only, so a caller's
+// answer can never carry control bytes into a log or onto the console.
+std::string CleanType(std::string_view raw) {
+    std::string name;
+    for (char c : raw) {
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                        (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' || c == '+' ||
+                        c == '/';
+        if (ok && name.size() < kTypeCap) name += c;
+    }
+    return name;
+}
+
+// A whole sub-negotiation: the terminal type's IS answer is the only one read.
+void SubNegotiation(Session& s) {
+    constexpr char kIs = 0;
+    if (s.sub.size() >= 2 && static_cast<std::uint8_t>(s.sub[0]) == TELNET_TELOPT_TTYPE &&
+        s.sub[1] == kIs && s.type != TypeAnswer::Named) {
+        s.typeName = CleanType(std::string_view(s.sub).substr(2));
+        s.type = TypeAnswer::Named;
+    }
+    s.sub.clear();
+}
 
 // Follows one received byte; appends to `out` what libtelnet is to see.
-int Filter(int frame, char ch, std::string& out) {
+int Filter(Session& s, int frame, char ch, std::string& out) {
     const auto c = static_cast<std::uint8_t>(ch);
     switch (frame) {
         case kData:
@@ -85,17 +125,31 @@ int Filter(int frame, char ch, std::string& out) {
             if (c == kSbByte) return kSub;
             out += kIacByte;
             out += ch;
+            s.command = c;
             return c >= TELNET_WILL && c <= TELNET_DONT ? kNegotiation : kData;
         case kNegotiation:
+            // libtelnet reports no refusal of an option the door asked for, so the
+            // terminal type's is seen here.
+            if (s.command == TELNET_WONT && c == TELNET_TELOPT_TTYPE)
+                s.ended = Session::Ended::TypeRefused;
             out += ch;
             return kData;
         case kSub:
-            return ch == kIacByte ? kSubIac : kSub;
+            if (ch == kIacByte) return kSubIac;
+            if (s.sub.size() < kSubCap) s.sub += ch;
+            return kSub;
         default:  // kSubIac
-            if (c == kSeByte) return kData;
-            if (ch == kIacByte) return kSub;
+            if (c == kSeByte) {
+                s.ended = Session::Ended::Sub;
+                return kData;
+            }
+            if (ch == kIacByte) {
+                if (s.sub.size() < kSubCap) s.sub += ch;
+                return kSub;
+            }
             // A sub-negotiation ended without SE: the byte is a command after IAC.
-            return Filter(kIac, ch, out);
+            s.sub.clear();
+            return Filter(s, kIac, ch, out);
     }
 }
 
@@ -127,10 +181,20 @@ void Stop(Session* session) {
 void Receive(Session* session, const std::uint8_t* bytes, std::size_t n) {
     std::string in;
     in.reserve(n + 1);
+    Session& s = *session;
     for (std::size_t i = 0; i < n; ++i) {
-        session->frame = Filter(session->frame, static_cast<char>(bytes[i]), in);
+        s.frame = Filter(s, s.frame, static_cast<char>(bytes[i]), in);
+        if (s.ended == Session::Ended::Nothing) continue;
+        if (!in.empty()) telnet_recv(s.tn, in.data(), in.size());
+        in.clear();
+        if (s.ended == Session::Ended::Sub) {
+            SubNegotiation(s);
+        } else if (s.type == TypeAnswer::Asked) {
+            s.type = TypeAnswer::Refused;
+        }
+        s.ended = Session::Ended::Nothing;
     }
-    if (!in.empty()) telnet_recv(session->tn, in.data(), in.size());
+    if (!in.empty()) telnet_recv(s.tn, in.data(), in.size());
 }
 
 void Send(Session* session, const std::uint8_t* bytes, std::size_t n) {
@@ -139,6 +203,20 @@ void Send(Session* session, const std::uint8_t* bytes, std::size_t n) {
 
 bool CallerSendsBinary(const Session* session) {
     return session->callerBinary;
+}
+
+void AskTerminalType(Session* session) {
+    if (session->type != TypeAnswer::NotAsked) return;
+    session->type = TypeAnswer::Asked;
+    telnet_negotiate(session->tn, TELNET_DO, TELNET_TELOPT_TTYPE);
+}
+
+TypeAnswer TerminalTypeAnswer(const Session* session) {
+    return session->type;
+}
+
+const std::string& TerminalType(const Session* session) {
+    return session->typeName;
 }
 
 }  // namespace plat::telnet

@@ -1,7 +1,7 @@
 // The telnet protocol on a caller line: the opening negotiation (binary both ways, echo,
-// suppress-go-ahead), commands stripped from what the caller sends, 0xFF doubled in what
-// is sent, so every byte value reaches the other side as given. A session only turns
-// bytes into bytes; the line module owns the descriptor and the buffers.
+// suppress-go-ahead), the caller's terminal type when asked for, commands stripped from what the
+// caller sends, 0xFF doubled in what is sent, so every byte value reaches the other side as given.
+// A session only turns bytes into bytes; the line module owns the descriptor and the buffers.
 #pragma once
 
 #include <cstddef>
@@ -25,5 +25,12 @@ void Send(Session* session, const std::uint8_t* bytes, std::size_t n);
 
 // Whether the caller has agreed to send in binary mode (its CR LF is then two keys).
 bool CallerSendsBinary(const Session* session);
+
+// The caller's terminal type (the TERMINAL-TYPE option): asked for once; the answer is a
+// name of printable characters, at most 40.
+enum class TypeAnswer { NotAsked, Asked, Refused, Named };
+void AskTerminalType(Session* session);
+TypeAnswer TerminalTypeAnswer(const Session* session);
+const std::string& TerminalType(const Session* session);
 
 }  // namespace plat::telnet

@@ -19,26 +19,32 @@ enum State {
     kPatternLength,  // Ctrl-V Ctrl-Y: the next byte is the pattern's length
 };
 
-// The AVATAR codes with parameter bytes, after Ctrl-V: the code and how many bytes of
-// parameters follow it. Ctrl-V Ctrl-Y (a pattern of n bytes, then a count) and Ctrl-Y on
-// its own (a character and a count) are handled by the state machine itself.
+// The AVATAR codes after Ctrl-V: the code and how many bytes of parameters follow it.
+// Ctrl-V Ctrl-Y (a pattern of n bytes, then a count) and Ctrl-Y on its own (a character
+// and a count) are handled by the state machines themselves.
 struct CtrlVCode {
     std::uint8_t code;
     int parameters;
 };
 constexpr CtrlVCode kCtrlVCodes[] = {
     {1, 1},   // colour: the attribute
+    {2, 0},   // blink on
+    {3, 0},   // cursor up
+    {4, 0},   // cursor down
+    {5, 0},   // cursor left
+    {6, 0},   // cursor right
+    {7, 0},   // clear to the end of the line
     {8, 2},   // cursor position: row, column
     {10, 5},  // scroll area up: lines, top, left, bottom, right
     {11, 5},  // scroll area down: the same
     {12, 3},  // clear area: attribute, lines, columns
     {13, 4},  // fill area: attribute, character, lines, columns
+    {kCtrlY, 0},
 };
 
 int ParametersOf(std::uint8_t code) {
-    for (const CtrlVCode& c : kCtrlVCodes)
-        if (c.code == code) return c.parameters;
-    return 0;
+    const int n = AvatarParameters(code);
+    return n < 0 ? 0 : n;
 }
 
 void Raw(std::uint8_t byte, std::string& out) {
@@ -46,6 +52,12 @@ void Raw(std::uint8_t byte, std::string& out) {
 }
 
 }  // namespace
+
+int AvatarParameters(std::uint8_t code) {
+    for (const CtrlVCode& c : kCtrlVCodes)
+        if (c.code == code) return c.parameters;
+    return -1;
+}
 
 void Encode(Encoder& e, std::uint8_t byte, std::string& out) {
     if (e.rawLeft > 0) {

@@ -16,6 +16,10 @@ struct Encoder {
     int rawLeft = 0;  // parameter bytes still to pass unchanged
 };
 
+// How many parameter bytes follow the AVATAR code Ctrl-V `code`; -1 when Ctrl-V and that
+// byte are no AVATAR code.
+int AvatarParameters(std::uint8_t code);
+
 // Appends what the caller's terminal receives for one byte the door sends.
 void Encode(Encoder& encoder, std::uint8_t byte, std::string& out);
 

@@ -21,6 +21,7 @@ namespace vantor {
 
 std::uint8_t SavedColumn = 0;
 std::uint8_t SavedRow = 0;
+bool ReverseVideo = false;
 
 namespace {
 
@@ -134,42 +135,94 @@ bool RestoreCursor(std::string_view) {
 }
 
 // What one rendition number does to the attribute: the bits it keeps and the bits it
-// sets. Reset gives light grey on black; bold brightens the foreground; blink sets the
-// blink bit; 30-37 and 40-47 choose the foreground's colour (keeping its brightness) and
-// the background; any other number leaves the attribute alone.
+// sets. Reset gives light grey on black; bold brightens the foreground and 22 takes that
+// back; blink sets the blink bit and 25 clears it; 30-37 and 40-47 choose the
+// foreground's colour (keeping its brightness) and the background, 39 and 49 the
+// default light grey and black; 90-97 are the bright foregrounds; 100-107, the bright
+// backgrounds, are the background with the blink bit, which is the high-intensity
+// background of a PC screen that has blinking switched off. Today's terminals act on all
+// of them, so the local screen must too. Any other number leaves the attribute alone.
 struct Rendition {
     std::uint8_t keep;
     std::uint8_t set;
 };
-constexpr int kRenditions = 48;
+constexpr int kRenditions = 108;
 constexpr std::array<Rendition, kRenditions + 1> kRendition = [] {
     std::array<Rendition, kRenditions + 1> t{};
     for (Rendition& r : t) r = {0xFF, 0x00};
     t[0] = {0x00, 0x07};
     t[1] = {0xFF, 0x08};
     t[5] = {0xFF, 0x80};
+    t[22] = {0xF7, 0x00};
+    t[25] = {0x7F, 0x00};
+    t[39] = {0xF8, 0x07};
+    t[49] = {0x8F, 0x00};
     for (int c = 0; c < 8; ++c) {
-        t[30 + c] = {0xF8, kPcToAnsiColour[c]};
-        t[40 + c] = {0x8F, static_cast<std::uint8_t>(kPcToAnsiColour[c] << 4)};
+        const auto pc = kPcToAnsiColour[c];
+        t[30 + c] = {0xF8, pc};
+        t[40 + c] = {0x8F, static_cast<std::uint8_t>(pc << 4)};
+        t[90 + c] = {0xF0, static_cast<std::uint8_t>(0x08 | pc)};
+        t[100 + c] = {0x0F, static_cast<std::uint8_t>(0x80 | (pc << 4))};
     }
     return t;
 }();
 
+// Reverse video (7) swaps the foreground's and the background's colours, brightness and
+// blink staying where they are; 27 swaps them back once, and a reset ends it. This is
+// state of the local screen, like the saved cursor, since an attribute byte cannot say
+// whether it was swapped.
+constexpr int kReverse = 7;
+constexpr int kReverseOff = 27;
+
+std::uint8_t Swapped(std::uint8_t attr) {
+    return static_cast<std::uint8_t>((attr & 0x88) | ((attr & 0x07) << 4) | ((attr >> 4) & 0x07));
+}
+
 // What the parameters of a colour sequence (the final character last) do to the
-// attribute, applied in turn: one keep-and-set pair for them all.
-Rendition RenditionOf(std::string_view p) {
-    Rendition total{0xFF, 0x00};
+// attribute, applied in turn: one keep-and-set pair for them all, unless a reverse video
+// number is among them, which no such pair can say.
+struct ColourChange {
+    Rendition rendition{0xFF, 0x00};
+    bool stepwise = false;
+};
+
+ColourChange RenditionOf(std::string_view p) {
+    ColourChange total;
     do {
         const int v = NextParameter(p);
+        if (v == kReverse || v == kReverseOff) total.stepwise = true;
         const Rendition& r = kRendition[v < kRenditions ? v : kRenditions];
-        total = {static_cast<std::uint8_t>(total.keep & r.keep),
-                 static_cast<std::uint8_t>((total.set & r.keep) | r.set)};
+        total.rendition = {static_cast<std::uint8_t>(total.rendition.keep & r.keep),
+                           static_cast<std::uint8_t>((total.rendition.set & r.keep) | r.set)};
     } while (!p.empty());
     return total;
 }
 
-void SetRendition(const Rendition& r) {
-    plat::SetTextAttr(static_cast<std::uint8_t>((plat::TextAttr() & r.keep) | r.set));
+// The parameters one at a time, for a sequence with reverse video in it.
+void SetRenditionStepwise(std::string_view p) {
+    std::uint8_t attr = plat::TextAttr();
+    do {
+        const int v = NextParameter(p);
+        if (v == kReverse || v == kReverseOff) {
+            if (ReverseVideo != (v == kReverse)) attr = Swapped(attr);
+            ReverseVideo = v == kReverse;
+            continue;
+        }
+        if (v == 0) ReverseVideo = false;
+        const Rendition& r = kRendition[v < kRenditions ? v : kRenditions];
+        attr = static_cast<std::uint8_t>((attr & r.keep) | r.set);
+    } while (!p.empty());
+    plat::SetTextAttr(attr);
+}
+
+void SetRendition(const ColourChange& c, std::string_view params) {
+    if (c.stepwise) {
+        SetRenditionStepwise(params);
+        return;
+    }
+    if (c.rendition.keep == 0) ReverseVideo = false;  // a reset among the numbers
+    plat::SetTextAttr(
+        static_cast<std::uint8_t>((plat::TextAttr() & c.rendition.keep) | c.rendition.set));
 }
 
 void TranslateCursor() {
@@ -236,7 +289,7 @@ std::size_t FinalPosition(std::string_view text) {
 // that does nothing) and, read once, what its parameters say for a colour or a move.
 struct ReadSequence {
     std::uint8_t final = 0;  // index into kFinals plus one
-    Rendition rendition{0xFF, 0x00};
+    ColourChange colour;
     std::uint16_t count = 1;  // a move's count: at most 65535, as the numbers are
 };
 
@@ -247,7 +300,7 @@ ReadSequence ReadParameters(std::string_view sequence) {
     const std::string_view params = sequence.substr(2);
     switch (kFinals[r.final - 1].kind) {
         case FinalKind::Colour:
-            r.rendition = RenditionOf(params);
+            r.colour = RenditionOf(params);
             break;
         case FinalKind::Move:
             r.count = static_cast<std::uint16_t>(MoveCount(params));
@@ -268,7 +321,7 @@ ReadSequence ReadParameters(std::string_view sequence) {
     step.translate = f.translate;
     switch (f.kind) {
         case FinalKind::Colour:
-            SetRendition(r.rendition);
+            SetRendition(r.colour, sequence.substr(2));
             break;
         case FinalKind::Move:
             step.placeCursor = MoveBy(f.dx * r.count, f.dy * r.count);
@@ -370,7 +423,7 @@ void SendAnsiStep(std::string_view sequence, const AnsiStep& step, bool ansiCall
 std::size_t LocalAnsiSequenceAt(std::string_view text, bool more) {
     const AnsiStep step = LocalAnsiEffectAt(text, more);
     if (step.length != 0 && step.length != kAnsiSequenceCut) {
-        SendAnsiStep(text.substr(0, step.length), step, CallerGraphicsMode() == GraphicsMode::Ansi);
+        SendAnsiStep(text.substr(0, step.length), step, CallerTakesAnsiAsSent());
     }
     return step.length;
 }

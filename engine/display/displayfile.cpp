@@ -220,7 +220,7 @@ bool ShowPlainChunk(std::string_view text) {
 std::size_t ShowAnsiRegion(const char* block, std::size_t at, std::size_t have) {
     const std::array<bool, 256>& stops = ScanStops();
     const std::array<bool, 256>& ansiOnly = AnsiOnlyLeadBytes();
-    const bool ansiCaller = CallerGraphicsMode() == GraphicsMode::Ansi;
+    const bool ansiCaller = CallerTakesAnsiAsSent();
     std::size_t span = at;  // the caller's bytes from here to `at` go as they stand
     while (at < have) {
         const auto c = static_cast<std::uint8_t>(block[at]);

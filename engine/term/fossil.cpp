@@ -28,11 +28,27 @@ bool lastWasReturn = false;
 
 }  // namespace
 
+bool CallerXtermLike = false;
+
+std::string CallerTerminalText() {
+    if (!RemoteActive) return {};
+    return plat::DescribeTerminal(plat::FossilTerminal(FossilPort));
+}
+
+namespace {
+
+void LearnTerminal() {
+    CallerXtermLike = RemoteActive && plat::FossilTerminal(FossilPort).xtermLike;
+}
+
+}  // namespace
+
 bool FossilOpen() {
     lastWasReturn = false;
     if (InitCloseFossil()) {
         const std::uint16_t answer = plat::FossilInit(FossilPort);
         RemoteActive = CarrierPresent();
+        LearnTerminal();
         return answer != plat::kFossilSignature;
     }
     if (!boardLineAttached) {
@@ -42,6 +58,7 @@ bool FossilOpen() {
         boardLineAttached = true;
     }
     RemoteActive = CarrierPresent();
+    LearnTerminal();
     return false;
 }
 

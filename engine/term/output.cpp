@@ -25,7 +25,29 @@ constexpr std::uint8_t kBlinkBit = 0x80;
 const std::string kAvatarClearToEol = "\x16\x07";
 const std::string kAnsiClearToEol = "\x1b[K";
 const std::string kAvatarClearScreen = "\x0c";
-const std::string kAnsiClearScreen = "\x1b[0;37;40m\x1b[2J";
+// The cursor is homed as well: a DOS console does so on a clear, but most terminals
+// leave it where it was, and every repaint after a clear assumes the top left.
+const std::string kAnsiClearScreen = "\x1b[0;37;40m\x1b[2J\x1b[H";
+
+// The colour in full for an xterm-like terminal, as the local screen is drawn: every
+// attribute reset first, so nothing the terminal kept from before survives, and a bright
+// foreground as its own colour, which no terminal takes for bold only.
+std::string FullColourSequence(std::uint8_t attr) {
+    return plat::SgrOfAttribute(attr);
+}
+
+// The clear of an xterm-like terminal: its scrolling region set to the local window where
+// the window starts at the top (a 24- or 25-row terminal would otherwise scroll at its own
+// bottom row), the local colour, which the local clear fills with and keeps, and home.
+std::string XtermClearScreen() {
+    const plat::Rect w = plat::Window();
+    std::string s = "\x1b[";
+    if (w.top == 1 && w.bottom < plat::kScreenRows) s += "1;" + std::to_string(w.bottom);
+    s += 'r';
+    s += FullColourSequence(plat::TextAttr());
+    s += "\x1b[2J\x1b[H";
+    return s;
+}
 
 std::string AvatarColourSequence(std::uint8_t attr) {
     std::string s = "\x16\x01";
@@ -110,6 +132,10 @@ std::size_t RemoteBatchSize() {
     return g_batchSize;
 }
 
+bool CallerTakesAnsiAsSent() {
+    return CallerGraphicsMode() == GraphicsMode::Ansi && !CallerXtermLike;
+}
+
 void OutputText(std::string_view text) {
     // The same pipeline as a display file, with a stop flag that nothing looks at.
     std::uint8_t stop = 0;
@@ -155,7 +181,7 @@ std::uint8_t CallerColourAfterClear() {
         case GraphicsMode::Avatar:
             return 0x03;
         case GraphicsMode::Ansi:
-            return 0x07;
+            return CallerXtermLike ? plat::TextAttr() : 0x07;
         case GraphicsMode::Ascii:
             break;
     }
@@ -168,7 +194,7 @@ void RemoteClearScreen() {
             SendRemote(kAvatarClearScreen);
             break;
         case GraphicsMode::Ansi:
-            SendRemote(kAnsiClearScreen);
+            SendRemote(CallerXtermLike ? XtermClearScreen() : kAnsiClearScreen);
             break;
         case GraphicsMode::Ascii:
             SendRemote({});
@@ -183,7 +209,8 @@ void RemoteSetColour(int fg, int /*bg*/) {
             SendRemote(AvatarColourSequence(attr));
             break;
         case GraphicsMode::Ansi:
-            SendRemote(AnsiColourSequence(attr, fg >= 0));
+            SendRemote(CallerXtermLike ? FullColourSequence(attr)
+                                       : AnsiColourSequence(attr, fg >= 0));
             break;
         case GraphicsMode::Ascii:
             SendRemote({});

@@ -29,6 +29,9 @@ void FlushRemoteBatch();
 void EndRemoteBatch(bool begun);
 // How many bytes the open batch holds; a caller flushes it once it has grown large.
 std::size_t RemoteBatchSize();
+// Whether the caller is sent the ANSI sequences of a text as they stand: an ANSI caller
+// on a DOS-style terminal. Any other caller gets the local effect of each in its own form.
+bool CallerTakesAnsiAsSent();
 // Shows the text on both sides, interpreting AVATAR and ANSI sequences and RemoteAccess
 // control codes.
 void OutputText(std::string_view text);

@@ -7,7 +7,9 @@
 #include <new>
 #include <string>
 
+#include "engine/bbsfiles/exitinfo.h"
 #include "engine/bbsfiles/sysfiles.h"
+#include "engine/term/fossil.h"
 #include "engine/term/output.h"
 #include "engine/util/colour.h"
 #include "platform/platform.h"
@@ -99,28 +101,47 @@ void RedrawRemote() {
     plat::GotoXY(1, kProgressRow);
     plat::ConsoleWrite(kRedrawTitle);
 
+    const auto sendCell = [&](int r, int c) {
+        const int cell = ((r - 1) * plat::kScreenCols + (c - 1)) * 2;
+        const std::uint8_t attr = snapshot[cell + 1];
+        if (attr != lastSent) {
+            plat::SetTextAttr(attr);
+            RemoteSetColour(-1, -1);
+            lastSent = attr;
+        }
+        SendRemote(std::string_view(reinterpret_cast<const char*>(&snapshot[cell]), 1));
+    };
+    // An xterm-like caller gets the 80th column too, without the wrap that writing it
+    // would cause: the last cell's character goes to column 79 and is pushed into column
+    // 80 by an inserted blank, which the 79th cell's character then fills. Each row then
+    // starts with a cursor move instead of CR LF.
+    const bool wholeRows = CallerXtermLike && CallerGraphicsMode() == GraphicsMode::Ansi;
     for (int r = 1; r <= kRedrawRows; ++r) {
+        if (wholeRows) RemoteMoveCursor(1, r);
         for (int c = 1; c <= kRedrawColumns; ++c) {
-            const int cell = ((r - 1) * plat::kScreenCols + (c - 1)) * 2;
-            const std::uint8_t attr = snapshot[cell + 1];
-            if (attr != lastSent) {
-                plat::SetTextAttr(attr);
-                RemoteSetColour(-1, -1);
-                lastSent = attr;
+            if (wholeRows && c == kRedrawColumns) {
+                sendCell(r, plat::kScreenCols);
+                RemoteMoveCursor(kRedrawColumns, r);
+                SendRemote("\x1b[@");
             }
-            SendRemote(std::string_view(reinterpret_cast<const char*>(&snapshot[cell]), 1));
+            sendCell(r, c);
 
             const int done = ((r - 1) * plat::kScreenCols + c - 1) * 100 / kRedrawCells;
             plat::SetTextAttr(statusColour);
             plat::GotoXY(kProgressColumn, kProgressRow);
             plat::ConsoleWrite(ProgressText(done));
         }
-        SendRemote("\r\n");
+        if (!wholeRows) SendRemote("\r\n");
     }
 
     SelectLocalWindow();
     plat::GotoXY(column, row);
     plat::SetTextAttr(colour);
+    if (wholeRows) {
+        // The caller's cursor and colour follow the local ones again.
+        RemoteMoveCursor(column, row);
+        if (lastSent != colour) RemoteSetColour(-1, -1);
+    }
 }
 
 }  // namespace vantor

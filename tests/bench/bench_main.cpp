@@ -292,19 +292,56 @@ std::vector<double> LatencyRuns(const Board& b, const std::string& program, long
     return ms;
 }
 
+// How the caller's terminal meets the door's question at the start of a call.
+enum class Probe {
+    Set,       // the line says what the terminal is: nothing is asked
+    Answered,  // an xterm-like terminal that answers each request at once
+    Silent,    // a terminal that never answers
+};
+
+// Starts a session whose caller answers the terminal probe as an 80-column xterm-like
+// terminal would, and waits for the first bar.
+bool StartAnswering(const bench::ChildOptions& o, Child& c, std::string& error) {
+    if (!bench::StartChild(o, c, error)) return false;
+    constexpr std::string_view kRequest = "\x1b[6n";
+    const char* const kAnswers[] = {"\x1b[1;2R", "\x1b[1;80R", "\x1b[1;80R"};
+    std::size_t asked = 0;
+    std::size_t from = 0;
+    const std::int64_t end = bench::NowNs() + 10'000'000'000LL;
+    while (bench::NowNs() < end) {
+        bench::Pump(c, 5);
+        for (std::size_t at;
+             asked < 3 && (at = c.received.find(kRequest, from)) != std::string::npos;) {
+            bench::CallerSend(c, kAnswers[asked++]);
+            from = at + kRequest.size();
+        }
+        if (c.received.find(BarPattern(0), from) != std::string::npos) return true;
+    }
+    error = "the menu's first bar never arrived";
+    bench::KillChild(c);
+    return false;
+}
+
 // Start to the first bar, and a fork and exec of /bin/true, in milliseconds.
-bool StartupRuns(const Board& b, std::vector<double>& lumora, std::vector<double>& trivial,
-                 std::string& error) {
+bool StartupRuns(const Board& b, Probe probe, std::vector<double>& lumora, std::string& error) {
     for (int run = 0; run < kStartRuns; ++run) {
         Child c;
+        bench::ChildOptions o = Options(b, b.program, false);
+        if (probe != Probe::Set) o.env["VANTOR_COM1"] = "fd:3";
         const std::int64_t t0 = bench::NowNs();
-        if (!StartSession(Options(b, b.program, false), c, error)) return false;
+        const bool started =
+            probe == Probe::Answered ? StartAnswering(o, c, error) : StartSession(o, c, error);
+        if (!started) return false;
         lumora.push_back(static_cast<double>(bench::NowNs() - t0) / 1e6);
         if (!EndSession(c)) {
             error = "the program did not end cleanly";
             return false;
         }
     }
+    return true;
+}
+
+bool TrivialRuns(std::vector<double>& trivial) {
     for (int run = 0; run < kStartRuns; ++run) {
         const std::int64_t t0 = bench::NowNs();
         const int pid = fork();
@@ -488,13 +525,21 @@ int main(int argc, char** argv) {
 
     if (wanted(4)) {
         std::printf("4. Start-up to the first bar (median of %d)\n", kStartRuns);
-        std::vector<double> lumora, trivial;
+        std::vector<double> lumora, answered, silent, trivial;
         std::string e;
-        if (!StartupRuns(b, lumora, trivial, e)) {
+        if (!StartupRuns(b, Probe::Set, lumora, e) ||
+            !StartupRuns(b, Probe::Answered, answered, e) ||
+            !StartupRuns(b, Probe::Silent, silent, e) || !TrivialRuns(trivial)) {
             PrintFailure("start-up", e);
             ++failures;
         } else {
-            std::printf("   %-34s %8.2f ms\n", "lumora to its first bar", Median(lumora));
+            std::printf("   %-34s %8.2f ms\n", "lumora, terminal set on the line", Median(lumora));
+            std::printf("   %-34s %8.2f ms  (the probe adds %.2f ms)\n",
+                        "lumora, a terminal that answers", Median(answered),
+                        Median(answered) - Median(lumora));
+            std::printf("   %-34s %8.2f ms  (the probe adds %.2f ms, bound 300 ms)\n",
+                        "lumora, a terminal that is silent", Median(silent),
+                        Median(silent) - Median(lumora));
             std::printf("   %-34s %8.2f ms  (lumora is %.1f times that)\n", "/bin/true",
                         Median(trivial), Median(lumora) / Median(trivial));
         }

@@ -64,7 +64,10 @@ bool StartChild(const ChildOptions& options, Child& child, std::string& error) {
     env.emplace("PATH", "/usr/bin:/bin");
     env.emplace("HOME", "/tmp");
     env.emplace("LANG", "C.UTF-8");
-    env.emplace("VANTOR_COM1", "fd:3");
+    // The caller's terminal is said on the line, so the door does not ask it: the figures
+    // measure the door, not the wait for a terminal's answers. The start-up figures
+    // measure the asking apart.
+    env.emplace("VANTOR_COM1", "fd:3,cp437");
     env.emplace("VANTOR_CONSOLE", options.localConsole ? slaveName : "none");
     env.emplace("VANTOR_KEYBUF", "none");
     std::vector<std::string> envs;

@@ -22,6 +22,7 @@
 #include "engine/bbsfiles/sysfiles.h"
 #include "engine/core/session.h"
 #include "engine/display/ansi.h"
+#include "engine/term/fossil.h"
 #include "platform/platform.h"
 #include "tests/support/fake_platform.h"
 
@@ -43,6 +44,8 @@ class DisplayTest : public ::testing::Test {
         vantor::FossilPort = 0;
         vantor::SavedColumn = 0;
         vantor::SavedRow = 0;
+        vantor::ReverseVideo = false;
+        vantor::CallerXtermLike = false;
         // Time left and a generous inactivity limit, so that waits under the watchdog go on.
         vantor::SetExitNumber(vantor::exitinfo::TimeRemaining, 60);
         vantor::SetNumber(vantor::ConfigRa.bytes, vantor::configra::InactivityLimit, 3600);

@@ -4,13 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "engine/bbsfiles/exitinfo.h"
 #include "engine/bbsfiles/sysfiles.h"
 #include "engine/core/session.h"
 #include "engine/display/displayfile.h"
+#include "engine/term/output.h"
+#include "engine/term/screensave.h"
 #include "platform/cp437.h"
+#include "platform/screenshape.h"
 #include "tests/display/display_fixture.h"
 #include "tests/support/vterm_screen.h"
 
@@ -289,12 +294,14 @@ std::string HighBytesAsUtf8(const std::string& bytes) {
 }
 
 // The caller's terminal, given everything the caller received, against the local window.
-void ExpectMirror(const VtermScreen& term, const std::string& name) {
+// With `glyphs` the terminal is to show the control bytes' glyphs as well.
+void ExpectMirror(const VtermScreen& term, const std::string& name, bool glyphs = false) {
     for (int row = 1; row <= 23; ++row) {
         for (int col = 1; col <= 80; ++col) {
             const std::uint8_t ch = FakePlatform::CharAt(col, row);
             const std::uint8_t attr = FakePlatform::AttrAt(col, row);
-            const char32_t glyph = ch < 0x80 ? ch : plat::cp437::ToUnicode(ch);
+            const bool drawn = ch >= 0x80 || (glyphs && (ch < 0x20 || ch == 0x7F));
+            const char32_t glyph = drawn ? plat::cp437::ToUnicode(ch) : ch;
             ASSERT_EQ(term.CodePoint(col, row), glyph)
                 << name << " at column " << col << ", row " << row;
             if (ch == ' ') {
@@ -340,6 +347,58 @@ TEST_F(Mirror, AnsiCallerSeesTheLocalScreen) {
         VtermScreen term(80, 25);
         term.Feed(HighBytesAsUtf8(Caller()));
         ExpectMirror(term, name);
+    }
+}
+
+// An xterm-like terminal (libvterm defers the wrap at the last column, acts on the SGR
+// codes of today's terminals and has 25 rows) fed what the line sends it.
+class XtermCaller {
+  public:
+    XtermCaller() : term_(80, 25) {}
+    void Take(const std::string& bytes) {
+        std::string shaped;
+        plat::screenshape::Shape(shaper_, reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                 bytes.size(), shaped);
+        plat::screenshape::Finish(shaper_, shaped);
+        term_.Feed(shaped);
+    }
+    const VtermScreen& Screen() const { return term_; }
+
+  private:
+    plat::screenshape::Shaper shaper_;
+    VtermScreen term_;
+};
+
+TEST_F(Mirror, XtermCallerSeesTheLocalScreen) {
+    std::vector<std::string> names(std::begin(kMirrorFiles), std::end(kMirrorFiles));
+    names.push_back("xterm.ans");
+    names.push_back("scroll.ans");
+    for (const std::string& name : names) {
+        SetUp();
+        SetMode(GraphicsMode::Ansi);
+        CallerXtermLike = true;
+        ScreenLayout = 1;
+        XtermCaller caller;
+        // The session starts with a clear, which sets the caller's scrolling region.
+        fake_.ClearCallerReceived();
+        ClearScreen();
+        ShowDisplayFile(name, 0);
+        caller.Take(Caller());
+        ExpectMirror(caller.Screen(), name, true);
+
+        // The sysop's repaint of the caller's screen, all 80 columns of it.
+        fake_.ClearCallerReceived();
+        RedrawRemote();
+        caller.Take(Caller());
+        ExpectMirror(caller.Screen(), name + ", repainted", true);
+
+        // The menu's own repaint after a display item: a clear and the next screen.
+        fake_.ClearCallerReceived();
+        SetColour(0x0E, 0x01);
+        ClearScreen();
+        ShowDisplayFile("colours.ans", 0);
+        caller.Take(Caller());
+        ExpectMirror(caller.Screen(), name + ", then colours.ans", true);
     }
 }
 

@@ -187,10 +187,24 @@ TEST_F(Emulation, AnsiSequencesActOnTheLocalWindow) {
         {"blink", "5m", 1, 1, 0x07, 1, 1, 0x87},
         {"blink twice", "5m", 1, 1, 0x87, 1, 1, 0x87},
         {"background blue", "44m", 1, 1, 0x0E, 1, 1, 0x1E},
-        {"unknown rendition", "7m", 1, 1, 0x1E, 1, 1, 0x1E},
+        {"unknown rendition", "4m", 1, 1, 0x1E, 1, 1, 0x1E},
+        {"normal intensity", "22m", 1, 1, 0x9E, 1, 1, 0x96},
+        {"blink off", "25m", 1, 1, 0x9E, 1, 1, 0x1E},
+        {"default foreground keeps brightness", "39m", 1, 1, 0x9C, 1, 1, 0x9F},
+        {"default background", "49m", 1, 1, 0x9E, 1, 1, 0x8E},
+        {"bright foregrounds", "91m", 1, 1, 0x12, 1, 1, 0x1C},
+        {"bright white", "97m", 1, 1, 0x00, 1, 1, 0x0F},
+        {"bright background is the blink bit", "104m", 1, 1, 0x0E, 1, 1, 0x9E},
+        {"bright cyan background", "106m", 1, 1, 0x9E, 1, 1, 0xBE},
+        {"reverse swaps the colours", "7m", 1, 1, 0x1E, 1, 1, 0x69},
+        {"reverse twice stays swapped once", "7;7m", 1, 1, 0x1E, 1, 1, 0x69},
+        {"reverse and back", "7;27m", 1, 1, 0x1E, 1, 1, 0x1E},
+        {"back without reverse", "27m", 1, 1, 0x1E, 1, 1, 0x1E},
+        {"reset ends reverse", "7;0;27m", 1, 1, 0x1E, 1, 1, 0x07},
+        {"reverse of a blinking colour", "7m", 1, 1, 0xC2, 1, 1, 0xA4},
         {"yellow on blue in one", "0;1;33;44m", 1, 1, 0x87, 1, 1, 0x1E},
         {"unknown final", "=", 3, 3, 7, 3, 3, 7},
-        {"sixteen bytes in all", "0;1;5;31;42;7m", 1, 1, 0x07, 1, 1, 0xAC},
+        {"sixteen bytes in all", "0;1;5;31;42;7m", 1, 1, 0x07, 1, 1, 0xCA},
         {"seventeen bytes in all", "0;1;5;31;42;17m", 1, 1, 0x07, 1, 1, 0xAC},
     };
     // Each alone, and with text behind it, met for the first time and again: a sequence
@@ -201,6 +215,7 @@ TEST_F(Emulation, AnsiSequencesActOnTheLocalWindow) {
             SCOPED_TRACE(std::string(c.what) + (after.empty() ? ", alone" : ", with text after"));
             plat::GotoXY(c.x, c.y);
             plat::SetTextAttr(c.attr);
+            vantor::ReverseVideo = false;
             std::string text = kEsc + "[" + c.params + after;
             EXPECT_TRUE(LocalAnsiSequence(text));
             EXPECT_EQ(text, after);

@@ -67,7 +67,7 @@ class Line : public testing::Test {
         caller_ = sv[0];
         lineFd_ = sv[1];
         std::uint16_t port = NextPort();
-        Configure(port, "fd:" + std::to_string(lineFd_));
+        Configure(port, "fd:" + std::to_string(lineFd_) + ",cp437");
         std::vector<std::string> problems;
         EXPECT_TRUE(Open(port, &problems));
         EXPECT_TRUE(problems.empty());
@@ -304,7 +304,7 @@ TEST_F(Line, StdioLineInAChildProgram) {
         dup2(sv[1], 1);
         close(sv[0]);
         close(sv[1]);
-        Configure(port, "stdio");
+        Configure(port, "stdio,cp437");
         std::vector<std::string> problems;
         if (!Open(port, &problems) || !Carrier(port)) _exit(2);
         TransmitAll(port, "hello");
@@ -335,7 +335,7 @@ class PtyLine : public testing::Test {
         ASSERT_EQ(unlockpt(master_), 0);
         slave_ = ptsname(master_);
         port_ = NextPort();
-        Configure(port_, slave_);
+        Configure(port_, slave_ + ",cp437");
     }
     void TearDown() override {
         if (master_ >= 0) close(master_);
@@ -441,7 +441,7 @@ class ListenLine : public testing::Test {
                                               : reinterpret_cast<sockaddr_in6*>(&ss)->sin6_port);
         port_ = NextPort();
         std::string shown = family == AF_INET ? addr : "[" + std::string(addr) + "]";
-        Configure(port_, "listen:" + shown + ":" + std::to_string(tcpPort));
+        Configure(port_, "listen:" + shown + ":" + std::to_string(tcpPort) + ",cp437");
         std::thread client([&] {
             for (int i = 0; i < 500 && client_ < 0; ++i) {
                 int fd = socket(family, SOCK_STREAM, 0);

@@ -523,7 +523,7 @@ class CallerSocket : public testing::Test {
   protected:
     void SetUp() override {
         ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv_), 0);
-        setenv("VANTOR_COM1", ("fd:" + std::to_string(sv_[0])).c_str(), 1);
+        setenv("VANTOR_COM1", ("fd:" + std::to_string(sv_[0]) + ",cp437").c_str(), 1);
         ASSERT_EQ(plat::FossilInit(0), plat::kFossilSignature);
     }
     void TearDown() override {

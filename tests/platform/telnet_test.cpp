@@ -84,3 +84,37 @@ TEST_F(Telnet, EnterIsOneCarriageReturn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Telnet, TerminalTypeIsAskedForOnceAndReadFromItsAnswer) {
+    using plat::telnet::TypeAnswer;
+    EXPECT_EQ(plat::telnet::TerminalTypeAnswer(s_), TypeAnswer::NotAsked);
+    wire_.clear();
+    plat::telnet::AskTerminalType(s_);
+    plat::telnet::AskTerminalType(s_);
+    EXPECT_EQ(wire_, std::string({IAC, DO, 24}));
+    wire_.clear();
+    In(std::string({IAC, WILL, 24}));
+    EXPECT_EQ(wire_, std::string({IAC, SB, 24, 1, IAC, SE})) << "SEND";
+    In(std::string({'a', IAC, SB, 24, 0}) + "VT100" + std::string({IAC, SE, 'b'}));
+    EXPECT_EQ(plat::telnet::TerminalTypeAnswer(s_), TypeAnswer::Named);
+    EXPECT_EQ(plat::telnet::TerminalType(s_), "VT100");
+    EXPECT_EQ(data_, "ab");
+    // A second name (terminals cycle through theirs when asked again) changes nothing.
+    In(std::string({IAC, SB, 24, 0}) + "ANSI" + std::string({IAC, SE}));
+    EXPECT_EQ(plat::telnet::TerminalType(s_), "VT100");
+}
+
+TEST_F(Telnet, TerminalTypeRefusedOrCutShort) {
+    using plat::telnet::TypeAnswer;
+    plat::telnet::AskTerminalType(s_);
+    In(std::string({IAC, WONT, 24}));
+    EXPECT_EQ(plat::telnet::TerminalTypeAnswer(s_), TypeAnswer::Refused);
+    // An answer cut short by a command is no name; the command still counts.
+    In(std::string({IAC, SB, 24, 0, 'X', 'Y', IAC, DO, 3, 'z'}));
+    EXPECT_EQ(plat::telnet::TerminalTypeAnswer(s_), TypeAnswer::Refused);
+    EXPECT_EQ(data_, "z");
+}
+
+}  // namespace

@@ -42,6 +42,10 @@ const VTermScreenCallbacks kCallbacks = {
     nullptr, nullptr, nullptr, SetTermProp, Bell, nullptr, nullptr, nullptr,
 };
 
+void Answer(const char* bytes, std::size_t len, void* user) {
+    static_cast<std::string*>(user)->append(bytes, len);
+}
+
 }  // namespace
 
 void AppendUtf8(std::string& out, char32_t cp) {
@@ -55,6 +59,13 @@ VtermScreen::VtermScreen(int cols, int rows, bool utf8) : cols_(cols), rows_(row
     vterm_screen_set_callbacks(screen_, &kCallbacks, &props_);
     vterm_screen_enable_altscreen(screen_, 1);
     vterm_screen_reset(screen_, 1);
+    vterm_output_set_callback(vt_, Answer, &answers_);
+}
+
+std::string VtermScreen::TakeAnswers() {
+    std::string out;
+    out.swap(answers_);
+    return out;
 }
 
 VtermScreen::~VtermScreen() {

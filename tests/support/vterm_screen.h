@@ -21,6 +21,9 @@ class VtermScreen {
     VtermScreen& operator=(const VtermScreen&) = delete;
 
     void Feed(std::string_view bytes);
+    // What the terminal has sent back since the last call (its answers to requests such
+    // as the cursor-position report), so a test can play a terminal that answers.
+    std::string TakeAnswers();
 
     int Cols() const { return cols_; }
     int Rows() const { return rows_; }
@@ -63,6 +66,7 @@ class VtermScreen {
 
   private:
     Props props_;
+    std::string answers_;
 };
 
 // Appends the UTF-8 form of a code point.

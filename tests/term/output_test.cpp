@@ -34,19 +34,19 @@ TEST_F(OutputTest, RemoteOperationsSpeakTheCallersMode) {
          1,
          1,
          [] { RemoteClearScreen(); },
-         {"\x0c", "\x1b[0;37;40m\x1b[2J", ""}},
+         {"\x0c", "\x1b[0;37;40m\x1b[2J\x1b[H", ""}},
         {"clear screen, cyan",
          0x03,
          1,
          1,
          [] { RemoteClearScreen(); },
-         {"\x0c", "\x1b[0;37;40m\x1b[2J", ""}},
+         {"\x0c", "\x1b[0;37;40m\x1b[2J\x1b[H", ""}},
         {"clear screen, yellow on blue",
          0x1E,
          1,
          1,
          [] { RemoteClearScreen(); },
-         {"\x0c", "\x1b[0;37;40m\x1b[2J", ""}},
+         {"\x0c", "\x1b[0;37;40m\x1b[2J\x1b[H", ""}},
         {"colour yellow on blue",
          0x1E,
          1,
@@ -162,7 +162,7 @@ TEST_F(OutputTest, ClearScreenClearsTheWindowInTheCurrentColour) {
         EXPECT_EQ(plat::WhereX(), 1);
         EXPECT_EQ(plat::WhereY(), 1);
         EXPECT_EQ(plat::TextAttr(), 0x1E);
-        const ByMode sent{"\x0c", "\x1b[0;37;40m\x1b[2J", ""};
+        const ByMode sent{"\x0c", "\x1b[0;37;40m\x1b[2J\x1b[H", ""};
         EXPECT_EQ(Caller(), sent.For(mode)) << ModeName(mode);
     }
 }

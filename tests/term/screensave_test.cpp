@@ -19,7 +19,7 @@ using namespace vantor;
 
 constexpr std::uint8_t kStatusText = 14;
 constexpr std::uint8_t kStatusBack = 4;
-const std::string kAnsiClear = "\x1b[0;37;40m\x1b[2J";
+const std::string kAnsiClear = "\x1b[0;37;40m\x1b[2J\x1b[H";
 
 class ScreenTest : public TermTest {
   protected:
