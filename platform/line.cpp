@@ -143,7 +143,8 @@ void Lose(Line& l) {
     l.output.clear();
     l.input.clear();
     l.inputPos = 0;
-    l.received.clear();
+    l.arrived.clear();
+    l.keys.clear();
 }
 
 void RestoreModes(Line& l) {
