@@ -104,8 +104,9 @@ ScriptLines ScanLines(std::string_view text, std::vector<CheckFinding>& out) {
     return s;
 }
 
+// The script's own text in a finding, printed so that no byte of it acts on the terminal.
 std::string Quoted(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
+    return "\"" + vantor::EscapedText(text) + "\"";
 }
 
 std::string KeyText(std::uint8_t key) {

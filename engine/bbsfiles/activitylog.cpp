@@ -59,7 +59,9 @@ int WriteLogLine(char prefix, std::string_view text) {
 
 void WriteUserDoes(std::string_view text) {
     if (LocalView) return;
-    const std::string path = SystemDir + "USERDOES." + NodeNumber;
+    // Can what a caller typed reach this? The node number is the board's, but it comes
+    // from a drop file line, so it may not name another directory.
+    const std::string path = SystemDir + "USERDOES." + FileNameText(NodeNumber);
     // Written under a fresh name and renamed into place, so a link planted here is
     // replaced rather than followed.
     const int handle = plat::FileOpen(path, plat::OpenMode::Create);

@@ -20,20 +20,13 @@ std::string Hex2(unsigned v) {
     return buf;
 }
 
+// Can what a caller typed reach this? Yes: every string of a drop file. The inspector
+// prints to the sysop's terminal, so no byte of it goes out as it stands.
 std::string Quote(std::string_view text) {
     std::string out = "\"";
-    for (char ch : text) {
-        const auto c = static_cast<std::uint8_t>(ch);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += ch;
-        } else if (c < 32 || c > 126) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", c);
-            out += buf;
-        } else {
-            out += ch;
-        }
+    for (char ch : EscapedText(text)) {
+        if (ch == '"') out += '\\';
+        out += ch;
     }
     return out + "\"";
 }

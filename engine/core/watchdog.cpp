@@ -9,12 +9,14 @@
 #include "engine/core/lifecycle.h"
 #include "engine/core/session.h"
 #include "engine/dialogs/box.h"
+#include "engine/display/controlcodes.h"
 #include "engine/display/displayfile.h"
 #include "engine/display/prompts.h"
 #include "engine/statusbar/statusbar.h"
 #include "engine/term/fossil.h"
 #include "engine/term/output.h"
 #include "engine/term/screensave.h"
+#include "engine/util/text.h"
 #include "platform/platform.h"
 
 namespace vantor {
@@ -80,15 +82,19 @@ void (*lostCallUndo)() = nullptr;
 }
 
 void NodeMessage() {
-    const std::string file =
-        AddBackslash(ConfigString(configra::SemaphorePath)) + "NODE" + NodeNumber + ".RA";
+    const std::string file = AddBackslash(ConfigString(configra::SemaphorePath)) + "NODE" +
+                             FileNameText(NodeNumber) + ".RA";
     // A node's message is for its caller: a local view neither shows nor deletes it.
     if (LocalView || !plat::FileExists(file) || (WatchFlags & kNodeMessageShown)) return;
     SaveScreen(2);
     SetColour(7, 0);
     ClearScreen();
     WatchFlags |= kNodeMessageShown;
+    // Can what a caller typed reach this? Yes: a node message is what a caller on another
+    // node typed, so its codes that act (a command, a file, a hang-up) stay off.
+    ActingCodesOff = true;
     ShowDisplayFile(file, 0);
+    ActingCodesOff = false;
     plat::FileDelete(file);
     WatchFlags &= ~kNodeMessageShown;
     RestoreScreen(2, true);

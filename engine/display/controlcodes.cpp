@@ -32,6 +32,8 @@
 
 namespace vantor {
 
+bool ActingCodesOff = false;
+
 namespace {
 
 constexpr char kCtrlA = 1;
@@ -375,8 +377,13 @@ Code ParseCode(std::string_view text) {
     return code;
 }
 
-// Shows a value on both screens, as plain text.
-void ShowValue(const std::string& value) {
+// Shows a value on both screens, as plain text. Can what a caller typed reach this? Yes:
+// his name, handle and city, and the last caller's, who is somebody else. A value is
+// never scanned for codes again, and its control bytes (an escape sequence or an AVATAR
+// code for the caller's terminal, a bell or a backspace on the sysop's screen, the codes'
+// own introducers) show as blanks, so that it keeps its width.
+void ShowValue(const std::string& shown) {
+    const std::string value = TextFileField(shown);
     SendRemote(value);
     plat::ConsoleWrite(value);
 }
@@ -421,7 +428,9 @@ std::size_t SecondCode(const std::string&, std::uint8_t&) {
 // The command runs only when the board allows it and its terminator is there; otherwise
 // only the Ctrl-X is taken and the command shows as text. The command is not shown.
 std::size_t RunCode(const std::string& text, std::uint8_t&) {
-    if (ConfigNumber(configra::AllowRunCode) == 0) return 1;
+    // Can what a caller typed reach this? Only through a text others composed, and there
+    // the code is off.
+    if (ConfigNumber(configra::AllowRunCode) == 0 || ActingCodesOff) return 1;
     const std::size_t end = text.find(kTerminator);
     if (end == std::string::npos) return 1;
     RunCommand(std::string_view(text).substr(1, end - 1));
@@ -451,6 +460,8 @@ const SingleCode* FindSingle(char c) {
 std::size_t ShowFileCode(const Code& code, std::uint8_t& stop) {
     const std::size_t end = code.s.find(kTerminator);
     if (end == std::string::npos) return 2;  // no file name: the rest shows as text
+    // A text that others composed may not show the board's files to the caller.
+    if (ActingCodesOff) return 2;
     if (Nesting < kMaxNesting) {
         ++Nesting;
         ShowDisplayFile(std::string_view(code.s).substr(2, end - 2), stop);
@@ -481,6 +492,7 @@ std::size_t ClearLineCode(const Code&, std::uint8_t&) {
     return 2;
 }
 std::size_t HangUpCode(const Code&, std::uint8_t&) {
+    if (ActingCodesOff) return 2;
     HangUp();
 }
 
@@ -511,7 +523,8 @@ bool ControlCodeLeadByte(std::uint8_t c) {
 bool ControlCodeIncomplete(std::string_view text) {
     if (text.empty() || text.size() >= kLongestCode) return false;
     if (text[0] == kCtrlX) {
-        return ConfigNumber(configra::AllowRunCode) != 0 && text.find(kTerminator) == text.npos;
+        return ConfigNumber(configra::AllowRunCode) != 0 && !ActingCodesOff &&
+               text.find(kTerminator) == text.npos;
     }
     if (text[0] != kCtrlK && text[0] != kCtrlF) return false;
     // The dots of a field width run from the third character; the letter follows them.

@@ -14,4 +14,10 @@ namespace vantor {
 // the text does not begin with a control code.
 bool ControlCodeSequence(std::string& text, std::uint8_t& stop);
 
+// Raised while a text that others composed is shown (a node message, written for a caller
+// on another node): its colours and values show, but the codes that act on the system do
+// not: no command runs, no file is shown and no hang-up happens; what they name shows as
+// text. Set and cleared by the one who shows such a text.
+extern bool ActingCodesOff;
+
 }  // namespace vantor

@@ -29,6 +29,33 @@ std::string TextFileField(std::string_view text, bool keepLineEnds) {
     return out;
 }
 
+std::string FileNameText(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 32 || b == 127 || c == '/' || c == '\\' || c == ':') c = '_';
+    }
+    return out;
+}
+
+std::string EscapedText(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (b < 32 || b > 126) {
+            out += "\\x";
+            out += kHex[b >> 4];
+            out += kHex[b & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 std::string NumberText(std::int32_t number, bool twoDigits) {
     NumericMarker = true;
     std::string out = std::to_string(number);

@@ -29,6 +29,16 @@ std::string UpperCase(std::string_view text);
 // transcript whose lines are the writer's own.
 std::string TextFileField(std::string_view text, bool keepLineEnds = false);
 
+// A text from outside (the node number of a drop file) as a part of one file name: a
+// path separator of either kind, a drive colon, NUL and every other control byte become
+// "_", so that the name stays one name in its directory. Every other byte stays.
+std::string FileNameText(std::string_view text);
+
+// A text as a terminal may print it: printable ASCII stays, every other byte (control
+// bytes, which a terminal would act on, and bytes above 126, which some terminals read
+// as controls too) becomes \xNN, and a backslash becomes two.
+std::string EscapedText(std::string_view text);
+
 // The number in decimal; with `twoDigits` a one-character result gets a leading "0".
 // Every call also raises NumericMarker.
 // A typed or stored number read the way the board's programs read one: leading blanks

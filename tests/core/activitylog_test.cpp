@@ -125,4 +125,32 @@ TEST_F(ActivityLog, UserDoesInAMissingDirectoryStopsTheProgram) {
     EXPECT_EXIT(WriteUserDoes("x"), ::testing::ExitedWithCode(kDosPathNotFound), "USERDOES");
 }
 
+// The node number is a drop file's line: a separator, a drive colon, NUL or another
+// control byte in it leaves the activity file in the system directory under one name.
+TEST_F(ActivityLog, UserDoesNameStaysInTheSystemDirectory) {
+    struct Case {
+        std::string node, name;
+    };
+    const Case cases[] = {
+        {"../", "USERDOES..._"},
+        {"/..", "USERDOES._.."},
+        {"\\..", "USERDOES._.."},
+        {"C:x", "USERDOES.C_x"},
+        {std::string("1\0x", 3), "USERDOES.1_x"},
+        {"\x1b[2", "USERDOES._[2"},
+        {"12", "USERDOES.12"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(root / "sys");
+        std::filesystem::create_directories(root / "sys");
+        NodeNumber = c.node;
+        WriteUserDoes("Browsing");
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(root / "sys"))
+            names.push_back(e.path().lexically_relative(root / "sys").string());
+        EXPECT_EQ(names, std::vector<std::string>{c.name});
+    }
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include "engine/bbsfiles/sysfiles.h"
 #include "engine/core/session.h"
 #include "engine/core/watchdog.h"
+#include "engine/display/controlcodes.h"
 #include "tests/core/corefixture.h"
 
 namespace {
@@ -155,6 +156,55 @@ TEST_F(WatchdogTest, NodeMessageForThisNodeIsShownOnceAndDeleted) {
     EXPECT_EQ(fake.CallerReceived().find("For someone else"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(sema / "NODE1.RA"));
     EXPECT_TRUE(std::filesystem::exists(sema / "NODE3.RA"));
+}
+
+// A node message is what a caller on another node typed: its colours show, but nothing in
+// it runs a command, shows one of the board's files or ends this call.
+TEST_F(WatchdogTest, NodeMessageCannotActOnTheSystem) {
+    Start(30, 2400, "[CONFIG.RA]\nAllowRunCode = 1\n");
+    const std::filesystem::path sema = dirs.systemDir + "SEMA";
+    std::filesystem::create_directories(sema);
+    coretest::WriteText(sema / "SECRET.ASC", "the board's secret");
+    const std::string secret = (sema / "SECRET").string();
+    coretest::WriteText(sema / "NODE1.RA", "Hi\x0b[1F\x18touch X|\x0b!" + secret +
+                                               "|\x0bX\x18"
+                                               "echo again|bye");
+    At(10, 0, 2);
+    EXPECT_TRUE(fake.Commands().empty());
+    EXPECT_TRUE(vantor::Online) << "the hang-up code did not end the call";
+    const std::string seen = fake.CallerReceived();
+    EXPECT_EQ(seen.find("the board's secret"), std::string::npos);
+    EXPECT_NE(seen.find("bye"), std::string::npos) << "the message is shown to its end";
+    EXPECT_FALSE(std::filesystem::exists(sema / "NODE1.RA"));
+    EXPECT_FALSE(vantor::ActingCodesOff) << "the codes act again after the message";
+}
+
+// The node number comes from a drop file line: whatever it holds, the message file it
+// names lies in the semaphore directory, never below or above it.
+TEST_F(WatchdogTest, NodeMessageFileNameStaysInTheSemaphoreDirectory) {
+    struct Case {
+        std::string node, planted, safe;
+    };
+    const Case cases[] = {
+        {"/..", "NODE/...RA", "NODE_...RA"},
+        {"\\x", "NODE/x.RA", "NODE_x.RA"},
+        {std::string("1\0", 2) + "x", "NODE1", "NODE1_x.RA"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.safe);
+        Start(30, 2400);
+        vantor::NodeNumber = c.node;
+        const std::filesystem::path sema = dirs.systemDir + "SEMA";
+        std::filesystem::create_directories((sema / c.planted).parent_path());
+        coretest::WriteText(sema / c.planted, "planted");
+        coretest::WriteText(sema / c.safe, "for this node");
+        At(10, 0, 2);
+        EXPECT_EQ(fake.CallerReceived().find("planted"), std::string::npos);
+        EXPECT_NE(fake.CallerReceived().find("for this node"), std::string::npos);
+        EXPECT_TRUE(std::filesystem::exists(sema / c.planted));
+        EXPECT_FALSE(std::filesystem::exists(sema / c.safe));
+        std::filesystem::remove_all(sema);
+    }
 }
 
 }  // namespace

@@ -392,5 +392,78 @@ TEST_F(ControlCodes, CodeAfterTheCallEndedShutsDown) {
         ::testing::ExitedWithCode(0), "");
 }
 
+// Caller fields (and the last caller's, who is somebody else) reach both screens as
+// plain text of their own width: not one control byte of them goes to the caller's
+// terminal or acts on the sysop's screen, and no code inside them is carried out.
+TEST_F(ControlCodes, CallerFieldsShowWithoutTheirControlBytes) {
+    struct Field {
+        std::string code;
+        const FieldDesc& field;
+    };
+    const Field fields[] = {
+        {kF + "A", exitinfo::UserName},         {kF + "B", exitinfo::Location},
+        {kF + "3", exitinfo::Handle},           {kK + "B", exitinfo::LastCaller},
+        {kK + "%", exitinfo::LastCallerHandle}, {kF + "]", exitinfo::Comment}};
+    std::vector<std::string> hostile;
+    for (int b = 0; b < 32; ++b)
+        hostile.push_back("A" + std::string(1, static_cast<char>(b)) + "Z");
+    hostile.push_back("A\x7fZ");
+    for (const char* whole : {"\x1b[2J", "\x16\x08\x01\x01", "\x0bX", "\x18touch X|", "\x0b]001"})
+        hostile.push_back(whole);
+    SetNumber(ConfigRa.bytes, configra::AllowRunCode, 1);
+    SetMode(GraphicsMode::Avatar);
+    for (const Field& f : fields) {
+        for (const std::string& value : hostile) {
+            SCOPED_TRACE(f.code + " " + ::testing::PrintToString(value));
+            SetExitString(f.field, value);
+            fake_.ClearCallerReceived();
+            plat::ClrScr();
+            std::string text = f.code + "after";
+            const std::string shown = Shown(text);
+            EXPECT_EQ(text, "after");
+            EXPECT_EQ(shown.size(), value.size()) << "the field keeps its width";
+            for (char c : Caller() + shown) {
+                const auto b = static_cast<unsigned char>(c);
+                EXPECT_TRUE(b >= 32 && b != 127) << "byte " << int{b};
+            }
+            EXPECT_EQ(plat::WhereY(), 1) << "nothing moved the sysop's cursor";
+        }
+    }
+    EXPECT_TRUE(fake_.Commands().empty());
+}
+
+// While a text that others composed is shown, the codes that act are shown as text or
+// dropped; the colour and value codes still work.
+TEST_F(ControlCodes, ActingCodesOffLeaveTheSystemAlone) {
+    const std::string inner = WriteFile("inner.asc", "inner file");
+    SetNumber(ConfigRa.bytes, configra::AllowRunCode, 1);
+    SetExitString(exitinfo::UserName, "JOHN");
+    ActingCodesOff = true;
+    struct Case {
+        std::string text, rest;
+    };
+    const Case cases[] = {
+        {"\x18touch X|after", "touch X|after"},
+        {kK + "!" + inner.substr(0, inner.size() - 4) + "|after",
+         inner.substr(0, inner.size() - 4) + "|after"},
+        {kK + "Xafter", "after"},
+        {kF + "Aafter", "after"},
+    };
+    for (const Case& c : cases) {
+        std::string text = c.text;
+        std::uint8_t stop = 0;
+        ASSERT_TRUE(ControlCodeSequence(text, stop));
+        EXPECT_EQ(text, c.rest);
+    }
+    std::string colour = kK + "[1E";
+    Shown(colour);
+    EXPECT_EQ(plat::TextAttr(), 0x1E);
+    ActingCodesOff = false;
+    EXPECT_TRUE(fake_.Commands().empty());
+    EXPECT_EQ(Row(1).find("inner file"), std::string::npos);
+    EXPECT_NE(Row(1).find("JOHN"), std::string::npos);
+    EXPECT_TRUE(Online);
+}
+
 }  // namespace
 }  // namespace vantor_test

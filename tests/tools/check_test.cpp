@@ -127,5 +127,21 @@ TEST_F(MenuCheck, DisplayFileFoundInAnyModeIsNoFinding) {
     EXPECT_EQ(CheckLine("MAIN.LUM", {0, "x"}), "MAIN.LUM: x");
 }
 
+// A script's own text in a finding (a display name, a hotkey) goes to the sysop's
+// terminal: its control bytes and bytes above 126 come out as \xNN escapes.
+TEST_F(MenuCheck, FindingsPrintNoByteThatActsOnTheTerminal) {
+    std::string display;
+    for (int b = 1; b < 256; ++b)
+        if (b != '\r' && b != '\n' && b != 0x1a) display += static_cast<char>(b);
+    const auto found =
+        CheckMenuText("ITEM 1,1\nTEXT = x\nDISPLAY = " + display.substr(0, 60) +
+                      "\nEND\nITEM 1,2\nTEXT = y\nDISPLAY = " + display.substr(60) + "\nEND\n");
+    EXPECT_TRUE(Has(found, 3, "\\x1B")) << All(found);
+    for (char c : All(found)) {
+        const auto b = static_cast<unsigned char>(c);
+        EXPECT_TRUE((b >= 32 && b < 127) || c == '\n') << "byte " << int{b};
+    }
+}
+
 }  // namespace
 }  // namespace lumora

@@ -249,5 +249,38 @@ TEST(Inspector, SetNeverWritesThroughALink) {
     std::filesystem::remove_all(dir);
 }
 
+// Every string of a drop file is the caller's to choose, and the inspector's text goes to
+// the sysop's terminal: whatever bytes a name holds, only printable ASCII comes out, and
+// the escapes read back as the bytes.
+TEST(Inspector, HostileStringsReachTheTerminalEscaped) {
+    const Layout* exit = nullptr;
+    for (const Layout* layout : AllLayouts())
+        if (std::string(layout->name) == "EXITINFO.BBS") exit = layout;
+    ASSERT_NE(exit, nullptr);
+    for (int first = 0; first < 256; first += 32) {
+        std::vector<std::uint8_t> rec(exit->length, 0);
+        std::string name;
+        for (int b = first; b < first + 32; ++b) name += static_cast<char>(b);
+        name += "\"\\";
+        SetString(rec.data(), exitinfo::UserName, name.substr(0, exitinfo::UserName.size));
+        std::vector<std::uint8_t> door(name.begin(), name.end());
+        std::string text = Joined(InspectRecords(*exit, rec)) + Joined(InspectDoorSys(door));
+        for (char c : text) {
+            const auto b = static_cast<unsigned char>(c);
+            EXPECT_TRUE((b >= 32 && b < 127) || c == '\n')
+                << "byte " << int{b} << " from " << first;
+        }
+        std::vector<std::uint8_t> back(exit->length, 0);
+        const std::string line = "UserName = ";
+        const std::size_t at = text.find(line);
+        ASSERT_NE(at, std::string::npos);
+        const std::string value =
+            text.substr(at + line.size(), text.find('\n', at) - at - line.size());
+        EXPECT_EQ(SetFieldFromText(*exit, back.data(), "UserName=" + value), "");
+        EXPECT_EQ(GetString(back.data(), exitinfo::UserName),
+                  name.substr(0, exitinfo::UserName.size));
+    }
+}
+
 }  // namespace
 }  // namespace vantor
