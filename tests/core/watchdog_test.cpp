@@ -2,6 +2,7 @@
 // carrier loss, node messages, the pace of the periodic check and inactivity.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -167,7 +168,7 @@ TEST_F(WatchdogTest, NodeMessageCannotActOnTheSystem) {
     coretest::WriteText(sema / "SECRET.ASC", "the board's secret");
     const std::string secret = (sema / "SECRET").string();
     coretest::WriteText(sema / "NODE1.RA", "Hi\x0b[1F\x18touch X|\x0b!" + secret +
-                                               "|\x0bX\x18"
+                                               "|\x18"
                                                "echo again|bye");
     At(10, 0, 2);
     EXPECT_TRUE(fake.Commands().empty());
@@ -177,6 +178,14 @@ TEST_F(WatchdogTest, NodeMessageCannotActOnTheSystem) {
     EXPECT_NE(seen.find("bye"), std::string::npos) << "the message is shown to its end";
     EXPECT_FALSE(std::filesystem::exists(sema / "NODE1.RA"));
     EXPECT_FALSE(vantor::ActingCodesOff) << "the codes act again after the message";
+    // The hang-up code would end the process; it must come back instead.
+    coretest::WriteText(sema / "NODE1.RA", "Bye\x0bX");
+    EXPECT_EXIT(
+        {
+            At(10, 0, 4);
+            std::exit(vantor::Online ? 7 : 1);
+        },
+        ::testing::ExitedWithCode(7), "");
 }
 
 // The node number comes from a drop file line: whatever it holds, the message file it

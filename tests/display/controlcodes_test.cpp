@@ -2,6 +2,7 @@
 // the switches of the display's stop flag, and what is consumed when a code is malformed.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -446,7 +447,6 @@ TEST_F(ControlCodes, ActingCodesOffLeaveTheSystemAlone) {
         {"\x18touch X|after", "touch X|after"},
         {kK + "!" + inner.substr(0, inner.size() - 4) + "|after",
          inner.substr(0, inner.size() - 4) + "|after"},
-        {kK + "Xafter", "after"},
         {kF + "Aafter", "after"},
     };
     for (const Case& c : cases) {
@@ -455,6 +455,15 @@ TEST_F(ControlCodes, ActingCodesOffLeaveTheSystemAlone) {
         ASSERT_TRUE(ControlCodeSequence(text, stop));
         EXPECT_EQ(text, c.rest);
     }
+    // The hang-up code would end the process; it must come back instead.
+    EXPECT_EXIT(
+        {
+            std::string text = kK + "Xafter";
+            std::uint8_t stop = 0;
+            ControlCodeSequence(text, stop);
+            std::exit(text == "after" && Online ? 7 : 1);
+        },
+        ::testing::ExitedWithCode(7), "");
     std::string colour = kK + "[1E";
     Shown(colour);
     EXPECT_EQ(plat::TextAttr(), 0x1E);
