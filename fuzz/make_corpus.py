@@ -122,6 +122,8 @@ write("records", "filegroup-past", record(9, p01=1, p2=2, body=w(3) + bytes(153)
 write("records", "taglist", record(10, body=bytes(34) + struct.pack("<i", 5000) + bytes(12) + bytes(50)))
 write("records", "useron", record(11, p2=2, body=bytes(214) + b"\x04NODE" + bytes(209)))
 write("records", "doorsys", record(12, body=b"COM2:\r\n38400\r\n8\r\n12\r\nY\r\n"))
+write("records", "doorsys-hostile-node", record(12, body=b"COM1:\r\n0\r\n8\r\n/..\r\nY\r\n"))
+write("records", "doorsys-control-node", record(12, body=b"COM1:\r\n0\r\n8\r\n\\\x1b:\x00\r\n"))
 write("records", "protocol", record(13, p2=ord("A"), body=b"\x06Kermit" + bytes(9) + b"A" + bytes(533)))
 write("records", "usersxi", record(14, body=bytes(450)))
 

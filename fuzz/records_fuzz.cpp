@@ -3,17 +3,22 @@
 // number, and for the indexed readers the length of the .RDX part), then the file.
 // Each reader must read its record byte for byte, or end with run-time error 100 exactly
 // when the file is too short for what it must read; any other end, or a sanitizer report,
-// is a fault.
+// is a fault. The inspector's text of the drop files, and the node number where it
+// becomes part of a file name, must hold nothing that acts on a terminal or a path.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/bbsfiles/areafiles.h"
 #include "engine/bbsfiles/doorsys.h"
 #include "engine/bbsfiles/exitinfo.h"
+#include "engine/bbsfiles/inspect.h"
+#include "engine/bbsfiles/layouts.h"
 #include "engine/bbsfiles/sysfiles.h"
 #include "engine/core/session.h"
+#include "engine/util/text.h"
 #include "fuzz/harness.h"
 
 namespace {
@@ -34,6 +39,24 @@ struct Input {
 
 bool Same(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
     return std::memcmp(a, b, n) == 0;
+}
+
+// The inspector's lines go to the sysop's terminal: printable ASCII only.
+bool Printable(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines)
+        for (char c : line)
+            if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126)
+                return false;
+    return true;
+}
+
+void InspectedExitInfo(const Input& in) {
+    for (const Layout* layout : AllLayouts()) {
+        if (std::string(layout->name) != "EXITINFO.BBS") continue;
+        Check(Printable(
+                  InspectRecords(*layout, std::vector<std::uint8_t>(in.file, in.file + in.size))),
+              "the inspector prints no byte that acts on a terminal");
+    }
 }
 
 // A fixed-size record read from the start of its file.
@@ -159,6 +182,11 @@ void DoorSys(const Input& in) {
     const int code = vantor_fuzz::Trapped([&] { missing = ReadDoorSys(); });
     Check(code == kReturned && !missing, "DOOR.SYS is read");
     Check(NodeNumber.size() <= 3, "a node number of at most three characters");
+    for (char c : FileNameText(NodeNumber))
+        Check(c != '/' && c != '\\' && c != ':' && static_cast<unsigned char>(c) >= 32 && c != 127,
+              "the node number in a file name names no other directory");
+    Check(Printable(InspectDoorSys(std::vector<std::uint8_t>(in.file, in.file + in.size))),
+          "the inspector prints no byte of DOOR.SYS that acts on a terminal");
 }
 
 void Protocol(const Input& in) {
@@ -189,6 +217,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 0:
             WholeRecord(in, vantor_fuzz::NodePath("EXITINFO.BBS"), kExitInfoSize, ExitInfo.bytes,
                         LoadExitInfo);
+            InspectedExitInfo(in);
             break;
         case 1:
             WholeRecord(in, vantor_fuzz::SysPath("CONFIG.RA"), kConfigSize, ConfigRa.bytes,

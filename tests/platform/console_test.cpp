@@ -232,6 +232,27 @@ TEST_F(ConsoleOnPty, LinesOutsideTheSessionStayOnTheMainScreen) {
     EXPECT_TRUE(term.CursorVisible());
 }
 
+// A console line may carry outside text (a path, a drop file's value): every byte of it
+// reaches the sysop's terminal as its glyph, so none is a control for the terminal, in
+// C0, DEL or C1 form.
+TEST_F(ConsoleOnPty, LinesCarryNoControlForTheTerminal) {
+    OpenConsole();
+    Drain();
+    std::string every;
+    for (int b = 0; b < 256; ++b) every += static_cast<char>(b);
+    console::Line(every);
+    const std::string out = Drain();
+    ASSERT_TRUE(out.ends_with("\r\n")) << out;
+    // The line's own end (the terminal's output settings may double its CR).
+    const std::string text = out.substr(0, out.find_last_not_of("\r\n") + 1);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        EXPECT_TRUE(b >= 32 && b != 127) << "byte " << int{b} << " at " << i;
+        if (b == 0xC2 && i + 1 < text.size())
+            EXPECT_FALSE(static_cast<unsigned char>(text[i + 1]) < 0xA0) << "a C1 control at " << i;
+    }
+}
+
 TEST_F(ConsoleOnPty, ResumeAfterChildRepaintsInRawMode) {
     OpenConsole();
     plat::ConsoleWrite("before the shell");
