@@ -58,6 +58,7 @@ void ViewUsage() {
 // The menu's start without the board: no log line, no position, no user-activity file.
 void StartView(std::string_view menuName) {
     ResetMenuState();
+    // Can what a caller typed reach this? No: a view is started by the sysop's command.
     ScriptFile = vantor::AddBackslash(vantor::ProgramDir) + std::string(menuName) + ".LUM";
     PositionFile.clear();
     ParseMenuScript();

@@ -120,6 +120,7 @@ bool ReadTagList() {
 bool TransferUserOn(Transfer direction) {
     int h = plat::FileOpen(SystemDir + "USERON.BBS", plat::OpenMode::ReadWrite);
     if (h < 0) return true;
+    // The node number only places the record (a number of at most 999), never a name.
     int node = NodeNumberValue();
     std::int64_t start = node < 2 ? 0 : static_cast<std::int64_t>(node - 1) * kUserOnSize;
     if (direction == Transfer::Read) {

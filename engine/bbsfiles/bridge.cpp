@@ -377,6 +377,9 @@ bool RunBridge(const std::string& descriptionPath, const std::string& dropFileGi
     return false;
 }
 
+// Can what a caller typed reach this? No caller field does: the directory is the
+// description's and the line's value is built from a number; both are quoted for the
+// shell all the same, since the board's script runs these lines.
 std::string BridgeShellLines(const BridgeResult& r) {
     std::string out = "export RA=" + plat::ShellQuote(r.systemDir) + "\n";
     if (!r.comName.empty())

@@ -59,6 +59,8 @@ bool ReadDoorSys() {
     if (!plat::ReadWholeFile(NodeDir + "DOOR.SYS", data)) return true;
     std::vector<std::string> lines = TextLines(data, kLinesRead);
     FossilPort = PortFromComLine(lines[0]);
+    // The line is the board's, but it is outside text: it becomes part of a file name
+    // only through FileNameText, and a number only through NodeNumberValue.
     NodeNumber = lines[3].substr(0, 3);
     return false;
 }

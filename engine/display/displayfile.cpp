@@ -254,6 +254,9 @@ bool StopKeyWaiting() {
 
 }  // namespace
 
+// Can what a caller typed reach this? No: the base name is the sysop's (the menu script,
+// a display file's own code, CONFIG.RA) or the engine's own; the caller's graphics mode
+// only chooses among the fixed extensions.
 std::string FindDisplayFile(std::string_view baseName) {
     const std::string languagePath = AddBackslash(LanguageString(languagera::LanguageTextPath));
     SetString(LanguageRa.bytes, languagera::LanguageTextPath, languagePath);

@@ -137,6 +137,7 @@ void OpenCaptureLog() {
     }
     if (ChatLogName.empty()) return;
     // Appended to over many chats, so kept in place; a link under the name is refused.
+    // Can what a caller typed reach this? No: the sysop typed the name.
     chatLogHandle = plat::FileOpen(ChatLogName, plat::OpenMode::AppendCreate);
     if (chatLogHandle < 0) {
         ChatLogName.clear();

@@ -91,6 +91,8 @@ void SysopFunctionKey(int k) {
     const std::string entry = ConfigString(configra::SysopFunctionKeys, k - 1);
     if (entry.empty()) return;
     SaveScreen(kFunctionKeySlot);
+    // Can what a caller typed reach this? Not the entry, which is the sysop's own from
+    // CONFIG.RA; the caller's fields in the command go through its macros.
     if (entry[0] == '#') {
         ShowDisplayFile(std::string_view(entry).substr(1), 0);
     } else if (entry[0] != '?') {
