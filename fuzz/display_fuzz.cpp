@@ -11,6 +11,8 @@
 // The scratch board holds a prompt file and a few display files (one that shows itself,
 // and FUZZ.ASC, the text itself) for the codes that reach them. Waits for Enter are answered by the
 // caller, commands do nothing. The shut-down that Ctrl-K X (hang-up) leads to is an expected end.
+// A text whose only control bytes are value codes sends the caller no control byte at
+// all, whatever the records hold: a value from the caller's record is shown as text.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -129,6 +131,30 @@ void FillRecords(const std::uint8_t* data, std::size_t n) {
     }
 }
 
+// True when the text's only control bytes are the lead bytes of value codes: Ctrl-F, or
+// Ctrl-K with a letter that stands for a value, each with the dots of a field width.
+bool OnlyValueCodes(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b >= 32 && b != 127) continue;
+        if (b != 6 && b != 11) return false;
+        std::size_t dots = 0;
+        while (i + 1 + dots < text.size() && text[i + 1 + dots] == '.') ++dots;
+        if (dots == 1) {
+            ++i;  // a lone dot is the code's letter, and stands for nothing
+            continue;
+        }
+        const std::size_t at = i + 1 + dots;
+        if (at >= text.size()) return false;
+        char letter = text[at];
+        if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+        if (b == 11 && std::string_view("![]/X").find(letter) != std::string_view::npos)
+            return false;
+        i = at;
+    }
+    return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -181,6 +207,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     });
     Check(code == -1 || code == 0, "a display ends only through the ordinary shut-down");
+    if (way < 2 && OnlyValueCodes(text)) {
+        for (char c : run.fake().CallerReceived()) {
+            const auto b = static_cast<unsigned char>(c);
+            Check(b >= 32 && b != 127, "a value reaches the caller as text, without controls");
+        }
+    }
     const plat::Rect w = plat::Window();
     Check(w.left >= 1 && w.top >= 1 && w.right <= plat::kScreenCols &&
               w.bottom <= plat::kScreenRows && w.left <= w.right && w.top <= w.bottom,

@@ -17,6 +17,7 @@
 #include "engine/bbsfiles/sysfiles.h"
 #include "engine/core/session.h"
 #include "engine/display/ansi.h"
+#include "engine/term/output.h"
 #include "engine/term/screensave.h"
 #include "platform/backend.h"
 #include "platform/platform.h"
@@ -191,6 +192,10 @@ Run::Run() : fake_(new vantor_test::FakePlatform()) {
         if (!vantor::RemoteActive && !fake_->LocalKeysLeft()) fake_->TypeLocal("\r");
     };
     ResetSession();
+    // Output gathered for the caller when a trapped end cut the last run short was that
+    // run's; the fresh caller line starts empty.
+    vantor::EndRemoteBatch(true);
+    fake_->ClearCallerReceived();
 }
 
 Run::~Run() {

@@ -57,6 +57,7 @@ def display(options, board, text):
     return bytes([options]) + w(len(board)) + board + text.encode("latin-1")
 
 write("display", "ascii", display(0x00, b"", "Hello \x0b" "O \x06" "A\x0b....B|\x0b.O\r\n"))
+write("display", "hostile-values", display(0x00, bytes(range(256)), "\x06" "A \x06" "B \x0b" "B \x0b%\x06....3 \x06" "W \x06]"))
 write("display", "ansi", display(0x01, b"\x05", "\x1b[1;31mRed\x1b[2J\x1b[10;20H\x1b[s\x1b[5C\x1b[u\x1b[=7h\x1b[K"))
 write("display", "avatar", display(0x02, b"", "\x16\x01\x1e\x16\x02\x16\x03\x16\x08\x05\x0a\x19-\x28\x0c\x16\x07"))
 write("display", "codes", display(0x13, b"\x00\x01\xff",
