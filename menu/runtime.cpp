@@ -40,7 +40,9 @@ void LocalLine(std::string_view text) {
 
 [[noreturn]] void LeaveWithKey(std::uint8_t key) {
     vantor::FossilClose();
-    // An item without a hotkey hands no key to the board.
+    // An item without a hotkey hands no key to the board. Can what a caller typed reach
+    // this? Only as a choice: the key is an item's hotkey or one of the script's exempt
+    // keys, never a byte the caller made up, for it may land in the console's input.
     if (key != 0) StuffKeys(std::string(1, static_cast<char>(key)));
     vantor::EngineShutdown();
 }
