@@ -248,8 +248,9 @@ TEST_F(ConsoleOnPty, LinesCarryNoControlForTheTerminal) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto b = static_cast<unsigned char>(text[i]);
         EXPECT_TRUE(b >= 32 && b != 127) << "byte " << int{b} << " at " << i;
-        if (b == 0xC2 && i + 1 < text.size())
-            EXPECT_FALSE(static_cast<unsigned char>(text[i + 1]) < 0xA0) << "a C1 control at " << i;
+        if (b == 0xC2 && i + 1 < text.size()) {
+            EXPECT_GE(static_cast<unsigned char>(text[i + 1]), 0xA0) << "a C1 control at " << i;
+        }
     }
 }
 
