@@ -286,6 +286,10 @@ std::string FindDisplayFile(std::string_view baseName) {
     return result;
 }
 
+bool DisplayLeadByte(std::uint8_t c) {
+    return LeadBytes()[c];
+}
+
 void DisplayChunk(std::string text, std::uint8_t& stop) {
     const bool batch = BeginRemoteBatch();
     if (text.size() <= kPiece) {

@@ -20,4 +20,8 @@ void ShowDisplayFile(std::string_view baseName, std::uint8_t stop);
 // control codes; everything else is written locally and sent to the caller unchanged.
 void DisplayChunk(std::string text, std::uint8_t& stop);
 
+// True for a byte with which the pipeline begins an AVATAR or ANSI sequence or a control
+// code; text that must show as it stands carries none of them.
+bool DisplayLeadByte(std::uint8_t c);
+
 }  // namespace vantor

@@ -176,14 +176,15 @@ void WrapPending(std::string& pending) {
     pending.clear();
 }
 
-// The caller's input without the control characters that the text interpreter acts on
-// (waits, page-pausing switches, value codes, commands): in a chat the caller types text,
-// and must not steer the door or change the record through it.
+// The caller's input without the bytes that the text interpreter acts on (waits,
+// page-pausing switches, value codes, commands, and the AVATAR and ANSI sequences that
+// would clear or redraw the sysop's screen): in a chat the caller types text, and must not
+// steer the door, change the record or draw on the sysop's screen through it. Can what a
+// caller typed reach this? All of it: a piece that begins a sequence (a cursor key) is
+// dropped whole, since the bytes behind its lead-in are its own.
 std::string CallerText(std::string piece) {
-    std::erase_if(piece, [](char c) {
-        const auto b = static_cast<unsigned char>(c);
-        return (b >= 1 && b <= 6) || b == 11 || b == 23 || b == 24;
-    });
+    if (!piece.empty() && DisplayLeadByte(static_cast<std::uint8_t>(piece[0]))) return {};
+    std::erase_if(piece, [](char c) { return DisplayLeadByte(static_cast<std::uint8_t>(c)); });
     return piece;
 }
 

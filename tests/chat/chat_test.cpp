@@ -167,6 +167,32 @@ TEST_F(ChatTest, CallerControlCodesAreDropped) {
     EXPECT_NE(fake.CallerReceived().find("oXk\r\n"), std::string::npos);
 }
 
+// What the caller types is text: his cursor keys, a form feed or the AVATAR and ANSI
+// sequences that would move, clear or recolour neither screen nor reach the log, in the
+// line-by-line chat where his text is shown on both screens.
+TEST_F(ChatTest, CallerSequencesDrawNothingOnEitherScreen) {
+    fake.TypeLocal("\r\r");
+    Caller("abc");
+    for (const char* piece :
+         {"\x1b[D", "\x1b[K", "\x0c", "\x16\x03", "\x16\x07", "\x1b[s", "\x16\x01", "\x19"})
+        Caller(piece);
+    Caller("xyz");
+    Then([this] {
+        bool found = false;
+        for (int r = 1; r <= 23; ++r) found = found || fake.ScreenRow(r).find("abcxyz") == 0;
+        EXPECT_TRUE(found) << "the caller's text stands as typed, on one line";
+        fake.TypeLocal("\r");
+    });
+    Local(kEsc);
+    Local("\r");
+    SysopChat();
+    EXPECT_EQ(Log(), Header() + "abcxyz\r\n\r\n\r\n");
+    const std::string sent = fake.CallerReceived();
+    EXPECT_NE(sent.find("abcxyz"), std::string::npos);
+    for (const char* piece : {"\x1b[K", "\x0c", "\x16"})
+        EXPECT_EQ(sent.find(piece), std::string::npos);
+}
+
 TEST_F(ChatTest, FreezeChatTimerStopsTheClockDuringChat) {
     SetNumber(ConfigRa.bytes, configra::FreezeChatTimer, 1);
     fake.TypeLocal("\r\r");
