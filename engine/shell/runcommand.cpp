@@ -10,6 +10,7 @@
 #include "engine/bbsfiles/sysfiles.h"
 #include "engine/core/lifecycle.h"
 #include "engine/core/session.h"
+#include "engine/shell/commandline.h"
 #include "engine/statusbar/statusbar.h"
 #include "engine/term/fossil.h"
 #include "engine/term/output.h"
@@ -28,20 +29,6 @@ std::size_t FindMacro(std::string_view line, std::string_view macro, std::size_t
     const std::string upperLine = UpperCase(line);
     const std::string upperMacro = UpperCase(macro);
     return upperLine.find(upperMacro, from);
-}
-
-bool Holds(std::string_view line, std::string_view macro) {
-    return FindMacro(line, macro) != std::string::npos;
-}
-
-std::string FirstName(std::string_view name) {
-    const auto blank = name.find(' ');
-    return std::string(blank == std::string_view::npos ? name : name.substr(0, blank));
-}
-
-std::string LastName(std::string_view name) {
-    const auto blank = name.find(' ');
-    return blank == std::string_view::npos ? std::string() : std::string(name.substr(blank + 1));
 }
 
 std::vector<std::string> SplitLines(const std::vector<std::uint8_t>& bytes) {
@@ -65,7 +52,7 @@ std::vector<std::string> SplitLines(const std::vector<std::uint8_t>& bytes) {
 // renamed over it, so a failure never leaves the node without a DORINFO1.DEF; the work
 // file itself is made under a fresh name too, so links planted under either name are
 // replaced, never written through.
-void RewriteDorinfo(std::string_view line) {
+void RewriteDorinfo(bool useHandle, bool dropRMarker) {
     const std::string path = NodeDir + "DORINFO1.DEF";
     const std::string work = NodeDir + "DORINFO0.DEF";
     std::vector<std::uint8_t> bytes;
@@ -76,18 +63,18 @@ void RewriteDorinfo(std::string_view line) {
     // its own (a security level or a time limit for the child).
     const std::string handle = ExitString(exitinfo::Handle);
     const std::string source = TextFileField(
-        (Holds(line, "*A") && !handle.empty()) ? handle : ExitString(exitinfo::UserName));
+        (useHandle && !handle.empty()) ? handle : ExitString(exitinfo::UserName));
     std::vector<std::string> lines = SplitLines(bytes);
     std::string out;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         std::string text = lines[i];
-        if (i + 1 == 5 && Holds(line, "*D")) {
+        if (i + 1 == 5 && dropRMarker) {
             const auto at = FindMacro(text, "-R,");
             if (at != std::string::npos) text.erase(at, 2);
         } else if (i + 1 == 7) {
-            text = UpperCase(FirstName(source));
+            text = UpperCase(NameBeforeBlank(source));
         } else if (i + 1 == 8) {
-            text = UpperCase(LastName(source));
+            text = UpperCase(NameAfterBlank(source));
         }
         out += text + "\r\n";
     }
@@ -96,24 +83,6 @@ void RewriteDorinfo(std::string_view line) {
     plat::FileWrite(h, out.data(), out.size());
     plat::FileClose(h);
     plat::FileRename(work, path);
-}
-
-// Removes every remaining star with the character after it.
-std::string RemoveStars(std::string line) {
-    for (auto star = line.find('*'); star != std::string::npos; star = line.find('*', star))
-        line.erase(star, 2);
-    return line;
-}
-
-// A value from the caller's record as one literal word for the command interpreter: plain
-// words stay as they are, anything else is quoted; an empty value stays empty.
-std::string ShellWord(std::string_view value) {
-    for (char c : value) {
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                           (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
-        if (!plain) return plat::ShellQuote(value);
-    }
-    return std::string(value);
 }
 
 void LocalLine(std::string_view text) {
@@ -155,53 +124,41 @@ void RunCommand(std::string_view commandLine) {
     plat::SetTextAttr(7);
     plat::ClrScr();
 
-    RewriteDorinfo(line);
+    // Can what a caller typed reach this? Yes: the name and the node number inside the
+    // line. The expansion reads only the sysop's text and quotes what the caller chose.
+    MacroValues values;
+    values.baud = std::to_string(ExitNumber(exitinfo::BaudRate));
+    values.comspec = plat::GetEnv("COMSPEC");
+    values.userName = ExitString(exitinfo::UserName);
+    values.ansi = (ExitNumber(exitinfo::Attributes1) & 0x08) ? "1" : "0";
+    values.node = NodeNumber;
+    values.port = std::to_string(FossilPort + 1);
+    values.time = std::to_string(ExitNumber(exitinfo::TimeRemaining));
+    values.record = std::to_string(ExitSigned(exitinfo::UserRecordNumber));
+    values.filePath = GetString(FileArea.bytes, filearea::FilePath);
+    values.lastMsgArea = std::to_string(ExitNumber(exitinfo::LastMsgArea));
+    const CommandExpansion ex = ExpandCommandLine(line, values);
 
-    // Texts from the caller's record are quoted, so that a name can never change what the
-    // command does; numbers are plain digits.
-    const std::string name = ExitString(exitinfo::UserName);
-    line = ReplaceMacro(line, "*B", std::to_string(ExitNumber(exitinfo::BaudRate)));
-    line = ReplaceMacro(line, "*C", plat::GetEnv("COMSPEC"));
-    line = ReplaceMacro(line, "*F", ShellWord(FirstName(name)));
-    line = ReplaceMacro(line, "*G", (ExitNumber(exitinfo::Attributes1) & 0x08) ? "1" : "0");
-    line = ReplaceMacro(line, "*N", ShellWord(NodeNumber));
-    line = ReplaceMacro(line, "*L", ShellWord(LastName(name)));
-    line = ReplaceMacro(line, "*P", std::to_string(FossilPort + 1));
-    line = ReplaceMacro(line, "*T", std::to_string(ExitNumber(exitinfo::TimeRemaining)));
-    line = ReplaceMacro(line, "*R", std::to_string(ExitSigned(exitinfo::UserRecordNumber)));
+    RewriteDorinfo(ex.dorinfoHandle, ex.dorinfoNoR);
 
-    bool nodeStatus = false;
     std::uint8_t savedStatus = 0;
     std::string savedStatusText;
-    const auto u = FindMacro(line, "*U");
-    if (u != std::string::npos) {
-        auto end = line.find(' ', u + 2);
-        if (end == std::string::npos) end = line.size();
-        const std::string word = line.substr(u + 2, end - (u + 2));
-        line.erase(u, std::min(line.size() - u, end - u + 1));
-        // Only the two status fields change, so the node's record is read fresh first.
-        if (!TransferUserOn(Transfer::Read)) {
-            nodeStatus = true;
-            savedStatus = static_cast<std::uint8_t>(GetNumber(UserOn.bytes, useron::NodeStatus));
-            savedStatusText = GetString(UserOn.bytes, useron::NodeStatusText);
-            SetNumber(UserOn.bytes, useron::NodeStatus, 255);
-            SetString(UserOn.bytes, useron::NodeStatusText, word);
-            TransferUserOn(Transfer::Write);
-        }
+    if (ex.status) {
+        // Only the two status fields change, so the node's record is read fresh first. A
+        // node with no record yet gets one (the file grows, any records before it zero, as
+        // the board's own writer leaves free nodes), so other nodes see the status too.
+        TransferUserOn(Transfer::Read);
+        savedStatus = static_cast<std::uint8_t>(GetNumber(UserOn.bytes, useron::NodeStatus));
+        savedStatusText = GetString(UserOn.bytes, useron::NodeStatusText);
+        SetNumber(UserOn.bytes, useron::NodeStatus, 255);
+        SetString(UserOn.bytes, useron::NodeStatusText, ex.statusWord);
+        TransferUserOn(Transfer::Write);
     }
-
-    const bool restoreTime = Holds(line, "*!");
     const std::uint32_t timeBefore = ExitNumber(exitinfo::TimeRemaining);
-    const bool keepFossil = Holds(line, "*H");
-    const bool clearChat = Holds(line, "*#");
-
-    const auto zero = FindMacro(line, "*0");
-    if (zero != std::string::npos)
-        line = Capped(line.insert(zero, GetString(FileArea.bytes, filearea::FilePath)));
-    line = ReplaceMacro(line, "*1", std::to_string(ExitNumber(exitinfo::LastMsgArea)));
+    line = ex.line;
 
     int swapFlags = 0;
-    if (Holds(line, "*M")) {
+    if (ex.swap) {
         if (ConfigNumber(configra::SwapToEms)) swapFlags += 6;
         if (ConfigNumber(configra::SwapToXms)) swapFlags += 1;
         if (swapFlags & 4)
@@ -211,9 +168,7 @@ void RunCommand(std::string_view commandLine) {
         else
             LocalLine("\xFE EMS/XMS Swapping not enabled.");
     }
-    line = RemoveStars(line);
-
-    if (!keepFossil) FossilClose();
+    if (!ex.keepFossil) FossilClose();
     SaveExitInfo();
 
     plat::ConsoleWrite("\xFE Shelling to DOS, Type EXIT to Return");
@@ -228,14 +183,16 @@ void RunCommand(std::string_view commandLine) {
     }
 
     LoadExitInfo();
-    if (!keepFossil) FossilOpen();
-    if (nodeStatus && !TransferUserOn(Transfer::Read)) {
+    if (!ex.keepFossil) FossilOpen();
+    if (ex.status) {
+        // Whatever became of the file meanwhile, the node does not keep showing the word.
+        TransferUserOn(Transfer::Read);
         SetNumber(UserOn.bytes, useron::NodeStatus, savedStatus);
         SetString(UserOn.bytes, useron::NodeStatusText, savedStatusText);
         TransferUserOn(Transfer::Write);
     }
-    if (clearChat) SetExitBool(exitinfo::WantsChat, false);
-    if (restoreTime) SetExitNumber(exitinfo::TimeRemaining, timeBefore);
+    if (ex.clearChat) SetExitBool(exitinfo::WantsChat, false);
+    if (ex.restoreTime) SetExitNumber(exitinfo::TimeRemaining, timeBefore);
 
     SelectLocalWindow();
     RestoreScreen(kCommandSlot, false);
