@@ -9,7 +9,9 @@
 #include "engine/bbsfiles/exitinfo.h"
 #include "engine/bbsfiles/sysfiles.h"
 #include "engine/core/session.h"
+#include "engine/shell/commandline.h"
 #include "engine/shell/runcommand.h"
+#include "platform/platform.h"
 #include "tests/core/corefixture.h"
 
 namespace {
@@ -65,6 +67,175 @@ TEST_F(RunCommandTest, CallerTextsCanNeverChangeWhatTheCommandDoes) {
     const std::size_t n = fread(buf, 1, sizeof buf - 1, p);
     pclose(p);
     EXPECT_EQ(std::string(buf, n), "[Evil][$(touch pwned); echo 'x]") << expanded;
+}
+
+// What `shell` prints for `line`, run in `dir`.
+std::string ShellOutput(const std::string& shell, const std::string& dir, const std::string& line) {
+    const std::string run =
+        shell + " -c " + plat::ShellQuote("cd " + plat::ShellQuote(dir) + " || exit 1\n" + line) +
+        " 2>/dev/null";
+    FILE* p = popen(run.c_str(), "r");
+    if (p == nullptr) return "<popen failed>";
+    std::string out;
+    char buf[512];
+    for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+// Names a caller could choose, each against sysop lines that put the name in every kind
+// of place of a shell word. The real shells must hand the command exactly the name's
+// parts, and nothing a name holds may run: the file X never appears.
+TEST_F(RunCommandTest, HostileNamesReachTheCommandAsExactlyTheirText) {
+    Start();
+    const std::string names[] = {
+        "*L ;touch X;#",
+        "x* ;touch X;#",
+        "*Ux ;touch X;#",
+        "Joe Bob*!",
+        "O'Neil 'x;touch X;'",
+        "Dq\"x \";touch X;\"",
+        "Back\\ \\';touch X;#",
+        "$(touch${IFS}X) $(touch X)",
+        "`touch${IFS}X` `touch X`",
+        "New\nline \ntouch X\n",
+        "\xFF\xFE \xFFx;touch X",
+        std::string("Nul") + '\0' + ";touch${IFS}X #" + '\0' + "x",
+        "'$x ''\"",
+    };
+    struct Line {
+        const char* sysop;
+        std::string (*expect)(const std::string& first, const std::string& last);
+    } lines[] = {
+        {"printf '[%s]' *F *L",
+         [](const std::string& f, const std::string& l) { return "[" + f + "][" + l + "]"; }},
+        {"printf '[%s]' \"<*F>\" '<*L>'",
+         [](const std::string& f, const std::string& l) { return "[<" + f + ">][<" + l + ">]"; }},
+        {"printf '[%s]' x\\*F \"\\*L\" \"$*F\"",
+         [](const std::string& f, const std::string& l) {
+             return "[x" + f + "][\\" + l + "][$" + f + "]";
+         }},
+        {"printf '[%s]' *F # *L",
+         [](const std::string& f, const std::string&) { return "[" + f + "]"; }},
+        // After a command substitution opens, only a name's inert characters go in.
+        {"printf '[%s]' \"$(printf %s *F)\" \"`printf %s *L`\" \"*F\"",
+         [](const std::string& f, const std::string& l) {
+             auto inert = [](const std::string& s, bool blanks) {
+                 std::string out;
+                 for (unsigned char c : s)
+                     if (std::isalnum(c) || c == '.' || c == '-' || c == '_' || c >= 0x80 ||
+                         (blanks && c == ' '))
+                         out += static_cast<char>(c);
+                 return out;
+             };
+             // printf %s joins the words of the last name without their blanks.
+             return "[" + inert(f, true) + "][" + inert(l, false) + "][" + inert(f, true) + "]";
+         }},
+    };
+    const std::string dir = (root / "run").string();
+    std::filesystem::create_directories(dir);
+    for (const std::string& name : names) {
+        vantor::SetExitString(ei::UserName, name);
+        std::string clean;  // a NUL can be part of no program argument
+        for (char c : vantor::ExitString(ei::UserName))
+            if (c != '\0') clean += c;
+        const std::string first = vantor::NameBeforeBlank(clean);
+        const std::string last = vantor::NameAfterBlank(clean);
+        for (const Line& l : lines) {
+            vantor::RunCommand(l.sysop);
+            const std::string expanded = LastCommand();
+            for (const char* shell : {"/bin/sh", "/bin/bash"}) {
+                if (!std::filesystem::exists(shell)) continue;
+                EXPECT_EQ(ShellOutput(shell, dir, expanded), l.expect(first, last))
+                    << shell << " ran " << expanded;
+                EXPECT_FALSE(std::filesystem::exists(dir + "/X")) << shell << " ran " << expanded;
+                std::filesystem::remove(dir + "/X");
+            }
+        }
+    }
+}
+
+// Star pairs in the caller's name are text, never macros: none of their effects comes on.
+TEST_F(RunCommandTest, NamesSwitchNoMacroOn) {
+    Start();
+    for (const char* name : {"Joe Bob*!*H*#*M*A*D*Uxx", "*!*H*#*m*a*d*Uxx *!*h*#"}) {
+        vantor::SetExitString(ei::UserName, name);
+        vantor::SetExitNumber(ei::TimeRemaining, 30);
+        vantor::SetExitBool(ei::WantsChat, true);
+        coretest::WriteText(dirs.nodeDir + "DORINFO1.DEF",
+                            "B\r\nS\r\nN\r\nCOM1\r\n2400 BAUD,N,8,1,-R,\r\n0\r\nF\r\nL\r\n");
+        ASSERT_FALSE(vantor::TransferUserOn(vantor::Transfer::Read));
+        const std::string useronBefore = coretest::ReadText(dirs.systemDir + "USERON.BBS");
+        std::string useronDuring, screen;
+        fake.onCommand = [&](std::string_view) {
+            useronDuring = coretest::ReadText(dirs.systemDir + "USERON.BBS");
+            screen = vantor_test::FakePlatform::ScreenRow(1);
+            // The door takes ten minutes off the drop file.
+            vantor::SetExitNumber(ei::TimeRemaining, 20);
+            vantor::SaveExitInfo();
+            return 0;
+        };
+        vantor::RemoteActive = true;
+        const int deinit = fake.DeinitCalls();
+        vantor::RunCommand("door *F *L");
+        EXPECT_EQ(ExitNumber(ei::TimeRemaining), 20u) << name << ": *! came on";
+        EXPECT_EQ(fake.DeinitCalls(), deinit + 1) << name << ": *H came on";
+        EXPECT_TRUE(vantor::ExitBool(ei::WantsChat)) << name << ": *# came on";
+        EXPECT_EQ(useronDuring, useronBefore) << name << ": *U came on";
+        EXPECT_EQ(screen.find("Swapping"), std::string::npos) << name << ": *M came on";
+        const std::string dorinfo = coretest::ReadText(dirs.nodeDir + "DORINFO1.DEF");
+        EXPECT_NE(dorinfo.find("-R,"), std::string::npos) << name << ": *D came on";
+        EXPECT_EQ(dorinfo.find("SKYWALKER"), std::string::npos) << name << ": *A came on";
+    }
+}
+
+// The sysop's own text keeps every macro's meaning; a star pairs with the character after
+// it from the left, and the effects are read from the whole line even where the line is cut.
+TEST(ExpandCommandLine, SysopTextKeepsTheMacrosMeaning) {
+    vantor::MacroValues v;
+    v.baud = "2400";
+    v.userName = "Jane Caller";
+    v.node = "3";
+    v.time = "45";
+    v.filePath = "/files/";
+    v.lastMsgArea = "7";
+    struct Case {
+        std::string line;
+        std::string expect;
+        std::string status;  // "-" for no *U
+        const char* flags;   // ! H # M A D, each once when on
+    } cases[] = {
+        {"*UPlaying door.exe *N", "door.exe 3", "Playing", ""},
+        {"*U*N-*f door", "door", "3-Jane", ""},
+        {"*U*1*x*! door", "door", "*1*x*!", ""},
+        {"*U*A x", "x", "*A", "A"},
+        {"a *Ux *Uy b", "a y b", "x", ""},
+        {"door *Uend", "door ", "end", ""},
+        {"*U", "", "", ""},
+        {"*0*0x *1", "/files/x 7", "-", ""},
+        {"x *!*h*#*m*a*d y", "x  y", "-", "!H#MAD"},
+        {"a**Fb*", "aFb", "-", ""},
+        {"*b*T*q", "240045", "-", ""},
+        {std::string(250, 'a') + " *F*L *!", std::string(250, 'a') + " Jane", "-", "!"},
+    };
+    for (const Case& c : cases) {
+        const vantor::CommandExpansion ex = vantor::ExpandCommandLine(c.line, v);
+        EXPECT_EQ(ex.line, c.expect) << c.line;
+        EXPECT_EQ(ex.status ? ex.statusWord : "-", c.status) << c.line;
+        std::string flags;
+        if (ex.restoreTime) flags += '!';
+        if (ex.keepFossil) flags += 'H';
+        if (ex.clearChat) flags += '#';
+        if (ex.swap) flags += 'M';
+        if (ex.dorinfoHandle) flags += 'A';
+        if (ex.dorinfoNoR) flags += 'D';
+        EXPECT_EQ(flags, c.flags) << c.line;
+    }
+    // A value that does not fit is left off whole, never cut inside its quotes.
+    v.userName = "O'Neil";
+    const vantor::CommandExpansion ex = vantor::ExpandCommandLine(std::string(250, 'a') + "*F", v);
+    EXPECT_TRUE(ex.cut);
+    EXPECT_EQ(ex.line, std::string(250, 'a'));
 }
 
 TEST_F(RunCommandTest, DorinfoGetsTheCallerNamesAndLosesItsMarker) {
