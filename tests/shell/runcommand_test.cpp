@@ -367,6 +367,37 @@ TEST_F(RunCommandTest, NodeStatusShowsTheWordWhileTheCommandRuns) {
     EXPECT_EQ(vantor::GetString(vantor::UserOn.bytes, vantor::useron::NodeStatusText), before);
 }
 
+// A node with no record in USERON.BBS yet gets one at its place while the command runs, so
+// the other nodes see its status; the records before it stay as they are, a gap is zeros.
+TEST_F(RunCommandTest, NodeStatusIsWrittenWhenTheNodeHasNoRecordYet) {
+    Start();
+    const std::string path = dirs.systemDir + "USERON.BBS";
+    const std::string two = std::string(214, '\x11') + std::string(214, '\x22');
+    for (const std::string& before : {std::string(), two, two.substr(0, 300)}) {
+        coretest::WriteText(path, before);
+        std::string during;
+        fake.onCommand = [&](std::string_view) {
+            during = coretest::ReadText(path);
+            return 0;
+        };
+        vantor::RunCommand("*UGaming door.exe");
+        ASSERT_EQ(during.size(), 3u * 214) << before.size();
+        const std::string keep = before.substr(0, std::min<std::size_t>(before.size(), 428));
+        EXPECT_EQ(during.substr(0, keep.size()), keep);
+        EXPECT_EQ(during.substr(keep.size(), 428 - keep.size()), std::string(428 - keep.size(), 0));
+        const auto* rec = reinterpret_cast<const std::uint8_t*>(during.data()) + 428;
+        EXPECT_EQ(vantor::GetNumber(rec, vantor::useron::NodeStatus), 255u);
+        EXPECT_EQ(vantor::GetString(rec, vantor::useron::NodeStatusText), "Gaming");
+        // Afterwards the node's record shows the status it had: none.
+        const std::string after = coretest::ReadText(path);
+        ASSERT_EQ(after.size(), 3u * 214);
+        rec = reinterpret_cast<const std::uint8_t*>(after.data()) + 428;
+        EXPECT_EQ(vantor::GetNumber(rec, vantor::useron::NodeStatus), 0u);
+        EXPECT_EQ(vantor::GetString(rec, vantor::useron::NodeStatusText), "");
+        EXPECT_EQ(after.substr(0, keep.size()), keep);
+    }
+}
+
 TEST_F(RunCommandTest, SwapRequestIsReportedAndAnEmptyLineOpensTheShell) {
     Start();
     std::string screen;
