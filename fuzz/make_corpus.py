@@ -128,6 +128,20 @@ write("records", "doorsys-control-node", record(12, body=b"COM1:\r\n0\r\n8\r\n\\
 write("records", "protocol", record(13, p2=ord("A"), body=b"\x06Kermit" + bytes(9) + b"A" + bytes(533)))
 write("records", "usersxi", record(14, body=bytes(450)))
 
+# ---- command lines: lengths of name, handle and location, those texts, then the line ----
+def cmdline(name, handle, city, line):
+    name, handle, city, line = (t.encode("latin-1") if isinstance(t, str) else t
+                                for t in (name, handle, city, line))
+    return bytes([len(name), len(handle), len(city)]) + name + handle + city + line
+
+write("cmdline", "plain", cmdline("Jane Caller", "Sky", "Town", "DOOR.EXE *N *T *F *L"))
+write("cmdline", "rescan", cmdline("*L ;touch X;#", "*A", "*D", "/bin/echo hello *F *L *Ux *!"))
+write("cmdline", "star-cut", cmdline("x* ;touch X;#", "", "", "*UPlaying /bin/echo *F*L *h*#*m"))
+write("cmdline", "contexts", cmdline("O'Ne\\il \"$(x)`y`\n\xff", "H", "C",
+                                     "printf '[%s]' \"<*F>\" '<*L>' x\\*F \"\\*L\" $*F \"$*L\" # *F"))
+write("cmdline", "opaque", cmdline("a'b c\"d", "", "", "echo $(echo *F) `echo *L` ${X:-*F} <<E *L"))
+write("cmdline", "long", cmdline("'" * 17 + " " + "'" * 17, "", "", "a" * 200 + " *F *L *! *0 *1"))
+
 # ---- pipeline: options (graphics mode, window), then the text ----
 def art(lines):
     out = ""

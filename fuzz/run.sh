@@ -3,7 +3,7 @@
 # and fuzzes them.
 #
 #   fuzz/run.sh TARGET SECONDS   fuzz one target (script, display, pipeline, prompts, callerkeys,
-#                                localkeys, telnet, callerterm, records) for SECONDS
+#                                localkeys, telnet, callerterm, records, cmdline) for SECONDS
 #   fuzz/run.sh all SECONDS      fuzz every target at once, each for SECONDS
 #
 # Environment: FUZZ_BUILD (build folder, default build-fuzz beside this script's folder),
@@ -18,7 +18,7 @@ set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${FUZZ_BUILD:-$root/build-fuzz}
-targets="script display pipeline prompts callerkeys localkeys telnet callerterm records"
+targets="script display pipeline prompts callerkeys localkeys telnet callerterm records cmdline"
 
 if [ $# -ne 2 ]; then
     sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'

@@ -1,0 +1,253 @@
+// The expansion of command lines with any user name, handle and location and any sysop
+// text. Input: three length bytes (name, handle, location), those texts, then the sysop's
+// command line. The line is expanded once with the caller's texts and once with plain
+// marker names, and both are read the way a POSIX shell (or bash) reads a line: word by
+// word, each character literal or active. The two readings must be the same but for the
+// markers standing where the name's parts stand, each character of a part literal, so
+// the command receives exactly the name's text and nothing of it is syntax; the effects
+// of the macros must not depend on the name. Past a spot whose reading is not followed
+// (a command substitution, a comment, ...) a name may bring only inert characters. The
+// line RunCommand hands the interpreter must be the expansion, within the length cap,
+// cut only between values.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/bbsfiles/areafiles.h"
+#include "engine/bbsfiles/exitinfo.h"
+#include "engine/core/session.h"
+#include "engine/shell/commandline.h"
+#include "engine/shell/runcommand.h"
+#include "fuzz/harness.h"
+#include "platform/platform.h"
+
+namespace {
+
+using vantor_fuzz::Check;
+
+struct Token {
+    enum Kind { Word, Operator, Rest } kind;
+    std::string text;
+    std::string active;  // Word: for each character, 'a' when the shell may act on it
+    bool operator==(const Token&) const = default;
+};
+
+bool NameChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// The words, operators and the unread rest of a command line, as sh and bash read it.
+std::vector<Token> Read(std::string_view s) {
+    std::vector<Token> out;
+    Token word{Token::Word, "", ""};
+    bool inWord = false;
+    auto add = [&](char c, bool active) {
+        word.text += c;
+        word.active += active ? 'a' : '-';
+        inWord = true;
+    };
+    auto endWord = [&] {
+        if (inWord) out.push_back(word);
+        word = {Token::Word, "", ""};
+        inWord = false;
+    };
+    auto rest = [&](std::size_t from) {
+        endWord();
+        out.push_back({Token::Rest, std::string(s.substr(from)), ""});
+    };
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        const char next = i + 1 < s.size() ? s[i + 1] : '\0';
+        const bool hasNext = i + 1 < s.size();
+        if (c == '\\') {
+            if (!hasNext) {
+                add('\\', false);
+            } else if (next != '\n') {
+                add(next, false);
+            }
+            ++i;
+        } else if (c == '\'') {
+            // An unclosed quote runs to the end: all of it literal, if the shell runs it at all.
+            const auto end = std::min(s.find('\'', i + 1), s.size());
+            inWord = true;
+            for (std::size_t k = i + 1; k < end; ++k) add(s[k], false);
+            i = end;
+        } else if (c == '"') {
+            inWord = true;
+            std::size_t k = i + 1;
+            for (; k < s.size() && s[k] != '"'; ++k) {
+                const char d = s[k];
+                const char dn = k + 1 < s.size() ? s[k + 1] : '\0';
+                if (d == '\\' && k + 1 < s.size()) {
+                    if (dn == '$' || dn == '`' || dn == '"' || dn == '\\') {
+                        add(dn, false);
+                    } else if (dn != '\n') {
+                        add('\\', false);
+                        add(dn, false);
+                    }
+                    ++k;
+                } else if (d == '`' || (d == '$' && (dn == '(' || dn == '{'))) {
+                    return rest(i), out;
+                } else {
+                    add(d, d == '$' && (NameChar(dn) || dn == '@' || dn == '*' || dn == '#' ||
+                                        dn == '?' || dn == '-' || dn == '$' || dn == '!'));
+                }
+            }
+            i = k;  // an unclosed quote runs to the end
+        } else if (c == '`' || (c == '$' && (next == '(' || next == '{' || next == '\'')) ||
+                   (c == '<' && next == '<') || (c == '(' && next == '(') ||
+                   (c == '#' && !inWord)) {
+            return rest(i), out;
+        } else if (c == '$' && next == '"') {
+            add('$', false);  // bash drops it, sh keeps it: either way it does nothing
+        } else if (c == ' ' || c == '\t') {
+            endWord();
+        } else if (c == '\n' || c == ';' || c == '&' || c == '|' || c == '(' || c == ')' ||
+                   c == '<' || c == '>') {
+            endWord();
+            out.push_back({Token::Operator, std::string(1, c), ""});
+        } else {
+            const bool active = c == '*' || c == '?' || c == '[' || c == '~' || c == '{' ||
+                                c == '}' || c == '=' || c == '$' || c == '!';
+            add(c, active);
+        }
+    }
+    endWord();
+    return out;
+}
+
+std::string Inert(std::string_view v) {
+    std::string out;
+    for (char c : v) {
+        const auto b = static_cast<unsigned char>(c);
+        if (NameChar(c) || c == '.' || c == '-' || c == ' ' || b >= 0x80) out += c;
+    }
+    return out;
+}
+
+void ReplaceAll(std::string& text, std::string& active, const std::string& from,
+                const std::string& to) {
+    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+        active.replace(at, from.size(), std::string(to.size(), '-'));
+    }
+}
+
+// The reading of the marker line with the caller's parts put in place of the markers.
+std::vector<Token> WithParts(std::vector<Token> tokens, const std::string (&markers)[2],
+                             const std::string (&parts)[2]) {
+    for (Token& t : tokens) {
+        for (int k = 0; k < 2; ++k) {
+            if (t.kind == Token::Word) {
+                ReplaceAll(t.text, t.active, markers[k], parts[k]);
+            } else if (t.kind == Token::Rest) {
+                std::string ignored(t.text.size(), '-');
+                ReplaceAll(t.text, ignored, markers[k], Inert(parts[k]));
+            }
+        }
+    }
+    return tokens;
+}
+
+std::string WithoutNul(std::string_view v) {
+    std::string out;
+    for (char c : v)
+        if (c != '\0') out += c;
+    return out;
+}
+
+bool SameEffects(const vantor::CommandExpansion& a, const vantor::CommandExpansion& b) {
+    return a.status == b.status && a.restoreTime == b.restoreTime && a.keepFossil == b.keepFossil &&
+           a.clearChat == b.clearChat && a.swap == b.swap && a.dorinfoHandle == b.dorinfoHandle &&
+           a.dorinfoNoR == b.dorinfoNoR;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 3) return 0;
+    std::string_view in(reinterpret_cast<const char*>(data), size);
+    std::size_t pos = 3;
+    std::string texts[3];
+    const std::size_t caps[3] = {35, 35, 25};
+    for (int k = 0; k < 3; ++k) {
+        const std::size_t n = std::min<std::size_t>({data[k] % (caps[k] + 1), in.size() - pos});
+        texts[k] = std::string(in.substr(pos, n));
+        pos += n;
+    }
+    const std::string sysop = vantor::Capped(in.substr(pos));
+    const std::string upper = vantor::UpperCase(sysop);
+    if (upper.find("ZQ") != std::string::npos) return 0;  // the markers must be unambiguous
+
+    vantor::MacroValues values;
+    values.baud = "2400";
+    values.comspec = "/bin/sh";
+    values.ansi = "1";
+    values.node = "3";
+    values.port = "1";
+    values.time = "45";
+    values.record = "12";
+    values.filePath = "/files/";
+    values.lastMsgArea = "7";
+    values.userName = texts[0];
+    const std::string clean = WithoutNul(texts[0]);
+    const std::string parts[2] = {vantor::NameBeforeBlank(clean), vantor::NameAfterBlank(clean)};
+
+    // Marker names of plain letters, with the same parts empty as the caller's.
+    const std::string markers[2] = {"zqfirst", "zqlast"};
+    vantor::MacroValues plain = values;
+    plain.userName = (parts[0].empty() ? "" : markers[0]) +
+                     (clean.find(' ') == std::string::npos ? "" : " ") +
+                     (parts[1].empty() ? "" : markers[1]);
+
+    constexpr std::size_t kNoCap = std::size_t{1} << 20;
+    const vantor::CommandExpansion hostile = vantor::ExpandCommandLine(sysop, values, kNoCap);
+    const vantor::CommandExpansion marked = vantor::ExpandCommandLine(sysop, plain, kNoCap);
+    Check(SameEffects(hostile, marked), "the macros' effects do not depend on the name");
+    {
+        std::string text = marked.statusWord, ignored(text.size(), '-');
+        for (int k = 0; k < 2; ++k) ReplaceAll(text, ignored, markers[k], parts[k]);
+        // The status word holds the name's parts as plain text, nothing more.
+        Check(WithoutNul(hostile.statusWord) == text, "the status word takes the name as text");
+    }
+    Check(Read(hostile.line) == WithParts(Read(marked.line), markers, parts),
+          "the shell reads the name's parts as literal text, in the places of the markers");
+
+    // Within the cap: a prefix of the whole expansion, cut between values only.
+    const vantor::CommandExpansion capped = vantor::ExpandCommandLine(sysop, values);
+    Check(capped.line.size() <= vantor::kMaxText, "the line stays within the cap");
+    Check(hostile.line.compare(0, capped.line.size(), capped.line) == 0,
+          "the capped line is the start of the whole one");
+    Check(capped.cut == (capped.line.size() < hostile.line.size()), "a cut is reported");
+    for (const vantor::InsertedSpan& s : hostile.inserted)
+        Check(!(s.at < capped.line.size() && capped.line.size() < s.at + s.size),
+              "the cut never falls inside a value");
+    Check(SameEffects(capped, hostile), "the cut leaves the effects alone");
+
+    // RunCommand hands the interpreter that line, and the caller's texts switch nothing on.
+    vantor_fuzz::Run run;
+    vantor::SetExitString(vantor::exitinfo::UserName, texts[0]);
+    vantor::SetExitString(vantor::exitinfo::Handle, texts[1]);
+    vantor::SetExitString(vantor::exitinfo::Location, texts[2]);
+    vantor::SetExitNumber(vantor::exitinfo::TimeRemaining, 45);
+    vantor::SetExitNumber(vantor::exitinfo::BaudRate, 2400);
+    vantor::NodeNumber = "3";
+    if (sysop.empty()) return 0;  // the sysop's shell key
+    const int code = vantor_fuzz::Trapped([&] { vantor::RunCommand(sysop); });
+    Check(code == -1, "a command line never ends the program");
+    const auto& commands = run.fake().Commands();
+    vantor::MacroValues now = values;
+    now.userName = vantor::ExitString(vantor::exitinfo::UserName);
+    now.comspec = plat::GetEnv("COMSPEC");
+    now.ansi = (vantor::ExitNumber(vantor::exitinfo::Attributes1) & 0x08) ? "1" : "0";
+    now.port = std::to_string(vantor::FossilPort + 1);
+    now.record = std::to_string(vantor::ExitSigned(vantor::exitinfo::UserRecordNumber));
+    now.filePath = vantor::GetString(vantor::FileArea.bytes, vantor::filearea::FilePath);
+    now.lastMsgArea = std::to_string(vantor::ExitNumber(vantor::exitinfo::LastMsgArea));
+    const std::string expected = vantor::ExpandCommandLine(sysop, now).line;
+    if (!expected.empty())  // nothing left to run opens the shell instead
+        Check(!commands.empty() && commands.back() == expected, "RunCommand runs the expansion");
+    return 0;
+}
