@@ -5,6 +5,7 @@
 
 #include "engine/core/session.h"
 #include "engine/core/settings.h"
+#include "engine/term/output.h"
 #include "platform/platform.h"
 
 namespace vantor {
@@ -63,6 +64,9 @@ bool FossilOpen() {
 }
 
 void FossilClose() {
+    // What was gathered for the caller (a display or a prompt that is still open) goes
+    // out before the line is let go.
+    FlushRemoteBatch();
     if (InitCloseFossil() && RemoteActive) plat::FossilDeinit(FossilPort);
 }
 
@@ -92,6 +96,8 @@ std::string ReadRemoteChar() {
 }
 
 void SetDtr(bool raise) {
+    // A hang-up from inside a display or a wait still lets the caller read why.
+    if (!raise) FlushRemoteBatch();
     plat::FossilSetDtr(FossilPort, raise);
 }
 

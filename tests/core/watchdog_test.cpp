@@ -95,6 +95,37 @@ TEST_F(WatchdogTest, LastMinuteEndsTheSessionWithTheTimeUpPrompt) {
               std::string::npos);
 }
 
+// The caller sits at the warning's "Press ENTER" while the time runs out (the last minute,
+// or idle too long): the wait inside the warning ends the call, and the caller still reads
+// why, before the line drops.
+TEST_F(WatchdogTest, TheCallerIsToldWhyTheCallEndsAtTheWarningsWait) {
+    struct Case {
+        const char* config;
+        const char* told;
+    } cases[] = {
+        {"", "Time is up"},
+        {"[CONFIG.RA]\nInactivityLimit = 30\n", "Gone idle"},
+    };
+    for (const Case& c : cases) {
+        Start(2, 2400, c.config);
+        coretest::WriteText(dirs.nodeDir + "RA.LOG", "");
+        At(10, 1, 0);  // one minute left: the warning is due
+        ASSERT_EQ(vantor::WatchFlags & 1, 1);
+        EXPECT_EXIT(
+            {
+                coretest::EchoingBackend echo(root / "lines");
+                echo.fake.SetNow({1996, 12, 21, 10, 1, 1});
+                vantor::SessionWatchdog();
+            },
+            ::testing::ExitedWithCode(0), "");
+        const std::string said = coretest::ReadText(root / "lines.caller");
+        const auto wait = said.find("Press ENTER");
+        ASSERT_NE(wait, std::string::npos) << said;
+        EXPECT_NE(said.find(c.told, wait), std::string::npos) << c.told << ": " << said;
+        std::filesystem::remove(root / "lines.caller");
+    }
+}
+
 TEST_F(WatchdogTest, CarrierLossLogsAndShutsDown) {
     Start(30, 2400);
     coretest::WriteText(dirs.nodeDir + "RA.LOG", "");
