@@ -207,10 +207,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const vantor::CommandExpansion marked = vantor::ExpandCommandLine(sysop, plain, kNoCap);
     Check(SameEffects(hostile, marked), "the macros' effects do not depend on the name");
     {
+        // The status word holds the name's parts as plain text (a record's field, where a
+        // NUL is a byte like any other), nothing more.
+        const std::string raw[2] = {vantor::NameBeforeBlank(texts[0]),
+                                    vantor::NameAfterBlank(texts[0])};
         std::string text = marked.statusWord, ignored(text.size(), '-');
-        for (int k = 0; k < 2; ++k) ReplaceAll(text, ignored, markers[k], parts[k]);
-        // The status word holds the name's parts as plain text, nothing more.
-        Check(WithoutNul(hostile.statusWord) == text, "the status word takes the name as text");
+        for (int k = 0; k < 2; ++k) ReplaceAll(text, ignored, markers[k], raw[k]);
+        // (A part of NULs alone is no marker in the line, so it cannot be one here.)
+        if (raw[0].empty() == parts[0].empty() && raw[1].empty() == parts[1].empty())
+            Check(hostile.statusWord == text, "the status word takes the name as text");
     }
     Check(Read(hostile.line) == WithParts(Read(marked.line), markers, parts),
           "the shell reads the name's parts as literal text, in the places of the markers");

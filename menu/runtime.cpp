@@ -166,6 +166,8 @@ void ActOnItem() {
         MenuActive = false;
         LeaveWithKey(item.Hotkey);
     }
+    // Can what a caller typed reach this? Only through the macros: the line is the menu
+    // script's, and RunCommand quotes the caller's name where it goes in.
     if (!item.Spawn.empty()) vantor::RunCommand(item.Spawn);
     MenuActive = true;
     Key = 0;

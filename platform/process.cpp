@@ -226,6 +226,8 @@ std::string Interpreter() {
     return s;
 }
 
+// Can what a caller typed reach this? The line is run as the interpreter's program text,
+// so whoever built it must have quoted all that is not the sysop's own text.
 int Run(std::string_view commandLine, bool interactive) {
     std::string shell = Interpreter();
     std::string text(commandLine);

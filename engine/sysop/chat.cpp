@@ -442,6 +442,8 @@ void SysopChat() {
 
     const int mode = ChooseMode();
     if (mode == kModeExternal) {
+        // Can what a caller typed reach this? Only through the macros, which RunCommand
+        // quotes; the line is the sysop's, from CONFIG.RA.
         RunCommand(ConfigString(configra::ExternalChatCommand));
     } else {
         OpenCaptureLog();
