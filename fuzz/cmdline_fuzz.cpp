@@ -89,7 +89,7 @@ std::vector<Token> Read(std::string_view s) {
                     }
                     ++k;
                 } else if (d == '`' || (d == '$' && (dn == '(' || dn == '{'))) {
-                    return rest(i), out;
+                    return rest(k), out;
                 } else {
                     add(d, d == '$' && (NameChar(dn) || dn == '@' || dn == '*' || dn == '#' ||
                                         dn == '?' || dn == '-' || dn == '$' || dn == '!'));
@@ -178,8 +178,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         pos += n;
     }
     const std::string sysop = vantor::Capped(in.substr(pos));
-    const std::string upper = vantor::UpperCase(sysop);
-    if (upper.find("ZQ") != std::string::npos) return 0;  // the markers must be unambiguous
+    // The markers below must be unambiguous: neither the line nor the name holds them.
+    if (vantor::UpperCase(sysop + texts[0]).find("ZQ") != std::string::npos) return 0;
 
     vantor::MacroValues values;
     values.baud = "2400";
