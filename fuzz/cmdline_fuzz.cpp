@@ -179,7 +179,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::string sysop = vantor::Capped(in.substr(pos));
     // The markers below must be unambiguous: neither the line nor the name holds them.
-    if (vantor::UpperCase(sysop + texts[0]).find("ZQ") != std::string::npos) return 0;
+    for (const std::string& text : {sysop, texts[0]})
+        if (vantor::UpperCase(text).find("ZQ") != std::string::npos) return 0;
 
     vantor::MacroValues values;
     values.baud = "2400";
