@@ -57,7 +57,10 @@ std::vector<Token> Read(std::string_view s) {
         endWord();
         out.push_back({Token::Rest, std::string(s.substr(from)), ""});
     };
+    bool tilde = false;  // within a word's unquoted tilde prefix, which names a home directory
     for (std::size_t i = 0; i < s.size(); ++i) {
+        const bool inTilde = tilde;
+        tilde = false;
         const char c = s[i];
         const char next = i + 1 < s.size() ? s[i + 1] : '\0';
         const bool hasNext = i + 1 < s.size();
@@ -88,7 +91,7 @@ std::vector<Token> Read(std::string_view s) {
                         add(dn, false);
                     }
                     ++k;
-                } else if (d == '`' || (d == '$' && (dn == '(' || dn == '{'))) {
+                } else if (d == '`' || (d == '$' && (dn == '(' || dn == '{' || dn == '['))) {
                     return rest(k), out;
                 } else {
                     add(d, d == '$' && (NameChar(dn) || dn == '@' || dn == '*' || dn == '#' ||
@@ -96,7 +99,8 @@ std::vector<Token> Read(std::string_view s) {
                 }
             }
             i = k;  // an unclosed quote runs to the end
-        } else if (c == '`' || (c == '$' && (next == '(' || next == '{' || next == '\'')) ||
+        } else if (c == '`' ||
+                   (c == '$' && (next == '(' || next == '{' || next == '[' || next == '\'')) ||
                    (c == '<' && next == '<') || (c == '(' && next == '(') ||
                    (c == '#' && !inWord)) {
             return rest(i), out;
@@ -111,7 +115,8 @@ std::vector<Token> Read(std::string_view s) {
         } else {
             const bool active = c == '*' || c == '?' || c == '[' || c == '~' || c == '{' ||
                                 c == '}' || c == '=' || c == '$' || c == '!';
-            add(c, active);
+            tilde = (c == '~' && !inWord) || (inTilde && c != '/');
+            add(c, active || tilde);
         }
     }
     endWord();
@@ -130,6 +135,7 @@ std::string Inert(std::string_view v) {
 void ReplaceAll(std::string& text, std::string& active, const std::string& from,
                 const std::string& to) {
     for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        Check(active.find('a', at) >= at + from.size(), "a marker is literal text");
         text.replace(at, from.size(), to);
         active.replace(at, from.size(), std::string(to.size(), '-'));
     }

@@ -13,8 +13,8 @@ namespace {
 // How the command interpreter will read the next character of the line, followed as the
 // line is written: quoting, a pending backslash, and the spots where a `#` starts a comment.
 // Whatever this does not follow exactly (command substitutions, parameter expansions,
-// arithmetic, here-documents, comments, bash's $'...') is opaque: from there on a caller's
-// text goes in only as characters that mean nothing to any shell in any context.
+// arithmetic, here-documents, comments, bash's $'...' and $[...]) is opaque: from there on a
+// caller's text goes in only as characters that mean nothing to any shell in any context.
 struct ShellState {
     enum class Quote { Plain, Single, Double, Opaque };
     Quote quote = Quote::Plain;
@@ -48,8 +48,8 @@ struct ShellState {
             if (c != '\n') wordStart = false;
             return;
         }
-        if ((before == '$' && (c == '(' || c == '{' || c == '\'')) || (before == '<' && c == '<') ||
-            (before == '(' && c == '(')) {
+        if ((before == '$' && (c == '(' || c == '{' || c == '[' || c == '\'')) ||
+            (before == '<' && c == '<') || (before == '(' && c == '(')) {
             quote = Quote::Opaque;
             return;
         }
@@ -99,7 +99,7 @@ struct ShellState {
             escaped = false;
             return;
         }
-        if (before == '$' && (c == '(' || c == '{')) {
+        if (before == '$' && (c == '(' || c == '{' || c == '[')) {
             quote = Quote::Opaque;
             return;
         }
@@ -160,6 +160,8 @@ std::string CallerForm(const ShellState& sh, std::string_view value) {
             if (sh.escaped) return plain ? quoted : "\n" + quoted;
             // "$'" would open bash's escaped strings: an empty quoted word stands between.
             if (sh.prev == '$') return "\"\"" + quoted;
+            // After a tilde a plain name would name a user's home directory.
+            if (sh.prev == '~') return plat::ShellQuote(value);
             return quoted;
     }
     return std::string();

@@ -102,6 +102,7 @@ TEST_F(RunCommandTest, HostileNamesReachTheCommandAsExactlyTheirText) {
         "\xFF\xFE \xFFx;touch X",
         std::string("Nul") + '\0' + ";touch${IFS}X #" + '\0' + "x",
         "'$x ''\"",
+        "root x",  // a plain name, after a tilde, must not name a home directory
     };
     struct Line {
         const char* sysop;
@@ -115,6 +116,8 @@ TEST_F(RunCommandTest, HostileNamesReachTheCommandAsExactlyTheirText) {
          [](const std::string& f, const std::string& l) {
              return "[x" + f + "][\\" + l + "][$" + f + "]";
          }},
+        {"printf '[%s]' ~*F",
+         [](const std::string& f, const std::string&) { return "[~" + f + "]"; }},
         {"printf '[%s]' *F # *L",
          [](const std::string& f, const std::string&) { return "[" + f + "]"; }},
         // After a command substitution opens, only a name's inert characters go in.
