@@ -11,6 +11,7 @@
 #include "engine/core/session.h"
 #include "engine/core/watchdog.h"
 #include "engine/display/controlcodes.h"
+#include "engine/display/displayfile.h"
 #include "tests/core/corefixture.h"
 
 namespace {
@@ -95,31 +96,40 @@ TEST_F(WatchdogTest, LastMinuteEndsTheSessionWithTheTimeUpPrompt) {
               std::string::npos);
 }
 
-// The caller sits at the warning's "Press ENTER" while the time runs out (the last minute,
-// or idle too long): the wait inside the warning ends the call, and the caller still reads
-// why, before the line drops.
-TEST_F(WatchdogTest, TheCallerIsToldWhyTheCallEndsAtTheWarningsWait) {
+// The caller sits at a wait for Enter (the time warning's, or one in a display file) while
+// the time runs out (the last minute, or idle too long): the wait ends the call, and the
+// caller still reads why, before the line drops.
+TEST_F(WatchdogTest, TheCallerIsToldWhyTheCallEndsInsideAWait) {
     struct Case {
         const char* config;
+        bool display;         // the wait is in a display file, else the warning's
+        const char* waiting;  // what the caller read before the wait
         const char* told;
     } cases[] = {
-        {"", "Time is up"},
-        {"[CONFIG.RA]\nInactivityLimit = 30\n", "Gone idle"},
+        {"", false, "Press ENTER", "Time is up"},
+        {"[CONFIG.RA]\nInactivityLimit = 30\n", false, "Press ENTER", "Gone idle"},
+        {"", true, "Read on", "Time is up"},
     };
     for (const Case& c : cases) {
-        Start(2, 2400, c.config);
+        Start(c.display ? 1 : 2, 2400, c.config);
         coretest::WriteText(dirs.nodeDir + "RA.LOG", "");
-        At(10, 1, 0);  // one minute left: the warning is due
-        ASSERT_EQ(vantor::WatchFlags & 1, 1);
+        coretest::WriteText(root / "WAIT.ASC", "Read on\x01 and on\r\n");
+        if (!c.display) {
+            At(10, 1, 0);  // one minute left: the warning is due
+            ASSERT_EQ(vantor::WatchFlags & 1, 1);
+        }
         EXPECT_EXIT(
             {
                 coretest::EchoingBackend echo(root / "lines");
-                echo.fake.SetNow({1996, 12, 21, 10, 1, 1});
-                vantor::SessionWatchdog();
+                echo.fake.SetNow({1996, 12, 21, 10, c.display ? 0 : 1, 1});
+                if (c.display)
+                    vantor::ShowDisplayFile((root / "WAIT").string(), 0);
+                else
+                    vantor::SessionWatchdog();
             },
             ::testing::ExitedWithCode(0), "");
         const std::string said = coretest::ReadText(root / "lines.caller");
-        const auto wait = said.find("Press ENTER");
+        const auto wait = said.find(c.waiting);
         ASSERT_NE(wait, std::string::npos) << said;
         EXPECT_NE(said.find(c.told, wait), std::string::npos) << c.told << ": " << said;
         std::filesystem::remove(root / "lines.caller");
