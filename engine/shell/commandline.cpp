@@ -20,6 +20,7 @@ struct ShellState {
     Quote quote = Quote::Plain;
     bool escaped = false;   // a backslash waits for the character it escapes
     bool wordStart = true;  // the next plain character starts a token
+    bool tilde = false;     // the word holds a tilde with no slash after it yet
     char prev = 0;          // the last character read unescaped, in Plain or Double
 
     void Feed(char c) {
@@ -54,6 +55,8 @@ struct ShellState {
             return;
         }
         prev = c;
+        if (c == '~') tilde = true;
+        if (c == '/') tilde = false;
         switch (c) {
             case '\\':
                 escaped = true;
@@ -85,6 +88,7 @@ struct ShellState {
             case '<':
             case '>':
                 wordStart = true;
+                tilde = false;
                 break;
             default:
                 wordStart = false;
@@ -160,8 +164,8 @@ std::string CallerForm(const ShellState& sh, std::string_view value) {
             if (sh.escaped) return plain ? quoted : "\n" + quoted;
             // "$'" would open bash's escaped strings: an empty quoted word stands between.
             if (sh.prev == '$') return "\"\"" + quoted;
-            // After a tilde a plain name would name a user's home directory.
-            if (sh.prev == '~') return plat::ShellQuote(value);
+            // After a tilde a plain name could name a user's home directory.
+            if (sh.tilde) return plat::ShellQuote(value);
             return quoted;
     }
     return std::string();
