@@ -43,6 +43,7 @@ std::vector<Token> Read(std::string_view s) {
     std::vector<Token> out;
     Token word{Token::Word, "", ""};
     bool inWord = false;
+    bool quoted = false;  // the word has a quoted or escaped part
     auto add = [&](char c, bool active) {
         word.text += c;
         word.active += active ? 'a' : '-';
@@ -51,7 +52,7 @@ std::vector<Token> Read(std::string_view s) {
     auto endWord = [&] {
         if (inWord) out.push_back(word);
         word = {Token::Word, "", ""};
-        inWord = false;
+        inWord = quoted = false;
     };
     auto rest = [&](std::size_t from) {
         endWord();
@@ -64,6 +65,7 @@ std::vector<Token> Read(std::string_view s) {
         const char c = s[i];
         const char next = i + 1 < s.size() ? s[i + 1] : '\0';
         const bool hasNext = i + 1 < s.size();
+        if (c == '\\' || c == '\'' || c == '"') quoted = true;
         if (c == '\\') {
             if (!hasNext) {
                 add('\\', false);
@@ -110,6 +112,10 @@ std::vector<Token> Read(std::string_view s) {
             endWord();
         } else if (c == '\n' || c == ';' || c == '&' || c == '|' || c == '(' || c == ')' ||
                    c == '<' || c == '>') {
+            // Digits alone, unquoted, right before < or > name a descriptor.
+            if ((c == '<' || c == '>') && inWord && !quoted &&
+                word.text.find_first_not_of("0123456789") == std::string::npos)
+                word = {Token::Operator, "fd " + word.text, ""};
             endWord();
             out.push_back({Token::Operator, std::string(1, c), ""});
         } else {

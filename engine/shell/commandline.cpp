@@ -143,7 +143,9 @@ std::string InertCharacters(std::string_view value) {
 // A caller's text (not empty, without NUL) written so that the shell, in the state it is
 // in at this point of the line, reads exactly its characters as data and comes out of it
 // in the same state. Every form is built on plat::ShellQuote.
-std::string CallerForm(const ShellState& sh, std::string_view value) {
+// `beforeRedirect`: the sysop's text goes on with < or >, where a word of digits alone
+// would be read as the number of the descriptor to redirect.
+std::string CallerForm(const ShellState& sh, std::string_view value, bool beforeRedirect) {
     const bool plain = IsPlainWord(value);
     const std::string quoted = plain ? std::string(value) : plat::ShellQuote(value);
     switch (sh.quote) {
@@ -166,6 +168,8 @@ std::string CallerForm(const ShellState& sh, std::string_view value) {
             if (sh.prev == '$') return "\"\"" + quoted;
             // After a tilde a plain name could name a user's home directory.
             if (sh.tilde) return plat::ShellQuote(value);
+            if (beforeRedirect && value.find_first_not_of("0123456789") == std::string_view::npos)
+                return plat::ShellQuote(value);
             return quoted;
     }
     return std::string();
@@ -254,11 +258,13 @@ CommandExpansion ExpandCommandLine(std::string_view sysopLine, const MacroValues
     };
     // Can what a caller typed reach this? Yes: the name and the node come from the drop
     // files, so they go in only in the quoted form for this point of the line.
-    auto callerText = [&](std::string_view value) {
+    auto callerText = [&](std::string_view value, std::size_t after) {
         std::string clean;
         for (char c : value)
             if (c != '\0') clean += c;  // no program argument can hold a NUL
-        if (!clean.empty()) emit(CallerForm(sh, clean), true);
+        const bool redirect =
+            after < sysopLine.size() && (sysopLine[after] == '<' || sysopLine[after] == '>');
+        if (!clean.empty()) emit(CallerForm(sh, clean, redirect), true);
     };
 
     const std::string first = NameBeforeBlank(values.userName);
@@ -275,13 +281,13 @@ CommandExpansion ExpandCommandLine(std::string_view sysopLine, const MacroValues
         i += 2;
         switch (key) {
             case 'F':
-                callerText(first);
+                callerText(first, i);
                 break;
             case 'L':
-                callerText(last);
+                callerText(last, i);
                 break;
             case 'N':
-                callerText(values.node);
+                callerText(values.node, i);
                 break;
             case 'U':
                 // Only the first *U counts; its word runs to the next blank, which goes too.

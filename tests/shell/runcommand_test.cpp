@@ -103,6 +103,7 @@ TEST_F(RunCommandTest, HostileNamesReachTheCommandAsExactlyTheirText) {
         std::string("Nul") + '\0' + ";touch${IFS}X #" + '\0' + "x",
         "'$x ''\"",
         "root x",  // a plain name, after a tilde, must not name a home directory
+        "2 0",     // nor, before < or >, a descriptor to redirect
     };
     struct Line {
         const char* sysop;
@@ -116,6 +117,8 @@ TEST_F(RunCommandTest, HostileNamesReachTheCommandAsExactlyTheirText) {
          [](const std::string& f, const std::string& l) {
              return "[x" + f + "][\\" + l + "][$" + f + "]";
          }},
+        {"printf '[%s]' *F>&1 *L<&0",
+         [](const std::string& f, const std::string& l) { return "[" + f + "][" + l + "]"; }},
         {"printf '[%s]' ~*F",
          [](const std::string& f, const std::string&) { return "[~" + f + "]"; }},
         {"printf '[%s]' *F # *L",
