@@ -62,8 +62,8 @@ void RewriteDorinfo(bool useHandle, bool dropRMarker) {
     // becomes lines 7 and 8, so it loses its control bytes and can never start a line of
     // its own (a security level or a time limit for the child).
     const std::string handle = ExitString(exitinfo::Handle);
-    const std::string source = TextFileField(
-        (useHandle && !handle.empty()) ? handle : ExitString(exitinfo::UserName));
+    const std::string source =
+        TextFileField((useHandle && !handle.empty()) ? handle : ExitString(exitinfo::UserName));
     std::vector<std::string> lines = SplitLines(bytes);
     std::string out;
     for (std::size_t i = 0; i < lines.size(); ++i) {
