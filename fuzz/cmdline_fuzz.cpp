@@ -15,13 +15,11 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/bbsfiles/areafiles.h"
 #include "engine/bbsfiles/exitinfo.h"
 #include "engine/core/session.h"
 #include "engine/shell/commandline.h"
 #include "engine/shell/runcommand.h"
 #include "fuzz/harness.h"
-#include "platform/platform.h"
 
 namespace {
 
@@ -256,15 +254,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int code = vantor_fuzz::Trapped([&] { vantor::RunCommand(sysop); });
     Check(code == -1, "a command line never ends the program");
     const auto& commands = run.fake().Commands();
-    vantor::MacroValues now = values;
-    now.userName = vantor::ExitString(vantor::exitinfo::UserName);
-    now.comspec = plat::GetEnv("COMSPEC");
-    now.ansi = (vantor::ExitNumber(vantor::exitinfo::Attributes1) & 0x08) ? "1" : "0";
-    now.port = std::to_string(vantor::FossilPort + 1);
-    now.record = std::to_string(vantor::ExitSigned(vantor::exitinfo::UserRecordNumber));
-    now.filePath = vantor::GetString(vantor::FileArea.bytes, vantor::filearea::FilePath);
-    now.lastMsgArea = std::to_string(vantor::ExitNumber(vantor::exitinfo::LastMsgArea));
-    const std::string expected = vantor::ExpandCommandLine(sysop, now).line;
+    const std::string expected =
+        vantor::ExpandCommandLine(sysop, vantor::SessionMacroValues()).line;
     if (!expected.empty())  // nothing left to run opens the shell instead
         Check(!commands.empty() && commands.back() == expected, "RunCommand runs the expansion");
     return 0;

@@ -110,6 +110,21 @@ std::string DeleteMacro(std::string_view line, std::string_view macro) {
     return result;
 }
 
+MacroValues SessionMacroValues() {
+    MacroValues v;
+    v.baud = std::to_string(ExitNumber(exitinfo::BaudRate));
+    v.comspec = plat::GetEnv("COMSPEC");
+    v.userName = ExitString(exitinfo::UserName);
+    v.ansi = (ExitNumber(exitinfo::Attributes1) & 0x08) ? "1" : "0";
+    v.node = NodeNumber;
+    v.port = std::to_string(FossilPort + 1);
+    v.time = std::to_string(ExitNumber(exitinfo::TimeRemaining));
+    v.record = std::to_string(ExitSigned(exitinfo::UserRecordNumber));
+    v.filePath = GetString(FileArea.bytes, filearea::FilePath);
+    v.lastMsgArea = std::to_string(ExitNumber(exitinfo::LastMsgArea));
+    return v;
+}
+
 void RunCommand(std::string_view commandLine) {
     std::string line = Capped(commandLine);
     if (line.empty()) {
@@ -126,18 +141,7 @@ void RunCommand(std::string_view commandLine) {
 
     // Can what a caller typed reach this? Yes: the name and the node number inside the
     // line. The expansion reads only the sysop's text and quotes what the caller chose.
-    MacroValues values;
-    values.baud = std::to_string(ExitNumber(exitinfo::BaudRate));
-    values.comspec = plat::GetEnv("COMSPEC");
-    values.userName = ExitString(exitinfo::UserName);
-    values.ansi = (ExitNumber(exitinfo::Attributes1) & 0x08) ? "1" : "0";
-    values.node = NodeNumber;
-    values.port = std::to_string(FossilPort + 1);
-    values.time = std::to_string(ExitNumber(exitinfo::TimeRemaining));
-    values.record = std::to_string(ExitSigned(exitinfo::UserRecordNumber));
-    values.filePath = GetString(FileArea.bytes, filearea::FilePath);
-    values.lastMsgArea = std::to_string(ExitNumber(exitinfo::LastMsgArea));
-    const CommandExpansion ex = ExpandCommandLine(line, values);
+    const CommandExpansion ex = ExpandCommandLine(line, SessionMacroValues());
 
     RewriteDorinfo(ex.dorinfoHandle, ex.dorinfoNoR);
 

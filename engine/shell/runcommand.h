@@ -5,11 +5,16 @@
 #include <string>
 #include <string_view>
 
+#include "engine/shell/commandline.h"
+
 namespace vantor {
 
 // Runs a command line with star macros through the command interpreter and puts the
 // session back afterwards. An empty line is the sysop's shell.
 void RunCommand(std::string_view line);
+
+// What the macros stand for in the session as it is now.
+MacroValues SessionMacroValues();
 
 // Every occurrence of `macro` (any case) replaced by `value`; inserted values are not
 // searched again; the result is cut at the string cap.
