@@ -14,8 +14,9 @@
 namespace vantor {
 
 // What the macros stand for, as text. `userName` and `node` come from the drop files and
-// are the caller's or the board's to choose: they are always quoted. The others are
-// numbers or the sysop's own settings (COMSPEC, the file area's path) and go in as they are.
+// are the caller's or the board's to choose: they always go in as literal text, quoted
+// where that takes quotes. The others are numbers or the sysop's own settings (COMSPEC,
+// the file area's path) and go in as they are.
 struct MacroValues {
     std::string baud, comspec, userName, ansi, node, port, time, record, filePath, lastMsgArea;
 };
