@@ -139,7 +139,7 @@ write("cmdline", "rescan", cmdline("*L ;touch X;#", "*A", "*D", "/bin/echo hello
 write("cmdline", "star-cut", cmdline("x* ;touch X;#", "", "", "*UPlaying /bin/echo *F*L *h*#*m"))
 write("cmdline", "contexts", cmdline("O'Ne\\il \"$(x)`y`\n\xff", "H", "C",
                                      "printf '[%s]' \"<*F>\" '<*L>' x\\*F \"\\*L\" $*F \"$*L\" # *F"))
-write("cmdline", "redirect", cmdline("2 0", "", "", "echo *F>out *L<in *N>x"))
+write("cmdline", "redirect", cmdline("2 0", "", "", "echo *F>out *L<in *N>x *L2>y"))
 write("cmdline", "tilde", cmdline("root x", "", "", "ls ~*F $[*L] a=~*L"))
 write("cmdline", "opaque", cmdline("a'b c\"d", "", "", "echo $(echo *F) `echo *L` ${X:-*F} <<E *L"))
 write("cmdline", "long", cmdline("'" * 17 + " " + "'" * 17, "", "", "a" * 200 + " *F *L *! *0 *1"))

@@ -18,10 +18,13 @@ namespace {
 struct ShellState {
     enum class Quote { Plain, Single, Double, Opaque };
     Quote quote = Quote::Plain;
-    bool escaped = false;   // a backslash waits for the character it escapes
-    bool wordStart = true;  // the next plain character starts a token
-    bool tilde = false;     // the word holds a tilde with no slash after it yet
-    char prev = 0;          // the last character read unescaped, in Plain or Double
+    bool escaped = false;       // a backslash waits for the character it escapes
+    bool wordStart = true;      // the next plain character starts a token
+    bool tilde = false;         // the word holds a tilde with no slash after it yet
+    bool digits = false;        // the word so far is unquoted digits, which before < or > would
+                                // name a descriptor
+    bool callerInWord = false;  // a caller's text is part of the word
+    char prev = 0;              // the last character read unescaped, in Plain or Double
 
     void Feed(char c) {
         switch (quote) {
@@ -46,7 +49,7 @@ struct ShellState {
         if (escaped) {
             escaped = false;
             // A backslash before a newline joins the lines: nothing is left of either.
-            if (c != '\n') wordStart = false;
+            if (c != '\n') wordStart = digits = false;
             return;
         }
         if ((before == '$' && (c == '(' || c == '{' || c == '[' || c == '\'')) ||
@@ -57,6 +60,7 @@ struct ShellState {
         prev = c;
         if (c == '~') tilde = true;
         if (c == '/') tilde = false;
+        digits = c >= '0' && c <= '9' && (wordStart || digits);
         switch (c) {
             case '\\':
                 escaped = true;
@@ -88,7 +92,7 @@ struct ShellState {
             case '<':
             case '>':
                 wordStart = true;
-                tilde = false;
+                tilde = callerInWord = false;
                 break;
             default:
                 wordStart = false;
@@ -143,9 +147,7 @@ std::string InertCharacters(std::string_view value) {
 // A caller's text (not empty, without NUL) written so that the shell, in the state it is
 // in at this point of the line, reads exactly its characters as data and comes out of it
 // in the same state. Every form is built on plat::ShellQuote.
-// `beforeRedirect`: the sysop's text goes on with < or >, where a word of digits alone
-// would be read as the number of the descriptor to redirect.
-std::string CallerForm(const ShellState& sh, std::string_view value, bool beforeRedirect) {
+std::string CallerForm(const ShellState& sh, std::string_view value) {
     const bool plain = IsPlainWord(value);
     const std::string quoted = plain ? std::string(value) : plat::ShellQuote(value);
     switch (sh.quote) {
@@ -168,8 +170,6 @@ std::string CallerForm(const ShellState& sh, std::string_view value, bool before
             if (sh.prev == '$') return "\"\"" + quoted;
             // After a tilde a plain name could name a user's home directory.
             if (sh.tilde) return plat::ShellQuote(value);
-            if (beforeRedirect && value.find_first_not_of("0123456789") == std::string_view::npos)
-                return plat::ShellQuote(value);
             return quoted;
     }
     return std::string();
@@ -258,13 +258,13 @@ CommandExpansion ExpandCommandLine(std::string_view sysopLine, const MacroValues
     };
     // Can what a caller typed reach this? Yes: the name and the node come from the drop
     // files, so they go in only in the quoted form for this point of the line.
-    auto callerText = [&](std::string_view value, std::size_t after) {
+    auto callerText = [&](std::string_view value) {
         std::string clean;
         for (char c : value)
             if (c != '\0') clean += c;  // no program argument can hold a NUL
-        const bool redirect =
-            after < sysopLine.size() && (sysopLine[after] == '<' || sysopLine[after] == '>');
-        if (!clean.empty()) emit(CallerForm(sh, clean, redirect), true);
+        if (clean.empty()) return;
+        emit(CallerForm(sh, clean), true);
+        if (sh.quote == ShellState::Quote::Plain) sh.callerInWord = true;
     };
 
     const std::string first = NameBeforeBlank(values.userName);
@@ -272,6 +272,12 @@ CommandExpansion ExpandCommandLine(std::string_view sysopLine, const MacroValues
     bool sawZero = false;
     for (std::size_t i = 0; i < sysopLine.size();) {
         if (sysopLine[i] != '*') {
+            // Digits that a caller's text is part of are no descriptor number: an empty
+            // quoted word joins them before a redirection.
+            const char c = sysopLine[i];
+            if ((c == '<' || c == '>') && sh.quote == ShellState::Quote::Plain && !sh.escaped &&
+                sh.digits && sh.callerInWord)
+                emit("''", false);
             emit(sysopLine.substr(i, 1), false);
             ++i;
             continue;
@@ -281,13 +287,13 @@ CommandExpansion ExpandCommandLine(std::string_view sysopLine, const MacroValues
         i += 2;
         switch (key) {
             case 'F':
-                callerText(first, i);
+                callerText(first);
                 break;
             case 'L':
-                callerText(last, i);
+                callerText(last);
                 break;
             case 'N':
-                callerText(values.node, i);
+                callerText(values.node);
                 break;
             case 'U':
                 // Only the first *U counts; its word runs to the next blank, which goes too.

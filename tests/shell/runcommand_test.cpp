@@ -117,8 +117,10 @@ TEST_F(RunCommandTest, HostileNamesReachTheCommandAsExactlyTheirText) {
          [](const std::string& f, const std::string& l) {
              return "[x" + f + "][\\" + l + "][$" + f + "]";
          }},
-        {"printf '[%s]' *F>&1 *L<&0",
-         [](const std::string& f, const std::string& l) { return "[" + f + "][" + l + "]"; }},
+        {"printf '[%s]' *F>&1 *L<&0 *L2>&1",
+         [](const std::string& f, const std::string& l) {
+             return "[" + f + "][" + l + "][" + l + "2]";
+         }},
         {"printf '[%s]' ~*F",
          [](const std::string& f, const std::string&) { return "[~" + f + "]"; }},
         {"printf '[%s]' *F # *L",
