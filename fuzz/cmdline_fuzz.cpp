@@ -189,7 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::string sysop = vantor::Capped(in.substr(pos));
     // The markers below must be unambiguous: neither the line nor the name holds them.
-    for (const std::string& text : {sysop, texts[0]})
+    for (const std::string& text : {sysop, WithoutNul(texts[0])})
         if (vantor::UpperCase(text).find("ZQ") != std::string::npos) return 0;
 
     vantor::MacroValues values;
