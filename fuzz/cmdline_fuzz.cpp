@@ -228,7 +228,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (raw[0].empty() == parts[0].empty() && raw[1].empty() == parts[1].empty())
             Check(hostile.statusWord == text, "the status word takes the name as text");
     }
-    Check(Read(hostile.line) == WithParts(Read(marked.line), markers, parts),
+    // The sysop's text can spell a marker too ("z''qfirst"): such lines say nothing here.
+    const std::vector<Token> markedReading = Read(marked.line);
+    for (const std::string& m : markers) {
+        auto count = [&](const std::string& t) {
+            std::size_t n = 0;
+            for (auto at = t.find(m); at != std::string::npos; at = t.find(m, at + 1)) ++n;
+            return n;
+        };
+        std::size_t inserted = 0, read = 0;
+        for (const vantor::InsertedSpan& s : marked.inserted)
+            inserted += count(marked.line.substr(s.at, s.size));
+        for (const Token& t : markedReading) read += count(t.text);
+        if (inserted != read) return 0;
+    }
+    Check(Read(hostile.line) == WithParts(markedReading, markers, parts),
           "the shell reads the name's parts as literal text, in the places of the markers");
 
     // Within the cap: a prefix of the whole expansion, cut between values only.
