@@ -136,26 +136,39 @@ std::string Inert(std::string_view v) {
     return out;
 }
 
-void ReplaceAll(std::string& text, std::string& active, const std::string& from,
-                const std::string& to) {
-    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-        Check(active.find('a', at) >= at + from.size(), "a marker is literal text");
-        text.replace(at, from.size(), to);
-        active.replace(at, from.size(), std::string(to.size(), '-'));
+// Both markers put back by `parts` in one pass from the left, so that a part never joins
+// its neighbours into a marker that is then replaced again.
+void ReplaceMarkers(std::string& text, std::string& active, const std::string (&markers)[2],
+                    const std::string (&parts)[2]) {
+    std::string outText, outActive;
+    for (std::size_t at = 0; at < text.size();) {
+        int k = 0;
+        while (k < 2 && text.compare(at, markers[k].size(), markers[k]) != 0) ++k;
+        if (k == 2) {
+            outText += text[at];
+            outActive += active[at];
+            ++at;
+            continue;
+        }
+        Check(active.find('a', at) >= at + markers[k].size(), "a marker is literal text");
+        outText += parts[k];
+        outActive += std::string(parts[k].size(), '-');
+        at += markers[k].size();
     }
+    text = outText;
+    active = outActive;
 }
 
 // The reading of the marker line with the caller's parts put in place of the markers.
 std::vector<Token> WithParts(std::vector<Token> tokens, const std::string (&markers)[2],
                              const std::string (&parts)[2]) {
+    const std::string inert[2] = {Inert(parts[0]), Inert(parts[1])};
     for (Token& t : tokens) {
-        for (int k = 0; k < 2; ++k) {
-            if (t.kind == Token::Word) {
-                ReplaceAll(t.text, t.active, markers[k], parts[k]);
-            } else if (t.kind == Token::Rest) {
-                std::string ignored(t.text.size(), '-');
-                ReplaceAll(t.text, ignored, markers[k], Inert(parts[k]));
-            }
+        if (t.kind == Token::Word) {
+            ReplaceMarkers(t.text, t.active, markers, parts);
+        } else if (t.kind == Token::Rest) {
+            std::string ignored(t.text.size(), '-');
+            ReplaceMarkers(t.text, ignored, markers, inert);
         }
     }
     return tokens;
@@ -223,7 +236,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string raw[2] = {vantor::NameBeforeBlank(texts[0]),
                                     vantor::NameAfterBlank(texts[0])};
         std::string text = marked.statusWord, ignored(text.size(), '-');
-        for (int k = 0; k < 2; ++k) ReplaceAll(text, ignored, markers[k], raw[k]);
+        ReplaceMarkers(text, ignored, markers, raw);
         // (A part of NULs alone is no marker in the line, so it cannot be one here.)
         if (raw[0].empty() == parts[0].empty() && raw[1].empty() == parts[1].empty())
             Check(hostile.statusWord == text, "the status word takes the name as text");
