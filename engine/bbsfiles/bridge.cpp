@@ -381,8 +381,6 @@ bool RunBridge(const std::string& descriptionPath, const std::string& dropFileGi
 // description's and the line's value is built from a number; both are quoted for the
 // shell all the same, since the board's script runs these lines.
 std::string BridgeShellLines(const BridgeResult& r) {
-    // Can what a caller typed reach this? Not the caller, but the drop file's line and the
-    // description's paths do: the board's shell evals these lines, so each value is quoted.
     std::string out = "export RA=" + plat::ShellQuote(r.systemDir) + "\n";
     if (!r.comName.empty())
         out += "export " + r.comName + "=" + plat::ShellQuote(r.comValue) + "\n";

@@ -427,8 +427,6 @@ std::size_t SecondCode(const std::string&, std::uint8_t&) {
 }
 // The command runs only when the board allows it and its terminator is there; otherwise
 // only the Ctrl-X is taken and the command shows as text. The command is not shown.
-// Can what a caller typed reach this? Not the line itself: the codes are read from the
-// sysop's display files and prompts, and values shown by other codes are never read as codes.
 std::size_t RunCode(const std::string& text, std::uint8_t&) {
     // Can what a caller typed reach this? Only through a text others composed, and there
     // the code is off.

@@ -96,8 +96,6 @@ void SysopFunctionKey(int k) {
     if (entry[0] == '#') {
         ShowDisplayFile(std::string_view(entry).substr(1), 0);
     } else if (entry[0] != '?') {
-        // Can what a caller typed reach this? Only through the macros, which RunCommand
-        // quotes; the line is the sysop's, from CONFIG.RA.
         RunCommand(entry);
     }
     RestoreScreen(kFunctionKeySlot, true);
