@@ -49,18 +49,23 @@ bool PathExists(const std::string& p) {
 // listing at once. After a wait a listing is used again only when one stat shows the
 // directory unchanged: any entry added, removed or renamed moves its modification time,
 // so a file that another node creates (a node message, a position file) is found at the
-// first look after the wait in which it appeared.
+// first look after the wait in which it appeared. A directory a path only passes through
+// on the way to the one that holds its file is checked again every few seconds only: the
+// files other nodes create appear in the last directory of a path, which is always
+// checked, and a waiting door then looks at one directory and not at all of the path.
 struct Listing {
     dev_t dev;
     ino_t ino;
     timespec mtime;
     timespec ctime;
-    std::int64_t listedNs;       // the wall clock just before the directory was read
-    std::uint64_t trustedSince;  // real monotonic ms; 0 when it must be checked first
+    std::int64_t listedNs;  // the wall clock just before the directory was read
+    std::uint64_t checked;  // real monotonic ms of the listing or its last check
+    bool doubted;           // the program has waited since: check before use
     std::vector<std::string> names;
 };
 std::unordered_map<std::string, Listing> g_listings;
 constexpr std::uint64_t kTrustMs = 250;
+constexpr std::uint64_t kOnTheWayTrustMs = 10'000;
 constexpr std::size_t kMostListings = 64;
 // File systems stamp times in steps, up to two seconds on FAT, so a change made in the
 // same step as the one before a listing may leave the time as it was. A listing read that
@@ -92,16 +97,20 @@ bool Settled(const Listing& l) {
 }
 
 // The names in `dir` ("" is the current directory), or nullptr when it cannot be read.
-const std::vector<std::string>* Listed(const std::string& dir) {
+// `onTheWay`: the path goes on below `dir` to another directory.
+const std::vector<std::string>* Listed(const std::string& dir, bool onTheWay) {
     const std::uint64_t now = RealNowMs();
     const std::string key = dir.empty() ? "." : dir;
     auto it = g_listings.find(key);
     if (it != g_listings.end()) {
         Listing& l = it->second;
-        if (l.trustedSince != 0 && now - l.trustedSince <= kTrustMs) return &l.names;
+        const std::uint64_t age = now - l.checked;
+        if (!l.doubted && age <= kTrustMs) return &l.names;
+        if (onTheWay && age <= kOnTheWayTrustMs && Settled(l)) return &l.names;
         struct stat st;
         if (stat(key.c_str(), &st) == 0 && SameDirectory(l, st) && Settled(l)) {
-            l.trustedSince = now;
+            l.checked = now;
+            l.doubted = false;
             return &l.names;
         }
         g_listings.erase(it);
@@ -117,7 +126,7 @@ const std::vector<std::string>* Listed(const std::string& dir) {
         closedir(d);
         return nullptr;
     }
-    Listing listing{st.st_dev, st.st_ino, st.st_mtim, st.st_ctim, Ns(wall), now, {}};
+    Listing listing{st.st_dev, st.st_ino, st.st_mtim, st.st_ctim, Ns(wall), now, false, {}};
     while (dirent* e = readdir(d)) {
         std::string_view n(e->d_name);
         if (n != "." && n != "..") listing.names.emplace_back(n);
@@ -284,7 +293,7 @@ std::vector<PendingReplacement>& Pending() {
 void DoubtListings() {
     for (auto it = g_listings.begin(); it != g_listings.end();) {
         if (Settled(it->second)) {
-            it->second.trustedSince = 0;
+            it->second.doubted = true;
             ++it;
         } else {
             it = g_listings.erase(it);
@@ -325,7 +334,8 @@ std::string ResolvePath(std::string_view dosPath) {
             base = exact;
             continue;
         }
-        const std::vector<std::string>* names = Listed(base);
+        const std::vector<std::string>* names =
+            Listed(base, path.find_first_not_of('/', pos) != std::string::npos);
         std::string found;
         if (!names) {
             // A directory that may be searched but not listed still finds exact names.

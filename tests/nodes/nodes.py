@@ -59,7 +59,7 @@ INFO = {
     "M": b"Read and write messages",
     "F": b"Browse, download and upload files.",
     "B": b"Shows the bulletin screen, then returns here.",
-    "W": b"Runs a command that shows the date, then returns here.",
+    "W": b"Runs a command that shows the date, then returns here",
 }
 DOWN, UP = b"\x1b[B", b"\x1b[A"
 KEYS = [(DOWN, "F"), (DOWN, "B"), (DOWN, "W"), (UP, "B"), (UP, "F"), (UP, "M")] * 3
@@ -359,13 +359,14 @@ def main():
         with open(program + "MAIN.LUM", "a", newline="") as f:
             f.write(PROBE_ITEM.format(system=system, snaps=snaps))
 
-        # One log for the whole board: every node's RA.LOG names the same file.
+        # One log for the whole board: every node's RA.LOG is the same file.
         log = root + "/RA.LOG"
         open(log, "wb").close()
         exitinfo_before = {}
         for n in range(1, nodes + 1):
             node_dir = "%s/node%d/" % (root, n)
-            os.symlink(log, node_dir + "RA.LOG")
+            # A hard link: the door refuses to append to a log planted as a symbolic link.
+            os.link(log, node_dir + "RA.LOG")
             exitinfo_before[n] = open(node_dir + "EXITINFO.BBS", "rb").read()
 
         if first_port:
@@ -480,9 +481,10 @@ def main():
             if c.error:
                 fail(problems, c.error)
         codes = {}
+        end = time.monotonic() + 20  # for all of them together, so a stuck run stays short
         for n, p in procs.items():
             try:
-                codes[n] = p.wait(20)
+                codes[n] = p.wait(max(0.1, end - time.monotonic()))
             except subprocess.TimeoutExpired:
                 p.kill()
                 codes[n] = "killed"
