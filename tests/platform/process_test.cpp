@@ -548,6 +548,31 @@ class CallerSocket : public testing::Test {
     int sv_[2] = {-1, -1};
 };
 
+// A dialog's wait reads only the sysop's keys: a caller's byte does not end it, the
+// caller hanging up does.
+TEST_F(CallerSocket, ALocalWaitSleepsThroughCallerBytesAndEndsWhenTheCallerHangsUp) {
+    ASSERT_EQ(write(sv_[1], "k", 1), 1);
+    auto t0 = std::chrono::steady_clock::now();
+    plat::IdleWaitLocal(150);
+    auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
+            .count();
+    EXPECT_GE(ms, 100) << "the caller's byte ended the wait";
+    pid_t kid = fork();
+    ASSERT_GE(kid, 0);
+    if (kid == 0) {
+        usleep(100000);
+        _exit(shutdown(sv_[1], SHUT_WR) == 0 ? 0 : 1);
+    }
+    t0 = std::chrono::steady_clock::now();
+    plat::IdleWaitLocal(5000);
+    ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
+            .count();
+    waitpid(kid, nullptr, 0);
+    EXPECT_LT(ms, 2000) << "the hang-up did not end the wait";
+}
+
 TEST_F(CallerSocket, ChildTalksToTheSameCallerAfterOurOutput) {
     for (char c : std::string("menu ")) plat::FossilTransmit(0, static_cast<std::uint8_t>(c));
     std::string line = "printf door >&" + std::to_string(sv_[0]);
