@@ -69,7 +69,7 @@ constexpr std::uint64_t kOnTheWayTrustMs = 10'000;
 constexpr std::size_t kMostListings = 64;
 // File systems stamp times in steps, up to two seconds on FAT, so a change made in the
 // same step as the one before a listing may leave the time as it was. A listing read that
-// soon after its directory's last change is not kept past a wait.
+// soon after its directory's last change is read again rather than checked by its times.
 constexpr std::int64_t kStampStepNs = 2'000'000'000;
 
 std::uint64_t RealNowMs() {
@@ -106,7 +106,7 @@ const std::vector<std::string>* Listed(const std::string& dir, bool onTheWay) {
         Listing& l = it->second;
         const std::uint64_t age = now - l.checked;
         if (!l.doubted && age <= kTrustMs) return &l.names;
-        if (onTheWay && age <= kOnTheWayTrustMs && Settled(l)) return &l.names;
+        if (onTheWay && age <= kOnTheWayTrustMs) return &l.names;
         struct stat st;
         if (stat(key.c_str(), &st) == 0 && SameDirectory(l, st) && Settled(l)) {
             l.checked = now;
@@ -291,14 +291,7 @@ std::vector<PendingReplacement>& Pending() {
 }  // namespace
 
 void DoubtListings() {
-    for (auto it = g_listings.begin(); it != g_listings.end();) {
-        if (Settled(it->second)) {
-            it->second.doubted = true;
-            ++it;
-        } else {
-            it = g_listings.erase(it);
-        }
-    }
+    for (auto& [dir, listing] : g_listings) listing.doubted = true;
 }
 
 void ForgetListings() {
