@@ -48,7 +48,7 @@ class TrapBackend final : public plat::Backend {
     plat::DateTime Now() override { return fake_->Now(); }
     std::uint64_t MonotonicMs() override { return fake_->MonotonicMs(); }
     void Delay(unsigned ms) override { fake_->Delay(ms); }
-    void IdleWait(unsigned maxMs) override { fake_->IdleWait(maxMs); }
+    void IdleWait(unsigned maxMs, bool localOnly) override { fake_->IdleWait(maxMs, localOnly); }
     void Tone(unsigned hz, unsigned ms) override { fake_->Tone(hz, ms); }
     bool HasLocalConsole() override { return fake_->HasLocalConsole(); }
     bool LocalKeyWaiting() override { return fake_->LocalKeyWaiting(); }

@@ -22,7 +22,10 @@ class Backend {
     virtual DateTime Now() = 0;
     virtual std::uint64_t MonotonicMs() = 0;
     virtual void Delay(unsigned ms) = 0;
-    virtual void IdleWait(unsigned maxMs) = 0;
+    // Sleeps until input, a hang-up signal or maxMs (kWaitForever: no limit); with
+    // `localOnly` a byte from the caller does not end it. The portable half has already
+    // cut maxMs to the engine's next wake-up moment.
+    virtual void IdleWait(unsigned maxMs, bool localOnly) = 0;
     virtual void Tone(unsigned frequencyHz, unsigned ms) = 0;
 
     // Local console.

@@ -18,6 +18,14 @@ bool WriteAll(int fd, const void* data, std::size_t n);
 // never close them, so no half-written file is left beside the one it was to replace.
 void DiscardPendingFiles();
 
+// ---- files (files.cpp) -----------------------------------------------------------------
+// After a wait, a delay or a child program, in which other processes may have changed any
+// directory: the path resolver's listings are checked against their directories before
+// they are used again.
+void DoubtListings();
+// Drops every listing (another backend: another world).
+void ForgetListings();
+
 // ---- clock (clock.cpp) -----------------------------------------------------------------
 namespace clock {
 // Reads a VANTOR_CLOCK value: empty is the real clock. A value that cannot be used leaves

@@ -6,12 +6,18 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "platform/core.h"
 #include "platform/cp437.h"
@@ -36,19 +42,128 @@ bool PathExists(const std::string& p) {
     return lstat(p.c_str(), &st) == 0;
 }
 
-// The entry of `dir` whose name equals `name` ignoring case, first in sorted order; empty
-// when there is none.
-std::string FindIgnoringCase(const std::string& dir, std::string_view name) {
-    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-    if (!d) return {};
-    std::string best;
+// The directories the resolver has listed lately, by host path. One start of the program
+// resolves dozens of upper-case paths through the same few directories; each is read once.
+// A listing is trusted as it is until the program next waits, sleeps or runs a child (and
+// for a quarter second at most); the program's own changes to a directory forget its
+// listing at once. After a wait a listing is used again only when one stat shows the
+// directory unchanged: any entry added, removed or renamed moves its modification time,
+// so a file that another node creates (a node message, a position file) is found at the
+// first look after the wait in which it appeared. A directory a path only passes through
+// on the way to the one that holds its file is checked again every few seconds only: the
+// files other nodes create appear in the last directory of a path, which is always
+// checked, and a waiting door then looks at one directory and not at all of the path.
+struct Listing {
+    dev_t dev;
+    ino_t ino;
+    timespec mtime;
+    timespec ctime;
+    std::int64_t listedNs;  // the wall clock just before the directory was read
+    std::uint64_t checked;  // real monotonic ms of the listing or its last check
+    bool doubted;           // the program has waited since: check before use
+    std::vector<std::string> names;
+};
+std::unordered_map<std::string, Listing> g_listings;
+constexpr std::uint64_t kTrustMs = 250;
+constexpr std::uint64_t kOnTheWayTrustMs = 10'000;
+constexpr std::size_t kMostListings = 64;
+// File systems stamp times in steps, up to two seconds on FAT, so a change made in the
+// same step as the one before a listing may leave the time as it was. A listing read that
+// soon after its directory's last change is read again rather than checked by its times.
+constexpr std::int64_t kStampStepNs = 2'000'000'000;
+
+std::uint64_t RealNowMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    const std::uint64_t ms = static_cast<std::uint64_t>(ts.tv_sec) * 1000u +
+                             static_cast<std::uint64_t>(ts.tv_nsec / 1000000);
+    return ms == 0 ? 1 : ms;
+}
+
+std::int64_t Ns(const timespec& t) {
+    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+bool SameDirectory(const Listing& l, const struct stat& st) {
+    return l.dev == st.st_dev && l.ino == st.st_ino && Ns(l.mtime) == Ns(st.st_mtim) &&
+           Ns(l.ctime) == Ns(st.st_ctim);
+}
+
+// Entries added, removed or renamed stamp the modification time; the change time moves
+// with it, and also when only the directory's own attributes change, which leaves the
+// listing as it was.
+bool Settled(const Listing& l) {
+    return l.listedNs - Ns(l.mtime) >= kStampStepNs;
+}
+
+// The names in `dir` ("" is the current directory), or nullptr when it cannot be read.
+// `onTheWay`: the path goes on below `dir` to another directory.
+const std::vector<std::string>* Listed(const std::string& dir, bool onTheWay) {
+    const std::uint64_t now = RealNowMs();
+    const std::string key = dir.empty() ? "." : dir;
+    auto it = g_listings.find(key);
+    if (it != g_listings.end()) {
+        Listing& l = it->second;
+        const std::uint64_t age = now - l.checked;
+        if (!l.doubted && age <= kTrustMs) return &l.names;
+        if (onTheWay && age <= kOnTheWayTrustMs) return &l.names;
+        struct stat st;
+        if (stat(key.c_str(), &st) == 0 && SameDirectory(l, st) && Settled(l)) {
+            l.checked = now;
+            l.doubted = false;
+            return &l.names;
+        }
+        g_listings.erase(it);
+    }
+    timespec wall{};
+    clock_gettime(CLOCK_REALTIME, &wall);
+    DIR* d = opendir(key.c_str());
+    if (!d) return nullptr;
+    // The times are taken before the entries are read, so a change made meanwhile shows
+    // as a change at the next check.
+    struct stat st;
+    if (fstat(dirfd(d), &st) != 0) {
+        closedir(d);
+        return nullptr;
+    }
+    Listing listing{st.st_dev, st.st_ino, st.st_mtim, st.st_ctim, Ns(wall), now, false, {}};
     while (dirent* e = readdir(d)) {
         std::string_view n(e->d_name);
-        if (n == "." || n == "..") continue;
-        if (SameIgnoringCase(n, name) && (best.empty() || std::string(n) < best)) best = n;
+        if (n != "." && n != "..") listing.names.emplace_back(n);
     }
     closedir(d);
-    return best;
+    if (g_listings.size() >= kMostListings) g_listings.clear();
+    return &g_listings.emplace(key, std::move(listing)).first->second.names;
+}
+
+// Forgets the listing of the directory that holds `hostPath`, after the program added,
+// removed or renamed an entry there.
+void ForgetDirectoryOf(const std::string& hostPath) {
+    if (g_listings.empty()) return;
+    std::string dir = hostPath;
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    const std::size_t slash = dir.rfind('/');
+    dir = slash == std::string::npos ? "." : slash == 0 ? "/" : dir.substr(0, slash);
+    struct stat st;
+    if (stat(dir.c_str(), &st) != 0) {
+        g_listings.clear();
+        return;
+    }
+    for (auto it = g_listings.begin(); it != g_listings.end();) {
+        if (it->second.dev == st.st_dev && it->second.ino == st.st_ino)
+            it = g_listings.erase(it);
+        else
+            ++it;
+    }
+}
+
+// The entry whose name equals `name` ignoring case, first in sorted order; empty when
+// there is none.
+std::string FindIgnoringCase(const std::vector<std::string>& names, std::string_view name) {
+    const std::string* best = nullptr;
+    for (const std::string& n : names)
+        if (SameIgnoringCase(n, name) && (!best || n < *best)) best = &n;
+    return best ? *best : std::string();
 }
 
 std::string JoinPath(const std::string& base, std::string_view comp) {
@@ -175,6 +290,14 @@ std::vector<PendingReplacement>& Pending() {
 
 }  // namespace
 
+void DoubtListings() {
+    for (auto& [dir, listing] : g_listings) listing.doubted = true;
+}
+
+void ForgetListings() {
+    g_listings.clear();
+}
+
 std::string ResolvePath(std::string_view dosPath) {
     if (dosPath.empty()) return {};
     std::string path(dosPath);
@@ -200,11 +323,21 @@ std::string ResolvePath(std::string_view dosPath) {
         pos = end + 1;
         if (comp.empty() || comp == ".") continue;
         std::string exact = JoinPath(base, comp);
-        if (missing || comp == ".." || PathExists(exact)) {
+        if (missing || comp == "..") {
             base = exact;
             continue;
         }
-        std::string found = FindIgnoringCase(base, comp);
+        const std::vector<std::string>* names =
+            Listed(base, path.find_first_not_of('/', pos) != std::string::npos);
+        std::string found;
+        if (!names) {
+            // A directory that may be searched but not listed still finds exact names.
+            if (PathExists(exact)) found = comp;
+        } else if (std::find(names->begin(), names->end(), comp) != names->end()) {
+            found = comp;
+        } else {
+            found = FindIgnoringCase(*names, comp);
+        }
         if (found.empty()) {
             missing = true;
             base = exact;
@@ -268,6 +401,7 @@ int FileOpen(std::string_view dosPath, OpenMode mode) {
         NoteOpenFailure(host, mode, EISDIR);
         return -1;
     }
+    if (flags & O_CREAT) ForgetDirectoryOf(host);
     return fd;
 }
 
@@ -319,7 +453,10 @@ void FileClose(int handle) {
     const PendingReplacement p = *it;
     pending.erase(it);
     const bool closed = close(handle) == 0;
-    if (closed && rename(p.tmp.c_str(), p.host.c_str()) == 0) return;
+    if (closed && rename(p.tmp.c_str(), p.host.c_str()) == 0) {
+        ForgetDirectoryOf(p.host);
+        return;
+    }
     const int saved = errno;
     unlink(p.tmp.c_str());
     RuntimeError(kErrorWrite, p.host + ": " + std::strerror(saved));
@@ -344,13 +481,18 @@ bool FileExists(std::string_view dosPath) {
 
 bool FileDelete(std::string_view dosPath) {
     std::string host = ResolvePath(dosPath);
-    return !host.empty() && unlink(host.c_str()) == 0;
+    if (host.empty() || unlink(host.c_str()) != 0) return false;
+    ForgetDirectoryOf(host);
+    return true;
 }
 
 bool FileRename(std::string_view fromDosPath, std::string_view toDosPath) {
     std::string from = ResolvePath(fromDosPath);
     std::string to = ResolvePath(toDosPath);
-    return !from.empty() && !to.empty() && rename(from.c_str(), to.c_str()) == 0;
+    if (from.empty() || to.empty() || rename(from.c_str(), to.c_str()) != 0) return false;
+    ForgetDirectoryOf(from);
+    ForgetDirectoryOf(to);
+    return true;
 }
 
 bool ReadWholeFile(std::string_view dosPath, std::vector<std::uint8_t>& out) {
@@ -383,7 +525,21 @@ bool WriteFileAtomic(std::string_view dosPath, const std::vector<std::uint8_t>& 
     ok = (close(fd) == 0) && ok;
     if (ok) ok = rename(tmp.c_str(), host.c_str()) == 0;
     if (!ok) unlink(tmp.c_str());
+    ForgetDirectoryOf(host);
     return ok;
+}
+
+bool MakeDirectories(std::string_view dosPath, std::string* error) {
+    const std::string host = ResolvePath(dosPath);
+    std::error_code ec;
+    if (!host.empty()) std::filesystem::create_directories(host, ec);
+    // Every directory on the way may have gained an entry.
+    g_listings.clear();
+    if (host.empty() || ec) {
+        if (error) *error = host.empty() ? "no path" : ec.message();
+        return false;
+    }
+    return true;
 }
 
 std::vector<std::string> ListFiles(std::string_view dosDir, std::string_view pattern) {

@@ -50,6 +50,8 @@ bool Carrier(std::uint16_t port);
 void Transmit(std::uint16_t port, std::uint8_t byte);
 void TransmitBlock(std::uint16_t port, const std::uint8_t* data, std::size_t n);
 std::uint16_t Peek(std::uint16_t port);
+// True when bytes already read from the line wait to be taken; looks at nothing else.
+bool Buffered(std::uint16_t port);
 std::uint8_t Receive(std::uint16_t port);
 void SetDtr(std::uint16_t port, bool raise);
 CallerTerminal Terminal(std::uint16_t port);
@@ -73,5 +75,18 @@ bool StillConnected();
 // (tcsetattr only), so the fatal-signal handler and the fast exits use it too.
 void RestoreAll();
 }  // namespace line
+
+// ---- the idle wait (idle.cpp) ----------------------------------------------------------
+namespace idle {
+// Every descriptor that brings input to the program joins the wait here: the console,
+// the caller line and the signal pipe always; any other (an attached console's socket)
+// through Watch, and leaves it through Unwatch before it is closed.
+void Watch(int fd);
+void Unwatch(int fd);
+// Sleeps until one of them is readable or hung up, a signal arrives, or realMs real
+// milliseconds pass (negative: no limit). Without `lineToo` only the caller line's
+// hang-up ends it, not its bytes.
+void Wait(int realMs, bool lineToo);
+}  // namespace idle
 
 }  // namespace plat

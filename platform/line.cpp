@@ -725,6 +725,11 @@ std::uint16_t Peek(std::uint16_t port) {
     return static_cast<std::uint8_t>(l->input[l->inputPos]);
 }
 
+bool Buffered(std::uint16_t port) {
+    const Line* l = port == kLocalPort ? nullptr : Find(port);
+    return l && l->inputPos < l->input.size();
+}
+
 std::uint8_t Receive(std::uint16_t port) {
     // Never waits: the engine only asks when Peek has reported a byte.
     if (Peek(port) == 0xFFFF) return 0;

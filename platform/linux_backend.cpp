@@ -1,8 +1,8 @@
 // The real backend: the clock, the local console and the caller line of this machine,
 // assembled from the console, line, clock and process modules of the layer.
-#include <poll.h>
-
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -24,22 +24,17 @@ class LinuxBackend final : public Backend {
         clock::Sleep(ms);
     }
 
-    void IdleWait(unsigned maxMs) override {
+    void IdleWait(unsigned maxMs, bool localOnly) override {
         FlushOutput();
-        if (process::Hangup() || LocalKeyWaiting() ||
-            (linePort_ >= 0 && line::Peek(static_cast<std::uint16_t>(linePort_)) != 0xFFFF))
+        if (process::Hangup() || LocalKeyWaiting()) return;
+        // Bytes the line has read already end the wait; those still in the kernel wake
+        // the poll below at once.
+        if (!localOnly && linePort_ >= 0 && line::Buffered(static_cast<std::uint16_t>(linePort_)))
             return;
-        pollfd fds[3];
-        nfds_t n = 0;
-        for (int fd : {console::InputFd(), line::PollFd(), process::SignalFd()}) {
-            if (fd < 0) continue;
-            fds[n].fd = fd;
-            fds[n].events = POLLIN;
-            fds[n].revents = 0;
-            ++n;
-        }
-        int r = poll(fds, n, static_cast<int>(clock::RealMs(maxMs)));
-        if (r > 0) process::DrainSignalFd();
+        idle::Wait(maxMs == kWaitForever
+                       ? -1
+                       : static_cast<int>(std::min<unsigned>(clock::RealMs(maxMs), INT_MAX)),
+                   !localOnly);
     }
 
     void Tone(unsigned /*frequencyHz*/, unsigned ms) override {

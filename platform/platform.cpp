@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -22,6 +24,8 @@ namespace {
 
 Backend* g_backend = nullptr;
 std::vector<std::string> g_params;  // parameter 0 is the program's full path
+constexpr unsigned kWakeSpreadMs = 40;
+unsigned g_wakeSpreadMs = 0;  // how long after a wake-up moment this process wakes
 
 bool IsExecutableFile(const std::string& p) {
     struct stat st;
@@ -93,11 +97,17 @@ std::vector<std::string> Init(int argc, char** argv) {
     process::InstallSignals();
     console::Open(line::TtyPath(), problems);
     process::ConfigureKeyBuf(GetEnv("VANTOR_KEYBUF"), console::Present(), problems);
+    // The watchdog's moments fall on the turns of the wall clock's seconds, the same for
+    // every node of a board; each process wakes a little after them by a share of its own,
+    // so that hundreds of nodes do not all stir in the same millisecond.
+    g_wakeSpreadMs = static_cast<unsigned>(getpid()) % kWakeSpreadMs;
     return problems;
 }
 
 void SetBackend(Backend* backend) {
     g_backend = backend;
+    // Another backend is another world: the directories may all have changed.
+    ForgetListings();
 }
 
 Backend& CurrentBackend() {
@@ -166,12 +176,55 @@ std::uint64_t MonotonicMs() {
 }
 void Delay(unsigned ms) {
     CurrentBackend().Delay(ms);
+    DoubtListings();
 }
 void Tone(unsigned frequencyHz, unsigned ms) {
     CurrentBackend().Tone(frequencyHz, ms);
 }
+namespace {
+
+constexpr std::size_t kWakeSlots = static_cast<std::size_t>(WakeFor::Count);
+std::uint64_t g_wakeAt[kWakeSlots] = {};
+bool g_wakeSet[kWakeSlots] = {};
+
+// How long a wait asked for at most maxMs may sleep: to the earliest registered moment
+// when that comes first. Every moment is kept on the clock the engine reads, so a seam
+// that runs faster shortens the real sleep with it.
+unsigned WaitLimit(unsigned maxMs, std::uint64_t now) {
+    std::uint64_t limit = maxMs == kWaitForever ? UINT64_MAX : now + maxMs;
+    for (std::size_t i = 0; i < kWakeSlots; ++i)
+        if (g_wakeSet[i]) limit = std::min(limit, std::max(g_wakeAt[i] + g_wakeSpreadMs, now));
+    if (limit == UINT64_MAX) return kWaitForever;
+    return static_cast<unsigned>(std::min<std::uint64_t>(limit - now, kWaitForever - 1));
+}
+
+// Moments that have come are forgotten once a wait has ended on or after them.
+void ForgetPassedWakes(std::uint64_t now) {
+    for (std::size_t i = 0; i < kWakeSlots; ++i)
+        if (g_wakeSet[i] && g_wakeAt[i] + g_wakeSpreadMs <= now) g_wakeSet[i] = false;
+}
+
+void Wait(unsigned maxMs, bool localOnly) {
+    Backend& b = CurrentBackend();
+    b.IdleWait(WaitLimit(maxMs, b.MonotonicMs()), localOnly);
+    DoubtListings();
+    ForgetPassedWakes(b.MonotonicMs());
+}
+
+}  // namespace
+
 void IdleWait(unsigned maxMs) {
-    CurrentBackend().IdleWait(maxMs);
+    Wait(maxMs, false);
+}
+void IdleWaitLocal(unsigned maxMs) {
+    Wait(maxMs, true);
+}
+void WakeAt(WakeFor who, std::uint64_t monotonicMs) {
+    g_wakeAt[static_cast<std::size_t>(who)] = monotonicMs;
+    g_wakeSet[static_cast<std::size_t>(who)] = true;
+}
+void ClearWake(WakeFor who) {
+    g_wakeSet[static_cast<std::size_t>(who)] = false;
 }
 
 void SetCursorShape(int startLine, int endLine) {
@@ -247,10 +300,14 @@ void FlushOutput() {
 }
 
 int RunCommand(std::string_view commandLine) {
-    return CurrentBackend().RunCommand(commandLine);
+    const int status = CurrentBackend().RunCommand(commandLine);
+    DoubtListings();
+    return status;
 }
 int RunShell() {
-    return CurrentBackend().RunShell();
+    const int status = CurrentBackend().RunShell();
+    DoubtListings();
+    return status;
 }
 
 }  // namespace plat

@@ -113,6 +113,10 @@ bool ReadWholeFile(std::string_view dosPath, std::vector<std::uint8_t>& out);
 bool WriteExistingFile(std::string_view dosPath, const std::vector<std::uint8_t>& data);
 bool WriteFileAtomic(std::string_view dosPath, const std::vector<std::uint8_t>& data);
 
+// Creates a directory and any of its parents that are missing. False when it cannot,
+// with the reason in `error` when that is given.
+bool MakeDirectories(std::string_view dosPath, std::string* error);
+
 // Names (not paths) of the files in a directory whose names match a DOS wildcard pattern
 // such as "*.POS", case-insensitively, sorted.
 std::vector<std::string> ListFiles(std::string_view dosDir, std::string_view pattern);
@@ -139,11 +143,26 @@ void Delay(unsigned ms);
 // A tone on the local speaker: a bell on the local terminal, at most a few a second.
 void Tone(unsigned frequencyHz, unsigned ms);
 
-// Waits until a local key or a caller byte is waiting, a hang-up signal arrives or maxMs
-// pass, whichever comes first; flushes output before it waits. After a hang-up signal it
-// returns at once, so a loop that waits on the caller must end when the call has gone. Loops that
-// poll for keys call it when a pass found nothing, so a waiting program uses no CPU.
+// The limit of a wait that has none of its own: it lasts until input or a wake-up moment.
+constexpr unsigned kWaitForever = 0xFFFFFFFFu;
+
+// Waits until a local key or a caller byte is waiting, a hang-up signal arrives, maxMs
+// pass or the earliest wake-up moment registered below comes, whichever is first; flushes
+// output before it waits. After a hang-up signal it returns at once, so a loop that waits
+// on the caller must end when the call has gone. Loops that poll for keys call it when a
+// pass found nothing, so a waiting program sleeps in the kernel and uses no CPU.
 void IdleWait(unsigned maxMs);
+// The same for loops that read only the local keyboard (the sysop's dialogs): a caller
+// byte left waiting on the line does not end it, the line's hang-up does.
+void IdleWaitLocal(unsigned maxMs);
+
+// Who has registered a wake-up moment. Each has one moment at a time.
+enum class WakeFor { Watchdog, Count };
+// The moment, on the MonotonicMs clock, at which `who` next has work even if no input
+// comes; an idle wait ends then. A moment that has come ends one wait and is forgotten,
+// so a loop that no longer renews it sleeps until its input arrives.
+void WakeAt(WakeFor who, std::uint64_t monotonicMs);
+void ClearWake(WakeFor who);
 
 // ---------------------------------------------------------------------------------------
 // Local screen: video memory and the text window.

@@ -4,9 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
 #include <map>
-#include <system_error>
 
 #include "engine/bbsfiles/areafiles.h"
 #include "engine/bbsfiles/exitinfo.h"
@@ -584,9 +582,9 @@ bool MakeDirs(Writer& w, const std::string& dosDir) {
     for (const std::string* base : {&w.outDir, &w.dirs.systemDir, &w.dirs.nodeDir})
         inside = inside || (!base->empty() && host.starts_with(*base)) || host == *base;
     if (!inside || host.find("/../") != std::string::npos) return false;
-    std::error_code ec;
-    std::filesystem::create_directories(host, ec);
-    if (ec) return w.Fail(0, "cannot create directory " + dosDir + ": " + ec.message());
+    std::string error;
+    if (!plat::MakeDirectories(host, &error))
+        return w.Fail(0, "cannot create directory " + dosDir + ": " + error);
     return false;
 }
 

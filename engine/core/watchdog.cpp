@@ -113,6 +113,18 @@ void Inactivity() {
     }
 }
 
+bool WarningPending() {
+    return (WatchFlags & kWarningDue) && !(WatchFlags & kWarningShown);
+}
+
+// The heavier checks run about every two seconds, and at the turn of a minute.
+bool HeavyChecksDue(int clockSecond) {
+    return clockSecond >= LastSecond + 2 || clockSecond < LastSecond;
+}
+
+void RunChecks();
+void ScheduleNextWake();
+
 }  // namespace
 
 bool CallLost() {
@@ -129,7 +141,14 @@ void SetLostCallUndo(void (*undo)()) {
 }
 
 void SessionWatchdog() {
-    if ((WatchFlags & kWarningDue) && !(WatchFlags & kWarningShown)) TimeWarning();
+    RunChecks();
+    ScheduleNextWake();
+}
+
+namespace {
+
+void RunChecks() {
+    if (WarningPending()) TimeWarning();
 
     const plat::DateTime now = plat::Now();
     const std::uint16_t clockMinute = static_cast<std::uint16_t>(now.minute);
@@ -140,8 +159,7 @@ void SessionWatchdog() {
     // until then.
     if (CallLost()) CarrierLost();
 
-    // The heavier checks run about every two seconds, and at the turn of a minute.
-    if (!(clockSecond >= LastSecond + 2 || clockSecond < LastSecond)) return;
+    if (!HeavyChecksDue(clockSecond)) return;
     LastSecond = clockSecond;
 
     const bool remote = ExitNumber(exitinfo::BaudRate) > 0;
@@ -157,5 +175,24 @@ void SessionWatchdog() {
         EngineShutdown();
     }
 }
+
+// Tells the platform when the checks above next have work, so that a loop waiting for
+// keys sleeps until then: a time warning that is due at once, else the start of the next
+// second in which the heavier checks are due or the minute turns. The clock reads in
+// hundredths, so the moment is never before the second begins.
+void ScheduleNextWake() {
+    const std::uint64_t monotonic = plat::MonotonicMs();
+    if (WarningPending()) {
+        plat::WakeAt(plat::WakeFor::Watchdog, monotonic);
+        return;
+    }
+    const plat::DateTime now = plat::Now();
+    int ahead = 1;
+    while (now.second + ahead < 60 && !HeavyChecksDue(now.second + ahead)) ++ahead;
+    const auto ms = static_cast<std::uint64_t>(ahead * 1000 - now.hundredths * 10);
+    plat::WakeAt(plat::WakeFor::Watchdog, monotonic + ms);
+}
+
+}  // namespace
 
 }  // namespace vantor

@@ -1,6 +1,7 @@
 // The session watchdog: the engine's heartbeat, called on every pass of every loop that
 // waits for the caller. It keeps the caller's time, warns and ends the call, shows node
-// messages, refreshes the status bar and hangs up an idle caller.
+// messages, refreshes the status bar and hangs up an idle caller. Each call also tells
+// the platform when the watchdog next has work, so the waits between calls sleep until then.
 #pragma once
 
 namespace vantor {

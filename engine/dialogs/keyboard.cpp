@@ -2,8 +2,6 @@
 #include "engine/dialogs/keyboard.h"
 
 #include "engine/core/watchdog.h"
-#include "engine/term/fossil.h"
-#include "engine/term/input.h"
 #include "platform/platform.h"
 
 namespace vantor {
@@ -50,14 +48,9 @@ void SetShiftStates(std::uint8_t insert, std::uint8_t numLock, std::uint8_t caps
 void IdleUntilLocalKey() {
     // The sysop's dialogs do not run the watchdog, but a call that has gone ends them too.
     EndIfCallLost();
-    if (plat::LocalKeyWaiting()) return;
-    // A byte from the caller would end the idle wait at once, and a dialog does not read
-    // it, so while one is waiting the pass sleeps its slice instead.
-    if (RemoteKeyWaiting()) {
-        plat::Delay(kIdleSliceMs);
-    } else {
-        plat::IdleWait(kIdleSliceMs);
-    }
+    // A dialog does not read the caller's bytes, so one left waiting must not end the wait;
+    // the line's hang-up still does.
+    if (!plat::LocalKeyWaiting()) plat::IdleWaitLocal(plat::kWaitForever);
 }
 
 DialogKey WaitLocalKey() {

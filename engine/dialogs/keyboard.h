@@ -39,7 +39,8 @@ struct DialogKey {
 DialogKey WaitLocalKey();
 
 // One pass of the dialogs' wait: ends a lost call, and when no local key is waiting,
-// sleeps a short slice.
+// sleeps until one comes (or the line hangs up, a hang-up signal arrives or a wake-up
+// moment of the engine comes).
 void IdleUntilLocalKey();
 
 }  // namespace vantor

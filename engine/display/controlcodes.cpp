@@ -51,7 +51,6 @@ constexpr std::uint16_t kPromptYes = 117;
 constexpr std::uint16_t kPromptNo = 118;
 constexpr std::uint16_t kPromptDateFormats = 476;
 constexpr std::uint16_t kPromptSexes = 651;
-constexpr unsigned kEnterPollMs = 50;
 // Displays and prompts shown from inside a display may nest this deep; a file or prompt
 // that shows itself would otherwise never end.
 constexpr int kMaxNesting = 8;
@@ -350,7 +349,7 @@ void WaitForEnter() {
                 plat::SetTextAttr(attr);
             }
         }
-        if (idle) plat::IdleWait(kEnterPollMs);
+        if (idle) plat::IdleWait(plat::kWaitForever);
     }
 }
 

@@ -104,7 +104,7 @@ std::uint8_t PollKey(std::uint8_t& extended) {
 }
 
 void WaitForInput() {
-    plat::IdleWait(kIdleSliceMs);
+    plat::IdleWait(plat::kWaitForever);
 }
 
 }  // namespace vantor

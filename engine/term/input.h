@@ -18,11 +18,9 @@ std::string ReadRemoteKey();
 // key, else 0. Local extended keys are handed to HandleSysopKey as they are read.
 std::uint8_t PollKey(std::uint8_t& extended);
 
-// How long a polling loop whose pass found nothing waits before it looks again. A key or
-// a byte from the caller ends the wait at once; the watchdog needs no finer pace, and a
-// waiting door then wakes only a few times a second.
-constexpr unsigned kIdleSliceMs = 50;
-// One such wait.
+// The wait of a polling loop whose pass found nothing: it sleeps until a key or a byte
+// from the caller comes, or until the next moment the watchdog has work, so a waiting
+// door wakes about once in two seconds and still answers a key at once.
 void WaitForInput();
 
 }  // namespace vantor

@@ -1,6 +1,6 @@
 // lumora-bench: figures of the real program on a caller's socket, each printed with its
-// target. Display throughput against a plain copy, key-to-redraw latency, idle CPU,
-// start-up time and peak memory. `--full` measures idle CPU over a minute, not 10 s.
+// target. Display throughput against a plain copy, key-to-redraw latency, idle CPU and
+// wake-ups, start-up time and peak memory. `--full` measures idle CPU over a minute, not 10 s.
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/socket.h>
@@ -27,7 +27,7 @@ using bench::Child;
 
 constexpr int kItems = 12;  // the list items; the display item comes after them
 constexpr int kLatencyKeys = 300;
-constexpr int kStartRuns = 15;
+constexpr int kStartRuns = 21;
 constexpr int kDisplayRuns = 3;
 constexpr int kCopyRuns = 5;
 
@@ -203,7 +203,7 @@ std::vector<double> DisplayRuns(const Board& b, bool console, long long* hwmKiB,
         bench::Pump(c, 200);
         c.received.clear();
     }
-    if (hwmKiB) *hwmKiB = bench::StatusKiB(c.pid, "VmHWM");
+    if (hwmKiB) *hwmKiB = bench::StatusFigure(c.pid, "VmHWM");
     if (!EndSession(c)) error = "the program did not end cleanly after the display";
     return rates;
 }
@@ -287,7 +287,7 @@ std::vector<double> LatencyRuns(const Board& b, const std::string& program, long
         ms.push_back(static_cast<double>(t1 - t0) / 1e6);
         if (c.received.size() > (1u << 20)) c.received.clear();
     }
-    if (hwmKiB) *hwmKiB = bench::StatusKiB(c.pid, "VmHWM");
+    if (hwmKiB) *hwmKiB = bench::StatusFigure(c.pid, "VmHWM");
     if (!EndSession(c)) error = "the program did not end cleanly after the keys";
     return ms;
 }
@@ -322,8 +322,24 @@ bool StartAnswering(const bench::ChildOptions& o, Child& c, std::string& error) 
     return false;
 }
 
-// Start to the first bar, and a fork and exec of /bin/true, in milliseconds.
-bool StartupRuns(const Board& b, Probe probe, std::vector<double>& lumora, std::string& error) {
+// A fork and exec of /bin/true, in milliseconds.
+double TrivialRun() {
+    const std::int64_t t0 = bench::NowNs();
+    const int pid = fork();
+    if (pid == 0) {
+        char* argv[] = {const_cast<char*>("/bin/true"), nullptr};
+        char* envp[] = {nullptr};
+        execve("/bin/true", argv, envp);
+        _exit(127);
+    }
+    waitpid(pid, nullptr, 0);
+    return static_cast<double>(bench::NowNs() - t0) / 1e6;
+}
+
+// Start to the first bar, in milliseconds; with `trivial`, each run is followed by one of
+// /bin/true, so that whatever else the machine does weighs on both alike.
+bool StartupRuns(const Board& b, Probe probe, std::vector<double>& lumora, std::string& error,
+                 std::vector<double>* trivial = nullptr) {
     for (int run = 0; run < kStartRuns; ++run) {
         Child c;
         bench::ChildOptions o = Options(b, b.program, false);
@@ -337,22 +353,7 @@ bool StartupRuns(const Board& b, Probe probe, std::vector<double>& lumora, std::
             error = "the program did not end cleanly";
             return false;
         }
-    }
-    return true;
-}
-
-bool TrivialRuns(std::vector<double>& trivial) {
-    for (int run = 0; run < kStartRuns; ++run) {
-        const std::int64_t t0 = bench::NowNs();
-        const int pid = fork();
-        if (pid == 0) {
-            char* argv[] = {const_cast<char*>("/bin/true"), nullptr};
-            char* envp[] = {nullptr};
-            execve("/bin/true", argv, envp);
-            _exit(127);
-        }
-        waitpid(pid, nullptr, 0);
-        trivial.push_back(static_cast<double>(bench::NowNs() - t0) / 1e6);
+        if (trivial) trivial->push_back(TrivialRun());
     }
     return true;
 }
@@ -360,6 +361,7 @@ bool TrivialRuns(std::vector<double>& trivial) {
 struct IdleFigures {
     double statPercent = -1;   // from utime + stime
     double schedPercent = -1;  // from the scheduler's run time
+    double wakeups = -1;       // times a second it gave up the CPU of its own accord
 };
 
 // Two sessions, headless and with a console on a pty, waiting at the menu side by side.
@@ -376,10 +378,13 @@ bool IdleRuns(const Board& b, int seconds, IdleFigures& headless, IdleFigures& c
         bench::Pump(c[0], 20);
         bench::Pump(c[1], 20);
     }
-    long long ticks0[2], run0[2];
+    // Every sleep in the kernel ends in a voluntary context switch, so their count is the
+    // count of the program's wake-ups.
+    long long ticks0[2], run0[2], switches0[2];
     for (int i = 0; i < 2; ++i) {
         ticks0[i] = bench::CpuTicks(c[i].pid);
         run0[i] = bench::SchedRunNs(c[i].pid);
+        switches0[i] = bench::StatusFigure(c[i].pid, "voluntary_ctxt_switches");
     }
     const std::int64_t t0 = bench::NowNs();
     const std::int64_t end = t0 + static_cast<std::int64_t>(seconds) * 1000000000;
@@ -399,6 +404,9 @@ bool IdleRuns(const Board& b, int seconds, IdleFigures& headless, IdleFigures& c
             out[i]->statPercent = static_cast<double>(ticks1 - ticks0[i]) / hz / wall * 100;
         if (run0[i] >= 0 && run1 >= 0)
             out[i]->schedPercent = static_cast<double>(run1 - run0[i]) / 1e9 / wall * 100;
+        const long long switches1 = bench::StatusFigure(c[i].pid, "voluntary_ctxt_switches");
+        if (switches0[i] >= 0 && switches1 >= 0)
+            out[i]->wakeups = static_cast<double>(switches1 - switches0[i]) / wall;
     }
     const bool ended = EndSession(c[0]) & EndSession(c[1]);
     if (!ended) error = "a waiting session did not end cleanly";
@@ -505,7 +513,8 @@ int main(int argc, char** argv) {
 
     if (wanted(3)) {
         const int seconds = full ? 60 : 10;
-        std::printf("3. CPU of a menu waiting for a key, over %d s of real time\n", seconds);
+        std::printf("3. CPU and wake-ups of a menu waiting for a key, over %d s of real time\n",
+                    seconds);
         IdleFigures headless, console;
         std::string e;
         if (!IdleRuns(b, seconds, headless, console, e)) {
@@ -519,6 +528,12 @@ int main(int argc, char** argv) {
                     i ? "console on a pty" : "headless console", f.statPercent, f.schedPercent,
                     verdict(f.statPercent >= 0 && f.statPercent < 0.5));
             }
+            for (int i = 0; i < 2; ++i) {
+                const IdleFigures& f = i ? console : headless;
+                std::printf("   %-34s %6.2f a second  target <= 1  %s\n",
+                            i ? "wake-ups, console on a pty" : "wake-ups, headless console",
+                            f.wakeups, verdict(f.wakeups >= 0 && f.wakeups <= 1.0));
+            }
         }
         std::printf("\n");
     }
@@ -527,12 +542,13 @@ int main(int argc, char** argv) {
         std::printf("4. Start-up to the first bar (median of %d)\n", kStartRuns);
         std::vector<double> lumora, answered, silent, trivial;
         std::string e;
-        if (!StartupRuns(b, Probe::Set, lumora, e) ||
+        if (!StartupRuns(b, Probe::Set, lumora, e, &trivial) ||
             !StartupRuns(b, Probe::Answered, answered, e) ||
-            !StartupRuns(b, Probe::Silent, silent, e) || !TrivialRuns(trivial)) {
+            !StartupRuns(b, Probe::Silent, silent, e)) {
             PrintFailure("start-up", e);
             ++failures;
         } else {
+            const double extra = Median(lumora) - Median(trivial);
             std::printf("   %-34s %8.2f ms\n", "lumora, terminal set on the line", Median(lumora));
             std::printf("   %-34s %8.2f ms  (the probe adds %.2f ms)\n",
                         "lumora, a terminal that answers", Median(answered),
@@ -542,6 +558,8 @@ int main(int argc, char** argv) {
                         Median(silent) - Median(lumora));
             std::printf("   %-34s %8.2f ms  (lumora is %.1f times that)\n", "/bin/true",
                         Median(trivial), Median(lumora) / Median(trivial));
+            std::printf("   %-34s %8.2f ms  target <= 1.5 ms  %s\n", "lumora beyond /bin/true",
+                        extra, verdict(extra <= 1.5));
         }
         std::printf("\n");
     }

@@ -231,7 +231,7 @@ long long SchedRunNs(int pid) {
     return std::atoll(s.c_str());
 }
 
-long long StatusKiB(int pid, std::string_view field) {
+long long StatusFigure(int pid, std::string_view field) {
     std::istringstream in(ReadProcFile(pid, "status"));
     std::string line;
     while (std::getline(in, line)) {

@@ -51,7 +51,8 @@ void KillChild(Child& child);
 long long CpuTicks(int pid);
 // The child's time on a CPU in nanoseconds from /proc/<pid>/schedstat, or -1.
 long long SchedRunNs(int pid);
-// A "VmXxx:" figure of /proc/<pid>/status in KiB, or -1.
-long long StatusKiB(int pid, std::string_view field);
+// A figure of /proc/<pid>/status ("VmHWM" in KiB, "voluntary_ctxt_switches" as a count),
+// or -1.
+long long StatusFigure(int pid, std::string_view field);
 
 }  // namespace bench

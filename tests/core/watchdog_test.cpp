@@ -257,4 +257,73 @@ TEST_F(WatchdogTest, NodeMessageFileNameStaysInTheSemaphoreDirectory) {
     }
 }
 
+// After each pass the watchdog tells the platform when it next has work, and the wait of
+// the loop that called it sleeps exactly until then.
+TEST_F(WatchdogTest, TheWaitAfterAPassLastsToTheNextSecondWithWork) {
+    Start(30, 2400, "[CONFIG.RA]\nInactivityLimit = 0\n");
+    struct Case {
+        int second, hundredths;
+        unsigned slept;
+        const char* why;
+    } cases[] = {
+        {10, 0, 2000, "the checks ran at 10: the next are due at 12"},
+        {10, 25, 1750, "a quarter second later the same moment is nearer"},
+        {11, 99, 10, "just before 12"},
+        {58, 30, 1700, "checked at 58: the minute turns before 60 comes"},
+        {59, 50, 500, "the turn of the minute is the next work"},
+    };
+    for (const Case& c : cases) {
+        fake.SetNow({1996, 12, 21, 10, 0, c.second, c.hundredths});
+        vantor::SessionWatchdog();
+        plat::IdleWait(plat::kWaitForever);
+        EXPECT_EQ(fake.IdleSlices().back(), c.slept) << c.why;
+    }
+}
+
+TEST_F(WatchdogTest, ADueTimeWarningIsWorkAtOnce) {
+    Start(4, 2400, "[CONFIG.RA]\nInactivityLimit = 0\n");
+    At(10, 1, 0);  // three minutes left: the warning is due at the next pass
+    ASSERT_EQ(vantor::WatchFlags & 1, 1);
+    plat::IdleWait(plat::kWaitForever);
+    EXPECT_EQ(fake.IdleSlices().back(), 0u);
+}
+
+// A door waiting at its menu wakes only for the watchdog's work, and the watchdog does the
+// same work at the same seconds as when the loop looked every 50 ms.
+TEST_F(WatchdogTest, SleepingToEachMomentKeepsEveryCheckAndMinuteOfShortSlices) {
+    struct Event {
+        int minute, second;
+        std::uint32_t left;
+        std::uint16_t idle;
+        bool operator==(const Event&) const = default;
+    };
+    auto wait = [&](unsigned slice, int& passes) {
+        Start(30, 2400, "[CONFIG.RA]\nInactivityLimit = 0\n");
+        fake.SetNow({1996, 12, 21, 10, 0, 0, 37});
+        std::vector<Event> events;
+        passes = 0;
+        const std::uint64_t end = plat::MonotonicMs() + 150'000;
+        while (plat::MonotonicMs() < end) {
+            const std::uint32_t left = ExitNumber(ei::TimeRemaining);
+            const std::uint16_t idle = vantor::IdleSeconds;
+            vantor::SessionWatchdog();
+            if (ExitNumber(ei::TimeRemaining) != left || vantor::IdleSeconds != idle) {
+                const plat::DateTime t = plat::Now();
+                events.push_back(
+                    {t.minute, t.second, ExitNumber(ei::TimeRemaining), vantor::IdleSeconds});
+            }
+            plat::IdleWait(slice);
+            ++passes;
+        }
+        return events;
+    };
+    int slicePasses = 0, sleepPasses = 0;
+    const std::vector<Event> sliced = wait(50, slicePasses);
+    const std::vector<Event> slept = wait(plat::kWaitForever, sleepPasses);
+    EXPECT_EQ(slept, sliced);
+    EXPECT_GE(sliced.size(), 75u);
+    // One pass every two seconds, and one more at each turn of the minute.
+    EXPECT_LE(sleepPasses, 150 / 2 + 3);
+}
+
 }  // namespace

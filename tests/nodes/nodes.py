@@ -1,24 +1,34 @@
 #!/usr/bin/env python3
-"""Many nodes at once: the sample board with 32 node directories, one door per node, each
-with its own caller on a loopback TCP connection (VANTOR_COM1=listen:127.0.0.1:PORT).
+"""Many nodes at once: the sample board with NODES node directories (32 unless told, at
+most 256), one door per node, each with its own caller on a loopback TCP connection
+(VANTOR_COM1=listen:127.0.0.1:PORT).
 
-Every caller moves the bar with cursor keys, runs the node-status probe item (a command
-that marks the node busy in USERON.BBS while it copies that file) and leaves through the
-Goodbye item. The run then shows, with figures:
+Every caller moves the bar with cursor keys, a little apart as a person types, runs the
+node-status probe item (a command that marks the node busy in USERON.BBS while it copies
+that file) and leaves through the Goodbye item. The run then shows, with figures:
 
-  - every key answered, and how fast (the redraw of the item the key moved to);
-  - the CPU that 32 waiting doors use (their own ticks, and the machine's, over 10 s);
+  - every menu up;
+  - every key answered, and how fast (the redraw of the item the key moved to): median,
+    99th percentile and maximum, target p99 under 20 ms;
+  - the CPU that all the waiting doors use together over 10 s (their time on a CPU from
+    the scheduler) and how often they wake; target under 1 % of one core together;
+  - the peak memory of every door;
   - the activity log, which all nodes share, holding every line whole, none interleaved;
   - every node's USERON.BBS record changed only by its own door, and put back afterwards;
   - every node's drop file and keyboard-buffer file its own.
 
-    tests/nodes/nodes.py BUILD_DIR [NODES]
+    tests/nodes/nodes.py BUILD_DIR [NODES] [FIRST_PORT]
 
-Exit status 0 when every check held, 1 otherwise.
+With FIRST_PORT the callers use the ports FIRST_PORT to FIRST_PORT+NODES-1 on 127.0.0.1,
+else ports the system hands out. The run stops itself after RUN_LIMIT seconds whatever
+happens. Exit status 0 when every check held, 1 otherwise.
 """
 
+import gc
 import os
+import random
 import re
+import resource
 import shutil
 import socket
 import statistics
@@ -35,6 +45,11 @@ EXITINFO_SIZE = 2363
 TIME_REMAINING_AT = 1293
 WAIT_SECONDS = 10
 KEY_TIMEOUT = 10.0
+MAX_NODES = 256
+RUN_LIMIT = 600  # seconds; then every door is killed and the run fails
+THINK_MS = (20, 80)  # the pause between a caller's keys
+P99_TARGET_MS = 20.0
+IDLE_TARGET_PERCENT = 1.0  # of one core, all waiting doors together
 PROBE_RUNS = 4  # each run of the probe item adds a log line
 MENU_BACK = b"Goodbye"  # an item of the menu that only a full redraw sends again
 
@@ -44,7 +59,7 @@ INFO = {
     "M": b"Read and write messages",
     "F": b"Browse, download and upload files.",
     "B": b"Shows the bulletin screen, then returns here.",
-    "W": b"Runs a command that shows the date, then returns here.",
+    "W": b"Runs a command that shows the date, then returns here",
 }
 DOWN, UP = b"\x1b[B", b"\x1b[A"
 KEYS = [(DOWN, "F"), (DOWN, "B"), (DOWN, "W"), (UP, "B"), (UP, "F"), (UP, "M")] * 3
@@ -58,7 +73,7 @@ PROBE_ITEM = (
     "END\r\n"
 )
 
-LOG_LINE = re.compile(rb"^([>!]) (\d\d)-([A-Z][a-z]{2}) (\d\d):(\d\d):(\d\d) RA(\d\d) (.*)$")
+LOG_LINE = re.compile(rb"^([>!]) (\d\d)-([A-Z][a-z]{2}) (\d\d):(\d\d):(\d\d) RA(\d{2,3}) (.*)$")
 
 
 def fail(problems, text):
@@ -96,11 +111,11 @@ def useron_file(nodes):
     that a write into the wrong record or a lost byte shows."""
     data = bytearray()
     for n in range(1, nodes + 1):
-        rec = bytearray([n]) * USERON_SIZE
+        rec = bytearray([n & 0xFF]) * USERON_SIZE
         name = ("Caller %d" % n).encode()
         rec[0] = len(name)
         rec[1 : 1 + len(name)] = name
-        rec[72] = n
+        rec[72] = n & 0xFF
         rec[101] = 0
         idle = b"Idle"
         rec[103] = len(idle)
@@ -153,6 +168,11 @@ class Caller:
         self.error = None
         self.at_menu = threading.Event()
         self.go = threading.Event()
+        self.keys_typed = threading.Event()
+        self.probe = threading.Event()
+        self.keys_done = threading.Event()
+        self.leave = threading.Event()
+        self.think = random.Random(node)
 
     def text(self):
         return self.clean
@@ -209,12 +229,17 @@ class Caller:
             self.at_menu.set()
             self.go.wait()
             for key, item in KEYS:
+                time.sleep(self.think.uniform(*THINK_MS) / 1000.0)
                 mark = len(self.text())
                 sent = time.monotonic()
                 self.sock.sendall(key)
                 if not self.read_until(INFO[item], mark, KEY_TIMEOUT):
                     raise RuntimeError("no answer to a key moving to %s" % item)
                 self.latencies.append((time.monotonic() - sent) * 1000.0)
+            # The probes run child programs; the keys are timed while the other doors only
+            # wait at their menus, so the two phases do not overlap.
+            self.keys_typed.set()
+            self.probe.wait(120)
             snap = os.path.join(snaps, "useron.%d" % self.node)
             for _ in range(PROBE_RUNS):
                 if os.path.exists(snap):
@@ -230,21 +255,46 @@ class Caller:
                 if not self.read_until(MENU_BACK, mark, KEY_TIMEOUT):
                     raise RuntimeError("the menu did not come back after the probe")
                 self.probes += 1
+            # The door's peak memory is read now, before it ends.
+            self.keys_done.set()
+            self.leave.wait(60)
             self.sock.sendall(b"G")
             if not self.read_to_end(KEY_TIMEOUT):
                 raise RuntimeError("the line stayed open after Goodbye")
         except Exception as e:  # noqa: BLE001 - reported as the node's failure
             self.error = "node %d: %s" % (self.node, e)
             self.at_menu.set()
+            self.keys_typed.set()
+            self.keys_done.set()
 
 
-def cpu_ticks(pid):
+def run_ns(pid):
+    """Time on a CPU in nanoseconds, from the scheduler: finer than the clock ticks."""
     try:
-        with open("/proc/%d/stat" % pid) as f:
-            fields = f.read().rsplit(")", 1)[1].split()
-        return int(fields[11]) + int(fields[12])
-    except OSError:
+        with open("/proc/%d/schedstat" % pid) as f:
+            return int(f.read().split()[0])
+    except (OSError, ValueError, IndexError):
         return 0
+
+
+def status_figure(pid, field):
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            for line in f:
+                if line.startswith(field + ":"):
+                    return int(line.split()[1])
+    except (OSError, ValueError, IndexError):
+        pass
+    return -1
+
+
+def raise_open_files(nodes):
+    """Each node takes a socket, a log file and the door's own descriptors here."""
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    want = 64 + 8 * nodes
+    if soft != resource.RLIM_INFINITY and soft < want:
+        new = want if hard == resource.RLIM_INFINITY else min(want, hard)
+        resource.setrlimit(resource.RLIMIT_NOFILE, (new, hard))
 
 
 def machine_ticks():
@@ -260,6 +310,19 @@ def main():
         return 2
     build = os.path.abspath(sys.argv[1])
     nodes = int(sys.argv[2]) if len(sys.argv) > 2 else 32
+    first_port = int(sys.argv[3]) if len(sys.argv) > 3 else 0
+    if not 1 <= nodes <= MAX_NODES:
+        print("NODES must be 1 to %d" % MAX_NODES)
+        return 2
+    if first_port and not 1024 <= first_port <= 65535 - nodes:
+        print("FIRST_PORT must leave room for %d ports below 65536" % nodes)
+        return 2
+    raise_open_files(nodes)
+    # Many caller threads share one interpreter: a short switch interval keeps a thread
+    # whose answer has come from waiting long for its turn.
+    sys.setswitchinterval(0.0005)
+    # Nor may a collection of the interpreter's garbage stop every caller at once.
+    gc.disable()
     for prog in ("lumora", "lumora-board"):
         if not os.access(os.path.join(build, prog), os.X_OK):
             print("%s/%s is missing; build it first" % (build, prog))
@@ -296,16 +359,20 @@ def main():
         with open(program + "MAIN.LUM", "a", newline="") as f:
             f.write(PROBE_ITEM.format(system=system, snaps=snaps))
 
-        # One log for the whole board: every node's RA.LOG names the same file.
+        # One log for the whole board: every node's RA.LOG is the same file.
         log = root + "/RA.LOG"
         open(log, "wb").close()
         exitinfo_before = {}
         for n in range(1, nodes + 1):
             node_dir = "%s/node%d/" % (root, n)
-            os.symlink(log, node_dir + "RA.LOG")
+            # A hard link: the door refuses to append to a log planted as a symbolic link.
+            os.link(log, node_dir + "RA.LOG")
             exitinfo_before[n] = open(node_dir + "EXITINFO.BBS", "rb").read()
 
-        ports = free_ports(nodes)
+        if first_port:
+            ports = list(range(first_port, first_port + nodes))
+        else:
+            ports = free_ports(nodes)
         callers = [Caller(n, ports[n - 1]) for n in range(1, nodes + 1)]
         procs = {}
         started = time.monotonic()
@@ -330,6 +397,17 @@ def main():
                 stderr=errors,
                 cwd=node_dir,
             )
+        # However the run goes, it ends: after RUN_LIMIT seconds every door is killed.
+        def stop_all():
+            print("FAIL: the run took longer than %d s; every door is killed" % RUN_LIMIT)
+            for p in procs.values():
+                if p.poll() is None:
+                    p.kill()
+            os._exit(1)
+
+        limit = threading.Timer(RUN_LIMIT, stop_all)
+        limit.daemon = True
+        limit.start()
         threads = [threading.Thread(target=c.run, args=(snaps,), daemon=True) for c in callers]
         for t in threads:
             t.start()
@@ -342,43 +420,71 @@ def main():
             % (len(ready), nodes, last - started)
         )
 
+        if len(ready) != nodes:
+            fail(problems, "%d menus never came up" % (nodes - len(ready)))
+
         # All doors wait for their callers now: what does that cost?
         time.sleep(1.0)
-        before = {n: cpu_ticks(p.pid) for n, p in procs.items()}
+        before = {n: run_ns(p.pid) for n, p in procs.items()}
+        woke = {n: status_figure(p.pid, "voluntary_ctxt_switches") for n, p in procs.items()}
         total0, idle0 = machine_ticks()
+        t0 = time.monotonic()
         time.sleep(WAIT_SECONDS)
+        wall = time.monotonic() - t0
         total1, idle1 = machine_ticks()
-        used = {n: cpu_ticks(p.pid) - before[n] for n, p in procs.items()}
-        hz = os.sysconf("SC_CLK_TCK")
-        door_seconds = sum(used.values()) / hz
+        used = {n: run_ns(p.pid) - before[n] for n, p in procs.items()}
+        wakes = sum(
+            status_figure(p.pid, "voluntary_ctxt_switches") - woke[n] for n, p in procs.items()
+        )
+        together = 100.0 * sum(used.values()) / 1e9 / wall
         busy = 100.0 * (1 - (idle1 - idle0) / max(1, total1 - total0))
         print(
-            "waiting %d s: the %d doors used %.2f CPU s together (%.2f%% of one CPU each on "
-            "average, most %.2f%%); the machine was %.1f%% busy (%d CPUs)"
+            "waiting %.0f s: the %d doors together used %.3f%% of one core (target < %.0f%%; "
+            "the most by one %.4f%%), waking %.2f times a second each; the machine was "
+            "%.1f%% busy (%d CPUs)"
             % (
-                WAIT_SECONDS,
+                wall,
                 nodes,
-                door_seconds,
-                100.0 * door_seconds / nodes / WAIT_SECONDS,
-                100.0 * max(used.values()) / hz / WAIT_SECONDS,
+                together,
+                IDLE_TARGET_PERCENT,
+                100.0 * max(used.values()) / 1e9 / wall,
+                wakes / nodes / wall,
                 busy,
                 os.cpu_count(),
             )
         )
-        if door_seconds / nodes / WAIT_SECONDS > 0.02:
-            fail(problems, "waiting doors use more than 2% of a CPU each")
+        if together >= IDLE_TARGET_PERCENT:
+            fail(problems, "the waiting doors together use %.2f%% of one core" % together)
 
         for c in callers:
             c.go.set()
+        for c in callers:
+            c.keys_typed.wait(120)
+        for c in callers:
+            c.probe.set()
+        for c in callers:
+            c.keys_done.wait(120)
+        hwm = sorted(
+            status_figure(p.pid, "VmHWM") for n, p in procs.items() if p.poll() is None
+        )
+        hwm = [k for k in hwm if k >= 0]
+        if hwm:
+            print(
+                "peak memory (VmHWM) of %d doors: median %.2f MiB, most %.2f MiB"
+                % (len(hwm), statistics.median(hwm) / 1024.0, hwm[-1] / 1024.0)
+            )
+        for c in callers:
+            c.leave.set()
         for t in threads:
             t.join(120)
         for c in callers:
             if c.error:
                 fail(problems, c.error)
         codes = {}
+        end = time.monotonic() + 20  # for all of them together, so a stuck run stays short
         for n, p in procs.items():
             try:
-                codes[n] = p.wait(20)
+                codes[n] = p.wait(max(0.1, end - time.monotonic()))
             except subprocess.TimeoutExpired:
                 p.kill()
                 codes[n] = "killed"
@@ -387,20 +493,25 @@ def main():
             fail(problems, "exit codes other than 0: %s" % bad)
 
         lat = sorted(x for c in callers for x in c.latencies)
+
         expected = nodes * len(KEYS)
+        p99 = lat[max(0, -(-len(lat) * 99 // 100) - 1)] if lat else 0
         print(
-            "keys: %d of %d answered; latency ms min %.1f, median %.1f, 95%% %.1f, max %.1f"
+            "keys: %d of %d answered; latency ms median %.2f, p99 %.2f (target < %.0f), "
+            "max %.2f"
             % (
                 len(lat),
                 expected,
-                lat[0] if lat else 0,
                 statistics.median(lat) if lat else 0,
-                lat[int(len(lat) * 0.95) - 1] if lat else 0,
+                p99,
+                P99_TARGET_MS,
                 lat[-1] if lat else 0,
             )
         )
         if len(lat) != expected:
             fail(problems, "%d keys went unanswered" % (expected - len(lat)))
+        if lat and p99 >= P99_TARGET_MS:
+            fail(problems, "p99 key latency %.1f ms" % p99)
         probes = sum(c.probes for c in callers)
         print("probe item: %d of %d runs came back to the menu" % (probes, nodes * PROBE_RUNS))
 
@@ -528,6 +639,8 @@ def main():
             if b"Sanitizer" in err or b"runtime error:" in err:
                 fail(problems, "node %d: sanitizer report:\n%s" % (n, err.decode("latin1")))
     finally:
+        if "limit" in locals():
+            limit.cancel()
         for p in list(locals().get("procs", {}).values()):
             if p.poll() is None:
                 p.kill()

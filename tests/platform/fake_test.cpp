@@ -166,3 +166,54 @@ TEST(FakePlatformDeathTest, WaitingForeverForInputFailsTheTest) {
         },
         testing::ExitedWithCode(97), "never gives");
 }
+
+// The platform cuts every idle wait to the earliest wake-up moment the engine registered.
+TEST(FakePlatform, IdleWaitsEndAtTheEarliestWakeUpMomentAndForgetOneThatHasCome) {
+    FakePlatform fake;
+    fake.foreverStepMs = 5000;
+    struct Case {
+        const char* what;
+        int wakeIn;  // ms from now; -1 = no moment registered
+        unsigned maxMs;
+        unsigned slept;
+    } cases[] = {
+        {"a moment before the wait's own limit cuts it", 300, 1000, 300},
+        {"the wait's own limit before the moment", 300, 100, 100},
+        {"a wait without a limit sleeps to the moment", 1700, plat::kWaitForever, 1700},
+        {"a moment that is now ends the wait at once", 0, 1000, 0},
+        {"no moment: a wait without a limit lasts until input", -1, plat::kWaitForever, 5000},
+    };
+    for (const Case& c : cases) {
+        plat::ClearWake(plat::WakeFor::Watchdog);
+        if (c.wakeIn >= 0)
+            plat::WakeAt(plat::WakeFor::Watchdog,
+                         plat::MonotonicMs() + static_cast<std::uint64_t>(c.wakeIn));
+        plat::IdleWait(c.maxMs);
+        EXPECT_EQ(fake.IdleSlices().back(), c.slept) << c.what;
+    }
+
+    // A moment that has come is forgotten once a wait has ended on it, so a loop that does
+    // not renew it sleeps until its input comes instead of spinning.
+    plat::WakeAt(plat::WakeFor::Watchdog, plat::MonotonicMs() + 40);
+    plat::IdleWait(plat::kWaitForever);
+    plat::IdleWait(plat::kWaitForever);
+    const std::vector<unsigned>& s = fake.IdleSlices();
+    EXPECT_EQ(std::vector<unsigned>(s.end() - 2, s.end()), (std::vector<unsigned>{40, 5000}));
+    plat::WakeAt(plat::WakeFor::Watchdog, plat::MonotonicMs() - 10);  // already past
+    plat::IdleWait(plat::kWaitForever);
+    plat::IdleWait(plat::kWaitForever);
+    EXPECT_EQ(std::vector<unsigned>(s.end() - 2, s.end()), (std::vector<unsigned>{0, 5000}));
+    plat::ClearWake(plat::WakeFor::Watchdog);
+}
+
+TEST(FakePlatform, ALocalWaitSleepsThroughCallerBytesButNotThroughLocalKeys) {
+    FakePlatform fake;
+    fake.CallerSends("x");
+    plat::IdleWaitLocal(30);
+    EXPECT_EQ(plat::MonotonicMs(), 30u) << "the caller's byte is not the dialog's to read";
+    plat::IdleWait(30);
+    EXPECT_EQ(plat::MonotonicMs(), 30u) << "an ordinary wait ends for it";
+    fake.TypeLocal("k");
+    plat::IdleWaitLocal(30);
+    EXPECT_EQ(plat::MonotonicMs(), 30u);
+}

@@ -385,3 +385,89 @@ TEST(FilesDeathTest, HeapExhaustionIsRuntimeError203) {
 }
 
 }  // namespace
+
+namespace {
+
+// Puts a directory's modification time an hour back, as on a board whose directories have
+// not changed since it was set up; returns that time.
+timespec AgeDirectory(const std::string& path) {
+    struct stat st;
+    EXPECT_EQ(stat(path.c_str(), &st), 0);
+    timespec old = st.st_mtim;
+    old.tv_sec -= 3600;
+    const timespec times[2] = {old, old};
+    EXPECT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    return old;
+}
+
+}  // namespace
+
+// The resolver keeps what it listed; a file that another process creates is still found
+// at the first look after the program has waited.
+TEST_F(Files, AFileAnotherProcessCreatesIsFoundAfterAWait) {
+    struct Case {
+        const char* what;
+        bool aged;       // the directory's last change long before the listing
+        bool sameStamp;  // the change leaves the modification time as it was
+        void (*wait)();
+    } cases[] = {
+        {"a fresh directory, after an idle wait", false, false, [] { plat::IdleWait(0); }},
+        {"an old directory, after an idle wait", true, false, [] { plat::IdleWait(0); }},
+        {"an old directory whose time stayed, after a wait", true, true, [] { plat::IdleWait(0); }},
+        {"an old directory, after a delay", true, false, [] { plat::Delay(0); }},
+        {"an old directory, after a child program", true, false,
+         [] { (void)plat::RunCommand("true"); }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        vantor_test::FakePlatform fake;
+        const std::string dir = "Sema" + std::to_string(++n);
+        MakeDir(dir);
+        const std::string host = root_ + "/" + dir;
+        timespec old{};
+        if (c.aged) old = AgeDirectory(host);
+        const std::string dos = "C:\\" + dir + "\\NODE1.RA";
+        EXPECT_FALSE(plat::FileExists(dos)) << c.what;
+        plat::IdleWait(0);  // the listing has outlived one wait already
+        EXPECT_FALSE(plat::FileExists(dos)) << c.what;
+        MakeFile(dir + "/node1.ra", "message");  // as another node writes it
+        if (c.sameStamp) {
+            const timespec times[2] = {old, old};
+            ASSERT_EQ(utimensat(AT_FDCWD, host.c_str(), times, 0), 0);
+        }
+        c.wait();
+        EXPECT_TRUE(plat::FileExists(dos)) << c.what;
+        EXPECT_EQ(plat::ResolvePath(dos), host + "/node1.ra") << c.what;
+    }
+}
+
+// What the program changes itself it sees at once, also through another path to the same
+// directory.
+TEST_F(Files, TheProgramsOwnChangesAreSeenWithoutAWait) {
+    vantor_test::FakePlatform fake;
+    MakeDir("Node");
+    ASSERT_EQ(symlink((root_ + "/Node").c_str(), (root_ + "/link").c_str()), 0);
+    AgeDirectory(root_ + "/Node");
+    const std::string node = root_ + "/Node/";
+    EXPECT_EQ(plat::ResolvePath("C:\\NODE\\A.POS"), node + "A.POS");
+    EXPECT_EQ(plat::ResolvePath("C:\\LINK\\B.POS"), root_ + "/link/B.POS");
+
+    ASSERT_TRUE(plat::WriteFileAtomic("C:\\Node\\a.pos", {'1'}));
+    EXPECT_EQ(plat::ResolvePath("C:\\NODE\\A.POS"), node + "a.pos");
+    const int fd = plat::FileOpen("C:\\Node\\b.Pos", plat::OpenMode::Create);
+    ASSERT_GE(fd, 0);
+    plat::FileClose(fd);
+    EXPECT_EQ(plat::ResolvePath("C:\\LINK\\B.POS"), root_ + "/link/b.Pos")
+        << "made through one path, looked up through another";
+    ASSERT_TRUE(plat::FileRename("C:\\NODE\\A.POS", "C:\\Node\\c.pos"));
+    EXPECT_EQ(plat::ResolvePath("C:\\NODE\\C.POS"), node + "c.pos");
+    EXPECT_EQ(plat::ResolvePath("C:\\NODE\\A.POS"), node + "A.POS");
+    ASSERT_TRUE(plat::FileDelete("C:\\NODE\\B.POS"));
+    ASSERT_TRUE(plat::WriteFileAtomic("C:\\Node\\B.POS", {'2'}));
+    EXPECT_EQ(plat::ResolvePath("C:\\NODE\\b.pos"), node + "B.POS");
+
+    std::string error;
+    ASSERT_TRUE(plat::MakeDirectories("C:\\Node\\Deep\\Er", &error)) << error;
+    ASSERT_TRUE(plat::WriteFileAtomic("C:\\NODE\\DEEP\\ER\\x.txt", {'3'}));
+    EXPECT_EQ(Slurp("Node/Deep/Er/x.txt"), "3");
+}

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "platform/core.h"
+#include "platform/internal.h"
 #include "tests/support/fake_platform.h"
 
 namespace {
@@ -547,6 +548,31 @@ class CallerSocket : public testing::Test {
     int sv_[2] = {-1, -1};
 };
 
+// A dialog's wait reads only the sysop's keys: a caller's byte does not end it, the
+// caller hanging up does.
+TEST_F(CallerSocket, ALocalWaitSleepsThroughCallerBytesAndEndsWhenTheCallerHangsUp) {
+    ASSERT_EQ(write(sv_[1], "k", 1), 1);
+    auto t0 = std::chrono::steady_clock::now();
+    plat::IdleWaitLocal(150);
+    auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
+            .count();
+    EXPECT_GE(ms, 100) << "the caller's byte ended the wait";
+    pid_t kid = fork();
+    ASSERT_GE(kid, 0);
+    if (kid == 0) {
+        usleep(100000);
+        _exit(shutdown(sv_[1], SHUT_WR) == 0 ? 0 : 1);
+    }
+    t0 = std::chrono::steady_clock::now();
+    plat::IdleWaitLocal(5000);
+    ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
+            .count();
+    waitpid(kid, nullptr, 0);
+    EXPECT_LT(ms, 2000) << "the hang-up did not end the wait";
+}
+
 TEST_F(CallerSocket, ChildTalksToTheSameCallerAfterOurOutput) {
     for (char c : std::string("menu ")) plat::FossilTransmit(0, static_cast<std::uint8_t>(c));
     std::string line = "printf door >&" + std::to_string(sv_[0]);
@@ -627,3 +653,50 @@ TEST_F(CallerSocket, IdleWaitWakesAtOnceWhenTheCallerTypes) {
 }
 
 }  // namespace
+
+namespace {
+
+long long MsSince(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 t0)
+        .count();
+}
+
+}  // namespace
+
+// A descriptor that another piece of the layer watches (an attached console's socket)
+// joins the one idle wait: what it brings ends the wait at once, and after Unwatch it no
+// longer does.
+TEST(IdleWait, AWatchedDescriptorEndsTheWaitUntilItIsUnwatched) {
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    ASSERT_EQ(write(p[1], "x", 1), 1);
+    plat::idle::Watch(p[0]);
+    plat::idle::Watch(p[0]);  // twice is once
+    auto t0 = std::chrono::steady_clock::now();
+    plat::IdleWait(5000);
+    EXPECT_LT(MsSince(t0), 1000);
+    plat::idle::Unwatch(p[0]);
+    t0 = std::chrono::steady_clock::now();
+    plat::IdleWait(60);
+    EXPECT_GE(MsSince(t0), 55) << "an unwatched descriptor no longer wakes the wait";
+    close(p[0]);
+    close(p[1]);
+}
+
+// Wake-up moments are kept on the program's clock, so under a fast clock seam the real
+// sleep shrinks with it.
+TEST(IdleWait, AMomentOnAFastClockSeamIsASoonerRealWake) {
+    std::vector<std::string> problems;
+    plat::clock::Configure("1996-12-21T10:00:00x1000", problems);
+    ASSERT_TRUE(problems.empty());
+    const std::uint64_t start = plat::MonotonicMs();
+    plat::WakeAt(plat::WakeFor::Watchdog, start + 3000);
+    const auto t0 = std::chrono::steady_clock::now();
+    plat::IdleWait(60'000'000);  // a thousand minutes of seam time, one real minute
+    const long long real = MsSince(t0);
+    const std::uint64_t seam = plat::MonotonicMs() - start;
+    plat::clock::Configure("", problems);
+    EXPECT_GE(seam, 3000u);
+    EXPECT_LT(real, 1000) << "three seconds of seam time at a thousand times speed";
+}

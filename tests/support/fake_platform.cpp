@@ -81,13 +81,15 @@ void FakePlatform::Delay(unsigned ms) {
     Advance(ms);
 }
 
-void FakePlatform::IdleWait(unsigned maxMs) {
+void FakePlatform::IdleWait(unsigned maxMs, bool localOnly) {
     ++flushes_;
     if (onIdle) onIdle();
-    if (!localKeys_.empty() || !callerIn_.empty()) {
+    if (!localKeys_.empty() || (!localOnly && !callerIn_.empty())) {
         idleSinceInputMs_ = 0;
         return;
     }
+    if (maxMs == plat::kWaitForever) maxMs = foreverStepMs;
+    idleSlices_.push_back(maxMs);
     Advance(maxMs);
     idleSinceInputMs_ += maxMs;
     if (idleSinceInputMs_ > idleLimitMs) {

@@ -43,10 +43,15 @@ class FakePlatform final : public plat::Backend {
     // Called once for every IdleWait and Delay, before the clock moves: the place for a
     // test to make things happen "later" (a key after a minute, carrier loss, ...).
     std::function<void()> onIdle;
-    // An IdleWait with nothing waiting moves the clock by its full slice. When the idle time
+    // An IdleWait with nothing waiting moves the clock by its full slice; a wait without a
+    // limit of its own (kWaitForever, cut to no wake-up moment) by foreverStepMs, the
+    // test's stand-in for "until something happens". When the idle time
     // since the last input passes this limit the process ends with a message and exit code
     // 97, so a test whose program waits for input that never comes fails instead of hanging.
     std::uint64_t idleLimitMs = 6ull * 3600 * 1000;
+    unsigned foreverStepMs = 50;
+    // The slices of the idle waits that slept, in order, as the platform cut them.
+    const std::vector<unsigned>& IdleSlices() const { return idleSlices_; }
     // Delays, in order, as asked for.
     const std::vector<unsigned>& Delays() const { return delays_; }
     // Tones as (frequency, milliseconds), in order.
@@ -107,7 +112,7 @@ class FakePlatform final : public plat::Backend {
     plat::DateTime Now() override;
     std::uint64_t MonotonicMs() override { return monotonicMs_; }
     void Delay(unsigned ms) override;
-    void IdleWait(unsigned maxMs) override;
+    void IdleWait(unsigned maxMs, bool localOnly) override;
     void Tone(unsigned frequencyHz, unsigned ms) override;
     bool HasLocalConsole() override { return localConsole_; }
     bool LocalKeyWaiting() override { return !localKeys_.empty(); }
@@ -136,6 +141,7 @@ class FakePlatform final : public plat::Backend {
     std::uint64_t monotonicMs_ = 0;
     std::uint64_t idleSinceInputMs_ = 0;
     std::vector<unsigned> delays_;
+    std::vector<unsigned> idleSlices_;
     std::vector<std::pair<unsigned, unsigned>> tones_;
 
     std::deque<std::uint8_t> localKeys_;

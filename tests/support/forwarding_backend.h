@@ -22,7 +22,7 @@ class ForwardingBackend : public plat::Backend {
     plat::DateTime Now() override { return f_.Now(); }
     std::uint64_t MonotonicMs() override { return f_.MonotonicMs(); }
     void Delay(unsigned ms) override { f_.Delay(ms); }
-    void IdleWait(unsigned ms) override { f_.IdleWait(ms); }
+    void IdleWait(unsigned ms, bool localOnly) override { f_.IdleWait(ms, localOnly); }
     void Tone(unsigned hz, unsigned ms) override { f_.Tone(hz, ms); }
     bool HasLocalConsole() override { return f_.HasLocalConsole(); }
     bool LocalKeyWaiting() override { return f_.LocalKeyWaiting(); }
