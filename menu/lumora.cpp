@@ -44,8 +44,9 @@ constexpr const char* kHelp =
     "           no board and no drop files are needed and nothing is written\n"
     "\n"
     "Environment: RA (the RemoteAccess system directory, needed by a call), VANTOR_COM1\n"
-    "(the caller line: stdio, fd:N, listen:ADDR:PORT or a device, with ,telnet or ,utf8),\n"
-    "VANTOR_CONSOLE, VANTOR_KEYBUF, VANTOR_DRIVE_<L>. See lumora(1).\n";
+    "(the caller line: stdio, fd:N, listen:ADDR:PORT or a device, with ,telnet, and ,utf8\n"
+    "or ,cp437 to set the caller's terminal instead of asking it), VANTOR_CONSOLE,\n"
+    "VANTOR_KEYBUF, VANTOR_DRIVE_<L>. See lumora(1).\n";
 
 }  // namespace
 
