@@ -9,7 +9,9 @@
 #
 # BUILD_DIR holds lumora and lumora-board; without it the installed ones on PATH are used.
 # With --telnet the caller comes in over telnet on 127.0.0.1:PORT instead: the door waits
-# for the connection (Esc ends the wait), and the sysop watches the same session here.
+# for the connection (Esc ends the wait), and the sysop watches the same session here. The
+# console is also offered on the socket /tmp/lumora-demo-PORT.sock, so that lumora-attach
+# can watch the node from a third terminal.
 set -eu
 usage() {
     echo "Usage: $0 [BUILD_DIR] [--telnet PORT]"
@@ -81,6 +83,13 @@ if [ -n "$port" ]; then
     VANTOR_COM1="listen:127.0.0.1:$port"
     export VANTOR_COM1
     echo "Connect with: telnet 127.0.0.1 $port"
+    if [ -z "${VANTOR_CONSOLE:-}" ]; then
+        VANTOR_CONSOLE="socket:${TMPDIR:-/tmp}/lumora-demo-$port.sock"
+        export VANTOR_CONSOLE
+        attach=lumora-attach
+        [ -z "$build" ] || attach="$build/lumora-attach"
+        echo "Watch as the sysop with: $attach ${VANTOR_CONSOLE#socket:}"
+    fi
 fi
 # The key of an exit item goes to a file rather than into this terminal, where the shell
 # would read it as typed; the demo shows it instead of a board acting on it.

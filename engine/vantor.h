@@ -31,6 +31,7 @@ namespace vantor {
 
 using plat::ClearFileProblem;
 using plat::ClrScr;
+using plat::ConsoleInfo;
 using plat::ConsoleLine;
 using plat::ConsoleWrite;
 using plat::Exit;
@@ -52,6 +53,7 @@ using plat::OpenMode;
 using plat::Param;
 using plat::ParamCount;
 using plat::ReadWholeFile;
+using plat::SetConsoleInfo;
 using plat::SetTextAttr;
 using plat::StuffKey;
 using plat::VideoMemory;

@@ -71,7 +71,9 @@ class TrapBackend final : public plat::Backend {
     std::uint16_t FossilPeek(std::uint16_t p) override { return fake_->FossilPeek(p); }
     void FossilSetDtr(std::uint16_t p, bool raise) override { fake_->FossilSetDtr(p, raise); }
     void FlushOutput() override { fake_->FlushOutput(); }
-    int RunCommand(std::string_view line) override { return fake_->RunCommand(line); }
+    int RunCommand(std::string_view line, plat::CommandFor who) override {
+        return fake_->RunCommand(line, who);
+    }
     int RunShell() override { return fake_->RunShell(); }
     [[noreturn]] void Exit(int code) override {
         if (trapTarget) Spring(code);

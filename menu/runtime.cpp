@@ -88,6 +88,7 @@ void ResetMenuState() {
 void StartMenu() {
     ResetMenuState();
     const std::string menuName = vantor::Param(1);
+    vantor::SetConsoleInfo(vantor::ConsoleInfo::Menu, menuName);
     // Can what a caller typed reach this? No: the menu name is the board's door command
     // line, written by the sysop, and the caller's name only goes inside the file.
     ScriptFile = vantor::AddBackslash(vantor::ProgramDir) + menuName + ".LUM";

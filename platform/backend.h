@@ -59,7 +59,7 @@ class Backend {
     virtual void FlushOutput() = 0;
 
     // Child programs.
-    virtual int RunCommand(std::string_view commandLine) = 0;
+    virtual int RunCommand(std::string_view commandLine, CommandFor who) = 0;
     virtual int RunShell() = 0;
 
     // End of the process.

@@ -30,10 +30,6 @@ namespace {
 // the Escape key on its own.
 constexpr int kEscWaitMs = 50;
 
-constexpr char kEnterAltScreen[] = "\x1b[?1049h";
-// Plain colours, the terminal's own cursor shape, cursor shown, main screen back.
-constexpr char kLeaveAltScreen[] = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?1049l";
-
 // Touched from signal handlers through RestoreMode, hence the plain types.
 volatile std::sig_atomic_t g_fd = -1;
 volatile std::sig_atomic_t g_rawActive = 0;
@@ -61,6 +57,9 @@ Screen g_template;    // cursor shape and visibility as last set; cells unused
 std::string g_input;  // bytes read from the terminal and not yet decoded
 bool g_scanPending = false;
 std::uint8_t g_pendingScan = 0;
+bool g_lastFromSocket = false;
+
+}  // namespace
 
 bool LocaleIsUtf8() {
     for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
@@ -74,6 +73,8 @@ bool LocaleIsUtf8() {
     }
     return false;
 }
+
+namespace {
 
 // The terminal went away (hang-up of the sysop's session): carry on headless.
 void Detach() {
@@ -129,12 +130,6 @@ Screen CurrentScreen() {
     return s;
 }
 
-bool SameScreen(const Screen& a, const Screen& b) {
-    return std::memcmp(a.cells, b.cells, kVideoBytes) == 0 && a.cursorCol == b.cursorCol &&
-           a.cursorRow == b.cursorRow && a.cursorVisible == b.cursorVisible &&
-           a.blockCursor == b.blockCursor;
-}
-
 // Reads one byte into g_input when one comes within timeoutMs.
 bool ReadByte(int timeoutMs) {
     if (g_fd < 0) return false;
@@ -161,6 +156,8 @@ bool ReadByte(int timeoutMs) {
     return false;
 }
 
+bool ReadTerminalKey(std::uint8_t* out);
+
 // A code page 437 line as the terminal's character set shows it, controls as glyphs.
 std::string LineBytes(std::string_view cp437Text, bool utf8) {
     if (utf8) return cp437::ToUtf8(cp437Text);
@@ -182,10 +179,20 @@ void Open(const std::string& callerTtyPath, std::vector<std::string>& problems) 
     g_shown = BlankScreen();
     g_input.clear();
     g_scanPending = false;
+    g_lastFromSocket = false;
+    socketconsole::Close();
 
     const char* env = std::getenv("VANTOR_CONSOLE");
-    const std::string value = env ? env : "";
+    std::string value = env ? env : "";
     if (value == "none") return;
+    // A socket keeps the console the door would have had anyway (a terminal, or none on a
+    // headless node) and offers the same screen and keyboard on the socket as well; a
+    // socket that cannot be had is a problem line and leaves that console alone.
+    constexpr std::string_view kSocket = "socket:";
+    if (value.rfind(kSocket, 0) == 0) {
+        socketconsole::Open(value.substr(kSocket.size()), problems);
+        value.clear();
+    }
     const bool chosen = !value.empty();
     const std::string path = (value.empty() || value == "tty") ? "/dev/tty" : value;
 
@@ -227,7 +234,7 @@ void Open(const std::string& callerTtyPath, std::vector<std::string>& problems) 
 }
 
 bool Present() {
-    return g_fd >= 0;
+    return g_fd >= 0 || socketconsole::Active();
 }
 int InputFd() {
     return g_fd;
@@ -251,8 +258,7 @@ void RestoreMode() {
 }
 
 void ResumeAfterChild() {
-    if (g_fd < 0) return;
-    EnterRawMode();
+    if (g_fd >= 0) EnterRawMode();
     Render(true);
 }
 
@@ -261,10 +267,12 @@ void NoteResize() {
 }
 
 void Render(bool full) {
+    if (g_fd < 0 && !socketconsole::Active()) return;
+    const Screen now = CurrentScreen();
+    socketconsole::Publish(now, full);
     if (g_fd < 0) return;
     // A terminal that changed its size shows the whole screen again, laid out anew.
     if (ReadSize()) full = true;
-    const Screen now = CurrentScreen();
     RenderOptions options;
     options.utf8 = g_utf8;
     options.full = full;
@@ -305,8 +313,12 @@ void Line(std::string_view cp437Text) {
 }
 
 bool KeyWaiting() {
-    if (g_fd < 0) return false;
     if (g_scanPending || !g_input.empty()) return true;
+    if (socketconsole::Active()) {
+        socketconsole::Pump();
+        if (socketconsole::KeyQueued()) return true;
+    }
+    if (g_fd < 0) return false;
     // Looks at the queue without reading it: bytes there may belong to someone else.
     pollfd p{g_fd, POLLIN, 0};
     if (poll(&p, 1, 0) <= 0) return false;
@@ -320,8 +332,39 @@ std::uint8_t ReadKey() {
         g_scanPending = false;
         return g_pendingScan;
     }
+    std::uint8_t ch = 0;
+    if (ReadTerminalKey(&ch)) {
+        g_lastFromSocket = false;
+        return ch;
+    }
+    std::uint8_t scan = 0;
+    if (!socketconsole::NextKey(&ch, &scan)) return 0;
+    g_lastFromSocket = true;
+    const DecodedKey key{0, true, ch, scan};
+    NoteKeyRead(key);
+    if (ch == 0) {
+        g_scanPending = true;
+        g_pendingScan = scan;
+    }
+    return ch;
+}
+
+bool LastKeyFromSocket() {
+    return g_lastFromSocket;
+}
+
+void Release() {
+    RestoreMode();
+    socketconsole::Remove();
+}
+
+namespace {
+
+// The next key the terminal has sent, decoded; false when it has sent none.
+bool ReadTerminalKey(std::uint8_t* out) {
+    if (g_fd < 0) return false;
     for (;;) {
-        if (g_input.empty() && !ReadByte(0)) return 0;
+        if (g_input.empty() && !ReadByte(0)) return false;
         DecodedKey key = DecodeKey(g_input, g_utf8, false);
         if (key.consumed == 0) {
             if (ReadByte(kEscWaitMs)) continue;
@@ -335,9 +378,12 @@ std::uint8_t ReadKey() {
             g_scanPending = true;
             g_pendingScan = key.scan;
         }
-        return key.ch;
+        *out = key.ch;
+        return true;
     }
 }
+
+}  // namespace
 
 bool PushKey(std::uint8_t ch) {
     if (g_fd < 0) return false;

@@ -53,7 +53,9 @@ void DrainSignalFd();
 bool Hangup();
 void IgnoreCtrlBreak();
 // Runs the interpreter with "-c" and the line, or interactive when `interactive`.
-int Run(std::string_view commandLine, bool interactive);
+// `forSysop`: a command the sysop started, which runs on a pseudo-terminal relayed to the
+// console socket when the sysop's key came from there.
+int Run(std::string_view commandLine, bool interactive, bool forSysop);
 // The interpreter: COMSPEC, else SHELL, else /bin/sh.
 std::string Interpreter();
 

@@ -10,7 +10,11 @@
 
 #include "platform/platform.h"
 
+struct pollfd;
+
 namespace plat {
+
+struct Screen;
 
 // ---- local console (console.cpp, render.cpp, keys.cpp) --------------------------------
 namespace console {
@@ -38,7 +42,50 @@ bool KeyWaiting();
 std::uint8_t ReadKey();
 bool PushKey(std::uint8_t ch);  // TIOCSTI into the console's input queue
 void Bell();
+// True when the key ReadKey gave last came from a watcher on the console socket.
+bool LastKeyFromSocket();
+// True when the locale's character set is UTF-8.
+bool LocaleIsUtf8();
+// The console's end at the end of the process: the terminal restored and the console
+// socket removed. Safe to call repeatedly and from a signal handler.
+void Release();
 }  // namespace console
+
+// ---- the console offered on a Unix socket (consolesocket.cpp) -------------------------
+namespace socketconsole {
+// Creates the socket at `path` (owner only), replacing a stale one; false with a problem
+// line when it cannot.
+bool Open(const std::string& path, std::vector<std::string>& problems);
+// Lets every watcher go, closes the socket and removes its file.
+void Close();
+// Removes the socket file if it is still ours. Async-signal-safe.
+void Remove();
+bool Active();
+bool Watched();  // a watcher that watches (not a status query) is attached
+// The local screen as it is now; watchers get the latest one as they can take it.
+void Publish(const Screen& screen, bool full);
+// Node, caller and menu (0, 1, 2) for the watchers and lumora-attach --list.
+void SetInfo(int field, std::string_view text);
+// The wait's share: adds the socket's descriptors to a poll set (at most `room`),
+// returning how many; after the poll, Service acts on those that have something.
+int AddPollFds(pollfd* fds, int room);
+void Service(const pollfd* fds, int n);
+constexpr int kMaxPollFds = 5;
+// Services whatever is ready now without waiting.
+void Pump();
+bool KeyQueued();
+bool NextKey(std::uint8_t* ch, std::uint8_t* scan);
+// The size of the sysop's terminal, for the pseudo-terminal of a command.
+void TerminalSize(int* rows, int* cols);
+// A command the sysop started runs on the pseudo-terminal `ptyMaster`: its output goes
+// to the watchers, what they type goes to it.
+void CommandBegins(int ptyMaster);
+// False while a watcher has too much output waiting (a watcher that takes nothing for
+// long is let go instead).
+bool CommandOutputFits();
+void CommandOutput(const char* data, std::size_t n);
+void CommandEnds();
+}  // namespace socketconsole
 
 // ---- caller line (line.cpp, telnet.cpp) -----------------------------------------------
 namespace line {

@@ -107,15 +107,15 @@ class LinuxBackend final : public Backend {
         console::Render(false);
     }
 
-    int RunCommand(std::string_view commandLine) override {
-        return process::Run(commandLine, false);
+    int RunCommand(std::string_view commandLine, CommandFor who) override {
+        return process::Run(commandLine, false, who == CommandFor::Sysop);
     }
-    int RunShell() override { return process::Run({}, true); }
+    int RunShell() override { return process::Run({}, true, true); }
 
     [[noreturn]] void Exit(int code) override {
         line::HandOver();
         FlushOutput();
-        console::RestoreMode();
+        console::Release();
         std::fflush(nullptr);
         std::exit(code);
     }

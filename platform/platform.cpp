@@ -96,7 +96,8 @@ std::vector<std::string> Init(int argc, char** argv) {
     }
     process::InstallSignals();
     console::Open(line::TtyPath(), problems);
-    process::ConfigureKeyBuf(GetEnv("VANTOR_KEYBUF"), console::Present(), problems);
+    // Keys can be pushed only into a terminal's input queue, not into a socket.
+    process::ConfigureKeyBuf(GetEnv("VANTOR_KEYBUF"), console::InputFd() >= 0, problems);
     // The watchdog's moments fall on the turns of the wall clock's seconds, the same for
     // every node of a board; each process wakes a little after them by a share of its own,
     // so that hundreds of nodes do not all stir in the same millisecond.
@@ -151,8 +152,9 @@ void RuntimeError(int code, std::string_view what) {
     CurrentBackend().ConsoleLine(msg);
     // A fake backend only records console lines; the message must still reach stderr.
     if (&CurrentBackend() != &LinuxBackendInstance()) std::fprintf(stderr, "%s\n", msg.c_str());
-    // The fast exit runs no atexit handler: both terminals are put back here.
-    console::RestoreMode();
+    // The fast exit runs no atexit handler: both terminals are put back here, and the
+    // console socket goes.
+    console::Release();
     line::RestoreAll();
     DiscardPendingFiles();
     std::fflush(nullptr);
@@ -239,6 +241,9 @@ void ConsoleLine(std::string_view cp437Text) {
 bool HasLocalConsole() {
     return CurrentBackend().HasLocalConsole();
 }
+void SetConsoleInfo(ConsoleInfo field, std::string_view cp437Text) {
+    socketconsole::SetInfo(static_cast<int>(field), cp437Text);
+}
 
 bool LocalKeyWaiting() {
     return CurrentBackend().LocalKeyWaiting();
@@ -299,8 +304,8 @@ void FlushOutput() {
     CurrentBackend().FlushOutput();
 }
 
-int RunCommand(std::string_view commandLine) {
-    const int status = CurrentBackend().RunCommand(commandLine);
+int RunCommand(std::string_view commandLine, CommandFor who) {
+    const int status = CurrentBackend().RunCommand(commandLine, who);
     DoubtListings();
     return status;
 }

@@ -212,6 +212,11 @@ void ConsoleLine(std::string_view cp437Text);
 // True when there is a local console (VANTOR_CONSOLE is not none).
 bool HasLocalConsole();
 
+// What a sysop attaching to the console socket is told about this node: the node number,
+// the caller's name and the menu, as code page 437 text.
+enum class ConsoleInfo { Node, Caller, Menu };
+void SetConsoleInfo(ConsoleInfo field, std::string_view cp437Text);
+
 // ---------------------------------------------------------------------------------------
 // Local keyboard, as the BIOS gave it.
 
@@ -276,13 +281,18 @@ void FlushOutput();
 // ---------------------------------------------------------------------------------------
 // Running programs.
 
+// Whom a command is for: the caller's programs (doors) talk over the inherited caller line;
+// the sysop's own (function keys, an external chat) run where the sysop is, which for a
+// sysop on the console socket is a pseudo-terminal relayed to lumora-attach.
+enum class CommandFor { Caller, Sysop };
+
 // Runs a command line through the command interpreter (COMSPEC, else SHELL, else /bin/sh,
 // with "-c"). The child inherits the caller line and the terminal in its original mode;
 // the screen is repainted in full when it returns. A hang-up signal, a termination or the
 // caller's line gone while it runs ends the child's process group (SIGHUP and SIGTERM, then
 // SIGKILL after a few seconds). Returns the child's exit status (128 + the signal that
 // ended it), or -1 when it could not be started.
-int RunCommand(std::string_view commandLine);
+int RunCommand(std::string_view commandLine, CommandFor who = CommandFor::Caller);
 // The interpreter on its own, interactive, for the sysop's shell key.
 int RunShell();
 // Quotes a value for the command interpreter so that it stays one literal word.

@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -14,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/attach_protocol.h"
 #include "platform/core.h"
 #include "platform/internal.h"
 
@@ -71,7 +74,7 @@ void OnChild(int) {
 struct sigaction g_previous[NSIG];
 
 void OnFatal(int sig, siginfo_t* info, void*) {
-    console::RestoreMode();
+    console::Release();
     line::RestoreAll();
     sigaction(sig, &g_previous[sig], nullptr);
     // A fault raised by the processor repeats when the handler returns; any other signal,
@@ -105,7 +108,7 @@ void Handle(int sig, void (*fn)(int)) {
 }
 
 void RestoreAtExit() {
-    console::RestoreMode();
+    console::Release();
 }
 
 // Descriptors open in this process, read before a fork so the child needs no allocation.
@@ -175,6 +178,136 @@ pid_t WaitForChild(pid_t pid, int& ws) {
     }
 }
 
+// The child's side after the fork: default signals, only the descriptors in `keep`, then
+// the program; a failed exec writes its errno to `reportFd`.
+[[noreturn]] void ExecChild(char** argv, const std::vector<int>& open, const std::vector<int>& keep,
+                            int reportFd) {
+    for (int sig = 1; sig < NSIG; ++sig)
+        if (sig != SIGKILL && sig != SIGSTOP) signal(sig, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int fd : open)
+        if (!Contains(keep, fd) && fd != reportFd) close(fd);
+    for (int fd : keep) {
+        int fl = fcntl(fd, F_GETFD);
+        if (fl >= 0) fcntl(fd, F_SETFD, fl & ~FD_CLOEXEC);
+    }
+    execvp(argv[0], argv);
+    int err = errno;
+    ssize_t ignored = write(reportFd, &err, sizeof err);
+    (void)ignored;
+    _exit(127);
+}
+
+// A command the sysop started from the console socket: it runs on a pseudo-terminal of
+// its own, whose output goes to the watchers and which takes what they type, while the
+// door goes on serving the socket. The caller line is inherited as for any command.
+int RunOnWatcherPty(char** argv) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0) return -1;
+    char slaveName[128];
+    if (grantpt(master) != 0 || unlockpt(master) != 0 ||
+        ptsname_r(master, slaveName, sizeof slaveName) != 0) {
+        close(master);
+        return -1;
+    }
+    const int slave = open(slaveName, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    int report[2];
+    if (slave < 0 || pipe2(report, O_CLOEXEC) != 0) {
+        if (slave >= 0) close(slave);
+        close(master);
+        return -1;
+    }
+    int rows = 25, cols = 80;
+    socketconsole::TerminalSize(&rows, &cols);
+    winsize ws{};
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(cols);
+    ioctl(master, TIOCSWINSZ, &ws);
+
+    std::vector<int> keep = {0, 1, 2};
+    for (int fd : line::InheritedFds()) keep.push_back(fd);
+    std::vector<int> open = OpenFds();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // A session of its own with the pseudo-terminal as its controlling terminal, so
+        // that job control and Ctrl-C work inside it as on any terminal.
+        setsid();
+        ioctl(slave, TIOCSCTTY, 0);
+        dup2(slave, 0);
+        dup2(slave, 1);
+        dup2(slave, 2);
+        ExecChild(argv, open, keep, report[1]);
+    }
+    close(slave);
+    close(report[1]);
+    if (pid < 0) {
+        close(report[0]);
+        close(master);
+        return -1;
+    }
+    int err = 0;
+    ssize_t failed;
+    do {
+        failed = read(report[0], &err, sizeof err);
+    } while (failed < 0 && errno == EINTR);
+    close(report[0]);
+
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    socketconsole::CommandBegins(master);
+    bool masterOpen = true;
+    std::int64_t killAt = -1;  // set once the command has been asked to end
+    int ws2 = 0;
+    pid_t r = 0;
+    char buf[attach::kMaxOutput];
+    for (;;) {
+        r = waitpid(pid, &ws2, WNOHANG);
+        if (r == pid || (r < 0 && errno != EINTR)) break;
+        // The call has ended: the command is asked to end, then made to, as any child is.
+        if (killAt < 0 && (g_hangup || !line::StillConnected())) {
+            for (int sig : {SIGHUP, SIGTERM, SIGCONT}) SignalChild(pid, sig);
+            killAt = RealMs() + kChildGraceMs;
+        }
+        int timeoutMs = 1000;  // the pace of the carrier test, and of a slow watcher's
+        if (killAt >= 0) {
+            const std::int64_t left = killAt - RealMs();
+            if (left <= 0) SignalChild(pid, SIGKILL);
+            timeoutMs = static_cast<int>(std::clamp<std::int64_t>(left, 10, 1000));
+        }
+        // Woken by the command's output, its end or a signal through the signal pipe, the
+        // end of the caller's connection and the watchers.
+        pollfd fds[3 + socketconsole::kMaxPollFds];
+        nfds_t n = 0;
+        const bool reading = masterOpen && socketconsole::CommandOutputFits();
+        fds[n++] = pollfd{master, static_cast<short>(reading ? POLLIN : 0), 0};
+        if (g_sigPipe[0] >= 0) fds[n++] = pollfd{g_sigPipe[0], POLLIN, 0};
+        if (killAt < 0 && line::PollFd() >= 0) fds[n++] = pollfd{line::PollFd(), POLLRDHUP, 0};
+        const nfds_t own = n;
+        n += static_cast<nfds_t>(socketconsole::AddPollFds(fds + own, socketconsole::kMaxPollFds));
+        if (poll(fds, n, timeoutMs) <= 0) continue;
+        DrainSignalFd();
+        socketconsole::Service(fds + own, static_cast<int>(n - own));
+        if (reading && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+            const ssize_t got = read(master, buf, sizeof buf);
+            if (got > 0) {
+                socketconsole::CommandOutput(buf, static_cast<std::size_t>(got));
+            } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
+                masterOpen = false;  // every holder of the terminal has gone
+            }
+        }
+    }
+    // What the command wrote just before it ended still reaches the watchers.
+    for (ssize_t got; masterOpen && (got = read(master, buf, sizeof buf)) > 0;)
+        socketconsole::CommandOutput(buf, static_cast<std::size_t>(got));
+    close(master);
+    socketconsole::CommandEnds();
+    if (failed > 0 || r != pid) return -1;
+    if (WIFEXITED(ws2)) return WEXITSTATUS(ws2);
+    if (WIFSIGNALED(ws2)) return 128 + WTERMSIG(ws2);
+    return -1;
+}
+
 }  // namespace
 
 void InstallSignals() {
@@ -228,7 +361,7 @@ std::string Interpreter() {
 
 // Can what a caller typed reach this? The line is run as the interpreter's program text,
 // so whoever built it must have quoted all that is not the sysop's own text.
-int Run(std::string_view commandLine, bool interactive) {
+int Run(std::string_view commandLine, bool interactive, bool forSysop) {
     std::string shell = Interpreter();
     std::string text(commandLine);
     std::vector<char*> argv;
@@ -242,6 +375,12 @@ int Run(std::string_view commandLine, bool interactive) {
 
     line::HandOver();
     console::Render(false);
+
+    if (forSysop && console::LastKeyFromSocket() && socketconsole::Watched()) {
+        const int status = RunOnWatcherPty(argv.data());
+        console::ResumeAfterChild();
+        return status;
+    }
 
     std::vector<int> keep = {0, 1, 2};
     for (int fd : line::InheritedFds()) keep.push_back(fd);
@@ -273,22 +412,7 @@ int Run(std::string_view commandLine, bool interactive) {
             dup2(tty, 1);
             dup2(tty, 2);
         }
-        for (int sig = 1; sig < NSIG; ++sig)
-            if (sig != SIGKILL && sig != SIGSTOP) signal(sig, SIG_DFL);
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        for (int fd : open)
-            if (!Contains(keep, fd) && fd != report[1]) close(fd);
-        for (int fd : keep) {
-            int fl = fcntl(fd, F_GETFD);
-            if (fl >= 0) fcntl(fd, F_SETFD, fl & ~FD_CLOEXEC);
-        }
-        execvp(argv[0], argv.data());
-        int err = errno;
-        ssize_t ignored = write(report[1], &err, sizeof err);
-        (void)ignored;
-        _exit(127);
+        ExecChild(argv.data(), open, keep, report[1]);
     }
     close(report[1]);
     int status = -1;

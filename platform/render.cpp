@@ -103,6 +103,12 @@ Screen BlankScreen() {
     return s;
 }
 
+bool SameScreen(const Screen& a, const Screen& b) {
+    return std::memcmp(a.cells, b.cells, kVideoBytes) == 0 && a.cursorCol == b.cursorCol &&
+           a.cursorRow == b.cursorRow && a.cursorVisible == b.cursorVisible &&
+           a.blockCursor == b.blockCursor;
+}
+
 void ApplyCursorShape(Screen& screen, int startLine, int endLine) {
     screen.cursorVisible = (startLine & 0x20) == 0 && startLine <= endLine;
     screen.blockCursor = endLine - startLine >= 4;

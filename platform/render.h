@@ -22,6 +22,11 @@ struct Screen {
 // brown swap places.
 constexpr std::uint8_t kPcToAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
+// The terminal's alternate screen, where the text screen is drawn, and the way back to
+// the main screen with the terminal's own colours and cursor.
+constexpr char kEnterAltScreen[] = "\x1b[?1049h";
+constexpr char kLeaveAltScreen[] = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?1049l";
+
 struct RenderOptions {
     bool utf8 = true;   // glyphs as UTF-8; false sends the raw code page 437 bytes
     bool full = false;  // repaint every cell and the cursor, whatever `before` holds
@@ -37,6 +42,8 @@ int TerminalRow(int r, int rows);
 
 // A blank screen in light grey on black, cursor visible and thin at the top left.
 Screen BlankScreen();
+
+bool SameScreen(const Screen& a, const Screen& b);
 
 // The cursor as the video BIOS shape makes it look: hidden when bit 5 of the start line is
 // set or the start line lies below the end line; a block when it spans most of the cell.

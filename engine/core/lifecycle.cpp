@@ -170,6 +170,8 @@ void ResetSessionState() {
 // the clock started.
 void BeginSession() {
     plat::DisableCtrlBreak();
+    plat::SetConsoleInfo(plat::ConsoleInfo::Node, NodeNumber);
+    plat::SetConsoleInfo(plat::ConsoleInfo::Caller, ExitString(exitinfo::UserName));
     DrawStatusBar();
     RemoteSetColour(-1, -1);
     RemoteClearScreen();

@@ -125,7 +125,7 @@ MacroValues SessionMacroValues() {
     return v;
 }
 
-void RunCommand(std::string_view commandLine) {
+void RunCommand(std::string_view commandLine, plat::CommandFor who) {
     std::string line = Capped(commandLine);
     if (line.empty()) {
         if (ConfigNumber(configra::SysopShellSwap)) line = "*C*M";
@@ -178,7 +178,7 @@ void RunCommand(std::string_view commandLine) {
     plat::ConsoleWrite("\xFE Shelling to DOS, Type EXIT to Return");
     plat::RefreshScreen();
     // With nothing left to run, the sysop's shell key opens an interactive shell.
-    const int status = line.empty() ? plat::RunShell() : plat::RunCommand(line);
+    const int status = line.empty() ? plat::RunShell() : plat::RunCommand(line, who);
     plat::ConsoleWrite("\r\n");
     if (status < 0) {
         if (swapFlags > 0) LocalLine("! Error, Could not Swap program, Swapping not in use.");

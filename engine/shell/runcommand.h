@@ -6,12 +6,13 @@
 #include <string_view>
 
 #include "engine/shell/commandline.h"
+#include "platform/platform.h"
 
 namespace vantor {
 
 // Runs a command line with star macros through the command interpreter and puts the
 // session back afterwards. An empty line is the sysop's shell.
-void RunCommand(std::string_view line);
+void RunCommand(std::string_view line, plat::CommandFor who = plat::CommandFor::Caller);
 
 // What the macros stand for in the session as it is now.
 MacroValues SessionMacroValues();

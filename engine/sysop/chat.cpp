@@ -444,7 +444,7 @@ void SysopChat() {
     if (mode == kModeExternal) {
         // Can what a caller typed reach this? Only through the macros, which RunCommand
         // quotes; the line is the sysop's, from CONFIG.RA.
-        RunCommand(ConfigString(configra::ExternalChatCommand));
+        vantor::RunCommand(ConfigString(configra::ExternalChatCommand), plat::CommandFor::Sysop);
     } else {
         OpenCaptureLog();
         if (mode == kModeSplit) {

@@ -96,7 +96,7 @@ void SysopFunctionKey(int k) {
     if (entry[0] == '#') {
         ShowDisplayFile(std::string_view(entry).substr(1), 0);
     } else if (entry[0] != '?') {
-        RunCommand(entry);
+        vantor::RunCommand(entry, plat::CommandFor::Sysop);
     }
     RestoreScreen(kFunctionKeySlot, true);
 }

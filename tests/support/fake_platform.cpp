@@ -203,9 +203,10 @@ void FakePlatform::FossilSetDtr(std::uint16_t /*port*/, bool raise) {
     if (!raise) carrier_ = false;
 }
 
-int FakePlatform::RunCommand(std::string_view commandLine) {
+int FakePlatform::RunCommand(std::string_view commandLine, plat::CommandFor who) {
     ++flushes_;
     commands_.emplace_back(commandLine);
+    commandsFor_.push_back(who);
     if (onCommand) return onCommand(commandLine);
     return commandResult_;
 }

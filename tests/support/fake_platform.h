@@ -100,6 +100,8 @@ class FakePlatform final : public plat::Backend {
 
     // ---- child programs ----
     const std::vector<std::string>& Commands() const { return commands_; }
+    // Whom each of those commands was for.
+    const std::vector<plat::CommandFor>& CommandsFor() const { return commandsFor_; }
     int ShellRuns() const { return shellRuns_; }
     void SetCommandResult(int status) { commandResult_ = status; }
     // Runs in place of a child program, e.g. to change the drop files as a door would.
@@ -131,7 +133,7 @@ class FakePlatform final : public plat::Backend {
     std::uint16_t FossilPeek(std::uint16_t port) override;
     void FossilSetDtr(std::uint16_t port, bool raise) override;
     void FlushOutput() override { ++flushes_; }
-    int RunCommand(std::string_view commandLine) override;
+    int RunCommand(std::string_view commandLine, plat::CommandFor who) override;
     int RunShell() override;
     [[noreturn]] void Exit(int code) override;
 
@@ -165,6 +167,7 @@ class FakePlatform final : public plat::Backend {
     std::vector<bool> dtr_;
 
     std::vector<std::string> commands_;
+    std::vector<plat::CommandFor> commandsFor_;
     int shellRuns_ = 0;
     int commandResult_ = 0;
 };

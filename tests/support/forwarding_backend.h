@@ -39,7 +39,7 @@ class ForwardingBackend : public plat::Backend {
     std::uint16_t FossilPeek(std::uint16_t p) override { return f_.FossilPeek(p); }
     void FossilSetDtr(std::uint16_t p, bool raise) override { f_.FossilSetDtr(p, raise); }
     void FlushOutput() override { f_.FlushOutput(); }
-    int RunCommand(std::string_view c) override { return f_.RunCommand(c); }
+    int RunCommand(std::string_view c, plat::CommandFor w) override { return f_.RunCommand(c, w); }
     int RunShell() override { return f_.RunShell(); }
     [[noreturn]] void Exit(int code) override { f_.Exit(code); }
 

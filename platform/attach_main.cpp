@@ -1,0 +1,416 @@
+// lumora-attach: the sysop's terminal on the console of a door that offers it on a Unix
+// socket (VANTOR_CONSOLE=socket:PATH). Shows the node's whole screen, status bar and all,
+// through the same renderer as a local console, and sends the sysop's keys as the local
+// keyboard would give them. Ctrl-] detaches and leaves the node running; `--list DIR`
+// tells what each socket in DIR is serving.
+
+#include <dirent.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/attach_protocol.h"
+#include "platform/cp437.h"
+#include "platform/internal.h"
+#include "platform/keys.h"
+#include "platform/render.h"
+
+namespace {
+
+namespace attach = plat::attach;
+namespace msg = plat::attach::msg;
+
+constexpr std::uint8_t kDetachKey = 0x1D;  // Ctrl-]
+// As on the local console: the rest of a key's sequence may take this long.
+constexpr int kEscWaitMs = 50;
+constexpr int kListWaitMs = 1000;
+
+volatile sig_atomic_t g_stop = 0;
+volatile sig_atomic_t g_resized = 0;
+termios g_original;
+volatile sig_atomic_t g_raw = 0;
+
+void Restore() {
+    if (!g_raw) return;
+    g_raw = 0;
+    const ssize_t ignored = write(1, plat::kLeaveAltScreen, sizeof plat::kLeaveAltScreen - 1);
+    (void)ignored;
+    tcsetattr(0, TCSANOW, &g_original);
+}
+
+void OnStop(int) {
+    g_stop = 1;
+}
+void OnResize(int) {
+    g_resized = 1;
+}
+void OnFatal(int sig) {
+    Restore();
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+bool WriteAll(int fd, const char* data, std::size_t n) {
+    while (n > 0) {
+        const ssize_t w = write(fd, data, n);
+        if (w > 0) {
+            data += w;
+            n -= static_cast<std::size_t>(w);
+        } else if (w < 0 && errno == EINTR) {
+            continue;
+        } else if (w < 0 && errno == EAGAIN) {
+            pollfd p{fd, POLLOUT, 0};
+            poll(&p, 1, 100);
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SendMessage(int fd, std::uint8_t type, std::string_view payload) {
+    std::string m;
+    attach::AppendMessage(m, type, payload);
+    return WriteAll(fd, m.data(), m.size());
+}
+
+int Connect(const std::string& path, std::string* error) {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (path.size() >= sizeof addr.sun_path) {
+        *error = "the path is too long for a socket";
+        return -1;
+    }
+    std::memcpy(addr.sun_path, path.data(), path.size());
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0 || connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+        *error =
+            errno == ECONNREFUSED ? "no door answers (a socket left behind)" : std::strerror(errno);
+        if (fd >= 0) close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+std::string Hello(std::uint8_t purpose) {
+    winsize ws{};
+    int rows = 25, cols = 80;
+    if (ioctl(0, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+        rows = std::min<int>(ws.ws_row, 255);
+        cols = std::min<int>(ws.ws_col, 255);
+    }
+    std::string p;
+    p += static_cast<char>(attach::kVersion);
+    p += static_cast<char>(purpose);
+    p += static_cast<char>(rows);
+    p += static_cast<char>(cols);
+    return p;
+}
+
+// A field of the door's info as UTF-8 glyphs: a caller's name never reaches the terminal
+// as control bytes.
+std::string Shown(std::string_view cp437Text) {
+    return plat::cp437::ToUtf8(cp437Text);
+}
+
+std::vector<std::string> InfoFields(std::string_view p) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < p.size() && fields.size() < 3; ++i) {
+        if (p[i] != '\0') continue;
+        fields.emplace_back(p.substr(start, i - start));
+        start = i + 1;
+    }
+    fields.resize(3);
+    return fields;
+}
+
+// --list DIR: one line for each socket in DIR.
+int List(const std::string& dir) {
+    DIR* d = opendir(dir.c_str());
+    if (!d) {
+        std::fprintf(stderr, "lumora-attach: cannot read %s: %s\n", dir.c_str(),
+                     std::strerror(errno));
+        return 1;
+    }
+    std::vector<std::string> names;
+    while (dirent* e = readdir(d)) {
+        const std::string path = dir + "/" + e->d_name;
+        struct stat st;
+        if (lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) names.emplace_back(e->d_name);
+    }
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        std::string error;
+        const int fd = Connect(dir + "/" + name, &error);
+        std::string line = name + ": ";
+        if (fd < 0) {
+            std::printf("%s%s\n", line.c_str(), error.c_str());
+            continue;
+        }
+        SendMessage(fd, msg::kHello, Hello(attach::kPurposeStatus));
+        std::string in;
+        std::string answer = "no answer";
+        for (;;) {
+            std::uint8_t type = 0;
+            std::string_view payload;
+            std::size_t used = 0;
+            const attach::Parse r = attach::NextMessage(in, false, &type, &payload, &used);
+            if (r == attach::Parse::Bad) {
+                answer = "not a Lumora console";
+                break;
+            }
+            if (r == attach::Parse::Message) {
+                if (type == msg::kInfo) {
+                    const auto f = InfoFields(payload);
+                    answer =
+                        "node " + Shown(f[0]) + ", caller " + Shown(f[1]) + ", menu " + Shown(f[2]);
+                    break;
+                }
+                if (type == msg::kRefused) {
+                    answer = "refused: " + Shown(payload);
+                    break;
+                }
+                in.erase(0, used);
+                continue;
+            }
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, kListWaitMs) <= 0) break;
+            char buf[4096];
+            const ssize_t n = read(fd, buf, sizeof buf);
+            if (n <= 0) break;
+            in.append(buf, static_cast<std::size_t>(n));
+        }
+        close(fd);
+        std::printf("%s%s\n", line.c_str(), answer.c_str());
+    }
+    return 0;
+}
+
+struct Session {
+    int fd = -1;
+    bool utf8 = true;
+    bool commandRunning = false;
+    bool drawn = false;  // the alternate screen shows a node screen
+    plat::Screen shown;
+    std::string keys;   // terminal bytes not yet decoded
+    std::string in;     // bytes from the door not yet taken apart
+    std::string ended;  // why the session ended, for the line after it
+    int code = 0;
+};
+
+void Out(const std::string& bytes) {
+    WriteAll(1, bytes.data(), bytes.size());
+}
+
+void ShowScreen(Session& s, std::string_view p) {
+    if (p.size() != attach::kScreenPayload) return;
+    plat::Screen now;
+    std::memcpy(now.cells, p.data(), plat::kVideoBytes);
+    now.cursorCol =
+        std::clamp<int>(static_cast<std::uint8_t>(p[plat::kVideoBytes]), 1, plat::kScreenCols);
+    now.cursorRow =
+        std::clamp<int>(static_cast<std::uint8_t>(p[plat::kVideoBytes + 1]), 1, plat::kScreenRows);
+    const auto flags = static_cast<std::uint8_t>(p[plat::kVideoBytes + 2]);
+    now.cursorVisible = (flags & 1) != 0;
+    now.blockCursor = (flags & 2) != 0;
+    plat::RenderOptions options;
+    options.utf8 = s.utf8;
+    options.full = !s.drawn;
+    std::string bytes = s.drawn ? std::string() : std::string(plat::kEnterAltScreen);
+    bytes += plat::RenderDiff(s.shown, now, options);
+    Out(bytes);
+    s.shown = now;
+    s.drawn = true;
+}
+
+// Takes apart what the door sent; false when the session is over.
+bool FromDoor(Session& s) {
+    char buf[16384];
+    const ssize_t n = read(s.fd, buf, sizeof buf);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+    if (n <= 0) {
+        s.ended = "The node's session has ended.";
+        return false;
+    }
+    s.in.append(buf, static_cast<std::size_t>(n));
+    std::size_t at = 0;
+    for (;;) {
+        std::uint8_t type = 0;
+        std::string_view p;
+        std::size_t used = 0;
+        const attach::Parse r =
+            attach::NextMessage(std::string_view(s.in).substr(at), false, &type, &p, &used);
+        if (r == attach::Parse::Incomplete) break;
+        if (r == attach::Parse::Bad) {
+            s.ended = "The door sent something this lumora-attach does not understand.";
+            s.code = 1;
+            return false;
+        }
+        at += used;
+        switch (type) {
+            case msg::kScreen:
+                if (!s.commandRunning) ShowScreen(s, p);
+                break;
+            case msg::kCommandBegins:
+                // The command gets the terminal's main screen, as on a local console.
+                s.commandRunning = true;
+                if (s.drawn) Out(plat::kLeaveAltScreen);
+                s.drawn = false;
+                break;
+            case msg::kOutput:
+                if (s.commandRunning) Out(std::string(p));
+                break;
+            case msg::kCommandEnds:
+                s.commandRunning = false;
+                break;
+            case msg::kRefused:
+                s.ended = "Refused: " + Shown(p);
+                s.code = 1;
+                return false;
+            default:
+                break;  // the info is for --list
+        }
+    }
+    s.in.erase(0, at);
+    return true;
+}
+
+// Sends the keys decoded from the terminal's bytes; false on Ctrl-] or a lost door.
+bool FromTerminal(Session& s) {
+    char buf[1024];
+    const ssize_t n = read(0, buf, sizeof buf);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+    if (n <= 0) {
+        s.ended = "The terminal has gone.";
+        return false;
+    }
+    std::string_view typed(buf, static_cast<std::size_t>(n));
+    if (s.commandRunning) {
+        const std::size_t detach = typed.find(static_cast<char>(kDetachKey));
+        for (std::size_t at = 0; at < std::min(detach, typed.size()); at += attach::kMaxTyped)
+            if (!SendMessage(s.fd, msg::kTyped,
+                             typed.substr(at, std::min(std::min(detach, typed.size()) - at,
+                                                       attach::kMaxTyped))))
+                return false;
+        return detach == std::string_view::npos;
+    }
+    s.keys.append(typed);
+    std::string pairs;
+    bool detached = false;
+    for (;;) {
+        plat::DecodedKey key = plat::DecodeKey(s.keys, s.utf8, false);
+        if (key.consumed == 0 && !s.keys.empty()) {
+            pollfd p{0, POLLIN, 0};
+            if (poll(&p, 1, kEscWaitMs) > 0) {
+                const ssize_t more = read(0, buf, sizeof buf);
+                if (more > 0) {
+                    s.keys.append(buf, static_cast<std::size_t>(more));
+                    continue;
+                }
+            }
+            key = plat::DecodeKey(s.keys, s.utf8, true);
+            if (key.consumed == 0) key = plat::DecodedKey{1, false, 0, 0};
+        }
+        if (key.consumed == 0) break;
+        s.keys.erase(0, key.consumed);
+        if (!key.isKey) continue;
+        if (key.ch == kDetachKey) {
+            detached = true;
+            break;
+        }
+        pairs += static_cast<char>(key.ch);
+        pairs += static_cast<char>(key.scan);
+        if (pairs.size() == 2 * attach::kMaxKeyPairs) {
+            if (!SendMessage(s.fd, msg::kKeys, pairs)) return false;
+            pairs.clear();
+        }
+    }
+    if (!pairs.empty() && !SendMessage(s.fd, msg::kKeys, pairs)) return false;
+    if (detached) s.ended = "Detached; the node goes on.";
+    return !detached;
+}
+
+int Attach(const std::string& path) {
+    if (!isatty(0) || !isatty(1)) {
+        std::fprintf(stderr, "lumora-attach: needs a terminal\n");
+        return 2;
+    }
+    std::string error;
+    Session s;
+    s.fd = Connect(path, &error);
+    s.utf8 = plat::console::LocaleIsUtf8();
+    if (s.fd < 0) {
+        std::fprintf(stderr, "lumora-attach: %s: %s\n", path.c_str(), error.c_str());
+        return 1;
+    }
+    s.shown = plat::BlankScreen();
+    if (tcgetattr(0, &g_original) != 0) {
+        std::fprintf(stderr, "lumora-attach: cannot read the terminal's modes\n");
+        return 1;
+    }
+    signal(SIGPIPE, SIG_IGN);
+    for (int sig : {SIGHUP, SIGTERM, SIGINT, SIGQUIT}) signal(sig, OnStop);
+    for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) signal(sig, OnFatal);
+    struct sigaction sa {};
+    sa.sa_handler = OnResize;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGWINCH, &sa, nullptr);
+
+    termios raw = g_original;
+    cfmakeraw(&raw);
+    g_raw = 1;
+    tcsetattr(0, TCSANOW, &raw);
+    std::atexit(Restore);
+
+    bool going = SendMessage(s.fd, msg::kHello, Hello(attach::kPurposeWatch));
+    while (going && !g_stop) {
+        if (g_resized) {
+            g_resized = 0;
+            const std::string h = Hello(attach::kPurposeWatch);
+            going = SendMessage(s.fd, msg::kResize, h.substr(2));
+            continue;
+        }
+        pollfd fds[2] = {{0, POLLIN, 0}, {s.fd, POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0) continue;
+        if (fds[1].revents) going = FromDoor(s);
+        if (going && fds[0].revents) going = FromTerminal(s);
+    }
+    if (g_stop && s.ended.empty()) s.ended = "Stopped; the node goes on.";
+    close(s.fd);
+    Restore();
+    if (!s.ended.empty()) std::fprintf(stderr, "lumora-attach: %s\n", s.ended.c_str());
+    return s.code;
+}
+
+void Usage() {
+    std::fprintf(stderr,
+                 "usage: lumora-attach PATH       watch and use the console of the node at PATH\n"
+                 "       lumora-attach --list DIR  the nodes whose console sockets are in DIR\n"
+                 "Ctrl-] detaches and leaves the node running.\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--list") == 0) return List(argv[2]);
+    if (argc != 2 || argv[1][0] == '-') {
+        Usage();
+        return 2;
+    }
+    return Attach(argv[1]);
+}
