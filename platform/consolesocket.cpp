@@ -112,14 +112,16 @@ void Update(Watcher& w) {
         attach::AppendMessage(w.out, attach::msg::kInfo, InfoPayload());
         w.infoSent = g_infoGen;
     }
-    if (w.watching && g_commandPty < 0 && w.out.empty() && w.screenSent != g_screenGen) {
+    Send(w);
+    if (w.fd >= 0 && w.watching && g_commandPty < 0 && w.out.empty() &&
+        w.screenSent != g_screenGen) {
         attach::AppendMessage(
             w.out, attach::msg::kScreen,
             attach::ScreenPayload(g_screen.cells, g_screen.cursorCol, g_screen.cursorRow,
                                   g_screen.cursorVisible, g_screen.blockCursor));
         w.screenSent = g_screenGen;
+        Send(w);
     }
-    Send(w);
     if (w.fd >= 0 && !w.watching && w.out.empty()) Drop(w);
 }
 

@@ -1,0 +1,373 @@
+// The console offered on a Unix socket, against real sockets: how the socket file is
+// made and replaced, who may connect, the messages and their limits, and watchers that
+// flood keys or never read.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/attach_protocol.h"
+#include "platform/internal.h"
+#include "platform/platform.h"
+#include "tests/support/fake_platform.h"
+
+namespace {
+
+namespace attach = plat::attach;
+namespace msg = plat::attach::msg;
+namespace socketconsole = plat::socketconsole;
+namespace console = plat::console;
+
+int Connect(const std::string& path) {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.data(), path.size());
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A socket bound at `path` and listening, as a live door's is.
+int Listener(const std::string& path) {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.data(), path.size());
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 1) != 0)
+        ADD_FAILURE() << "cannot listen on " << path;
+    return fd;
+}
+
+void WriteTarget(const std::string& path) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_EQ(write(fd, "untouched", 9), 9);
+    close(fd);
+}
+
+std::string ReadTarget(const std::string& path) {
+    char buf[64];
+    const int fd = open(path.c_str(), O_RDONLY);
+    const ssize_t n = fd >= 0 ? read(fd, buf, sizeof buf) : -1;
+    if (fd >= 0) close(fd);
+    return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+}
+
+std::string Message(std::uint8_t type, std::string_view payload) {
+    std::string m;
+    attach::AppendMessage(m, type, payload);
+    return m;
+}
+
+std::string Hello(std::uint8_t purpose = attach::kPurposeWatch) {
+    return Message(msg::kHello, std::string{char(attach::kVersion), char(purpose), 25, 80});
+}
+
+void Send(int fd, const std::string& bytes) {
+    ASSERT_EQ(send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(bytes.size()));
+}
+
+// A watcher's end: what the door sent, taken apart into messages.
+struct Client {
+    int fd = -1;
+    std::string in;
+    bool closed = false;
+    std::vector<std::pair<std::uint8_t, std::string>> messages;
+
+    ~Client() {
+        if (fd >= 0) close(fd);
+    }
+    // Reads for as long as the door is serviced and something comes within `ms`.
+    void Read(int ms = 50) {
+        for (;;) {
+            socketconsole::Pump();
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, ms) <= 0) return;
+            char buf[65536];
+            const ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+            if (n <= 0) {
+                closed = n == 0 || errno != EAGAIN;
+                if (closed) return;
+                continue;
+            }
+            in.append(buf, static_cast<std::size_t>(n));
+            for (;;) {
+                std::uint8_t type;
+                std::string_view payload;
+                std::size_t used;
+                if (attach::NextMessage(in, false, &type, &payload, &used) !=
+                    attach::Parse::Message)
+                    break;
+                messages.emplace_back(type, std::string(payload));
+                in.erase(0, used);
+            }
+        }
+    }
+    int Count(std::uint8_t type) const {
+        int n = 0;
+        for (const auto& m : messages) n += m.first == type;
+        return n;
+    }
+    const std::string* Last(std::uint8_t type) const {
+        for (auto it = messages.rbegin(); it != messages.rend(); ++it)
+            if (it->first == type) return &it->second;
+        return nullptr;
+    }
+};
+
+class ConsoleSocket : public testing::Test {
+  protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/lumora-socket-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        path_ = dir_ + "/node1.sock";
+    }
+    void TearDown() override {
+        socketconsole::Close();
+        std::filesystem::remove_all(dir_);
+    }
+    void OpenSocket() {
+        std::vector<std::string> problems;
+        ASSERT_TRUE(socketconsole::Open(path_, problems)) << problems.front();
+    }
+    void Attach(Client& c, std::uint8_t purpose = attach::kPurposeWatch) {
+        c.fd = Connect(path_);
+        ASSERT_GE(c.fd, 0);
+        socketconsole::Pump();  // accepts
+        Send(c.fd, Hello(purpose));
+        c.Read();
+    }
+
+    std::string dir_;
+    std::string path_;
+    vantor_test::FakePlatform fake_;  // a clean screen for each test
+};
+
+TEST_F(ConsoleSocket, IsTheOwnersAloneAndGoesAwayAtTheEnd) {
+    const mode_t before = umask(0);  // a careless umask must not widen the socket
+    OpenSocket();
+    umask(before);
+    struct stat st;
+    ASSERT_EQ(lstat(path_.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_TRUE(console::Present());
+    console::Release();
+    EXPECT_NE(lstat(path_.c_str(), &st), 0) << "removed on the way out";
+}
+
+TEST_F(ConsoleSocket, WhatStandsInTheWay) {
+    struct Case {
+        const char* what;
+        bool opens;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"file", false, "not a socket"}, {"directory", false, "not a socket"},
+        {"link", false, "not a socket"}, {"dangling link", false, "not a socket"},
+        {"stale socket", true, ""},      {"live socket", false, "another door is using it"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(path_);
+        const std::string target = dir_ + "/target";
+        WriteTarget(target);
+        int live = -1;
+        const std::string what = c.what;
+        if (what == "file") {
+            WriteTarget(path_);
+        } else if (what == "directory") {
+            std::filesystem::create_directory(path_);
+        } else if (what == "link") {
+            std::filesystem::create_symlink(target, path_);
+        } else if (what == "dangling link") {
+            std::filesystem::create_symlink(dir_ + "/nowhere", path_);
+        } else {
+            live = Listener(path_);
+            if (what == "stale socket") {
+                close(live);
+                live = -1;
+            }
+        }
+        std::vector<std::string> problems;
+        EXPECT_EQ(socketconsole::Open(path_, problems), c.opens);
+        if (c.opens) {
+            EXPECT_TRUE(problems.empty());
+            Client w;
+            Attach(w);
+            EXPECT_EQ(w.Count(msg::kScreen), 1) << "the new socket answers";
+        } else {
+            ASSERT_EQ(problems.size(), 1u);
+            EXPECT_NE(problems[0].find(c.says), std::string::npos) << problems[0];
+            EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(path_)));
+        }
+        EXPECT_EQ(ReadTarget(target), "untouched") << "a link is never followed";
+        socketconsole::Close();
+        if (live >= 0) close(live);
+    }
+}
+
+TEST_F(ConsoleSocket, AnotherUserIsRefusedByModeAndByCredentials) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
+    OpenSocket();
+    ASSERT_EQ(chmod(dir_.c_str(), 0711), 0);
+    // The connecting side runs as nobody; it reports what it met through its exit code:
+    // 1 the connection itself refused, 2 refused by the door, 3 let in.
+    auto tryAsNobody = [&] {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(9);
+            const int fd = Connect(path_);
+            if (fd < 0) _exit(errno == EACCES ? 1 : 8);
+            const std::string hello = Hello();
+            if (send(fd, hello.data(), hello.size(), MSG_NOSIGNAL) < 0) _exit(2);
+            std::string in;
+            char buf[8192];
+            for (;;) {
+                pollfd p{fd, POLLIN, 0};
+                if (poll(&p, 1, 5000) <= 0) _exit(7);
+                const ssize_t n = read(fd, buf, sizeof buf);
+                if (n <= 0) _exit(in.empty() ? 6 : (in[0] == msg::kRefused ? 2 : 5));
+                in.append(buf, static_cast<std::size_t>(n));
+                if (in[0] == msg::kScreen) _exit(3);
+            }
+        }
+        // The door is serviced while the child tries.
+        int status = 0;
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            pollfd fds[socketconsole::kMaxPollFds];
+            const int n = socketconsole::AddPollFds(fds, socketconsole::kMaxPollFds);
+            if (poll(fds, static_cast<nfds_t>(n), 10) > 0) socketconsole::Service(fds, n);
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    EXPECT_EQ(tryAsNobody(), 1) << "mode 0600 keeps others out";
+    ASSERT_EQ(chmod(path_.c_str(), 0666), 0);
+    EXPECT_EQ(tryAsNobody(), 2) << "the door checks who connected";
+    Client owner;
+    Attach(owner);
+    EXPECT_EQ(owner.Count(msg::kScreen), 1) << "the owner is let in";
+    EXPECT_FALSE(socketconsole::KeyQueued());
+}
+
+TEST_F(ConsoleSocket, KeysArriveAsTheLocalKeyboardGivesThem) {
+    OpenSocket();
+    Client w;
+    Attach(w);
+    // 'a', ALT-H (an extended key), Insert (which toggles the Insert state), and the
+    // pair 0,0 that is no key at all.
+    Send(w.fd, Message(msg::kKeys, std::string("a\0\0\x23\0\0\0\x52", 8)));
+    ASSERT_TRUE([&] {
+        for (int i = 0; i < 100 && !console::KeyWaiting(); ++i) usleep(2000);
+        return console::KeyWaiting();
+    }());
+    const std::uint8_t insert = plat::ShiftFlags() & 0x80;
+    EXPECT_EQ(console::ReadKey(), 'a');
+    EXPECT_TRUE(console::LastKeyFromSocket());
+    EXPECT_EQ(console::ReadKey(), 0);
+    EXPECT_EQ(console::ReadKey(), 0x23);
+    EXPECT_EQ(console::ReadKey(), 0);
+    EXPECT_EQ(console::ReadKey(), 0x52);
+    EXPECT_NE(plat::ShiftFlags() & 0x80, insert);
+    EXPECT_FALSE(console::KeyWaiting());
+}
+
+TEST_F(ConsoleSocket, AFloodOfKeysFillsTheQueueAndNoMore) {
+    OpenSocket();
+    Client w;
+    Attach(w);
+    const std::string pairs(2 * attach::kMaxKeyPairs, 'x');
+    for (int i = 0; i < 200; ++i) Send(w.fd, Message(msg::kKeys, pairs));
+    int keys = 0;
+    for (int round = 0; round < 400; ++round) {
+        while (console::KeyWaiting()) {
+            console::ReadKey();
+            ++keys;
+        }
+        if (round > 20 && keys == 0) break;
+    }
+    EXPECT_GT(keys, 0);
+    // Each pass takes a bounded share of the flood, and the queue holds what a keyboard
+    // buffer would, so a flood never turns into a backlog the session has to work off.
+    EXPECT_LT(keys, 200 * static_cast<int>(attach::kMaxKeyPairs) / 4);
+}
+
+TEST_F(ConsoleSocket, AWatcherThatNeverReadsGetsOnlyTheLatestScreen) {
+    OpenSocket();
+    Client slow;
+    Attach(slow);
+    std::uint8_t* video = plat::VideoMemory();
+    // Many different screens while the watcher reads nothing: the door must neither wait
+    // for it nor keep every screen for it.
+    const int screens = 3000;
+    for (int i = 0; i < screens; ++i) {
+        video[0] = static_cast<std::uint8_t>('A' + i % 26);
+        video[2] = static_cast<std::uint8_t>('A' + (i / 26) % 26);
+        video[4] = static_cast<std::uint8_t>('A' + (i / 676) % 26);
+        console::Render(false);
+    }
+    slow.Read(200);
+    const int got = slow.Count(msg::kScreen);
+    EXPECT_LT(got, screens / 4) << "screens were queued instead of skipped";
+    const std::string* last = slow.Last(msg::kScreen);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(std::memcmp(last->data(), video, plat::kVideoBytes), 0)
+        << "once it reads again, it is brought up to date: " << last->substr(0, 6);
+}
+
+TEST_F(ConsoleSocket, AWatcherThatBreaksTheRulesIsLetGo) {
+    OpenSocket();
+    const std::string rules[] = {
+        Message(msg::kKeys, "ab"),                                  // keys before the hello
+        Message('Q', ""),                                           // no such message
+        Hello() + Message(msg::kKeys, std::string(300, 'a')),       // longer than keys may be
+        Hello() + Hello(),                                          // a second hello
+        Message(msg::kHello, std::string{char(attach::kVersion)}),  // a short hello
+        Hello() + Message(msg::kScreen, ""),                        // the door's own message
+    };
+    for (const std::string& bytes : rules) {
+        Client w;
+        w.fd = Connect(path_);
+        ASSERT_GE(w.fd, 0);
+        socketconsole::Pump();
+        Send(w.fd, bytes);
+        w.Read();
+        EXPECT_TRUE(w.closed) << testing::PrintToString(bytes);
+        EXPECT_FALSE(socketconsole::KeyQueued());
+    }
+    Client good;
+    Attach(good);
+    EXPECT_EQ(good.Count(msg::kScreen), 1) << "the door goes on serving others";
+}
+
+TEST_F(ConsoleSocket, AStatusQueryGetsTheNodeCallerAndMenuAndIsClosed) {
+    OpenSocket();
+    plat::SetConsoleInfo(plat::ConsoleInfo::Node, "7");
+    plat::SetConsoleInfo(plat::ConsoleInfo::Caller, std::string("Eve\0\x1b[2J", 8));
+    plat::SetConsoleInfo(plat::ConsoleInfo::Menu, "MAIN");
+    Client q;
+    Attach(q, attach::kPurposeStatus);
+    EXPECT_TRUE(q.closed);
+    EXPECT_EQ(q.Count(msg::kScreen), 0);
+    const std::string* info = q.Last(msg::kInfo);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(*info, std::string("7\0Eve \x1b[2J\0MAIN\0", 16)) << "a zero byte cannot add a field";
+    EXPECT_FALSE(socketconsole::Watched());
+}
+
+}  // namespace
