@@ -1,13 +1,12 @@
 // The console offered on a Unix socket, against real sockets: how the socket file is
-// made and replaced, who may connect, the messages and their limits, and watchers that
-// flood keys or never read.
+// made and replaced, the messages and their limits, and watchers that flood keys or never
+// read. Who may connect is tried against the real program (tests/e2e/attach_test.cpp).
 
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -220,49 +219,6 @@ TEST_F(ConsoleSocket, WhatStandsInTheWay) {
         socketconsole::Close();
         if (live >= 0) close(live);
     }
-}
-
-TEST_F(ConsoleSocket, AnotherUserIsRefusedByModeAndByCredentials) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
-    OpenSocket();
-    ASSERT_EQ(chmod(dir_.c_str(), 0711), 0);
-    // The connecting side runs as nobody; it reports what it met through its exit code:
-    // 1 the connection itself refused, 2 refused by the door, 3 let in.
-    auto tryAsNobody = [&] {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(9);
-            const int fd = Connect(path_);
-            if (fd < 0) _exit(errno == EACCES ? 1 : 8);
-            const std::string hello = Hello();
-            if (send(fd, hello.data(), hello.size(), MSG_NOSIGNAL) < 0) _exit(2);
-            std::string in;
-            char buf[8192];
-            for (;;) {
-                pollfd p{fd, POLLIN, 0};
-                if (poll(&p, 1, 5000) <= 0) _exit(7);
-                const ssize_t n = read(fd, buf, sizeof buf);
-                if (n <= 0) _exit(in.empty() ? 6 : (in[0] == msg::kRefused ? 2 : 5));
-                in.append(buf, static_cast<std::size_t>(n));
-                if (in[0] == msg::kScreen) _exit(3);
-            }
-        }
-        // The door is serviced while the child tries.
-        int status = 0;
-        while (waitpid(pid, &status, WNOHANG) == 0) {
-            pollfd fds[socketconsole::kMaxPollFds];
-            const int n = socketconsole::AddPollFds(fds, socketconsole::kMaxPollFds);
-            if (poll(fds, static_cast<nfds_t>(n), 10) > 0) socketconsole::Service(fds, n);
-        }
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    };
-    EXPECT_EQ(tryAsNobody(), 1) << "mode 0600 keeps others out";
-    ASSERT_EQ(chmod(path_.c_str(), 0666), 0);
-    EXPECT_EQ(tryAsNobody(), 2) << "the door checks who connected";
-    Client owner;
-    Attach(owner);
-    EXPECT_EQ(owner.Count(msg::kScreen), 1) << "the owner is let in";
-    EXPECT_FALSE(socketconsole::KeyQueued());
 }
 
 TEST_F(ConsoleSocket, KeysArriveAsTheLocalKeyboardGivesThem) {

@@ -103,7 +103,9 @@ bool DoorProcess::Start(const DoorOptions& options) {
         }
         dup2(err[1], 2);
         if (options.callerLine) dup2(line[1], 3);
-        for (int fd = 4; fd < 1024; ++fd) close(fd);
+        // Without a line of its own, descriptor 3 may be another program's caller line,
+        // which must not stay open here.
+        for (int fd = options.callerLine ? 4 : 3; fd < 1024; ++fd) close(fd);
         if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(program.c_str()));

@@ -1,0 +1,306 @@
+// A headless node whose console is offered on a Unix socket, watched and used with the
+// real lumora-attach on a pseudo-terminal: the screen and its changes, the sysop's keys,
+// detaching and attaching again, a watcher that dies, a shell relayed to the watcher, a
+// connection from another user, and the socket's end on every way out.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/attach_protocol.h"
+#include "tests/support/door_process.h"
+#include "tests/support/vterm_screen.h"
+
+namespace {
+
+using vantor_test::DoorOptions;
+using vantor_test::DoorProcess;
+using vantor_test::VtermScreen;
+
+const char* const kTwoItemScript =
+    "CONFIG\r\nANSI = MENU\r\nCOLOURS = 15,1,8,0\r\nEXEMPT = !\r\nEND\r\n"
+    "ITEM 5,3\r\nTEXT = Alpha\r\nHOTKEY = a\r\nEND\r\n"
+    "ITEM 5,4\r\nTEXT = Beta\r\nHOTKEY = b\r\nEND\r\n";
+const char* const kTwoItemScreen = "\x1b[2J\x1b[3;5HAlpha\x1b[4;5HBeta\x1b[10;1HChoose:";
+constexpr std::uint8_t kBar = 0x1F;
+
+const char* kCursorDown = "\x1b[B";
+const char* kCursorUp = "\x1b[A";
+const char* kF1 = "\x1bOP";
+const char* kF9 = "\x1b[20~";
+const char* kAltH = "\x1bh";
+const char* kAltJ = "\x1bj";
+const char* kDetach = "\x1d";
+
+struct AttachBoard : vantor_test::DoorBoard {
+    AttachBoard()
+        : DoorBoard(
+              "[Board]\nSystemDir = system\nNodeDir = node1\n[DOOR.SYS]\nComPort = COM1:\n"
+              "NodeNumber = 1\n[EXITINFO.BBS]\nBaudRate = 2400\nSecurity = 100\n"
+              "UserName = \"Test Caller\"\n"
+              "TimeRemaining = 30\n",
+              {{"MAIN.LUM", kTwoItemScript}, {"MENU.ANS", kTwoItemScreen}}) {
+        socketDir = board.root + "run";
+        std::filesystem::create_directory(socketDir);
+        socket = socketDir + "/node1.sock";
+    }
+
+    // The door headless, its console on the socket; `clock` as the clock seam takes it.
+    DoorOptions Door(const std::string& clock = "1996-12-21T15:07:00") const {
+        DoorOptions o = Options(false, clock);
+        o.env["VANTOR_CONSOLE"] = "socket:" + socket;
+        o.env["SHELL"] = "/bin/sh";
+        return o;
+    }
+
+    // lumora-attach on a terminal of its own, with these arguments.
+    static DoorOptions Attach(std::vector<std::string> args) {
+        DoorOptions o;
+        o.program = VANTOR_BINARY_DIR "/lumora-attach";
+        o.args = std::move(args);
+        o.callerLine = false;
+        o.localConsole = true;
+        o.env["TERM"] = "xterm";
+        return o;
+    }
+
+    bool SocketExists() const {
+        struct stat st;
+        return lstat(socket.c_str(), &st) == 0;
+    }
+
+    std::string socketDir;
+    std::string socket;
+};
+
+std::unique_ptr<DoorProcess> StartWatcher(const AttachBoard& b) {
+    auto w = std::make_unique<DoorProcess>();
+    if (!w->Start(AttachBoard::Attach({b.socket}))) ADD_FAILURE() << w->Error();
+    return w;
+}
+
+// What the watcher's terminal shows, through a real terminal emulator.
+bool Shows(DoorProcess& watcher, const std::function<bool(const VtermScreen&)>& test) {
+    return watcher.WaitFor([&] {
+        VtermScreen vt;
+        vt.Feed(watcher.LocalReceived());
+        return test(vt);
+    });
+}
+
+bool ShowsText(DoorProcess& watcher, const std::string& text) {
+    return Shows(watcher, [&](const VtermScreen& vt) {
+        for (int row = 1; row <= 25; ++row)
+            if (vt.RowText(row).find(text) != std::string::npos) return true;
+        return false;
+    });
+}
+
+bool BarOn(DoorProcess& watcher, int row) {
+    return Shows(watcher, [&](const VtermScreen& vt) { return vt.Attr(5, row) == kBar; });
+}
+
+bool CallerBarOn(DoorProcess& door, int row) {
+    return door.WaitFor([&] {
+        VtermScreen vt;
+        vt.Feed(door.CallerReceived());
+        return vt.Attr(5, row) == kBar;
+    });
+}
+
+TEST(AttachEndToEnd, WatchTypeDetachAndComeBack) {
+    AttachBoard b;
+    ASSERT_TRUE(b.board.ok) << b.board.error;
+    DoorProcess door;
+    ASSERT_TRUE(door.Start(b.Door())) << door.Error();
+    ASSERT_TRUE(CallerBarOn(door, 3)) << door.ErrorOutput();
+
+    auto first = StartWatcher(b);
+    // The whole screen at once: the menu with its bar, and the status bar below it.
+    EXPECT_TRUE(Shows(*first, [](const VtermScreen& vt) {
+        return vt.RowText(10).find("Choose:") == 0 && vt.Attr(5, 3) == kBar &&
+               vt.RowText(24).find("Test Caller") != std::string::npos &&
+               vt.RowText(25).find("(F9)=Help") != std::string::npos && vt.AltScreen();
+    })) << first->LocalReceived();
+
+    door.CallerSend(kCursorDown);
+    EXPECT_TRUE(BarOn(*first, 4)) << "the caller's move is seen as it happens";
+
+    first->LocalSend(kF9);
+    EXPECT_TRUE(ShowsText(*first, "ALT: (C)hat")) << "the sysop's keys work from the watcher";
+
+    // A second watcher sees the same screen, and types too.
+    auto second = StartWatcher(b);
+    EXPECT_TRUE(ShowsText(*second, "ALT: (C)hat"));
+    second->LocalSend(kF1);
+    EXPECT_TRUE(ShowsText(*first, "(F9)=Help"));
+    EXPECT_TRUE(ShowsText(*second, "(F9)=Help"));
+
+    // Ctrl-] detaches: the watcher's terminal is given back, the node goes on.
+    first->LocalSend(kDetach);
+    EXPECT_EQ(first->Wait(), 0);
+    VtermScreen after;
+    after.Feed(first->LocalReceived());
+    EXPECT_FALSE(after.AltScreen());
+    EXPECT_TRUE(after.CursorVisible());
+    EXPECT_TRUE(door.Running());
+
+    // A watcher that is killed leaves the node running.
+    second->Signal(SIGKILL);
+    second->Wait();
+    door.CallerSend(kCursorUp);
+    EXPECT_TRUE(CallerBarOn(door, 3));
+
+    DoorProcess list;
+    ASSERT_TRUE(list.Start(AttachBoard::Attach({"--list", b.socketDir})));
+    EXPECT_EQ(list.Wait(), 0);
+    EXPECT_NE(list.LocalReceived().find("node1.sock: node 1, caller Test Caller, menu MAIN"),
+              std::string::npos)
+        << list.LocalReceived();
+
+    // Attached again, the watcher is brought up to date at once; ALT-H from it hangs up.
+    auto third = StartWatcher(b);
+    EXPECT_TRUE(BarOn(*third, 3));
+    third->LocalSend(kAltH);
+    EXPECT_EQ(door.Wait(), 0);
+    EXPECT_NE(b.Log().find("Engine terminated."), std::string::npos);
+    EXPECT_EQ(third->Wait(), 0);
+    EXPECT_NE(third->ErrorOutput().find("session has ended"), std::string::npos);
+    EXPECT_FALSE(b.SocketExists());
+}
+
+TEST(AttachEndToEnd, TheSysopsShellRunsInTheWatchersTerminal) {
+    AttachBoard b;
+    ASSERT_TRUE(b.board.ok) << b.board.error;
+    DoorProcess door;
+    ASSERT_TRUE(door.Start(b.Door())) << door.Error();
+    ASSERT_TRUE(CallerBarOn(door, 3)) << door.ErrorOutput();
+    auto w = StartWatcher(b);
+    ASSERT_TRUE(BarOn(*w, 3));
+
+    w->LocalSend(kAltJ);
+    // The shell has the terminal's main screen, as a command has on a local console.
+    ASSERT_TRUE(Shows(*w, [](const VtermScreen& vt) { return !vt.AltScreen(); }));
+    w->LocalSend("tty; echo $((6*7))x\r");
+    EXPECT_TRUE(w->WaitForLocal("42x")) << w->LocalReceived();
+    EXPECT_TRUE(w->WaitForLocal("/dev/pts/")) << "the shell has a terminal of its own";
+    w->LocalSend("exit\r");
+    // The shell's end waits for Enter, from either side, then the menu is back.
+    w->WaitFor([&] { return false; }, 300);
+    w->LocalSend("\r");
+    EXPECT_TRUE(Shows(*w, [](const VtermScreen& vt) {
+        return vt.AltScreen() && vt.RowText(10).find("Choose:") == 0 && vt.Attr(5, 3) == kBar;
+    })) << w->LocalReceived();
+    EXPECT_TRUE(door.Running());
+    EXPECT_NE(b.Log().find("SysOp Jumped to DOS."), std::string::npos);
+}
+
+TEST(AttachEndToEnd, AnotherUserIsRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
+    AttachBoard b;
+    ASSERT_TRUE(b.board.ok) << b.board.error;
+    DoorProcess door;
+    ASSERT_TRUE(door.Start(b.Door())) << door.Error();
+    ASSERT_TRUE(CallerBarOn(door, 3)) << door.ErrorOutput();
+    for (const std::string& dir : {b.board.root, b.socketDir}) chmod(dir.c_str(), 0711);
+
+    // The connecting side runs as nobody and tells through its exit code what it met:
+    // 1 the connection refused by the file's mode, 2 refused by the door, 3 let in.
+    auto asNobody = [&] {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(9);
+            sockaddr_un addr{};
+            addr.sun_family = AF_UNIX;
+            std::memcpy(addr.sun_path, b.socket.data(), b.socket.size());
+            const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+            if (connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0)
+                _exit(errno == EACCES ? 1 : 8);
+            std::string hello;
+            plat::attach::AppendMessage(hello, plat::attach::msg::kHello,
+                                        std::string{char(plat::attach::kVersion), 'w', 25, 80});
+            if (send(fd, hello.data(), hello.size(), MSG_NOSIGNAL) < 0) _exit(2);
+            char first = 0;
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 5000) <= 0) _exit(7);
+            if (read(fd, &first, 1) != 1) _exit(6);
+            _exit(first == plat::attach::msg::kRefused ? 2 : 3);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    EXPECT_EQ(asNobody(), 1) << "mode 0600 keeps others out";
+    ASSERT_EQ(chmod(b.socket.c_str(), 0666), 0);
+    EXPECT_EQ(asNobody(), 2) << "the door checks the peer's credentials as well";
+    auto owner = StartWatcher(b);
+    EXPECT_TRUE(BarOn(*owner, 3)) << "the owner still gets in";
+}
+
+TEST(AttachEndToEnd, TheSocketGoesOnEveryWayOutAndAStaleOneIsReplaced) {
+    struct Case {
+        const char* how;
+        int signal;  // 0: the caller hangs up
+    };
+    const Case cases[] = {
+        {"terminated", SIGTERM}, {"hung up", SIGHUP}, {"caller gone", 0}, {"crashed", SIGSEGV}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        AttachBoard b;
+        ASSERT_TRUE(b.board.ok) << b.board.error;
+        DoorProcess door;
+        // Time runs fast, so the watchdog finds the lost call at once.
+        ASSERT_TRUE(door.Start(b.Door("1996-12-21T15:07:00x20"))) << door.Error();
+        ASSERT_TRUE(CallerBarOn(door, 3)) << door.ErrorOutput();
+        auto w = StartWatcher(b);
+        ASSERT_TRUE(BarOn(*w, 3));
+        if (c.signal)
+            door.Signal(c.signal);
+        else
+            door.CallerHangUp();
+        door.Wait();
+        EXPECT_FALSE(b.SocketExists());
+        EXPECT_EQ(w->Wait(), 0) << "the watcher ends with the node";
+    }
+
+    // A door killed outright leaves its socket; the next door on the path takes it over.
+    AttachBoard b;
+    ASSERT_TRUE(b.board.ok) << b.board.error;
+    {
+        DoorProcess killed;
+        ASSERT_TRUE(killed.Start(b.Door()));
+        ASSERT_TRUE(CallerBarOn(killed, 3)) << killed.ErrorOutput();
+        killed.Signal(SIGKILL);
+        killed.Wait();
+    }
+    ASSERT_TRUE(b.SocketExists());
+    DoorProcess next;
+    ASSERT_TRUE(next.Start(b.Door()));
+    ASSERT_TRUE(CallerBarOn(next, 3)) << next.ErrorOutput();
+    EXPECT_EQ(next.ErrorOutput().find("VANTOR_CONSOLE"), std::string::npos) << next.ErrorOutput();
+    auto w = StartWatcher(b);
+    EXPECT_TRUE(BarOn(*w, 3));
+
+    // Something that is not a socket is never replaced: a start-up problem line, and the
+    // door goes on without the socket.
+    std::filesystem::remove(b.socket);
+    vantor_test::WriteFileText(b.socket, "keep me");
+    DoorProcess refused;
+    ASSERT_TRUE(refused.Start(b.Door()));
+    EXPECT_TRUE(CallerBarOn(refused, 3)) << refused.ErrorOutput();
+    EXPECT_NE(refused.ErrorOutput().find("VANTOR_CONSOLE: socket " + b.socket), std::string::npos)
+        << refused.ErrorOutput();
+    EXPECT_EQ(vantor_test::ReadFileText(b.socket), "keep me");
+}
+
+}  // namespace
