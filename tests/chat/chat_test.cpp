@@ -262,6 +262,7 @@ TEST_F(ChatTest, EscapeAtTheModeListStartsTheDefault) {
         ASSERT_EQ(fake.Commands().size(), commandsBefore + (c.mode == 1 ? 1 : 0));
         if (c.mode == 1) {
             EXPECT_NE(fake.Commands().back().find("CHAT.EXE"), std::string::npos);
+            EXPECT_EQ(fake.CommandsFor().back(), plat::CommandFor::Sysop);
             EXPECT_EQ(ChatLogName, "");  // the external program writes no capture log
         } else {
             EXPECT_EQ(ChatLogName, NodeDir + "CHAT.LOG");  // Escape keeps the proposal

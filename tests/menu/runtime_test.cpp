@@ -175,6 +175,7 @@ TEST_F(MenuRuntime, DisplayAndCommandItemShowsRunsAndComesBack) {
     EXPECT_NE(fake.CallerReceived().find("Today's bulletin"), std::string::npos);
     ASSERT_EQ(fake.Commands().size(), 1u);
     EXPECT_NE(fake.Commands()[0].find("door.sh"), std::string::npos);
+    EXPECT_EQ(fake.CommandsFor()[0], plat::CommandFor::Caller) << "a door talks to the caller";
     std::vector<std::uint8_t> after(plat::VideoMemory(), plat::VideoMemory() + 4000);
     // The menu screen, bar and all, is back (rows 24 and 25 belong to the status bar).
     before.resize(23 * 160);

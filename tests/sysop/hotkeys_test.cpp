@@ -202,6 +202,7 @@ TEST_F(HotkeyTest, SysopFunctionKeys) {
     HandleSysopKey(0x71);  // ALT-F10: a command with its macros
     ASSERT_EQ(fake.Commands().size(), 1u);
     EXPECT_EQ(fake.Commands()[0], "door 1 45");
+    EXPECT_EQ(fake.CommandsFor()[0], plat::CommandFor::Sysop) << "it runs where the sysop is";
     EXPECT_FALSE(vantor::ScreenSaved(12));
 }
 
