@@ -144,12 +144,12 @@ class ConsoleSocket : public testing::Test {
         std::vector<std::string> problems;
         ASSERT_TRUE(socketconsole::Open(path_, problems)) << problems.front();
     }
-    void Attach(Client& c, std::uint8_t purpose = attach::kPurposeWatch) {
+    void Attach(Client& c, std::uint8_t purpose = attach::kPurposeWatch, int quietMs = 50) {
         c.fd = Connect(path_);
         ASSERT_GE(c.fd, 0);
         socketconsole::Pump();  // accepts
         Send(c.fd, Hello(purpose));
-        c.Read();
+        c.Read(quietMs);
     }
 
     std::string dir_;
@@ -309,6 +309,47 @@ TEST_F(ConsoleSocket, AWatcherThatBreaksTheRulesIsLetGo) {
     Client good;
     Attach(good);
     EXPECT_EQ(good.Count(msg::kScreen), 1) << "the door goes on serving others";
+}
+
+// Whatever a watcher sends after its hello, the door reads keys and nothing else: it
+// never holds more than its keyboard queue, and goes on serving the next watcher.
+TEST_F(ConsoleSocket, AnyBytesFromAWatcherAreKeysOrTheEndOfIt) {
+    OpenSocket();
+    std::uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<std::uint8_t>(seed >> 16);
+    };
+    const char types[] = {
+        char(msg::kKeys), char(msg::kTyped), char(msg::kResize), char(msg::kHello), 'x', 's'};
+    for (int stream = 0; stream < 200; ++stream) {
+        Client w;
+        Attach(w, attach::kPurposeWatch, 2);
+        std::string bytes;
+        const int parts = 1 + next() % 8;
+        for (int i = 0; i < parts; ++i) {
+            if (next() % 4 == 0) {  // raw noise
+                for (int n = next() % 40; n > 0; --n) bytes += static_cast<char>(next());
+            } else {  // a message of a known or unknown type, of any length up to 300
+                const std::size_t len = (next() | (next() << 8)) % 300;
+                bytes += types[next() % sizeof types];
+                bytes += static_cast<char>(len & 0xFF);
+                bytes += static_cast<char>(len >> 8);
+                for (std::size_t n = 0; n < len; ++n) bytes += static_cast<char>(next());
+            }
+        }
+        send(w.fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        w.Read(2);
+        int keys = 0;
+        while (console::KeyWaiting() && keys <= 1000) {
+            console::ReadKey();
+            ++keys;
+        }
+        ASSERT_LE(keys, 2 * 64) << "stream " << stream;  // a queue's worth, two bytes a key
+    }
+    Client good;
+    Attach(good);
+    EXPECT_EQ(good.Count(msg::kScreen), 1);
 }
 
 TEST_F(ConsoleSocket, AStatusQueryGetsTheNodeCallerAndMenuAndIsClosed) {
