@@ -331,8 +331,10 @@ TEST_F(ConsoleSocket, AnyBytesFromAWatcherAreKeysOrTheEndOfIt) {
             if (next() % 4 == 0) {  // raw noise
                 for (int n = next() % 40; n > 0; --n) bytes += static_cast<char>(next());
             } else {  // a message of a known or unknown type, of any length up to 300
-                const std::size_t len = (next() | (next() << 8)) % 300;
-                bytes += types[next() % sizeof types];
+                // Half of them keys of a length the door takes.
+                const bool keys = next() % 2 == 0;
+                const std::size_t len = keys ? 2 * (next() % 65) : (next() | (next() << 8)) % 300;
+                bytes += keys ? char(msg::kKeys) : types[next() % sizeof types];
                 bytes += static_cast<char>(len & 0xFF);
                 bytes += static_cast<char>(len >> 8);
                 for (std::size_t n = 0; n < len; ++n) bytes += static_cast<char>(next());
