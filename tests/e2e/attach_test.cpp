@@ -205,6 +205,34 @@ TEST(AttachEndToEnd, TheSysopsShellRunsInTheWatchersTerminal) {
     EXPECT_NE(b.Log().find("SysOp Jumped to DOS."), std::string::npos);
 }
 
+// While the shell runs, a watcher may come and go, and the end of the call ends the shell
+// and then the session, through its ordinary shut-down.
+TEST(AttachEndToEnd, TheShellOutlivesAWatcherAndEndsWithTheCall) {
+    AttachBoard b;
+    ASSERT_TRUE(b.board.ok) << b.board.error;
+    DoorProcess door;
+    // Time runs fast, so that the shell's grace after the hang-up is short.
+    ASSERT_TRUE(door.Start(b.Door("1996-12-21T15:07:00x20"))) << door.Error();
+    ASSERT_TRUE(CallerBarOn(door, 3)) << door.ErrorOutput();
+    auto first = StartWatcher(b);
+    ASSERT_TRUE(BarOn(*first, 3));
+    first->LocalSend(kAltJ);
+    ASSERT_TRUE(Shows(*first, [](const VtermScreen& vt) { return !vt.AltScreen(); }));
+    first->LocalSend(kDetach);
+    EXPECT_EQ(first->Wait(), 0);
+
+    auto second = StartWatcher(b);
+    second->WaitFor([&] { return false; }, 200);
+    second->LocalSend("echo back$((1+1))\r");
+    EXPECT_TRUE(second->WaitForLocal("back2")) << "the shell is still there for the next";
+
+    door.Signal(SIGTERM);
+    EXPECT_EQ(door.Wait(), 0);
+    EXPECT_NE(b.Log().find("Engine terminated."), std::string::npos);
+    EXPECT_FALSE(b.SocketExists());
+    EXPECT_EQ(second->Wait(), 0);
+}
+
 TEST(AttachEndToEnd, AnotherUserIsRefused) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
     AttachBoard b;
