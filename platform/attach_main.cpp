@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/attach_protocol.h"
+#include "platform/core.h"
 #include "platform/cp437.h"
 #include "platform/internal.h"
 #include "platform/keys.h"
@@ -63,28 +64,10 @@ void OnFatal(int sig) {
     raise(sig);
 }
 
-bool WriteAll(int fd, const char* data, std::size_t n) {
-    while (n > 0) {
-        const ssize_t w = write(fd, data, n);
-        if (w > 0) {
-            data += w;
-            n -= static_cast<std::size_t>(w);
-        } else if (w < 0 && errno == EINTR) {
-            continue;
-        } else if (w < 0 && errno == EAGAIN) {
-            pollfd p{fd, POLLOUT, 0};
-            poll(&p, 1, 100);
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
 bool SendMessage(int fd, std::uint8_t type, std::string_view payload) {
     std::string m;
     attach::AppendMessage(m, type, payload);
-    return WriteAll(fd, m.data(), m.size());
+    return plat::WriteAll(fd, m.data(), m.size());
 }
 
 int Connect(const std::string& path, std::string* error) {
@@ -214,7 +197,7 @@ struct Session {
 };
 
 void Out(const std::string& bytes) {
-    WriteAll(1, bytes.data(), bytes.size());
+    plat::WriteAll(1, bytes.data(), bytes.size());
 }
 
 void ShowScreen(Session& s, std::string_view p) {

@@ -118,12 +118,22 @@ bool CallerBarOn(DoorProcess& door, int row) {
     });
 }
 
+// Starts the door and waits for its menu, bar on Alpha, on the caller's screen.
+bool StartAtMenu(DoorProcess& door, const DoorOptions& options) {
+    if (!door.Start(options)) {
+        ADD_FAILURE() << door.Error();
+        return false;
+    }
+    if (CallerBarOn(door, 3)) return true;
+    ADD_FAILURE() << door.ErrorOutput();
+    return false;
+}
+
 TEST(AttachEndToEnd, WatchTypeDetachAndComeBack) {
     AttachBoard b;
     ASSERT_TRUE(b.board.ok) << b.board.error;
     DoorProcess door;
-    ASSERT_TRUE(door.Start(b.Door())) << door.Error();
-    ASSERT_TRUE(CallerBarOn(door, 3)) << door.ErrorOutput();
+    ASSERT_TRUE(StartAtMenu(door, b.Door()));
 
     auto first = StartWatcher(b);
     // The whole screen at once: the menu with its bar, and the status bar below it.
@@ -183,8 +193,7 @@ TEST(AttachEndToEnd, TheSysopsShellRunsInTheWatchersTerminal) {
     AttachBoard b;
     ASSERT_TRUE(b.board.ok) << b.board.error;
     DoorProcess door;
-    ASSERT_TRUE(door.Start(b.Door())) << door.Error();
-    ASSERT_TRUE(CallerBarOn(door, 3)) << door.ErrorOutput();
+    ASSERT_TRUE(StartAtMenu(door, b.Door()));
     auto w = StartWatcher(b);
     ASSERT_TRUE(BarOn(*w, 3));
 
@@ -212,8 +221,7 @@ TEST(AttachEndToEnd, TheShellOutlivesAWatcherAndEndsWithTheCall) {
     ASSERT_TRUE(b.board.ok) << b.board.error;
     DoorProcess door;
     // Time runs fast, so that the shell's grace after the hang-up is short.
-    ASSERT_TRUE(door.Start(b.Door("1996-12-21T15:07:00x20"))) << door.Error();
-    ASSERT_TRUE(CallerBarOn(door, 3)) << door.ErrorOutput();
+    ASSERT_TRUE(StartAtMenu(door, b.Door("1996-12-21T15:07:00x20")));
     auto first = StartWatcher(b);
     ASSERT_TRUE(BarOn(*first, 3));
     first->LocalSend(kAltJ);
@@ -238,8 +246,7 @@ TEST(AttachEndToEnd, AnotherUserIsRefused) {
     AttachBoard b;
     ASSERT_TRUE(b.board.ok) << b.board.error;
     DoorProcess door;
-    ASSERT_TRUE(door.Start(b.Door())) << door.Error();
-    ASSERT_TRUE(CallerBarOn(door, 3)) << door.ErrorOutput();
+    ASSERT_TRUE(StartAtMenu(door, b.Door()));
     for (const std::string& dir : {b.board.root, b.socketDir}) chmod(dir.c_str(), 0711);
 
     // The connecting side runs as nobody and tells through its exit code what it met:
@@ -288,8 +295,7 @@ TEST(AttachEndToEnd, TheSocketGoesOnEveryWayOutAndAStaleOneIsReplaced) {
         ASSERT_TRUE(b.board.ok) << b.board.error;
         DoorProcess door;
         // Time runs fast, so the watchdog finds the lost call at once.
-        ASSERT_TRUE(door.Start(b.Door("1996-12-21T15:07:00x20"))) << door.Error();
-        ASSERT_TRUE(CallerBarOn(door, 3)) << door.ErrorOutput();
+        ASSERT_TRUE(StartAtMenu(door, b.Door("1996-12-21T15:07:00x20")));
         auto w = StartWatcher(b);
         ASSERT_TRUE(BarOn(*w, 3));
         if (c.signal)
@@ -306,15 +312,13 @@ TEST(AttachEndToEnd, TheSocketGoesOnEveryWayOutAndAStaleOneIsReplaced) {
     ASSERT_TRUE(b.board.ok) << b.board.error;
     {
         DoorProcess killed;
-        ASSERT_TRUE(killed.Start(b.Door()));
-        ASSERT_TRUE(CallerBarOn(killed, 3)) << killed.ErrorOutput();
+        ASSERT_TRUE(StartAtMenu(killed, b.Door()));
         killed.Signal(SIGKILL);
         killed.Wait();
     }
     ASSERT_TRUE(b.SocketExists());
     DoorProcess next;
-    ASSERT_TRUE(next.Start(b.Door()));
-    ASSERT_TRUE(CallerBarOn(next, 3)) << next.ErrorOutput();
+    ASSERT_TRUE(StartAtMenu(next, b.Door()));
     EXPECT_EQ(next.ErrorOutput().find("VANTOR_CONSOLE"), std::string::npos) << next.ErrorOutput();
     auto w = StartWatcher(b);
     EXPECT_TRUE(BarOn(*w, 3));
