@@ -307,6 +307,17 @@ TEST(AttachEndToEnd, TheSocketGoesOnEveryWayOutAndAStaleOneIsReplaced) {
         EXPECT_EQ(w->Wait(), 0) << "the watcher ends with the node";
     }
 
+    // A run-time error (here an empty EXITINFO.BBS) takes the socket with it too.
+    {
+        AttachBoard broken;
+        ASSERT_TRUE(broken.board.ok) << broken.board.error;
+        vantor_test::WriteFileText(broken.board.nodeDir + "EXITINFO.BBS", "");
+        DoorProcess door;
+        ASSERT_TRUE(door.Start(broken.Door()));
+        EXPECT_EQ(door.Wait(), 100) << door.ErrorOutput();
+        EXPECT_FALSE(broken.SocketExists());
+    }
+
     // A door killed outright leaves its socket; the next door on the path takes it over.
     AttachBoard b;
     ASSERT_TRUE(b.board.ok) << b.board.error;
