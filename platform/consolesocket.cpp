@@ -197,7 +197,8 @@ bool Handle(Watcher& w, std::uint8_t type, std::string_view p) {
     }
     switch (type) {
         case attach::msg::kKeys:
-            if (!w.watching || g_commandPty >= 0 || p.size() % 2 != 0) return w.watching;
+            if (!w.watching || p.size() % 2 != 0) return false;
+            if (g_commandPty >= 0) return true;  // the command takes typed bytes instead
             for (std::size_t i = 0; i + 1 < p.size(); i += 2) {
                 const auto ch = static_cast<std::uint8_t>(p[i]);
                 const auto scan = static_cast<std::uint8_t>(p[i + 1]);
@@ -291,10 +292,15 @@ bool Open(const std::string& path, std::vector<std::string>& problems) {
         const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         const bool answers = probe >= 0 && connect(probe, reinterpret_cast<const sockaddr*>(&addr),
                                                    sizeof addr) == 0;
-        const bool busy = !answers && probe >= 0 && errno == EAGAIN;
+        const int err = errno;
         if (probe >= 0) close(probe);
-        if (answers || busy) {
+        if (answers) {
             problems.push_back(label + "another door is using it");
+            return false;
+        }
+        // Only a socket that refuses the connection is known to be stale.
+        if (probe < 0 || err != ECONNREFUSED) {
+            problems.push_back(label + "cannot tell whether it is in use: " + std::strerror(err));
             return false;
         }
         if (unlink(path.c_str()) != 0) {
