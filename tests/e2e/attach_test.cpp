@@ -214,6 +214,30 @@ TEST(AttachEndToEnd, TheSysopsShellRunsInTheWatchersTerminal) {
     EXPECT_NE(b.Log().find("SysOp Jumped to DOS."), std::string::npos);
 }
 
+// A door with a terminal of its own keeps it and offers the same console on the socket:
+// what either keyboard does, both screens show.
+TEST(AttachEndToEnd, ALocalTerminalAndTheSocketTogether) {
+    AttachBoard b;
+    ASSERT_TRUE(b.board.ok) << b.board.error;
+    DoorOptions o = b.Options(true);
+    o.env["VANTOR_CONSOLE"] = "socket:" + b.socket;
+    DoorProcess door;
+    ASSERT_TRUE(StartAtMenu(door, o));
+    auto w = StartWatcher(b);
+    ASSERT_TRUE(BarOn(*w, 3));
+    door.LocalSend(kF9);
+    EXPECT_TRUE(ShowsText(*w, "ALT: (C)hat")) << "a key on the terminal, seen on the socket";
+    w->LocalSend(kF1);
+    EXPECT_TRUE(door.WaitFor([&] {
+        VtermScreen vt;
+        vt.Feed(door.LocalReceived());
+        return vt.RowText(25).find("(F9)=Help") != std::string::npos;
+    })) << "a key on the socket, seen on the terminal";
+    door.LocalSend(kAltH);
+    EXPECT_EQ(door.Wait(), 0);
+    EXPECT_FALSE(b.SocketExists());
+}
+
 // While the shell runs, a watcher may come and go, and the end of the call ends the shell
 // and then the session, through its ordinary shut-down.
 TEST(AttachEndToEnd, TheShellOutlivesAWatcherAndEndsWithTheCall) {
