@@ -261,6 +261,9 @@ bool FromDoor(Session& s) {
             case msg::kCommandEnds:
                 s.commandRunning = false;
                 break;
+            case msg::kBell:
+                Out("\a");
+                break;
             case msg::kRefused:
                 s.ended = "Refused: " + Shown(p);
                 s.code = 1;

@@ -28,6 +28,7 @@
 //   'b' a command the sysop started runs on a pseudo-terminal now: its output follows as
 //   'o' raw terminal bytes, until
 //   'e' the command has ended; the node's screen follows in full.
+//   'a' the local speaker beeps (the caller paging the sysop, say).
 //   'x' refused: a reason as text; the door closes the connection.
 //
 // Both watchers that may attach at once see the screen and both type; their keys join
@@ -56,6 +57,7 @@ constexpr std::uint8_t kScreen = 's';
 constexpr std::uint8_t kCommandBegins = 'b';
 constexpr std::uint8_t kOutput = 'o';
 constexpr std::uint8_t kCommandEnds = 'e';
+constexpr std::uint8_t kBell = 'a';
 constexpr std::uint8_t kRefused = 'x';
 }  // namespace msg
 
@@ -91,6 +93,7 @@ inline std::size_t MaxPayload(std::uint8_t type, bool fromWatcher, bool* known) 
                 return kScreenPayload;
             case msg::kCommandBegins:
             case msg::kCommandEnds:
+            case msg::kBell:
                 return 0;
             case msg::kOutput:
                 return kMaxOutput;

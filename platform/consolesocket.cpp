@@ -467,6 +467,14 @@ void CommandOutput(const char* data, std::size_t n) {
     }
 }
 
+void Bell() {
+    for (Watcher& w : g_watchers) {
+        if (w.fd < 0 || !w.watching || g_commandPty >= 0) continue;
+        attach::AppendMessage(w.out, attach::msg::kBell, {});
+        Send(w);
+    }
+}
+
 void CommandEnds() {
     g_commandPty = -1;
     g_keys.clear();

@@ -85,6 +85,8 @@ void CommandBegins(int ptyMaster);
 bool CommandOutputFits();
 void CommandOutput(const char* data, std::size_t n);
 void CommandEnds();
+// The local speaker's beep, for the watchers' terminals.
+void Bell();
 }  // namespace socketconsole
 
 // ---- caller line (line.cpp, telnet.cpp) -----------------------------------------------

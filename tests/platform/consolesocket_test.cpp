@@ -243,6 +243,25 @@ TEST_F(ConsoleSocket, KeysArriveAsTheLocalKeyboardGivesThem) {
     EXPECT_FALSE(console::KeyWaiting());
 }
 
+TEST_F(ConsoleSocket, TheScreenAndTheBeepReachTheWatcher) {
+    OpenSocket();
+    Client w;
+    Attach(w);
+    plat::ConsoleWrite("Hello");
+    console::Render(false);
+    console::Bell();
+    w.Read();
+    const std::string* screen = w.Last(msg::kScreen);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->size(), attach::kScreenPayload);
+    EXPECT_EQ((*screen)[0], 'H');
+    EXPECT_EQ((*screen)[8], 'o');
+    EXPECT_EQ((*screen)[plat::kVideoBytes], 6) << "the cursor's column";
+    EXPECT_EQ((*screen)[plat::kVideoBytes + 1], 1) << "the cursor's row";
+    EXPECT_EQ(w.Count(msg::kBell), 1);
+    EXPECT_EQ(w.Count(msg::kScreen), 2) << "the first screen, then the changed one";
+}
+
 TEST_F(ConsoleSocket, AFloodOfKeysFillsTheQueueAndNoMore) {
     OpenSocket();
     Client w;
