@@ -306,6 +306,48 @@ TEST(AttachEndToEnd, AnotherUserIsRefused) {
     EXPECT_TRUE(BarOn(*owner, 3)) << "the owner still gets in";
 }
 
+// A socket in a shared directory may be replaced by another user's program; the sysop's
+// keys never go to it.
+TEST(AttachEndToEnd, LumoraAttachTalksOnlyToItsOwnUsersDoors) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to listen as another user";
+    AttachBoard b;
+    ASSERT_TRUE(b.board.ok) << b.board.error;
+    for (const std::string& dir : {b.board.root, b.socketDir}) chmod(dir.c_str(), 0777);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t impostor = fork();
+    if (impostor == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(9);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::memcpy(addr.sun_path, b.socket.data(), b.socket.size());
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        if (bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
+            chmod(b.socket.c_str(), 0777) != 0 || listen(fd, 4) != 0)
+            _exit(8);
+        if (write(ready[1], "r", 1) != 1) _exit(7);
+        pause();
+        _exit(0);
+    }
+    char r = 0;
+    ASSERT_EQ(read(ready[0], &r, 1), 1);
+    DoorProcess attach;
+    ASSERT_TRUE(attach.Start(AttachBoard::Attach({b.socket})));
+    EXPECT_EQ(attach.Wait(), 1);
+    EXPECT_NE(attach.ErrorOutput().find("another user's program"), std::string::npos)
+        << attach.ErrorOutput();
+    DoorProcess list;
+    ASSERT_TRUE(list.Start(AttachBoard::Attach({"--list", b.socketDir})));
+    EXPECT_EQ(list.Wait(), 0);
+    EXPECT_NE(list.LocalReceived().find("node1.sock: the socket is served by another user's"),
+              std::string::npos)
+        << list.LocalReceived();
+    kill(impostor, SIGKILL);
+    waitpid(impostor, nullptr, 0);
+    close(ready[0]);
+    close(ready[1]);
+}
+
 TEST(AttachEndToEnd, TheSocketGoesOnEveryWayOutAndAStaleOneIsReplaced) {
     struct Case {
         const char* how;
