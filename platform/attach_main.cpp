@@ -85,6 +85,16 @@ int Connect(const std::string& path, std::string* error) {
         if (fd >= 0) close(fd);
         return -1;
     }
+    // The keys typed here may be a password: they go only to a door of this user's (or
+    // root's), never to whatever another user put in the socket's place.
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 ||
+        (cred.uid != geteuid() && cred.uid != 0)) {
+        *error = "the socket is served by another user's program";
+        close(fd);
+        return -1;
+    }
     return fd;
 }
 
@@ -137,6 +147,7 @@ int List(const std::string& dir) {
     }
     closedir(d);
     std::sort(names.begin(), names.end());
+    if (names.empty()) std::fprintf(stderr, "lumora-attach: no sockets in %s\n", dir.c_str());
     for (const std::string& name : names) {
         std::string error;
         const int fd = Connect(dir + "/" + name, &error);
