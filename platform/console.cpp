@@ -393,6 +393,7 @@ bool PushKey(std::uint8_t ch) {
 
 void Bell() {
     Write("\a");
+    socketconsole::Bell();
 }
 
 }  // namespace plat::console
