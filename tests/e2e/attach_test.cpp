@@ -83,6 +83,26 @@ struct AttachBoard : vantor_test::DoorBoard {
     std::string socket;
 };
 
+// A watcher of its own: connected and greeted, and then never reading; -1 on failure.
+int ConnectAndGreet(const std::string& path) {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.data(), path.size());
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+        close(fd);
+        return -1;
+    }
+    std::string hello;
+    plat::attach::AppendMessage(hello, plat::attach::msg::kHello,
+                                std::string{char(plat::attach::kVersion), 'w', 25, 80});
+    if (send(fd, hello.data(), hello.size(), MSG_NOSIGNAL) < 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 std::unique_ptr<DoorProcess> StartWatcher(const AttachBoard& b) {
     auto w = std::make_unique<DoorProcess>();
     if (!w->Start(AttachBoard::Attach({b.socket}))) ADD_FAILURE() << w->Error();
@@ -263,6 +283,37 @@ TEST(AttachEndToEnd, TheShellOutlivesAWatcherAndEndsWithTheCall) {
     EXPECT_NE(b.Log().find("Engine terminated."), std::string::npos);
     EXPECT_FALSE(b.SocketExists());
     EXPECT_EQ(second->Wait(), 0);
+}
+
+// A watcher that takes nothing holds up a command's output only for a while: then it is
+// let go, and the command and the other watcher go on.
+TEST(AttachEndToEnd, AWatcherThatNeverReadsCannotHoldUpACommand) {
+    AttachBoard b;
+    ASSERT_TRUE(b.board.ok) << b.board.error;
+    DoorProcess door;
+    // Time runs fast, so that the stalled watcher's time is up soon.
+    ASSERT_TRUE(StartAtMenu(door, b.Door("1996-12-21T15:07:00x20")));
+    const int stalled = ConnectAndGreet(b.socket);
+    ASSERT_GE(stalled, 0);
+    auto w = StartWatcher(b);
+    ASSERT_TRUE(BarOn(*w, 3));
+    w->LocalSend(kAltJ);
+    ASSERT_TRUE(Shows(*w, [](const VtermScreen& vt) { return !vt.AltScreen(); }));
+    w->LocalSend("head -c 1000000 /dev/zero | tr '\\0' x; echo; echo done-$((2+3))\r");
+    EXPECT_TRUE(w->WaitForLocal("done-5", 8000)) << "the command's output went on";
+    // The stalled watcher was let go: what it holds ends, short of the whole output.
+    std::size_t got = 0;
+    char buf[65536];
+    for (;;) {
+        pollfd p{stalled, POLLIN, 0};
+        if (poll(&p, 1, 2000) <= 0) break;
+        const ssize_t n = read(stalled, buf, sizeof buf);
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    EXPECT_LT(got, 1000000u);
+    close(stalled);
+    w->LocalSend("exit\r");
 }
 
 TEST(AttachEndToEnd, AnotherUserIsRefused) {
