@@ -31,8 +31,8 @@
 //   'a' the local speaker beeps (the caller paging the sysop, say).
 //   'x' refused: a reason as text; the door closes the connection.
 //
-// Both watchers that may attach at once see the screen and both type; their keys join
-// the keyboard queue in the order they arrive.
+// Up to four watchers may attach at once: all of them see the screen and all of them
+// type; their keys join the keyboard queue in the order they arrive.
 #pragma once
 
 #include <cstddef>
