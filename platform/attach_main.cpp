@@ -199,7 +199,8 @@ struct Session {
     int fd = -1;
     bool utf8 = true;
     bool commandRunning = false;
-    bool drawn = false;  // the alternate screen shows a node screen
+    bool drawn = false;            // the alternate screen shows a node screen
+    int rows = plat::kScreenRows;  // the terminal's, for the renderer's layout
     plat::Screen shown;
     std::string keys;   // terminal bytes not yet decoded
     std::string in;     // bytes from the door not yet taken apart
@@ -209,6 +210,11 @@ struct Session {
 
 void Out(const std::string& bytes) {
     plat::WriteAll(1, bytes.data(), bytes.size());
+}
+
+std::string ScreenPayloadOf(const plat::Screen& screen) {
+    return attach::ScreenPayload(screen.cells, screen.cursorCol, screen.cursorRow,
+                                 screen.cursorVisible, screen.blockCursor);
 }
 
 void ShowScreen(Session& s, std::string_view p) {
@@ -225,6 +231,7 @@ void ShowScreen(Session& s, std::string_view p) {
     plat::RenderOptions options;
     options.utf8 = s.utf8;
     options.full = !s.drawn;
+    options.rows = s.rows;
     std::string bytes = s.drawn ? std::string() : std::string(plat::kEnterAltScreen);
     bytes += plat::RenderDiff(s.shown, now, options);
     Out(bytes);
@@ -356,6 +363,7 @@ int Attach(const std::string& path) {
         return 1;
     }
     s.shown = plat::BlankScreen();
+    s.rows = static_cast<std::uint8_t>(Hello(attach::kPurposeWatch)[2]);
     if (tcgetattr(0, &g_original) != 0) {
         std::fprintf(stderr, "lumora-attach: cannot read the terminal's modes\n");
         return 1;
@@ -380,6 +388,12 @@ int Attach(const std::string& path) {
             g_resized = 0;
             const std::string h = Hello(attach::kPurposeWatch);
             going = SendMessage(s.fd, msg::kResize, h.substr(2));
+            // The screen laid out anew for the terminal's rows, as the local console does.
+            s.rows = static_cast<std::uint8_t>(h[2]);
+            if (s.drawn) {
+                s.drawn = false;
+                ShowScreen(s, ScreenPayloadOf(s.shown));
+            }
             continue;
         }
         pollfd fds[2] = {{0, POLLIN, 0}, {s.fd, POLLIN, 0}};

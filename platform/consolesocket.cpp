@@ -276,8 +276,7 @@ bool Open(const std::string& given, std::vector<std::string>& problems) {
     const std::string label = "VANTOR_CONSOLE: socket " + given + ": ";
     // Made absolute, so that the socket removed at the end is the one made here wherever
     // the program has gone since.
-    const std::string path =
-        given.empty() || given[0] == '/' ? given : CurrentDir() + "/" + given;
+    const std::string path = given.empty() || given[0] == '/' ? given : CurrentDir() + "/" + given;
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     if (path.empty() || path.size() >= sizeof addr.sun_path) {
