@@ -99,6 +99,8 @@ TEST_F(Startup, EveryProgramAnswersHelpAndVersion) {
                   {"lumora MENU [NODEDIR]", "lumora /SETUP", "lumora /CHECK MENU",
                    "lumora /VIEW MENU [/SEC=", "--help | --version"}},
              Case{"lumora-board", {"lumora-board DESCRIPTION OUTDIR", "--help | --version"}},
+             Case{"lumora-attach",
+                  {"lumora-attach PATH", "lumora-attach --list DIR", "--help | --version"}},
              Case{"lumora-bridge",
                   {"lumora-bridge DESCRIPTION DROPFILE [NODEDIR]", "--help | --version"}},
              Case{"lumora-inspect",

@@ -1,8 +1,8 @@
-// lumora-attach: the sysop's terminal on the console of a door that offers it on a Unix
-// socket (VANTOR_CONSOLE=socket:PATH). Shows the node's whole screen, status bar and all,
-// through the same renderer as a local console, and sends the sysop's keys as the local
-// keyboard would give them. Ctrl-] detaches and leaves the node running; `--list DIR`
-// tells what each socket in DIR is serving.
+// The sysop's end of a console offered on a Unix socket (VANTOR_CONSOLE=socket:PATH), for
+// lumora-attach: shows the node's whole screen, status bar and all, through the same
+// renderer as a local console, and sends the sysop's keys as the local keyboard would give
+// them; Ctrl-] detaches and leaves the node running. Also tells what each socket in a
+// directory is serving.
 
 #include <dirent.h>
 #include <poll.h>
@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/attach.h"
 #include "platform/attach_protocol.h"
 #include "platform/core.h"
 #include "platform/cp437.h"
@@ -29,10 +30,9 @@
 #include "platform/keys.h"
 #include "platform/render.h"
 
-namespace {
+namespace plat::attach {
 
-namespace attach = plat::attach;
-namespace msg = plat::attach::msg;
+namespace {
 
 constexpr std::uint8_t kDetachKey = 0x1D;  // Ctrl-]
 // As on the local console: the rest of a key's sequence may take this long.
@@ -129,70 +129,6 @@ std::vector<std::string> InfoFields(std::string_view p) {
     }
     fields.resize(3);
     return fields;
-}
-
-// --list DIR: one line for each socket in DIR.
-int List(const std::string& dir) {
-    DIR* d = opendir(dir.c_str());
-    if (!d) {
-        std::fprintf(stderr, "lumora-attach: cannot read %s: %s\n", dir.c_str(),
-                     std::strerror(errno));
-        return 1;
-    }
-    std::vector<std::string> names;
-    while (dirent* e = readdir(d)) {
-        const std::string path = dir + "/" + e->d_name;
-        struct stat st;
-        if (lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) names.emplace_back(e->d_name);
-    }
-    closedir(d);
-    std::sort(names.begin(), names.end());
-    if (names.empty()) std::fprintf(stderr, "lumora-attach: no sockets in %s\n", dir.c_str());
-    for (const std::string& name : names) {
-        std::string error;
-        const int fd = Connect(dir + "/" + name, &error);
-        std::string line = name + ": ";
-        if (fd < 0) {
-            std::printf("%s%s\n", line.c_str(), error.c_str());
-            continue;
-        }
-        SendMessage(fd, msg::kHello, Hello(attach::kPurposeStatus));
-        std::string in;
-        std::string answer = "no answer";
-        for (;;) {
-            std::uint8_t type = 0;
-            std::string_view payload;
-            std::size_t used = 0;
-            const attach::Parse r = attach::NextMessage(in, false, &type, &payload, &used);
-            if (r == attach::Parse::Bad) {
-                answer = "not a Lumora console";
-                break;
-            }
-            if (r == attach::Parse::Message) {
-                if (type == msg::kInfo) {
-                    const auto f = InfoFields(payload);
-                    answer =
-                        "node " + Shown(f[0]) + ", caller " + Shown(f[1]) + ", menu " + Shown(f[2]);
-                    break;
-                }
-                if (type == msg::kRefused) {
-                    answer = "refused: " + Shown(payload);
-                    break;
-                }
-                in.erase(0, used);
-                continue;
-            }
-            pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, kListWaitMs) <= 0) break;
-            char buf[4096];
-            const ssize_t n = read(fd, buf, sizeof buf);
-            if (n <= 0) break;
-            in.append(buf, static_cast<std::size_t>(n));
-        }
-        close(fd);
-        std::printf("%s%s\n", line.c_str(), answer.c_str());
-    }
-    return 0;
 }
 
 struct Session {
@@ -349,7 +285,72 @@ bool FromTerminal(Session& s) {
     return !detached;
 }
 
-int Attach(const std::string& path) {
+}  // namespace
+
+int List(const std::string& dir) {
+    DIR* d = opendir(dir.c_str());
+    if (!d) {
+        std::fprintf(stderr, "lumora-attach: cannot read %s: %s\n", dir.c_str(),
+                     std::strerror(errno));
+        return 1;
+    }
+    std::vector<std::string> names;
+    while (dirent* e = readdir(d)) {
+        const std::string path = dir + "/" + e->d_name;
+        struct stat st;
+        if (lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) names.emplace_back(e->d_name);
+    }
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    if (names.empty()) std::fprintf(stderr, "lumora-attach: no sockets in %s\n", dir.c_str());
+    for (const std::string& name : names) {
+        std::string error;
+        const int fd = Connect(dir + "/" + name, &error);
+        std::string line = name + ": ";
+        if (fd < 0) {
+            std::printf("%s%s\n", line.c_str(), error.c_str());
+            continue;
+        }
+        SendMessage(fd, msg::kHello, Hello(attach::kPurposeStatus));
+        std::string in;
+        std::string answer = "no answer";
+        for (;;) {
+            std::uint8_t type = 0;
+            std::string_view payload;
+            std::size_t used = 0;
+            const attach::Parse r = attach::NextMessage(in, false, &type, &payload, &used);
+            if (r == attach::Parse::Bad) {
+                answer = "not a Lumora console";
+                break;
+            }
+            if (r == attach::Parse::Message) {
+                if (type == msg::kInfo) {
+                    const auto f = InfoFields(payload);
+                    answer =
+                        "node " + Shown(f[0]) + ", caller " + Shown(f[1]) + ", menu " + Shown(f[2]);
+                    break;
+                }
+                if (type == msg::kRefused) {
+                    answer = "refused: " + Shown(payload);
+                    break;
+                }
+                in.erase(0, used);
+                continue;
+            }
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, kListWaitMs) <= 0) break;
+            char buf[4096];
+            const ssize_t n = read(fd, buf, sizeof buf);
+            if (n <= 0) break;
+            in.append(buf, static_cast<std::size_t>(n));
+        }
+        close(fd);
+        std::printf("%s%s\n", line.c_str(), answer.c_str());
+    }
+    return 0;
+}
+
+int Watch(const std::string& path) {
     if (!isatty(0) || !isatty(1)) {
         std::fprintf(stderr, "lumora-attach: needs a terminal\n");
         return 2;
@@ -408,20 +409,4 @@ int Attach(const std::string& path) {
     return s.code;
 }
 
-void Usage() {
-    std::fprintf(stderr,
-                 "usage: lumora-attach PATH       watch and use the console of the node at PATH\n"
-                 "       lumora-attach --list DIR  the nodes whose console sockets are in DIR\n"
-                 "Ctrl-] detaches and leaves the node running.\n");
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], "--list") == 0) return List(argv[2]);
-    if (argc != 2 || argv[1][0] == '-') {
-        Usage();
-        return 2;
-    }
-    return Attach(argv[1]);
-}
+}  // namespace plat::attach
