@@ -264,7 +264,7 @@ TEST(AttachEndToEnd, TheShellOutlivesAWatcherAndEndsWithTheCall) {
     AttachBoard b;
     ASSERT_TRUE(b.board.ok) << b.board.error;
     DoorProcess door;
-    // Time runs fast, so that the shell's grace after the hang-up is short.
+    // Time runs fast, so that the session finds the end of the call soon after the shell.
     ASSERT_TRUE(StartAtMenu(door, b.Door("1996-12-21T15:07:00x20")));
     auto first = StartWatcher(b);
     ASSERT_TRUE(BarOn(*first, 3));
