@@ -113,8 +113,9 @@ std::string Hello(std::uint8_t purpose) {
     return p;
 }
 
-// A field of the door's info as UTF-8 glyphs: a caller's name never reaches the terminal
-// as control bytes.
+// A field of the door's info as UTF-8 glyphs. Can what a caller typed reach this? Yes, his
+// name: every byte of it shows as a glyph, so it never reaches the terminal as a control
+// byte.
 std::string Shown(std::string_view cp437Text) {
     return plat::cp437::ToUtf8(cp437Text);
 }
