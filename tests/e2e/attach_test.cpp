@@ -85,18 +85,9 @@ struct AttachBoard : vantor_test::DoorBoard {
 
 // A watcher of its own: connected and greeted, and then never reading; -1 on failure.
 int ConnectAndGreet(const std::string& path) {
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::memcpy(addr.sun_path, path.data(), path.size());
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
-        close(fd);
-        return -1;
-    }
-    std::string hello;
-    plat::attach::AppendMessage(hello, plat::attach::msg::kHello,
-                                std::string{char(plat::attach::kVersion), 'w', 25, 80});
-    if (send(fd, hello.data(), hello.size(), MSG_NOSIGNAL) < 0) {
+    const int fd = vantor_test::ConnectUnix(path);
+    const std::string hello = vantor_test::WatcherHello();
+    if (fd >= 0 && send(fd, hello.data(), hello.size(), MSG_NOSIGNAL) < 0) {
         close(fd);
         return -1;
     }
@@ -330,15 +321,9 @@ TEST(AttachEndToEnd, AnotherUserIsRefused) {
         const pid_t pid = fork();
         if (pid == 0) {
             if (setgid(65534) != 0 || setuid(65534) != 0) _exit(9);
-            sockaddr_un addr{};
-            addr.sun_family = AF_UNIX;
-            std::memcpy(addr.sun_path, b.socket.data(), b.socket.size());
-            const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-            if (connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0)
-                _exit(errno == EACCES ? 1 : 8);
-            std::string hello;
-            plat::attach::AppendMessage(hello, plat::attach::msg::kHello,
-                                        std::string{char(plat::attach::kVersion), 'w', 25, 80});
+            const int fd = vantor_test::ConnectUnix(b.socket);
+            if (fd < 0) _exit(errno == EACCES ? 1 : 8);
+            const std::string hello = vantor_test::WatcherHello();
             if (send(fd, hello.data(), hello.size(), MSG_NOSIGNAL) < 0) _exit(2);
             char first = 0;
             pollfd p{fd, POLLIN, 0};
@@ -369,13 +354,7 @@ TEST(AttachEndToEnd, LumoraAttachTalksOnlyToItsOwnUsersDoors) {
     const pid_t impostor = fork();
     if (impostor == 0) {
         if (setgid(65534) != 0 || setuid(65534) != 0) _exit(9);
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        std::memcpy(addr.sun_path, b.socket.data(), b.socket.size());
-        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-        if (bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
-            chmod(b.socket.c_str(), 0777) != 0 || listen(fd, 4) != 0)
-            _exit(8);
+        if (vantor_test::ListenUnix(b.socket) < 0 || chmod(b.socket.c_str(), 0777) != 0) _exit(8);
         if (write(ready[1], "r", 1) != 1) _exit(7);
         pause();
         _exit(0);

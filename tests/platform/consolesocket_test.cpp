@@ -19,6 +19,7 @@
 #include "platform/attach_protocol.h"
 #include "platform/internal.h"
 #include "platform/platform.h"
+#include "tests/support/door_process.h"
 #include "tests/support/fake_platform.h"
 
 namespace {
@@ -27,29 +28,6 @@ namespace attach = plat::attach;
 namespace msg = plat::attach::msg;
 namespace socketconsole = plat::socketconsole;
 namespace console = plat::console;
-
-int Connect(const std::string& path) {
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::memcpy(addr.sun_path, path.data(), path.size());
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-// A socket bound at `path` and listening, as a live door's is.
-int Listener(const std::string& path) {
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::memcpy(addr.sun_path, path.data(), path.size());
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 1) != 0)
-        ADD_FAILURE() << "cannot listen on " << path;
-    return fd;
-}
 
 void WriteTarget(const std::string& path) {
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -145,7 +123,7 @@ class ConsoleSocket : public testing::Test {
         ASSERT_TRUE(socketconsole::Open(path_, problems)) << problems.front();
     }
     void Attach(Client& c, std::uint8_t purpose = attach::kPurposeWatch, int quietMs = 50) {
-        c.fd = Connect(path_);
+        c.fd = vantor_test::ConnectUnix(path_);
         ASSERT_GE(c.fd, 0);
         socketconsole::Pump();  // accepts
         Send(c.fd, Hello(purpose));
@@ -197,7 +175,8 @@ TEST_F(ConsoleSocket, WhatStandsInTheWay) {
         } else if (what == "dangling link") {
             std::filesystem::create_symlink(dir_ + "/nowhere", path_);
         } else {
-            live = Listener(path_);
+            live = vantor_test::ListenUnix(path_);
+            ASSERT_GE(live, 0);
             if (what == "stale socket") {
                 close(live);
                 live = -1;
@@ -317,7 +296,7 @@ TEST_F(ConsoleSocket, AWatcherThatBreaksTheRulesIsLetGo) {
     };
     for (const std::string& bytes : rules) {
         Client w;
-        w.fd = Connect(path_);
+        w.fd = vantor_test::ConnectUnix(path_);
         ASSERT_GE(w.fd, 0);
         socketconsole::Pump();
         Send(w.fd, bytes);
