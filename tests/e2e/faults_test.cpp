@@ -357,8 +357,10 @@ TEST_P(SignalFaults, EndTheSessionThroughItsShutdown) {
         ASSERT_TRUE(run.door.WaitForCaller("Line 100 "));
         run.door.SetCallerReading(false);
     }
-    // Soon enough that a full line is still being waited on.
-    run.door.WaitFor([] { return false; }, 800);
+    // Soon enough that a full line is still being waited on, and long enough that a
+    // minute turns on the fast clock after the menu's first watchdog pass, however slowly
+    // a loaded machine brought the menu up.
+    run.door.WaitFor([] { return false; }, 1100);
     run.door.Signal(GetParam().sig);
     EXPECT_EQ(run.End(5000), 0);
     EXPECT_NE(b.Log().find("Engine terminated."), std::string::npos) << b.Log();
