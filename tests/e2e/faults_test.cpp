@@ -511,6 +511,13 @@ TEST_P(HangupSweep, EveryDoorEndsThroughItsShutdown) {
         for (std::size_t n = first; n < first + kSideBySide && n <= c.bytes.size(); ++n) {
             auto d = std::make_unique<SweptDoor>("hang-up after byte " + std::to_string(n), 2400);
             ASSERT_TRUE(d->board.ok) << d->board.error;
+            // Hotkeys that no byte of the sessions spells: on a loaded machine the wait for
+            // the rest of a sequence may run out, and the "A" of a cut cursor key would then
+            // choose an exit item before the hang-up is seen.
+            std::string script = kScript;
+            script.replace(script.find("HOTKEY = a"), 10, "HOTKEY = 1");
+            script.replace(script.find("HOTKEY = b"), 10, "HOTKEY = 2");
+            WriteFileText(d->board.program + "MAIN.LUM", script);
             DoorOptions o = d->board.Options();
             o.env["VANTOR_COM1"] = c.line;
             d->Start(o);
@@ -533,7 +540,9 @@ TEST_P(HangupSweep, EveryDoorEndsThroughItsShutdown) {
         AwaitEnds(doors);
         ExpectOrdinaryEnds(doors, c.name);
         for (auto& d : doors) {
-            EXPECT_NE(d->board.Log().find("Carrier Lost."), std::string::npos) << d->label;
+            EXPECT_NE(d->board.Log().find("Carrier Lost."), std::string::npos)
+                << d->label << "\n"
+                << d->board.Log() << d->run->door.ErrorOutput();
         }
     }
 }
