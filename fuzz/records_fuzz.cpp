@@ -14,12 +14,12 @@
 #include "engine/bbsfiles/areafiles.h"
 #include "engine/bbsfiles/doorsys.h"
 #include "engine/bbsfiles/exitinfo.h"
-#include "engine/bbsfiles/inspect.h"
 #include "engine/bbsfiles/layouts.h"
 #include "engine/bbsfiles/sysfiles.h"
 #include "engine/core/session.h"
 #include "engine/util/text.h"
 #include "fuzz/harness.h"
+#include "tools/inspect.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 #include <cstring>
 
 #include "engine/bbsfiles/areafiles.h"
-#include "engine/bbsfiles/boardwriter.h"
 #include "engine/bbsfiles/doorsys.h"
 #include "engine/bbsfiles/exitinfo.h"
 #include "engine/bbsfiles/sysfiles.h"
 #include "engine/display/prompts.h"
 #include "platform/platform.h"
 #include "tempboard.h"
+#include "tools/boardwriter.h"
 
 namespace {
 

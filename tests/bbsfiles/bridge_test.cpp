@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/bbsfiles/bridge.h"
 #include "engine/bbsfiles/doorsys.h"
 #include "engine/bbsfiles/exitinfo.h"
 #include "engine/bbsfiles/sysfiles.h"
 #include "engine/display/prompts.h"
 #include "platform/platform.h"
 #include "tempboard.h"
+#include "tools/bridge.h"
 
 namespace {
 

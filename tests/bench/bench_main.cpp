@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/bbsfiles/boardwriter.h"
 #include "platform/platform.h"
 #include "tests/bench/ansi_art.h"
 #include "tests/bench/door_child.h"
+#include "tools/boardwriter.h"
 
 namespace {
 

@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/bbsfiles/boardwriter.h"
 #include "engine/bbsfiles/exitinfo.h"
 #include "engine/bbsfiles/sysfiles.h"
 #include "engine/core/session.h"
@@ -23,6 +22,7 @@
 #include "platform/platform.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/forwarding_backend.h"
+#include "tools/boardwriter.h"
 
 extern "C" volatile unsigned char vantor_settings_block[];
 

@@ -27,10 +27,10 @@
 #include <sstream>
 #include <string>
 
-#include "engine/bbsfiles/boardwriter.h"
 #include "engine/bbsfiles/exitinfo.h"
 #include "tests/support/door_process.h"
 #include "tests/support/vterm_screen.h"
+#include "tools/boardwriter.h"
 
 namespace {
 

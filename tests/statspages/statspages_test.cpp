@@ -11,7 +11,6 @@
 #include <string>
 
 #include "engine/bbsfiles/areafiles.h"
-#include "engine/bbsfiles/boardwriter.h"
 #include "engine/bbsfiles/exitinfo.h"
 #include "engine/bbsfiles/sysfiles.h"
 #include "engine/core/session.h"
@@ -19,6 +18,7 @@
 #include "platform/platform.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/screen_dump.h"
+#include "tools/boardwriter.h"
 
 namespace {
 

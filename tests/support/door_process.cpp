@@ -19,9 +19,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/bbsfiles/boardwriter.h"
 #include "platform/attach_protocol.h"
 #include "tests/support/vterm_screen.h"
+#include "tools/boardwriter.h"
 
 namespace vantor_test {
 

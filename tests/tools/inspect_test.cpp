@@ -1,6 +1,6 @@
 // The drop-file inspector: every named field shown, fields set with every other byte
 // kept, bad values refused without a write, and damaged files described, not trusted.
-#include "engine/bbsfiles/inspect.h"
+#include "tools/inspect.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

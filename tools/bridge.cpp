@@ -1,16 +1,16 @@
 // The bridge: a board description and a DOOR32.SYS or DOOR.SYS in, the RemoteAccess files
 // the engine reads out, all written by the board writer.
-#include "engine/bbsfiles/bridge.h"
+#include "tools/bridge.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
-#include "engine/bbsfiles/boardwriter.h"
 #include "engine/bbsfiles/doorsys.h"
 #include "engine/bbsfiles/exitinfo.h"
 #include "engine/util/text.h"
 #include "platform/platform.h"
+#include "tools/boardwriter.h"
 
 namespace vantor {
 

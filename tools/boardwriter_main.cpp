@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/bbsfiles/boardwriter.h"
 #include "engine/util/gnuoptions.h"
+#include "tools/boardwriter.h"
 
 namespace {
 

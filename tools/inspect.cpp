@@ -1,5 +1,5 @@
 // The inspector's text forms of the board's files and its field setter.
-#include "engine/bbsfiles/inspect.h"
+#include "tools/inspect.h"
 
 #include <cstdio>
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/bbsfiles/inspect.h"
 #include "engine/util/gnuoptions.h"
+#include "tools/inspect.h"
 
 int main(int argc, char** argv) {
     if (vantor::AnswerGnuOption(argc, argv, "lumora-inspect", vantor::InspectorUsage())) return 0;

@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/bbsfiles/bridge.h"
 #include "engine/util/gnuoptions.h"
+#include "tools/bridge.h"
 
 namespace {
 

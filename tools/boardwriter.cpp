@@ -1,6 +1,6 @@
 // The board writer: parses a board description and writes the board's files through the
 // same layouts the engine reads them with.
-#include "engine/bbsfiles/boardwriter.h"
+#include "tools/boardwriter.h"
 
 #include <algorithm>
 #include <cstdint>
