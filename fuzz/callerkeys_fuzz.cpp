@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/core/session.h"
+#include "engine/state/session.h"
 #include "engine/term/input.h"
 #include "fuzz/harness.h"
 

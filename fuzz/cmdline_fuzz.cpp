@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "engine/bbsfiles/exitinfo.h"
-#include "engine/core/session.h"
 #include "engine/shell/commandline.h"
 #include "engine/shell/runcommand.h"
+#include "engine/state/session.h"
 #include "fuzz/harness.h"
 
 namespace {

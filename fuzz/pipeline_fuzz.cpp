@@ -13,10 +13,10 @@
 #include <string>
 
 #include "engine/bbsfiles/exitinfo.h"
-#include "engine/core/session.h"
 #include "engine/display/ansi.h"
 #include "engine/display/displayfile.h"
 #include "engine/display/sequences.h"
+#include "engine/state/session.h"
 #include "engine/term/output.h"
 #include "fuzz/harness.h"
 #include "platform/platform.h"

@@ -16,7 +16,7 @@
 #include "engine/bbsfiles/exitinfo.h"
 #include "engine/bbsfiles/layouts.h"
 #include "engine/bbsfiles/sysfiles.h"
-#include "engine/core/session.h"
+#include "engine/state/session.h"
 #include "engine/util/text.h"
 #include "fuzz/harness.h"
 #include "tools/inspect.h"

@@ -12,19 +12,15 @@ layers=(state util bbsfiles term display dialogs statusbar shell sysop core)
 
 # Upward arrows still to be broken, each with the reason it is still there.
 allowed=(
-  "bbsfiles -> core: the readers take the directories and the session flags from core/session.h"
   "dialogs -> core: the wait for a local key runs the watchdog's tick"
-  "display -> core: control codes and display files read the session state and run the watchdog"
+  "display -> core: a control code runs the watchdog's tick"
   "display -> shell: a control code runs a command macro"
   "display -> sysop: control codes hang up, test security and take the sysop's console keys"
-  "shell -> core: running a program reads the session state and shuts down through lifecycle"
-  "statusbar -> core: the status bar reads the session state and the settings bytes"
   "statusbar -> sysop: a statistics page shows the security test's flags"
-  "sysop -> core: the sysop's actions read the session state and run the watchdog"
-  "term -> core: the caller line reads the session state and the settings bytes"
+  "sysop -> core: the sysop's screens run the watchdog and hang-up ends the session"
+  "term -> core: the caller line ends the session through lifecycle when the carrier goes"
   "term -> display: OutputText interprets control codes on its way to the caller"
   "term -> sysop: the input routines hand console keys to the sysop's hot-keys"
-  "util -> bbsfiles: the flag sets and the caller's age read the in-memory ExitInfo record"
 )
 
 level() {

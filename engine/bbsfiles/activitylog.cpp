@@ -5,8 +5,7 @@
 
 #include "engine/bbsfiles/doorsys.h"
 #include "engine/bbsfiles/sysfiles.h"
-#include "engine/core/lifecycle.h"
-#include "engine/core/session.h"
+#include "engine/state/session.h"
 #include "engine/util/datetime.h"
 #include "engine/util/text.h"
 #include "platform/platform.h"

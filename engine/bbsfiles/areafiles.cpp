@@ -6,8 +6,8 @@
 #include "engine/bbsfiles/exitinfo.h"
 #include "engine/bbsfiles/fileio.h"
 #include "engine/bbsfiles/sysfiles.h"
-#include "engine/core/lifecycle.h"
-#include "engine/core/session.h"
+#include "engine/state/session.h"
+#include "engine/util/text.h"
 #include "platform/platform.h"
 
 namespace vantor {

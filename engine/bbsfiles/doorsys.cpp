@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/session.h"
+#include "engine/state/session.h"
 #include "platform/platform.h"
 
 namespace vantor {

@@ -9,10 +9,10 @@
 #include "engine/bbsfiles/doorsys.h"
 #include "engine/bbsfiles/exitinfo.h"
 #include "engine/bbsfiles/sysfiles.h"
-#include "engine/core/session.h"
-#include "engine/core/settings.h"
 #include "engine/core/setupscreen.h"
 #include "engine/display/prompts.h"
+#include "engine/state/session.h"
+#include "engine/state/settings.h"
 #include "engine/statusbar/statusbar.h"
 #include "engine/term/fossil.h"
 #include "engine/term/output.h"
@@ -25,8 +25,6 @@ namespace vantor {
 const char* const kEngineAuthor = "D. Hollinworth";
 const char* const kEngineMaker = "Hollinworth Software";
 const char* const kEngineYear = "1996";
-
-bool LocalView = false;
 
 namespace {
 
@@ -208,13 +206,6 @@ void SetConfigDefaults() {
 
 std::string EngineShortName() {
     return EngineMaker.substr(0, 11);
-}
-
-std::string AddBackslash(std::string_view path) {
-    std::string out(path);
-    // Either separator ends a directory: the platform's resolver takes both.
-    if (out.empty() || (out.back() != '\\' && out.back() != '/')) out += '\\';
-    return Capped(out);
 }
 
 bool ReadSystemDirVariable() {

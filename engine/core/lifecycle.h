@@ -20,12 +20,6 @@ extern const char* const kEngineYear;
 // process with 255, the setup switch and a fatal start-up problem with 0.
 void EngineStartup();
 
-// A local view: the sysop runs a menu as a given caller would see it, with no drop file,
-// no board and no caller line. While it is set, nothing of the board is written: no log
-// line, no EXITINFO.BBS (it is not read either), no PAGESTAT.RA, USERON.BBS, USERDOES or
-// DORINFO1.DEF, and no position file; the node's messages are left for its caller.
-extern bool LocalView;
-
 // The caller a local view shows the menu to.
 struct LocalViewCaller {
     std::string UserName = "Local View";
@@ -52,9 +46,6 @@ void EngineToolStartup();
 // notice when the time ran out, log lines, FOSSIL closed, EXITINFO.BBS and PAGESTAT.RA
 // written back.
 [[noreturn]] void EngineShutdown();
-
-// The path with "\" appended unless it already ends in a separator; "" gives "\".
-std::string AddBackslash(std::string_view path);
 
 // SystemDir from the environment variable "RA". True (failure) when it is unset or empty;
 // SystemDir is then empty.

@@ -7,11 +7,11 @@
 #include <string_view>
 
 #include "engine/core/lifecycle.h"
-#include "engine/core/session.h"
-#include "engine/core/settings.h"
 #include "engine/dialogs/box.h"
 #include "engine/dialogs/editfield.h"
 #include "engine/dialogs/keyboard.h"
+#include "engine/state/session.h"
+#include "engine/state/settings.h"
 #include "engine/term/keycodes.h"
 #include "engine/util/colour.h"
 #include "engine/util/text.h"

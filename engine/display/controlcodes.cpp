@@ -12,13 +12,14 @@
 
 #include "engine/bbsfiles/areafiles.h"
 #include "engine/bbsfiles/exitinfo.h"
+#include "engine/bbsfiles/flagsets.h"
 #include "engine/bbsfiles/sysfiles.h"
-#include "engine/core/session.h"
 #include "engine/core/watchdog.h"
 #include "engine/display/displayfile.h"
 #include "engine/display/prompts.h"
 #include "engine/display/sequences.h"
 #include "engine/shell/runcommand.h"
+#include "engine/state/session.h"
 #include "engine/sysop/hangup.h"
 #include "engine/sysop/hotkeys.h"
 #include "engine/sysop/security.h"
@@ -26,7 +27,6 @@
 #include "engine/term/input.h"
 #include "engine/term/output.h"
 #include "engine/util/datetime.h"
-#include "engine/util/flagsets.h"
 #include "engine/util/text.h"
 #include "platform/platform.h"
 

@@ -5,6 +5,7 @@
 // sequences, the bulk of display art, are shown in one pass over the block read instead,
 // with the same result.
 #include "engine/display/displayfile.h"
+#include "engine/util/text.h"
 
 #include <algorithm>
 #include <array>
@@ -16,12 +17,11 @@
 
 #include "engine/bbsfiles/exitinfo.h"
 #include "engine/bbsfiles/sysfiles.h"
-#include "engine/core/lifecycle.h"
-#include "engine/core/session.h"
 #include "engine/display/ansi.h"
 #include "engine/display/avatar.h"
 #include "engine/display/controlcodes.h"
 #include "engine/display/sequences.h"
+#include "engine/state/session.h"
 #include "engine/term/fossil.h"
 #include "engine/term/output.h"
 #include "platform/bytescan.h"

@@ -8,11 +8,11 @@
 
 #include "engine/bbsfiles/areafiles.h"
 #include "engine/bbsfiles/exitinfo.h"
+#include "engine/bbsfiles/flagsets.h"
 #include "engine/bbsfiles/sysfiles.h"
 #include "engine/statusbar/statusbar.h"
 #include "engine/sysop/security.h"
 #include "engine/util/datetime.h"
-#include "engine/util/flagsets.h"
 #include "engine/util/text.h"
 
 namespace vantor {
@@ -55,7 +55,7 @@ void CallerPage(std::string& top, std::string& bottom) {
     Fit(bottom, 22);
     Add(bottom, "Times Called: " + Field(exitinfo::NumberOfCalls));
     Fit(bottom, 47);
-    Add(bottom, "Age: " + AgeText());
+    Add(bottom, "Age: " + AgeText(ExitString(exitinfo::Birthdate)));
     Fit(bottom, 59);
     Add(bottom, "Birthdate: " + MonthNameDate(ExitString(exitinfo::Birthdate)));
     Fit(bottom, kLineWidth);

@@ -8,19 +8,19 @@
 #include <string_view>
 
 #include "engine/bbsfiles/exitinfo.h"
+#include "engine/bbsfiles/flagsets.h"
 #include "engine/bbsfiles/sysfiles.h"
-#include "engine/core/session.h"
 #include "engine/core/watchdog.h"
 #include "engine/dialogs/box.h"
 #include "engine/dialogs/editfield.h"
 #include "engine/dialogs/keyboard.h"
+#include "engine/state/session.h"
 #include "engine/statusbar/statusbar.h"
 #include "engine/sysop/security.h"
 #include "engine/term/keycodes.h"
 #include "engine/term/output.h"
 #include "engine/term/screensave.h"
 #include "engine/util/colour.h"
-#include "engine/util/flagsets.h"
 #include "engine/util/text.h"
 #include "platform/platform.h"
 

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "engine/core/session.h"
-#include "engine/core/settings.h"
+#include "engine/state/session.h"
+#include "engine/state/settings.h"
 #include "engine/term/output.h"
 #include "platform/platform.h"
 

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "engine/core/lifecycle.h"
-#include "engine/core/session.h"
-#include "engine/core/settings.h"
+#include "engine/state/session.h"
+#include "engine/state/settings.h"
 #include "engine/sysop/hotkeys.h"
 #include "engine/term/fossil.h"
 #include "engine/term/keycodes.h"

@@ -7,8 +7,8 @@
 
 #include "engine/bbsfiles/exitinfo.h"
 #include "engine/core/lifecycle.h"
-#include "engine/core/session.h"
 #include "engine/display/displayfile.h"
+#include "engine/state/session.h"
 #include "engine/term/fossil.h"
 #include "platform/platform.h"
 

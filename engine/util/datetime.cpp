@@ -1,7 +1,6 @@
 // Clock and date texts built from the platform clock.
 #include "engine/util/datetime.h"
 
-#include "engine/bbsfiles/exitinfo.h"
 #include "engine/util/text.h"
 #include "platform/platform.h"
 
@@ -69,8 +68,7 @@ std::string DateText() {
            "-" + NumberText(now.year % 100, true) + ")";
 }
 
-std::string AgeText() {
-    const std::string birth = ExitString(exitinfo::Birthdate);
+std::string AgeText(const std::string& birth) {
     if (birth.empty()) return "0";
     const plat::DateTime now = plat::Now();
     const int len = static_cast<int>(birth.size());

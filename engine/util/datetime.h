@@ -22,8 +22,8 @@ std::string MonthNameDate(std::string_view date);
 std::string TimeText();
 // Today with its weekday in parentheses, e.g. "(Tue 5-Mar-96)".
 std::string DateText();
-// The caller's age in whole years from ExitInfo's Birthdate ("MM-DD-YY", a year of the
-// last hundred); "0" when it is empty.
-std::string AgeText();
+// The caller's age in whole years from a birth date such as ExitInfo's Birthdate
+// ("MM-DD-YY", a year of the last hundred); "0" when it is empty.
+std::string AgeText(const std::string& birth);
 
 }  // namespace vantor

@@ -74,4 +74,11 @@ std::int64_t NumberValue(std::string_view text, std::int64_t cap) {
     return value;
 }
 
+std::string AddBackslash(std::string_view path) {
+    std::string out(path);
+    // Either separator ends a directory: the platform's resolver takes both.
+    if (out.empty() || (out.back() != '\\' && out.back() != '/')) out += '\\';
+    return Capped(out);
+}
+
 }  // namespace vantor

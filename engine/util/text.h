@@ -52,4 +52,7 @@ std::string NumberText(std::int32_t number, bool twoDigits);
 // just built is a number, which it right-aligns in its field, and clears it again.
 extern bool NumericMarker;
 
+// The path with "\" appended unless it already ends in a separator; "" gives "\".
+std::string AddBackslash(std::string_view path);
+
 }  // namespace vantor

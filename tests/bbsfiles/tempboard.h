@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/session.h"
+#include "engine/state/session.h"
 
 namespace bbstest {
 

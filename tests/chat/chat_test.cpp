@@ -15,7 +15,7 @@
 
 #include "engine/bbsfiles/exitinfo.h"
 #include "engine/bbsfiles/sysfiles.h"
-#include "engine/core/session.h"
+#include "engine/state/session.h"
 #include "engine/sysop/chat.h"
 #include "platform/platform.h"
 #include "tests/support/fake_platform.h"

@@ -17,7 +17,7 @@
 
 #include "engine/bbsfiles/exitinfo.h"
 #include "engine/bbsfiles/sysfiles.h"
-#include "engine/core/session.h"
+#include "engine/state/session.h"
 #include "platform/backend.h"
 #include "platform/platform.h"
 #include "tests/support/fake_platform.h"

@@ -3,7 +3,8 @@
 #include "engine/core/lifecycle.h"
 
 #include "corefixture.h"
-#include "engine/core/settings.h"
+#include "engine/state/settings.h"
+#include "engine/util/text.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The settings bytes inside the program file, as built and as read back.
-#include "engine/core/settings.h"
+#include "engine/state/settings.h"
 
 #include "corefixture.h"
 

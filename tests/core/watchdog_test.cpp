@@ -8,10 +8,10 @@
 
 #include "engine/bbsfiles/exitinfo.h"
 #include "engine/bbsfiles/sysfiles.h"
-#include "engine/core/session.h"
 #include "engine/core/watchdog.h"
 #include "engine/display/controlcodes.h"
 #include "engine/display/displayfile.h"
+#include "engine/state/session.h"
 #include "tests/core/corefixture.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/bbsfiles/sysfiles.h"
-#include "engine/core/session.h"
+#include "engine/state/session.h"
 #include "platform/backend.h"
 #include "platform/platform.h"
 #include "tests/support/fake_platform.h"

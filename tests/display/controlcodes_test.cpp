@@ -9,9 +9,9 @@
 #include "engine/bbsfiles/areafiles.h"
 #include "engine/bbsfiles/exitinfo.h"
 #include "engine/bbsfiles/sysfiles.h"
-#include "engine/core/session.h"
 #include "engine/display/controlcodes.h"
 #include "engine/display/displayfile.h"
+#include "engine/state/session.h"
 #include "engine/term/output.h"
 #include "tests/display/display_fixture.h"
 

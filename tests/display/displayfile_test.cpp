@@ -10,8 +10,8 @@
 
 #include "engine/bbsfiles/exitinfo.h"
 #include "engine/bbsfiles/sysfiles.h"
-#include "engine/core/session.h"
 #include "engine/display/displayfile.h"
+#include "engine/state/session.h"
 #include "engine/term/output.h"
 #include "engine/term/screensave.h"
 #include "platform/cp437.h"

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "engine/core/lifecycle.h"
-#include "engine/core/session.h"
-#include "engine/core/settings.h"
+#include "engine/state/session.h"
+#include "engine/state/settings.h"
 #include "platform/platform.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/screen_dump.h"

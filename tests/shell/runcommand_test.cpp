@@ -8,9 +8,9 @@
 #include "engine/bbsfiles/areafiles.h"
 #include "engine/bbsfiles/exitinfo.h"
 #include "engine/bbsfiles/sysfiles.h"
-#include "engine/core/session.h"
 #include "engine/shell/commandline.h"
 #include "engine/shell/runcommand.h"
+#include "engine/state/session.h"
 #include "platform/platform.h"
 #include "tests/core/corefixture.h"
 

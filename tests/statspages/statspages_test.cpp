@@ -13,7 +13,7 @@
 #include "engine/bbsfiles/areafiles.h"
 #include "engine/bbsfiles/exitinfo.h"
 #include "engine/bbsfiles/sysfiles.h"
-#include "engine/core/session.h"
+#include "engine/state/session.h"
 #include "engine/statusbar/statusbar.h"
 #include "platform/platform.h"
 #include "tests/support/fake_platform.h"

@@ -11,7 +11,7 @@
 
 #include "engine/bbsfiles/exitinfo.h"
 #include "engine/bbsfiles/sysfiles.h"
-#include "engine/core/session.h"
+#include "engine/state/session.h"
 #include "engine/statusbar/statusbar.h"
 #include "engine/term/output.h"
 #include "platform/platform.h"

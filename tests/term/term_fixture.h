@@ -14,8 +14,8 @@
 
 #include "engine/bbsfiles/exitinfo.h"
 #include "engine/bbsfiles/sysfiles.h"
-#include "engine/core/session.h"
-#include "engine/core/settings.h"
+#include "engine/state/session.h"
+#include "engine/state/settings.h"
 #include "platform/backend.h"
 #include "platform/platform.h"
 #include "tests/support/fake_platform.h"

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "engine/bbsfiles/exitinfo.h"
+#include "engine/bbsfiles/flagsets.h"
 #include "engine/util/beep.h"
 #include "engine/util/datetime.h"
-#include "engine/util/flagsets.h"
 #include "engine/util/text.h"
 #include "tests/support/fake_platform.h"
 
@@ -106,6 +106,7 @@ TEST(Dates, DateTextWithWeekday) {
 
 TEST(Dates, AgeTextCountsWholeYears) {
     FakePlatform fake;
+    const auto AgeText = [] { return vantor::AgeText(ExitString(exitinfo::Birthdate)); };
     std::memset(ExitInfo.bytes, 0, kExitInfoSize);
     EXPECT_EQ(AgeText(), "0");
     SetExitString(exitinfo::Birthdate, "06-20-70");

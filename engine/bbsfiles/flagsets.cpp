@@ -1,5 +1,5 @@
 // Flag-set conversions on the in-memory ExitInfo record.
-#include "engine/util/flagsets.h"
+#include "engine/bbsfiles/flagsets.h"
 
 #include "engine/bbsfiles/exitinfo.h"
 

@@ -33,6 +33,12 @@ extern std::uint16_t LastSecond;
 extern std::string NodeNumber;  // at most 3 characters
 extern std::string ChatLogName;
 
+// A local view: the sysop runs a menu as a given caller would see it, with no drop file,
+// no board and no caller line. While it is set, nothing of the board is written: no log
+// line, no EXITINFO.BBS (it is not read either), no PAGESTAT.RA, USERON.BBS, USERDOES or
+// DORINFO1.DEF, and no position file; the node's messages are left for its caller.
+extern bool LocalView;
+
 // The FOSSIL link.
 extern bool RemoteActive;
 extern std::uint16_t FossilPort;

@@ -1,5 +1,5 @@
 // Storage of the session state.
-#include "engine/core/session.h"
+#include "engine/state/session.h"
 
 namespace vantor {
 
@@ -25,6 +25,8 @@ std::uint16_t LastMinute = 0;
 std::uint16_t LastSecond = 0;
 std::string NodeNumber;
 std::string ChatLogName;
+
+bool LocalView = false;
 
 bool RemoteActive = false;
 std::uint16_t FossilPort = 0;

@@ -1,5 +1,5 @@
 // Reads the settings bytes from the block the platform keeps in the program's data.
-#include "engine/core/settings.h"
+#include "engine/state/settings.h"
 
 #include "platform/platform.h"
 
