@@ -12,15 +12,10 @@ layers=(state util bbsfiles term display dialogs statusbar shell sysop core)
 
 # Upward arrows still to be broken, each with the reason it is still there.
 allowed=(
-  "dialogs -> core: the wait for a local key runs the watchdog's tick"
-  "display -> core: a control code runs the watchdog's tick"
-  "display -> shell: a control code runs a command macro"
-  "display -> sysop: control codes hang up, test security and take the sysop's console keys"
-  "statusbar -> sysop: a statistics page shows the security test's flags"
-  "sysop -> core: the sysop's screens run the watchdog and hang-up ends the session"
-  "term -> core: the caller line ends the session through lifecycle when the carrier goes"
+  "display -> sysop: a control code shows the minutes to the next event, which the security code computes"
+  "statusbar -> sysop: a statistics page shows the minutes to the next event, which the security code computes"
+  "sysop -> core: the sysop's screens run the watchdog and hang-up ends the session through lifecycle"
   "term -> display: OutputText interprets control codes on its way to the caller"
-  "term -> sysop: the input routines hand console keys to the sysop's hot-keys"
 )
 
 level() {

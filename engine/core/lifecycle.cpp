@@ -10,10 +10,15 @@
 #include "engine/bbsfiles/exitinfo.h"
 #include "engine/bbsfiles/sysfiles.h"
 #include "engine/core/setupscreen.h"
+#include "engine/core/watchdog.h"
 #include "engine/display/prompts.h"
+#include "engine/shell/runcommand.h"
+#include "engine/state/hooks.h"
 #include "engine/state/session.h"
 #include "engine/state/settings.h"
 #include "engine/statusbar/statusbar.h"
+#include "engine/sysop/hangup.h"
+#include "engine/sysop/hotkeys.h"
 #include "engine/term/fossil.h"
 #include "engine/term/output.h"
 #include "engine/util/datetime.h"
@@ -232,7 +237,17 @@ void ShowClosingBanner() {
     OutputText("] " + EngineYear + ".\r\n");
 }
 
+void RegisterEngineHooks() {
+    Hooks.sysopKey = HandleSysopKey;
+    Hooks.runCommand = [](std::string_view line) { RunCommand(line); };
+    Hooks.watchdog = SessionWatchdog;
+    Hooks.endIfCallLost = EndIfCallLost;
+    Hooks.hangUp = HangUp;
+    Hooks.endSession = EngineShutdown;
+}
+
 void EngineStartup() {
+    RegisterEngineHooks();
     AnnounceEngine();
 
     const std::string first = plat::Param(1);
@@ -264,6 +279,7 @@ void EngineStartup() {
 }
 
 void EngineStartupLocalView(const LocalViewCaller& caller) {
+    RegisterEngineHooks();
     LocalView = true;
     AnnounceEngine();
     NodeDir = AddBackslash(plat::CurrentDir());
@@ -302,6 +318,7 @@ void EngineStartupLocalView(const LocalViewCaller& caller) {
 }
 
 void EngineToolStartup() {
+    RegisterEngineHooks();
     EngineAuthor = kEngineAuthor;
     EngineMaker = kEngineMaker;
     EngineYear = kEngineYear;

@@ -20,6 +20,11 @@ extern const char* const kEngineYear;
 // process with 255, the setup switch and a fatal start-up problem with 0.
 void EngineStartup();
 
+// Hands the lower layers the actions they start and this layer carries out (the sysop's
+// hot-keys, commands, the watchdog, hang-up and shut-down). Each start-up below runs it
+// first.
+void RegisterEngineHooks();
+
 // The caller a local view shows the menu to.
 struct LocalViewCaller {
     std::string UserName = "Local View";

@@ -1,7 +1,7 @@
 // The cursor shape, the keyboard's lock states and the dialogs' wait for a local key.
 #include "engine/dialogs/keyboard.h"
 
-#include "engine/core/watchdog.h"
+#include "engine/state/hooks.h"
 #include "platform/platform.h"
 
 namespace vantor {
@@ -47,7 +47,7 @@ void SetShiftStates(std::uint8_t insert, std::uint8_t numLock, std::uint8_t caps
 
 void IdleUntilLocalKey() {
     // The sysop's dialogs do not run the watchdog, but a call that has gone ends them too.
-    EndIfCallLost();
+    if (Hooks.endIfCallLost) Hooks.endIfCallLost();
     // A dialog does not read the caller's bytes, so one left waiting must not end the wait;
     // the line's hang-up still does.
     if (!plat::LocalKeyWaiting()) plat::IdleWaitLocal(plat::kWaitForever);

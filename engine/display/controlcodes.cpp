@@ -14,14 +14,11 @@
 #include "engine/bbsfiles/exitinfo.h"
 #include "engine/bbsfiles/flagsets.h"
 #include "engine/bbsfiles/sysfiles.h"
-#include "engine/core/watchdog.h"
 #include "engine/display/displayfile.h"
 #include "engine/display/prompts.h"
 #include "engine/display/sequences.h"
-#include "engine/shell/runcommand.h"
+#include "engine/state/hooks.h"
 #include "engine/state/session.h"
-#include "engine/sysop/hangup.h"
-#include "engine/sysop/hotkeys.h"
 #include "engine/sysop/security.h"
 #include "engine/term/fossil.h"
 #include "engine/term/input.h"
@@ -331,7 +328,7 @@ int HexDigit(char c) {
 
 void WaitForEnter() {
     for (;;) {
-        SessionWatchdog();
+        if (Hooks.watchdog) Hooks.watchdog();
         if (!Online) return;  // the call has ended; the next output closes the session
         bool idle = true;
         if (RemoteKeyWaiting()) {
@@ -345,7 +342,7 @@ void WaitForEnter() {
             if (key == 0) {
                 const std::uint8_t scan = plat::LocalReadKey();
                 const std::uint8_t attr = plat::TextAttr();
-                HandleSysopKey(scan);
+                if (Hooks.sysopKey) Hooks.sysopKey(scan);
                 plat::SetTextAttr(attr);
             }
         }
@@ -432,7 +429,7 @@ std::size_t RunCode(const std::string& text, std::uint8_t&) {
     if (ConfigNumber(configra::AllowRunCode) == 0 || ActingCodesOff) return 1;
     const std::size_t end = text.find(kTerminator);
     if (end == std::string::npos) return 1;
-    RunCommand(std::string_view(text).substr(1, end - 1));
+    if (Hooks.runCommand) Hooks.runCommand(std::string_view(text).substr(1, end - 1));
     return end + 1;
 }
 
@@ -492,7 +489,7 @@ std::size_t ClearLineCode(const Code&, std::uint8_t&) {
 }
 std::size_t HangUpCode(const Code&, std::uint8_t&) {
     if (ActingCodesOff) return 2;
-    HangUp();
+    HookedHangUp();
 }
 
 struct ActionCode {

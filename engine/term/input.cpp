@@ -5,10 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "engine/core/lifecycle.h"
+#include "engine/state/hooks.h"
 #include "engine/state/session.h"
 #include "engine/state/settings.h"
-#include "engine/sysop/hotkeys.h"
 #include "engine/term/fossil.h"
 #include "engine/term/keycodes.h"
 #include "platform/platform.h"
@@ -72,7 +71,7 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 }  // namespace
 
 std::string ReadRemoteKey() {
-    if (!Online) EngineShutdown();
+    if (!Online) HookedEndSession();
     return ReadRemoteSequence();
 }
 
@@ -83,7 +82,7 @@ std::uint8_t PollKey(std::uint8_t& extended) {
         const std::uint8_t key = plat::LocalReadKey();
         if (key == 0) {
             extended = plat::LocalReadKey();
-            HandleSysopKey(extended);
+            if (Hooks.sysopKey) Hooks.sysopKey(extended);
         } else {
             result = key;
         }

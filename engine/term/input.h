@@ -15,7 +15,7 @@ std::string ReadRemoteKey();
 
 // One poll of both keyboards, never waiting. Returns the key's character, or 0 when
 // there is none or it is an extended key; `extended` gets the scan code of an extended
-// key, else 0. Local extended keys are handed to HandleSysopKey as they are read.
+// key, else 0. Local extended keys are handed to the sysop's hot-keys as they are read.
 std::uint8_t PollKey(std::uint8_t& extended);
 
 // The wait of a polling loop whose pass found nothing: it sleeps until a key or a byte

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "engine/bbsfiles/exitinfo.h"
-#include "engine/core/lifecycle.h"
 #include "engine/display/displayfile.h"
+#include "engine/state/hooks.h"
 #include "engine/state/session.h"
 #include "engine/term/fossil.h"
 #include "platform/platform.h"
@@ -93,7 +93,7 @@ void SendRemote(std::string_view text) {
         // itself sends unbatched.
         FlushRemoteBatch();
         g_batching = false;
-        EngineShutdown();
+        HookedEndSession();
     }
     if (!RemoteActive) return;
     // A batch gathers short pieces; a long one with nothing gathered before it goes out

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/core/lifecycle.h"
+
 namespace vantor_test {
 namespace {
 
@@ -39,6 +41,9 @@ FakePlatform::FakePlatform() : previous_(&plat::CurrentBackend()) {
     plat::SetWindow(1, 1, plat::kScreenCols, plat::kScreenRows);
     plat::SetTextAttr(0x07);
     plat::SetShiftFlags(0);
+    // A test stands in for the program, but most never run a start-up: the lower layers get
+    // the actions the engine's top carries out here, as a start-up would give them.
+    vantor::RegisterEngineHooks();
 }
 
 FakePlatform::~FakePlatform() {

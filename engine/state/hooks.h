@@ -1,0 +1,36 @@
+// The actions that a lower layer starts and an upper one carries out. The engine's top
+// registers them at start-up, as a terminal library takes its callbacks, so that no folder
+// includes from a folder above its own.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace vantor {
+
+struct EngineHooks {
+    // A local extended key read by the input routines or a display pause: the sysop's hot-keys.
+    void (*sysopKey)(std::uint8_t scan) = nullptr;
+    // A command line that a control code runs for the caller.
+    void (*runCommand)(std::string_view line) = nullptr;
+    // One round of the session watchdog, run by the waits of the display pipeline.
+    void (*watchdog)() = nullptr;
+    // Ends the session when the call has gone; the dialogs' waits run it.
+    void (*endIfCallLost)() = nullptr;
+    // The sysop's hang-up, which a control code can start; it does not return.
+    void (*hangUp)() = nullptr;
+    // The ordinary shut-down, taken when the caller line finds the carrier gone; it does not
+    // return.
+    void (*endSession)() = nullptr;
+};
+
+// One set for the program, filled in by the engine's start-up. An action left unset does
+// nothing.
+extern EngineHooks Hooks;
+
+// The two actions that do not return. Should nothing be registered (a program that never
+// started the engine), the process ends with exit code 0.
+[[noreturn]] void HookedHangUp();
+[[noreturn]] void HookedEndSession();
+
+}  // namespace vantor
