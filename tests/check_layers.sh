@@ -15,7 +15,6 @@ allowed=(
   "display -> sysop: a control code shows the minutes to the next event, which the security code computes"
   "statusbar -> sysop: a statistics page shows the minutes to the next event, which the security code computes"
   "sysop -> core: the sysop's screens run the watchdog and hang-up ends the session through lifecycle"
-  "term -> display: OutputText interprets control codes on its way to the caller"
 )
 
 level() {

@@ -11,6 +11,7 @@
 #include "engine/bbsfiles/sysfiles.h"
 #include "engine/core/setupscreen.h"
 #include "engine/core/watchdog.h"
+#include "engine/display/displayfile.h"
 #include "engine/display/prompts.h"
 #include "engine/shell/runcommand.h"
 #include "engine/state/hooks.h"

@@ -388,4 +388,10 @@ void ShowDisplayFile(std::string_view baseName, std::uint8_t stop) {
     EndRemoteBatch(batch);
 }
 
+void OutputText(std::string_view text) {
+    // The same pipeline as a display file, with a stop flag that nothing looks at.
+    std::uint8_t stop = 0;
+    if (!text.empty()) DisplayChunk(std::string(text), stop);
+}
+
 }  // namespace vantor

@@ -19,6 +19,9 @@ void ShowDisplayFile(std::string_view baseName, std::uint8_t stop);
 // Shows one piece of text through the pipeline: the AVATAR and ANSI emulations and the
 // control codes; everything else is written locally and sent to the caller unchanged.
 void DisplayChunk(std::string text, std::uint8_t& stop);
+// Shows the text on both sides, interpreting AVATAR and ANSI sequences and RemoteAccess
+// control codes.
+void OutputText(std::string_view text);
 
 // True for a byte with which the pipeline begins an AVATAR or ANSI sequence or a control
 // code; text that must show as it stands carries none of them.

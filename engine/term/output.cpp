@@ -6,7 +6,6 @@
 #include <string>
 
 #include "engine/bbsfiles/exitinfo.h"
-#include "engine/display/displayfile.h"
 #include "engine/state/hooks.h"
 #include "engine/state/session.h"
 #include "engine/term/fossil.h"
@@ -134,12 +133,6 @@ std::size_t RemoteBatchSize() {
 
 bool CallerTakesAnsiAsSent() {
     return CallerGraphicsMode() == GraphicsMode::Ansi && !CallerXtermLike;
-}
-
-void OutputText(std::string_view text) {
-    // The same pipeline as a display file, with a stop flag that nothing looks at.
-    std::uint8_t stop = 0;
-    if (!text.empty()) DisplayChunk(std::string(text), stop);
 }
 
 std::string AnsiColourSequence(std::uint8_t attr, bool fgGiven) {

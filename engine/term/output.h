@@ -32,9 +32,6 @@ std::size_t RemoteBatchSize();
 // Whether the caller is sent the ANSI sequences of a text as they stand: an ANSI caller
 // on a DOS-style terminal. Any other caller gets the local effect of each in its own form.
 bool CallerTakesAnsiAsSent();
-// Shows the text on both sides, interpreting AVATAR and ANSI sequences and RemoteAccess
-// control codes.
-void OutputText(std::string_view text);
 
 void RemoteClearToEol();
 // Clears the caller's screen and leaves the caller in the current colour.

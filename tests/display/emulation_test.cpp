@@ -7,6 +7,7 @@
 
 #include "engine/display/ansi.h"
 #include "engine/display/avatar.h"
+#include "engine/display/displayfile.h"
 #include "engine/display/sequences.h"
 #include "engine/term/output.h"
 #include "tests/display/display_fixture.h"

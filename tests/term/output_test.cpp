@@ -1,6 +1,7 @@
 // Output to both screens: the bytes each remote operation sends in each graphics mode, the
 // colour rules, the text windows, and what happens when the link or the call is gone.
 #include "engine/term/output.h"
+#include "engine/display/displayfile.h"
 
 #include <gtest/gtest.h>
 
