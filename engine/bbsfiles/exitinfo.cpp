@@ -49,4 +49,15 @@ bool SaveExitInfo() {
     return TransferExitInfo(Direction::Save);
 }
 
+std::int16_t MinutesToEvent() {
+    if (ExitNumber(exitinfo::EventStatus) != 1) return 0;
+    const std::string when = ExitString(exitinfo::EventTime);
+    std::int32_t hour = static_cast<std::int32_t>(NumberValue(when.substr(0, 2), 0x10000));
+    const std::int32_t minute = static_cast<std::int32_t>(
+        NumberValue(when.size() >= 2 ? when.substr(when.size() - 2) : when, 0x10000));
+    if (hour == 0) hour = 24;
+    const plat::DateTime now = plat::Now();
+    return static_cast<std::int16_t>((hour - now.hour) * 60 + minute - now.minute);
+}
+
 }  // namespace vantor

@@ -118,6 +118,10 @@ GraphicsMode CallerGraphicsMode();
 // register preset to all ones, no final inversion.
 std::uint32_t PasswordCrcOf(std::string_view password);
 
+// Minutes from now until the pending event of ExitInfo; 0 when none is pending, 0 or less
+// when its time of day has passed (an hour of 0 counts as 24, so 00:15 lies ahead at 23:50).
+std::int16_t MinutesToEvent();
+
 // NodeDir + "EXITINFO.BBS". Both return true when the file could not be opened.
 bool LoadExitInfo();
 bool SaveExitInfo();

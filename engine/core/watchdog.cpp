@@ -11,6 +11,7 @@
 #include "engine/display/controlcodes.h"
 #include "engine/display/displayfile.h"
 #include "engine/display/prompts.h"
+#include "engine/state/hooks.h"
 #include "engine/state/session.h"
 #include "engine/statusbar/statusbar.h"
 #include "engine/term/fossil.h"
@@ -66,11 +67,9 @@ void MinuteStep(std::uint16_t clockMinute) {
     if (left >= 1 && left <= 3 && !(WatchFlags & kWarningDue)) WatchFlags |= kWarningDue;
 }
 
-void (*lostCallUndo)() = nullptr;
-
 [[noreturn]] void CarrierLost() {
-    if (void (*undo)() = lostCallUndo) {
-        lostCallUndo = nullptr;
+    if (void (*undo)() = LostCallUndo) {
+        LostCallUndo = nullptr;
         undo();
     }
     Online = false;
@@ -134,10 +133,6 @@ bool CallLost() {
 
 void EndIfCallLost() {
     if (Online && CallLost()) CarrierLost();
-}
-
-void SetLostCallUndo(void (*undo)()) {
-    lostCallUndo = undo;
 }
 
 void SessionWatchdog() {

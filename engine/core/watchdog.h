@@ -20,10 +20,4 @@ bool CallLost();
 // wait for an IEMSI answer): while the session is online and the call is lost, ends it
 // as the watchdog does ("Carrier Lost." logged, the drop files written back).
 void EndIfCallLost();
-
-// While set, runs once when a lost call is about to end the session, before anything is
-// written back: a screen that edits the session's record in place (the user editor) puts
-// back what its sysop has not confirmed. nullptr clears it.
-void SetLostCallUndo(void (*undo)());
-
 }  // namespace vantor

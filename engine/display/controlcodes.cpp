@@ -19,7 +19,6 @@
 #include "engine/display/sequences.h"
 #include "engine/state/hooks.h"
 #include "engine/state/session.h"
-#include "engine/sysop/security.h"
 #include "engine/term/fossil.h"
 #include "engine/term/input.h"
 #include "engine/term/output.h"

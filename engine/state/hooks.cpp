@@ -6,6 +6,11 @@
 namespace vantor {
 
 EngineHooks Hooks;
+void (*LostCallUndo)() = nullptr;
+
+void SetLostCallUndo(void (*undo)()) {
+    LostCallUndo = undo;
+}
 
 void HookedHangUp() {
     if (Hooks.hangUp) Hooks.hangUp();

@@ -19,14 +19,20 @@ struct EngineHooks {
     void (*endIfCallLost)() = nullptr;
     // The sysop's hang-up, which a control code can start; it does not return.
     void (*hangUp)() = nullptr;
-    // The ordinary shut-down, taken when the caller line finds the carrier gone; it does not
-    // return.
+    // The ordinary shut-down, taken when the caller line finds the carrier gone and after the
+    // sysop's hang-up; it does not return.
     void (*endSession)() = nullptr;
 };
 
 // One set for the program, filled in by the engine's start-up. An action left unset does
 // nothing.
 extern EngineHooks Hooks;
+
+// While set, runs once when a lost call is about to end the session, before anything is
+// written back: a screen that edits the session's record in place (the user editor) puts
+// back what its sysop has not confirmed. nullptr clears it; the watchdog runs it and clears it.
+void SetLostCallUndo(void (*undo)());
+extern void (*LostCallUndo)();
 
 // The two actions that do not return. Should nothing be registered (a program that never
 // started the engine), the process ends with exit code 0.

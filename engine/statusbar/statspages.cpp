@@ -11,7 +11,6 @@
 #include "engine/bbsfiles/flagsets.h"
 #include "engine/bbsfiles/sysfiles.h"
 #include "engine/statusbar/statusbar.h"
-#include "engine/sysop/security.h"
 #include "engine/util/datetime.h"
 #include "engine/util/text.h"
 

@@ -11,13 +11,13 @@
 #include "engine/bbsfiles/activitylog.h"
 #include "engine/bbsfiles/exitinfo.h"
 #include "engine/bbsfiles/sysfiles.h"
-#include "engine/core/watchdog.h"
 #include "engine/dialogs/box.h"
 #include "engine/dialogs/editfield.h"
 #include "engine/dialogs/picklist.h"
 #include "engine/display/displayfile.h"
 #include "engine/display/prompts.h"
 #include "engine/shell/runcommand.h"
+#include "engine/state/hooks.h"
 #include "engine/state/session.h"
 #include "engine/statusbar/statusbar.h"
 #include "engine/sysop/hotkeys.h"
@@ -246,7 +246,7 @@ void RunSplitScreen(ChatState& st) {
 
     std::uint8_t key = 0;
     while (key != kEscape && Online) {
-        SessionWatchdog();
+        if (Hooks.watchdog) Hooks.watchdog();
         if (st.last == Typist::Sysop && plat::WhereX() > kWrapColumn) WrapPending(st.sysopText);
 
         const std::string raw = ReadRemoteKey();
@@ -313,7 +313,7 @@ void RunSplitScreen(ChatState& st) {
 void RunLineByLine(ChatState& st) {
     std::uint8_t key = 0;
     while (key != kEscape && Online) {
-        SessionWatchdog();
+        if (Hooks.watchdog) Hooks.watchdog();
         if (plat::WhereX() > kWrapColumn) {
             if (st.sysopText.empty() && st.callerText.empty()) {
                 SendChatText(kCrLf);
@@ -410,7 +410,7 @@ void WaitForIemsiAck() {
     // crowd it out.
     std::string received;
     while (UpperCase(received).find(kIemsiAck) == std::string::npos) {
-        EndIfCallLost();
+        if (Hooks.endIfCallLost) Hooks.endIfCallLost();
         bool busy = false;
         const std::string r = ReadRemoteKey();
         if (!r.empty()) {

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "engine/bbsfiles/exitinfo.h"
-#include "engine/core/lifecycle.h"
 #include "engine/dialogs/box.h"
 #include "engine/display/displayfile.h"
 #include "engine/display/prompts.h"
+#include "engine/state/hooks.h"
 #include "engine/statusbar/statusbar.h"
 #include "engine/term/fossil.h"
 #include "engine/term/output.h"
@@ -32,7 +32,7 @@ void HangUp() {
     DrawNotice("", "Terminating Call");
     ShowNow();
     SetDtr(false);
-    EngineShutdown();
+    HookedEndSession();
 }
 
 void LockOut() {
@@ -47,7 +47,7 @@ void LockOut() {
     DrawStatusBar();
     ShowNow();
     SetDtr(false);
-    EngineShutdown();
+    HookedEndSession();
 }
 
 }  // namespace vantor

@@ -77,16 +77,6 @@ bool AskResetTime() {
 
 }  // namespace
 
-std::int16_t MinutesToEvent() {
-    if (ExitNumber(exitinfo::EventStatus) != 1) return 0;
-    const std::string when = ExitString(exitinfo::EventTime);
-    std::int32_t hour = DigitsValue(when.substr(0, 2));
-    const std::int32_t minute = DigitsValue(when.size() >= 2 ? when.substr(when.size() - 2) : when);
-    if (hour == 0) hour = 24;
-    const plat::DateTime now = plat::Now();
-    return static_cast<std::int16_t>((hour - now.hour) * 60 + minute - now.minute);
-}
-
 void SecurityDialog(bool refreshStatusBar) {
     SaveScreen(kSecuritySlot);
     FullScreenWindow();

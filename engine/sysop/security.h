@@ -13,8 +13,4 @@ void SecurityDialog(bool refreshStatusBar);
 // Lets the sysop choose the paging mode: paging hours, off or on.
 void PagingDialog();
 
-// Minutes from now until the pending event of ExitInfo; 0 when none is pending, 0 or less
-// when its time of day has passed (an hour of 0 counts as 24, so 00:15 lies ahead at 23:50).
-std::int16_t MinutesToEvent();
-
 }  // namespace vantor
