@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "engine/bbsfiles/fileio.h"
 #include "engine/bbsfiles/record.h"
 
 namespace vantor {
@@ -114,17 +115,17 @@ extern std::uint16_t TaggedK;     // total size / 1024, the fraction dropped
 // ---- Readers; each returns true when its file (or one of its two files) could not be
 // opened, or the index entry could not be read. ----------------------------------------
 
-bool LoadMsgInfo();
-bool CountUsersXi();
-bool LoadMsgArea();
-bool LoadFileArea();
-bool LoadMsgGroup();
-bool LoadFileGroup();
-bool ReadTagList();
+NotOpened LoadMsgInfo();
+NotOpened CountUsersXi();
+NotOpened LoadMsgArea();
+NotOpened LoadFileArea();
+NotOpened LoadMsgGroup();
+NotOpened LoadFileGroup();
+NotOpened ReadTagList();
 
 enum class Transfer { Read, Write };
 // Reads or writes this node's USERON.BBS record; a node number below 2 is the first.
 // A read of a node whose record the file does not hold yet fails like a missing file.
-bool TransferUserOn(Transfer direction);
+NotOpened TransferUserOn(Transfer direction);
 
 }  // namespace vantor

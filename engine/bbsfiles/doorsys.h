@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <string_view>
 
+#include "engine/bbsfiles/fileio.h"
+
 namespace vantor {
 
 // Reads NodeDir + "DOOR.SYS" and sets FossilPort and NodeNumber. True when the file could
 // not be opened; neither value is then changed.
-bool ReadDoorSys();
+NotOpened ReadDoorSys();
 
 // The FOSSIL port that DOOR.SYS line 1 names: "COM1:" is 0, "COM2:" 1; "COM0:" (a local
 // call) and a line without a port number give 0xFFFF, the local port.

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "engine/bbsfiles/fileio.h"
 #include "engine/bbsfiles/record.h"
 
 namespace vantor {
@@ -123,7 +124,7 @@ std::uint32_t PasswordCrcOf(std::string_view password);
 std::int16_t MinutesToEvent();
 
 // NodeDir + "EXITINFO.BBS". Both return true when the file could not be opened.
-bool LoadExitInfo();
-bool SaveExitInfo();
+NotOpened LoadExitInfo();
+NotOpened SaveExitInfo();
 
 }  // namespace vantor

@@ -8,6 +8,12 @@
 
 namespace vantor {
 
+// The result of a reader or writer of the board's files: true when its file could not be
+// opened (or read, where the reader says so), false when the record was read or written.
+// It is the opposite of the platform's calls, which return true on success, and is named
+// so that a declaration says which of the two it follows.
+using NotOpened = bool;
+
 // Reads until n bytes arrived or the file ended; returns the count.
 std::size_t ReadUpTo(int handle, void* buf, std::size_t n);
 // Reads exactly n bytes; a shorter file is run-time error 100 naming the file.

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/bbsfiles/fileio.h"
 #include "engine/bbsfiles/record.h"
 
 namespace vantor {
@@ -152,19 +153,19 @@ extern bool PagingModeKnown;
 
 // ---- Readers and writers; each returns true when its file could not be opened. -------
 
-bool LoadConfig();
+NotOpened LoadConfig();
 // The last record, in file order, whose LimitSecurity is not above the level; the first
 // record when even that one is above it.
-bool LoadLimits(std::uint16_t securityLevel);
+NotOpened LoadLimits(std::uint16_t securityLevel);
 // The record of the caller's Language; nothing is read for language 0.
-bool LoadLanguage();
+NotOpened LoadLanguage();
 // ProtocolName from the caller's Protocol letter; the built-in letters need no file.
-bool FindProtocolName();
-bool LoadPagingMode();
+NotOpened FindProtocolName();
+NotOpened LoadPagingMode();
 // The sysop's choice; marks the mode for writing back.
 void SetPagingMode(std::uint8_t mode);
 // Writes the first byte of PAGESTAT.RA when the mode is known; otherwise writes nothing
 // and reports success.
-bool SavePagingMode();
+NotOpened SavePagingMode();
 
 }  // namespace vantor
