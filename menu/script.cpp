@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/vantor.h"
+#include "platform/numbers.h"
 
 namespace lumora {
 
@@ -33,25 +34,17 @@ struct Reader {
 // digits and nothing else. Anything else reads as 0. A number outside [low, high] takes
 // the nearest limit, so a security level of 70000 never wraps to a low one.
 long ReadNumber(std::string_view text, long low, long high, const Reader& r) {
-    std::size_t i = 0;
-    while (i < text.size() && text[i] == ' ') ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    std::size_t digits = 0;
-    long value = 0;
-    bool huge = false;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits) {
-        if (value > 100000000) huge = true;
-        if (!huge) value = value * 10 + (text[i] - '0');
-    }
-    if (digits == 0 || i != text.size()) {
+    // The scanner's own limit lies beyond every range a script field has, so a number it
+    // holds at that limit still lands on the nearest end of the field's range.
+    const plat::Decimal d =
+        plat::ScanDecimal(text, {.leadingBlanks = true, .sign = true, .limit = 1000000000});
+    if (!d.number) {
         r.Note(ScriptNoteKind::BadNumber, text);
         return 0;
     }
-    if (negative) value = -value;
-    if (huge || value < low || value > high) {
+    const long value = static_cast<long>(d.value);
+    if (d.tooLarge || value < low || value > high) {
         r.Note(ScriptNoteKind::NumberRange, text);
-        if (huge) return negative ? low : high;
         return value < low ? low : high;
     }
     return value;

@@ -7,6 +7,7 @@
 #include "menu/position.h"
 #include "menu/runtime.h"
 #include "menu/script.h"
+#include "platform/numbers.h"
 
 namespace lumora {
 
@@ -18,13 +19,8 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 
 // A decimal number within [0, high]; false when the text is anything else.
 bool ReadNumber(std::string_view text, unsigned long high, unsigned long& out) {
-    if (text.empty() || text.size() > 9) return false;
     unsigned long v = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        v = v * 10 + static_cast<unsigned long>(c - '0');
-    }
-    if (v > high) return false;
+    if (!plat::ReadDigits(text, v) || v > high) return false;
     out = v;
     return true;
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "platform/core.h"
+#include "platform/numbers.h"
 
 namespace plat::clock {
 namespace {
@@ -31,14 +32,7 @@ std::uint64_t SeamElapsedMs() {
 }
 
 bool ParseFixed(std::string_view s, std::size_t pos, std::size_t len, int& out) {
-    if (pos + len > s.size()) return false;
-    int v = 0;
-    for (std::size_t i = pos; i < pos + len; ++i) {
-        if (s[i] < '0' || s[i] > '9') return false;
-        v = v * 10 + (s[i] - '0');
-    }
-    out = v;
-    return true;
+    return pos + len <= s.size() && ReadDigits(s.substr(pos, len), out);
 }
 
 bool ParseFactor(std::string_view s, double& out) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "platform/cp437.h"
+#include "platform/numbers.h"
 #include "platform/platform.h"
 
 namespace plat {
@@ -157,10 +158,7 @@ DecodedKey DecodeModifiedCsi(std::string_view seq) {
         return Dropped(seq.size());
     }
     int m = 0;
-    for (char c : rest) {
-        if (c < '0' || c > '9') return Dropped(seq.size());
-        m = m * 10 + (c - '0');
-    }
+    if (!ReadDigits(rest, m)) return Dropped(seq.size());
     std::string plain;
     if (final == '~') {
         plain = std::string("\x1b[") + std::string(first) + "~";

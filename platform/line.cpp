@@ -27,6 +27,7 @@
 
 #include "platform/core.h"
 #include "platform/internal.h"
+#include "platform/numbers.h"
 #include "platform/platform.h"
 #include "platform/screenshape.h"
 #include "platform/telnet.h"
@@ -348,13 +349,8 @@ std::string Shown(const std::string& value) {
 }
 
 bool ParseNumber(const std::string& text, long max, long& out) {
-    if (text.empty() || text.size() > 9) return false;
     long v = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        v = v * 10 + (c - '0');
-    }
-    if (v > max) return false;
+    if (!ReadDigits(text, v) || v > max) return false;
     out = v;
     return true;
 }

@@ -19,6 +19,7 @@
 #include "platform/attach_protocol.h"
 #include "platform/core.h"
 #include "platform/internal.h"
+#include "platform/numbers.h"
 
 namespace plat::process {
 namespace {
@@ -118,8 +119,8 @@ std::vector<int> OpenFds() {
     if (!d) return fds;
     int own = dirfd(d);
     while (dirent* e = readdir(d)) {
-        if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
-        int fd = std::atoi(e->d_name);
+        int fd = 0;
+        if (!ReadDigits(e->d_name, fd)) continue;
         if (fd != own) fds.push_back(fd);
     }
     closedir(d);

@@ -12,6 +12,7 @@
 #include "engine/bbsfiles/promptfile.h"
 #include "engine/bbsfiles/sysfiles.h"
 #include "engine/util/text.h"
+#include "platform/numbers.h"
 #include "platform/platform.h"
 
 namespace vantor {
@@ -194,35 +195,9 @@ std::string Where(int line) {
     return line > 0 ? "line " + std::to_string(line) + ": " : "";
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
 // Parses a number: decimal or 0x hexadecimal, optionally negative.
 bool ParseNumber(std::string_view s, std::int64_t& out) {
-    s = Trim(s);
-    bool negative = false;
-    if (!s.empty() && s[0] == '-') {
-        negative = true;
-        s.remove_prefix(1);
-    }
-    int base = 10;
-    if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
-        base = 16;
-        s.remove_prefix(2);
-    }
-    if (s.empty() || s.size() > 12) return false;
-    std::int64_t v = 0;
-    for (char c : s) {
-        int d = HexDigit(c);
-        if (d < 0 || d >= base) return false;
-        v = v * base + d;
-    }
-    out = negative ? -v : v;
-    return true;
+    return plat::ReadDecimalOrHex(Trim(s), 12, out);
 }
 
 // One value of a list: a quoted string (unescaped) or bare text up to `stop` (a comma for
@@ -250,8 +225,8 @@ bool ParseItem(std::string_view s, std::size_t& pos, bool list, std::string& out
             }
             char e = s[pos++];
             if (e == 'x' || e == 'X') {
-                int hi = pos < s.size() ? HexDigit(s[pos]) : -1;
-                int lo = pos + 1 < s.size() ? HexDigit(s[pos + 1]) : -1;
+                int hi = pos < s.size() ? plat::HexDigitValue(s[pos]) : -1;
+                int lo = pos + 1 < s.size() ? plat::HexDigitValue(s[pos + 1]) : -1;
                 if (hi < 0 || lo < 0) {
                     error = "\\x needs two hexadecimal digits";
                     return true;

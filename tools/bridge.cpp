@@ -9,6 +9,7 @@
 #include "engine/bbsfiles/doorsys.h"
 #include "engine/bbsfiles/exitinfo.h"
 #include "engine/util/text.h"
+#include "platform/numbers.h"
 #include "platform/platform.h"
 #include "tools/boardwriter.h"
 
@@ -75,15 +76,7 @@ std::string Trimmed(std::string s) {
 
 // A decimal number of a drop-file line; false when the line holds none.
 bool LineNumber(const std::vector<std::string>& lines, std::size_t n, long& out) {
-    const std::string text = Trimmed(LineAt(lines, n));
-    if (text.empty() || text.size() > 9) return false;
-    long v = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        v = v * 10 + (c - '0');
-    }
-    out = v;
-    return true;
+    return plat::ReadDigits(Trimmed(LineAt(lines, n)), out);
 }
 
 long Clamp(long v, long lo, long hi) {

@@ -8,6 +8,7 @@
 #include "engine/bbsfiles/layouts.h"
 #include "engine/bbsfiles/promptfile.h"
 #include "engine/util/text.h"
+#include "platform/numbers.h"
 #include "platform/platform.h"
 
 namespace vantor {
@@ -48,28 +49,7 @@ std::string Trim(std::string_view text) {
 }
 
 bool ParseInteger(std::string_view text, std::int64_t& out) {
-    bool negative = false;
-    if (!text.empty() && text[0] == '-') {
-        negative = true;
-        text.remove_prefix(1);
-    }
-    int base = 10;
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        base = 16;
-        text.remove_prefix(2);
-    }
-    if (text.empty() || text.size() > 10) return false;
-    std::int64_t v = 0;
-    for (char c : text) {
-        int d = -1;
-        if (c >= '0' && c <= '9') d = c - '0';
-        if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        if (d < 0) return false;
-        v = v * base + d;
-    }
-    out = negative ? -v : v;
-    return true;
+    return plat::ReadDecimalOrHex(text, 10, out);
 }
 
 // A string value: bare, or quoted with \xNN, \\ and \" escapes.
@@ -319,11 +299,9 @@ namespace {
 
 // Two decimal digits at text[at], or -1.
 int TwoDigits(std::string_view text, std::size_t at) {
-    if (at + 2 > text.size()) return -1;
-    const char a = text[at];
-    const char b = text[at + 1];
-    if (a < '0' || a > '9' || b < '0' || b > '9') return -1;
-    return (a - '0') * 10 + (b - '0');
+    int value = -1;
+    if (at + 2 > text.size() || !plat::ReadDigits(text.substr(at, 2), value)) return -1;
+    return value;
 }
 
 // Why a text does not fit the field's format, or empty when it does.

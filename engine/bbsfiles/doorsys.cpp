@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/state/session.h"
+#include "platform/numbers.h"
 #include "platform/platform.h"
 
 namespace vantor {
@@ -48,9 +49,7 @@ std::uint16_t PortFromComLine(std::string_view line) {
     if (!line.empty() && line.back() == ':') line.remove_suffix(1);
     std::size_t start = line.size();
     while (start > 0 && IsDigit(line[start - 1])) --start;
-    int number = 0;
-    for (std::size_t i = start; i < line.size() && number < 10000; ++i)
-        number = number * 10 + (line[i] - '0');
+    const int number = plat::LeadingDigits(line.substr(start), 10000);
     return static_cast<std::uint16_t>(number - 1);
 }
 
@@ -66,10 +65,7 @@ bool ReadDoorSys() {
 }
 
 int NodeNumberValue() {
-    int n = 0;
-    for (std::size_t i = 0; i < NodeNumber.size() && IsDigit(NodeNumber[i]); ++i)
-        n = n * 10 + (NodeNumber[i] - '0');
-    return n;
+    return plat::LeadingDigits(NodeNumber, 10000);
 }
 
 }  // namespace vantor

@@ -15,6 +15,7 @@
 #include "engine/term/keycodes.h"
 #include "engine/util/colour.h"
 #include "engine/util/text.h"
+#include "platform/numbers.h"
 #include "platform/platform.h"
 
 namespace vantor {
@@ -198,15 +199,7 @@ bool IsNumber(const SetupOption& o) {
 // The number the sysop typed, stored as a byte (300 gives 44); blanks around it are
 // allowed, and a text that is no number gives 0.
 std::uint8_t ByteFromText(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return 0;
-    text = text.substr(first, text.find_last_not_of(' ') - first + 1);
-    unsigned value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return 0;
-        value = (value * 10 + static_cast<unsigned>(c - '0')) % 256;
-    }
-    return static_cast<std::uint8_t>(value);
+    return plat::DecimalLowByte(text, {.leadingBlanks = true, .trailingBlanks = true});
 }
 
 void WriteValue(const SetupOption& o, const WorkBytes work) {

@@ -15,6 +15,7 @@
 #include "engine/display/sequences.h"
 #include "engine/term/output.h"
 #include "platform/bytescan.h"
+#include "platform/numbers.h"
 #include "platform/platform.h"
 
 namespace vantor {
@@ -42,16 +43,7 @@ bool ParameterChar(char c) {
 
 // A decimal number, leading blanks skipped; anything that is not a number in whole is 0.
 int Number(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && text[i] == ' ') ++i;
-    if (i == text.size()) return 0;
-    int value = 0;
-    for (; i < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9') return 0;
-        value = value * 10 + (text[i] - '0');
-        if (value > 0xFFFF) return 0;
-    }
-    return value;
+    return static_cast<int>(plat::DecimalOrZero(text, {.leadingBlanks = true, .limit = 0xFFFF}));
 }
 
 // Takes the next parameter off the front of `params` (the parameters followed by the

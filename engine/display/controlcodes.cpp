@@ -24,6 +24,7 @@
 #include "engine/term/output.h"
 #include "engine/util/datetime.h"
 #include "engine/util/text.h"
+#include "platform/numbers.h"
 #include "platform/platform.h"
 
 namespace vantor {
@@ -85,22 +86,8 @@ std::string Plain(std::int64_t v) {
 // A decimal number as the board's texts hold it; anything that is not a number in whole
 // counts as 0.
 std::int32_t TextNumber(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && text[i] == ' ') ++i;
-    if (i == text.size()) return 0;
-    bool negative = false;
-    if (text[i] == '-' || text[i] == '+') {
-        negative = text[i] == '-';
-        ++i;
-        if (i == text.size()) return 0;
-    }
-    std::int64_t value = 0;
-    for (; i < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9') return 0;
-        value = value * 10 + (text[i] - '0');
-        if (value > 0x7FFFFFFF) return 0;
-    }
-    return static_cast<std::int32_t>(negative ? -value : value);
+    return static_cast<std::int32_t>(
+        plat::DecimalOrZero(text, {.leadingBlanks = true, .sign = true, .limit = 0x7FFFFFFF}));
 }
 
 std::string Piece(std::string_view text, std::size_t from, std::size_t n) {
@@ -319,10 +306,10 @@ void DropColourCode(std::string& value) {
 
 // ---- actions -----------------------------------------------------------------------
 
+// A colour code's digit: 0 to 9 and A to F; anything else, small letters too, counts as 0.
 int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return 0;
+    const int value = c >= 'a' ? -1 : plat::HexDigitValue(c);
+    return value < 0 ? 0 : value;
 }
 
 void WaitForEnter() {

@@ -17,6 +17,7 @@
 #include "engine/term/output.h"
 #include "engine/util/colour.h"
 #include "engine/util/text.h"
+#include "platform/numbers.h"
 #include "platform/platform.h"
 
 namespace vantor {
@@ -51,14 +52,7 @@ std::uint8_t HighlightAttr(unsigned extra) {
 
 // The number in a short text of digits, blanks in front allowed; anything else is 0.
 int SmallNumber(std::string_view text) {
-    const std::size_t start = text.find_first_not_of(' ');
-    if (start == std::string_view::npos) return 0;
-    int value = 0;
-    for (char c : text.substr(start)) {
-        if (c < '0' || c > '9') return 0;
-        value = value * 10 + (c - '0');
-    }
-    return value;
+    return static_cast<int>(plat::DecimalOrZero(text, {.leadingBlanks = true}));
 }
 
 // A paging-hours entry as minutes of the day: the hour from its first two characters,

@@ -2,6 +2,7 @@
 #include "engine/util/datetime.h"
 
 #include "engine/util/text.h"
+#include "platform/numbers.h"
 #include "platform/platform.h"
 
 namespace vantor {
@@ -22,13 +23,7 @@ std::string_view Piece(std::string_view s, int pos, int count) {
 
 // A short decimal field; anything that is not all digits counts as 0.
 int FieldNumber(std::string_view s) {
-    if (s.empty()) return 0;
-    int n = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9') return 0;
-        n = n * 10 + (c - '0');
-    }
-    return n;
+    return static_cast<int>(plat::DecimalOrZero(s, {}));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // String building and upper-casing for CP437 byte strings.
 #include "engine/util/text.h"
+#include "platform/numbers.h"
 
 #include <algorithm>
 
@@ -64,14 +65,7 @@ std::string NumberText(std::int32_t number, bool twoDigits) {
 }
 
 std::int64_t NumberValue(std::string_view text, std::int64_t cap) {
-    std::size_t i = text.find_first_not_of(' ');
-    if (i == std::string_view::npos) return 0;
-    std::int64_t value = 0;
-    for (; i < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9') return 0;
-        value = std::min<std::int64_t>(value * 10 + (text[i] - '0'), cap);
-    }
-    return value;
+    return plat::DecimalClamped(text, {.leadingBlanks = true, .limit = cap});
 }
 
 std::string AddBackslash(std::string_view path) {
