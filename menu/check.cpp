@@ -56,20 +56,16 @@ void NoteKeywords(std::string_view line, std::string_view key,
 // CONFIG, ITEM and END are recognised by their beginnings.
 ScriptLines ScanLines(std::string_view text, std::vector<CheckFinding>& out) {
     ScriptLines s;
-    std::size_t eof = text.find('\x1a');
-    if (eof != std::string_view::npos) text = text.substr(0, eof);
+    text = vantor::BeforeEndOfFile(text);
     bool inConfig = false;
     bool inItem = false;
     int counter = 0;
     int lineNo = 0;
     std::map<std::string_view, int> block;
     std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t end = text.find_first_of("\r\n", pos);
-        if (end == std::string_view::npos) end = text.size();
-        std::string line = vantor::Capped(text.substr(pos, end - pos));
-        pos = end + 1;
-        if (end < text.size() && text[end] == '\r' && pos < text.size() && text[pos] == '\n') ++pos;
+    std::string_view raw;
+    while (vantor::NextDosLine(text, pos, raw)) {
+        std::string line = vantor::Capped(raw);
         ++lineNo;
         if (!line.empty() && line[0] == ';') continue;
         std::string key = vantor::UpperCase(TrimLeading(line));

@@ -191,15 +191,11 @@ const char* ScriptNoteText(ScriptNoteKind kind) {
 }
 
 std::string TrimLeading(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && text[i] == ' ') ++i;
-    return std::string(text.substr(i));
+    return std::string(vantor::TrimStart(text));
 }
 
 std::string TrimTrailing(std::string_view text) {
-    std::size_t n = text.size();
-    while (n > 0 && text[n - 1] == ' ') --n;
-    return std::string(text.substr(0, n));
+    return std::string(vantor::TrimEnd(text));
 }
 
 std::string KeywordValue(std::string_view line, std::string_view keyword) {
@@ -217,18 +213,10 @@ void ParseMenuScriptText(std::string_view text, MenuScript& menu, std::vector<Sc
     Reader r{notes, 0};
     MenuItem overflow;  // where the rules of items beyond the table go
 
-    // A Ctrl-Z ends a DOS text file.
-    std::size_t eof = text.find('\x1a');
-    if (eof != std::string_view::npos) text = text.substr(0, eof);
-
+    text = vantor::BeforeEndOfFile(text);
     std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t end = text.find_first_of("\r\n", pos);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view raw = text.substr(pos, end - pos);
-        // CR LF, a lone LF and a lone CR all end a line.
-        pos = end + 1;
-        if (end < text.size() && text[end] == '\r' && pos < text.size() && text[pos] == '\n') ++pos;
+    std::string_view raw;
+    while (vantor::NextDosLine(text, pos, raw)) {
         ++r.line;
 
         if (raw.size() > vantor::kMaxText) r.Note(ScriptNoteKind::LongLine);

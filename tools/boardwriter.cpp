@@ -183,12 +183,9 @@ bool SameText(std::string_view a, std::string_view b) {
     return UpperCase(a) == UpperCase(b);
 }
 
+// A description's lines lose blanks, tabs and a stray CR at both ends.
 std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-        s.remove_suffix(1);
-    return s;
+    return TrimEnds(s, " \t\r");
 }
 
 std::string Where(int line) {

@@ -67,11 +67,9 @@ std::string LineAt(const std::vector<std::string>& lines, std::size_t n) {
     return n >= 1 && n <= lines.size() ? lines[n - 1] : std::string();
 }
 
-std::string Trimmed(std::string s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
-    std::size_t lead = 0;
-    while (lead < s.size() && (s[lead] == ' ' || s[lead] == '\t')) ++lead;
-    return s.substr(lead);
+// A drop-file line without the blanks and tabs at its ends.
+std::string Trimmed(const std::string& s) {
+    return std::string(TrimEnds(s, " \t"));
 }
 
 // A decimal number of a drop-file line; false when the line holds none.

@@ -41,11 +41,7 @@ std::uint16_t WordAt(const std::vector<std::uint8_t>& bytes, std::size_t at) {
 }
 
 std::string Trim(std::string_view text) {
-    std::size_t b = 0;
-    std::size_t e = text.size();
-    while (b < e && text[b] == ' ') ++b;
-    while (e > b && text[e - 1] == ' ') --e;
-    return std::string(text.substr(b, e - b));
+    return std::string(TrimEnds(text));
 }
 
 bool ParseInteger(std::string_view text, std::int64_t& out) {
@@ -227,15 +223,13 @@ std::vector<std::string> InspectRecords(const Layout& layout,
 
 std::vector<std::string> InspectDoorSys(const std::vector<std::uint8_t>& bytes) {
     std::vector<std::string> lines = {"[DOOR.SYS]"};
+    // Every line is shown, those after an end-of-file mark too: the sysop sees what is there.
+    const std::string_view all(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     std::size_t pos = 0;
     int number = 0;
-    while (pos < bytes.size()) {
-        std::size_t end = pos;
-        while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n') ++end;
-        const std::string text = Text(bytes, pos, end);
-        pos = end;
-        if (pos < bytes.size() && bytes[pos] == '\r') ++pos;
-        if (pos < bytes.size() && bytes[pos] == '\n') ++pos;
+    std::string_view raw;
+    while (NextDosLine(all, pos, raw)) {
+        const std::string text(raw);
         std::string line = "Line " + std::to_string(++number) + " = " + Quote(text);
         if (number == 1) {
             const std::uint16_t port = PortFromComLine(text);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/state/session.h"
+#include "engine/util/text.h"
 #include "platform/numbers.h"
 #include "platform/platform.h"
 
@@ -13,29 +14,20 @@ namespace vantor {
 namespace {
 
 constexpr int kLinesRead = 8;
-constexpr std::uint8_t kCtrlZ = 26;  // end of a DOS text file
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// Splits DOS text into lines; CR LF, a lone LF and a lone CR all end a line.
+// The first lines of a DOS text file.
 std::vector<std::string> TextLines(const std::vector<std::uint8_t>& data, int maxLines) {
+    const std::string_view text =
+        BeforeEndOfFile(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
     std::vector<std::string> lines;
-    std::string cur;
-    std::size_t i = 0;
-    while (i < data.size() && static_cast<int>(lines.size()) < maxLines) {
-        std::uint8_t c = data[i++];
-        if (c == kCtrlZ) break;
-        if (c == '\r' || c == '\n') {
-            if (c == '\r' && i < data.size() && data[i] == '\n') ++i;
-            lines.push_back(cur);
-            cur.clear();
-        } else {
-            cur += static_cast<char>(c);
-        }
-    }
-    if (!cur.empty() && static_cast<int>(lines.size()) < maxLines) lines.push_back(cur);
+    std::size_t pos = 0;
+    std::string_view line;
+    while (static_cast<int>(lines.size()) < maxLines && NextDosLine(text, pos, line))
+        lines.emplace_back(line);
     lines.resize(maxLines);  // missing lines read as empty texts
     return lines;
 }

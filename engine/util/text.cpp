@@ -75,4 +75,32 @@ std::string AddBackslash(std::string_view path) {
     return Capped(out);
 }
 
+std::string_view TrimStart(std::string_view text, std::string_view blanks) {
+    const std::size_t first = text.find_first_not_of(blanks);
+    return first == std::string_view::npos ? std::string_view{} : text.substr(first);
+}
+
+std::string_view TrimEnd(std::string_view text, std::string_view blanks) {
+    const std::size_t last = text.find_last_not_of(blanks);
+    return last == std::string_view::npos ? std::string_view{} : text.substr(0, last + 1);
+}
+
+std::string_view TrimEnds(std::string_view text, std::string_view blanks) {
+    return TrimEnd(TrimStart(text, blanks), blanks);
+}
+
+std::string_view BeforeEndOfFile(std::string_view text) {
+    return text.substr(0, text.find('\x1a'));
+}
+
+bool NextDosLine(std::string_view text, std::size_t& pos, std::string_view& line) {
+    if (pos >= text.size()) return false;
+    std::size_t end = text.find_first_of("\r\n", pos);
+    if (end == std::string_view::npos) end = text.size();
+    line = text.substr(pos, end - pos);
+    pos = end + 1;
+    if (end < text.size() && text[end] == '\r' && pos < text.size() && text[pos] == '\n') ++pos;
+    return true;
+}
+
 }  // namespace vantor

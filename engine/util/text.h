@@ -39,14 +39,27 @@ std::string FileNameText(std::string_view text);
 // as controls too) becomes \xNN, and a backslash becomes two.
 std::string EscapedText(std::string_view text);
 
-// The number in decimal; with `twoDigits` a one-character result gets a leading "0".
-// Every call also raises NumericMarker.
 // A typed or stored number read the way the board's programs read one: leading blanks
 // are skipped, any other character that is not a digit makes the whole number 0, and a
 // value above `cap` is held at `cap`.
 std::int64_t NumberValue(std::string_view text, std::int64_t cap);
 
+// The number in decimal; with `twoDigits` a one-character result gets a leading "0".
+// Every call also raises NumericMarker.
 std::string NumberText(std::int32_t number, bool twoDigits);
+
+// The text without the characters of `blanks` at its start, its end, or both.
+std::string_view TrimStart(std::string_view text, std::string_view blanks = " ");
+std::string_view TrimEnd(std::string_view text, std::string_view blanks = " ");
+std::string_view TrimEnds(std::string_view text, std::string_view blanks = " ");
+
+// A DOS text file's contents before its end-of-file mark (Ctrl-Z), or all of it.
+std::string_view BeforeEndOfFile(std::string_view text);
+
+// The line of DOS text that starts at `pos`, which moves on to the next one: CR LF, a
+// lone LF and a lone CR each end a line, and a last line without an ending still counts.
+// False once the text is used up.
+bool NextDosLine(std::string_view text, std::size_t& pos, std::string_view& line);
 
 // Raised by NumberText: the control-code interpreter reads it to know that the value it
 // just built is a number, which it right-aligns in its field, and clears it again.

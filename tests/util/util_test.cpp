@@ -68,6 +68,48 @@ TEST(Text, NumberTextPadsOneCharacterAndRaisesTheMarker) {
     }
 }
 
+TEST(Text, TrimTakesOnlyTheNamedBlanksAtTheEnds) {
+    EXPECT_EQ(TrimEnds("  a b  "), "a b");
+    EXPECT_EQ(TrimStart("  a b  "), "a b  ");
+    EXPECT_EQ(TrimEnd("  a b  "), "  a b");
+    EXPECT_EQ(TrimEnds("   "), "");
+    EXPECT_EQ(TrimEnds(""), "");
+    EXPECT_EQ(TrimEnds("\ta\t"), "\ta\t");  // a tab is no blank unless named
+    EXPECT_EQ(TrimEnds(" \t\ra \r", " \t\r"), "a");
+}
+
+// Each text split into its lines, joined by "|" for the comparison.
+std::string DosLines(std::string_view text) {
+    std::string out;
+    std::size_t pos = 0;
+    std::string_view line;
+    while (NextDosLine(text, pos, line)) out += std::string(line) + "|";
+    return out;
+}
+
+TEST(Text, DosLinesEndAtCrLfOrEitherAlone) {
+    const struct {
+        std::string_view text;
+        std::string_view lines;
+    } cases[] = {
+        {"", ""},
+        {"a", "a|"},
+        {"a\r\nb\r\n", "a|b|"},
+        {"a\nb", "a|b|"},
+        {"a\rb", "a|b|"},
+        {"a\n\nb", "a||b|"},
+        {"a\n\r", "a||"},       // LF then CR: two endings
+        {"a\r\r\nb", "a||b|"},  // a lone CR, then CR LF
+        {"\r\n", "|"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DosLines(c.text), c.lines) << EscapedText(c.text);
+    EXPECT_EQ(BeforeEndOfFile(std::string_view("a\r\n\x1a"
+                                               "b\x1a",
+                                               6)),
+              "a\r\n");
+    EXPECT_EQ(BeforeEndOfFile("ab"), "ab");
+}
+
 TEST(Dates, MonthNameDate) {
     struct Case {
         const char* in;
