@@ -2,6 +2,7 @@
 #include "menu/navigation.h"
 
 #include "engine/vantor.h"
+#include "platform/numbers.h"
 
 namespace lumora {
 
@@ -25,8 +26,6 @@ bool TokenPasses(std::string_view token, const std::uint8_t flagSets[4]) {
     bool isSet = (flagSets[set] & mask) != 0;
     return wantClear ? !isSet : isSet;
 }
-
-const char kHex[] = "0123456789ABCDEF";
 
 }  // namespace
 
@@ -152,8 +151,8 @@ std::string CaptureScreenText(const std::uint8_t* video, int column, int row, in
         if (code) {
             out += '\x0b';
             out += '[';
-            out += kHex[attr >> 4];
-            out += kHex[attr & 15];
+            out += plat::HexDigitChar(attr >> 4);
+            out += plat::HexDigitChar(attr);
         }
         out += static_cast<char>(ch);
         previous = attr;

@@ -19,6 +19,11 @@ constexpr int HexDigitValue(char c) {
     return -1;
 }
 
+// The capital hexadecimal digit of the low four bits of `v`.
+constexpr char HexDigitChar(unsigned v) {
+    return "0123456789ABCDEF"[v & 0x0F];
+}
+
 // What a decimal text may hold around its digits, and the largest value it may give.
 struct DecimalRules {
     bool leadingBlanks = false;   // blanks before the number are skipped

@@ -1021,7 +1021,6 @@ void SetBoardValue(BoardDescription& board, std::string_view section, std::strin
 }
 
 std::string QuoteBoardString(std::string_view text) {
-    static const char kHex[] = "0123456789ABCDEF";
     std::string q = "\"";
     for (char c : text) {
         auto b = static_cast<std::uint8_t>(c);
@@ -1030,8 +1029,8 @@ std::string QuoteBoardString(std::string_view text) {
             q += c;
         } else if (b < 32 || b >= 127) {
             q += "\\x";
-            q += kHex[b >> 4];
-            q += kHex[b & 15];
+            q += plat::HexDigitChar(b >> 4);
+            q += plat::HexDigitChar(b);
         } else {
             q += c;
         }

@@ -11,6 +11,7 @@
 #include "engine/bbsfiles/sysfiles.h"
 #include "engine/util/colour.h"
 #include "engine/util/text.h"
+#include "platform/numbers.h"
 #include "platform/platform.h"
 
 namespace vantor {
@@ -19,10 +20,6 @@ namespace {
 
 constexpr char kCtrlK = 11;
 constexpr char kMarkerWord = static_cast<char>(255);
-
-char HexDigit(unsigned v) {
-    return "0123456789ABCDEF"[v & 0x0F];
-}
 
 // The colour code that starts every prompt: background digit, then text-colour digit.
 std::string ColourCode(std::uint8_t colour) {
@@ -35,8 +32,8 @@ std::string ColourCode(std::uint8_t colour) {
     std::string code;
     code += kCtrlK;
     code += '[';
-    code += HexDigit(attr >> 4);
-    code += HexDigit(attr);
+    code += plat::HexDigitChar(attr >> 4);
+    code += plat::HexDigitChar(attr);
     return code;
 }
 

@@ -40,7 +40,6 @@ std::string FileNameText(std::string_view text) {
 }
 
 std::string EscapedText(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
     for (char c : text) {
         const auto b = static_cast<unsigned char>(c);
@@ -48,8 +47,8 @@ std::string EscapedText(std::string_view text) {
             out += "\\\\";
         } else if (b < 32 || b > 126) {
             out += "\\x";
-            out += kHex[b >> 4];
-            out += kHex[b & 15];
+            out += plat::HexDigitChar(b >> 4);
+            out += plat::HexDigitChar(b);
         } else {
             out += c;
         }

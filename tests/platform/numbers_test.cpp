@@ -110,6 +110,11 @@ TEST(Numbers, HexDigitsOfEitherCase) {
     EXPECT_EQ(plat::HexDigitValue('G'), -1);
     EXPECT_EQ(plat::HexDigitValue('/'), -1);
     EXPECT_EQ(plat::HexDigitValue(':'), -1);
+    for (unsigned v = 0; v < 16; ++v) {
+        EXPECT_EQ(plat::HexDigitValue(plat::HexDigitChar(v)), static_cast<int>(v));
+        EXPECT_EQ(plat::HexDigitChar(v + 0xA0), plat::HexDigitChar(v));  // only the low four bits
+    }
+    EXPECT_EQ(plat::HexDigitChar(10), 'A');
 }
 
 }  // namespace
