@@ -268,6 +268,9 @@ struct CallerTerminal {
     std::string type;        // the telnet terminal type, when the caller named one
 };
 CallerTerminal FossilTerminal(std::uint16_t port);
+// The ANSI colour number (30 + n, 40 + n) of each PC colour 0-7: blue and red, cyan and
+// brown swap places, so the same table also maps back.
+constexpr std::uint8_t kPcToAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 // The SGR sequence that shows a PC text attribute on today's terminals, every other
 // attribute reset: the bright foregrounds as 90-97, the blink bit as blink. The local
 // screen is drawn with it, and so is an xterm-like caller's.

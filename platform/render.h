@@ -18,10 +18,6 @@ struct Screen {
     bool blockCursor;  // a full block, else a thin line
 };
 
-// ANSI colour number (30 + n, 40 + n) of each PC colour 0-7: blue and red, cyan and
-// brown swap places.
-constexpr std::uint8_t kPcToAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 // The terminal's alternate screen, where the text screen is drawn, and the way back to
 // the main screen with the terminal's own colours and cursor.
 constexpr char kEnterAltScreen[] = "\x1b[?1049h";

@@ -10,10 +10,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/platform.h"
+
 namespace vantor {
 
-// The ANSI colour digit for each PC colour number 0-7; the same table maps back.
-inline constexpr std::uint8_t kPcToAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+using plat::kPcToAnsiColour;
 
 // Sends the bytes unchanged to the caller only. Ends the session when Online is false;
 // stops silently when the carrier drops.
