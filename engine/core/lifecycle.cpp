@@ -165,7 +165,7 @@ void AnnounceEngine() {
 void ResetSessionState() {
     Online = true;
     ChatLogName.clear();
-    ScreenLayout = 1;
+    ScreenLayout = kLayoutAboveStatusBar;
     WatchFlags = 0;
     ProgramDir = Capped(DirectoryOf(plat::Param(0)));
 }

@@ -24,10 +24,6 @@ namespace vantor {
 
 namespace {
 
-constexpr std::uint8_t kWarningDue = 1;
-constexpr std::uint8_t kNodeMessageShown = 2;
-constexpr std::uint8_t kWarningShown = 128;
-
 constexpr std::uint16_t kPromptTimeBefore = 65;
 constexpr std::uint16_t kPromptTimeAfter = 40;
 constexpr std::uint16_t kPromptPressEnter = 258;

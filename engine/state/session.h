@@ -27,6 +27,17 @@ extern bool Online;
 extern bool TimerFrozen;
 extern std::uint8_t WatchFlags;    // 1 warning due, 2 node message shown, 128 warning shown
 extern std::uint8_t ScreenLayout;  // 0 full screen, 1 status bar, 2 and 3 split chat
+
+// The bits of WatchFlags.
+constexpr std::uint8_t kWarningDue = 0x01;        // the time-left warning is to be shown
+constexpr std::uint8_t kNodeMessageShown = 0x02;  // a message to the node is on the screen
+constexpr std::uint8_t kWarningShown = 0x80;      // the time-left warning is on the screen
+
+// The values of ScreenLayout: which rows of the local screen the text window takes.
+constexpr std::uint8_t kLayoutWholeScreen = 0;
+constexpr std::uint8_t kLayoutAboveStatusBar = 1;
+constexpr std::uint8_t kLayoutChatUpper = 2;  // the sysop's half of the split-screen chat
+constexpr std::uint8_t kLayoutChatLower = 3;  // the caller's half
 extern std::uint16_t IdleSeconds;
 extern std::uint16_t LastMinute;
 extern std::uint16_t LastSecond;

@@ -123,7 +123,7 @@ std::string CreditLine() {
 // Page 10: the bar's rows are cleared, or during split-screen chat the chat window's
 // bottom frame takes row 24.
 void HideBar() {
-    if (ScreenLayout == 2 || ScreenLayout == 3) {
+    if (ScreenLayout == kLayoutChatUpper || ScreenLayout == kLayoutChatLower) {
         const std::string frame = "\xC0" + RepeatChar('\xC4', plat::kScreenCols - 2) + "\xD9";
         WriteCells(1, kTopRow, frame,
                    ColourPair(ConfigNumber(configra::FrameTextColour),
@@ -131,7 +131,7 @@ void HideBar() {
         plat::SetWindow(1, kBottomRow, plat::kScreenCols, kBottomRow);
     } else {
         plat::SetWindow(1, kTopRow, plat::kScreenCols, kBottomRow);
-        if (ScreenLayout == 1) ScreenLayout = 0;
+        if (ScreenLayout == kLayoutAboveStatusBar) ScreenLayout = kLayoutWholeScreen;
     }
     plat::SetTextAttr(kPlainAttr);
     plat::ClrScr();
@@ -170,7 +170,8 @@ void DrawStatusBar() {
 
     const std::uint32_t page = ExitNumber(exitinfo::StatusPage);
     if (page >= 1 && page <= kHelpPage) {
-        if (ScreenLayout != 2 && ScreenLayout != 3) ScreenLayout = 1;
+        if (ScreenLayout != kLayoutChatUpper && ScreenLayout != kLayoutChatLower)
+            ScreenLayout = kLayoutAboveStatusBar;
         WriteCells(plat::kScreenCols, kBottomRow, " ", status);
     }
     if (page == 1) {

@@ -73,7 +73,7 @@ struct ChatState {
     std::string sysopText;   // typed by the sysop since the last logged line
     std::string callerText;  // typed by the caller since the last logged line
     Typist last = Typist::None;
-    std::uint8_t layout = 0;  // ScreenLayout when the chat began
+    std::uint8_t layout = kLayoutWholeScreen;  // ScreenLayout when the chat began
     // Split screen: where each pane's cursor was left; none until it was left once.
     bool sysopCursorKept = false;
     int sysopX = 1, sysopY = 1;
@@ -240,7 +240,7 @@ void RunSplitScreen(ChatState& st) {
                                           ConfigNumber(configra::FrameBackColour));
     WriteCells(1, 1, kSplitTop, frame);
     WriteCells(1, 13, kSplitDivider, frame);
-    ScreenLayout = 2;
+    ScreenLayout = kLayoutChatUpper;
     SelectLocalWindow();
     DrawStatusBar();
 
@@ -260,7 +260,7 @@ void RunSplitScreen(ChatState& st) {
                     st.sysopY = plat::WhereY();
                     st.sysopCursorKept = true;
                 }
-                SelectPane(3, st.callerCursorKept, st.callerX, st.callerY);
+                SelectPane(kLayoutChatLower, st.callerCursorKept, st.callerX, st.callerY);
                 plat::SetTextAttr(ColourPair(3, 0));
                 st.last = Typist::Caller;
                 LogChatText(st.sysopText);
@@ -289,7 +289,7 @@ void RunSplitScreen(ChatState& st) {
                         st.callerCursorKept = true;
                     }
                     st.last = Typist::Sysop;
-                    SelectPane(2, st.sysopCursorKept, st.sysopX, st.sysopY);
+                    SelectPane(kLayoutChatUpper, st.sysopCursorKept, st.sysopX, st.sysopY);
                     plat::SetTextAttr(ColourPair(14, 0));
                     LogChatText(st.callerText);
                     st.callerText.clear();

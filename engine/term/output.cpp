@@ -60,10 +60,10 @@ struct LayoutWindow {
     plat::Rect window;
 };
 constexpr LayoutWindow kLayoutWindows[] = {
-    {0, {1, 1, 80, 25}},   // the whole screen
-    {1, {1, 1, 80, 23}},   // normal: the status bar below
-    {2, {1, 2, 80, 12}},   // upper half of the split-screen chat
-    {3, {1, 14, 80, 23}},  // lower half of the split-screen chat
+    {kLayoutWholeScreen, {1, 1, 80, 25}},
+    {kLayoutAboveStatusBar, {1, 1, 80, 23}},
+    {kLayoutChatUpper, {1, 2, 80, 12}},
+    {kLayoutChatLower, {1, 14, 80, 23}},
 };
 
 }  // namespace
