@@ -46,9 +46,6 @@ Birthdate = "  -  -  "
 // a remote one for the carrier and inactivity watch.
 constexpr std::uint32_t kRemoteBaudFallback = 57600;
 
-constexpr std::uint8_t kAnsiBit = 0x08;    // Attributes1
-constexpr std::uint8_t kAvatarBit = 0x02;  // Attributes2
-
 std::vector<std::string> SplitLines(std::string_view text) {
     std::vector<std::string> lines;
     std::size_t pos = 0;
@@ -181,10 +178,10 @@ bool SetGraphics(const std::string& nodeDir, int emulation, std::string& error) 
         error = "cannot read back " + path;
         return true;
     }
-    std::uint32_t a1 = GetNumber(rec.data(), exitinfo::Attributes1) & ~kAnsiBit;
-    std::uint32_t a2 = GetNumber(rec.data(), exitinfo::Attributes2) & ~kAvatarBit;
-    if (emulation != 0) a1 |= kAnsiBit;
-    if (emulation == 2) a2 |= kAvatarBit;
+    std::uint32_t a1 = GetNumber(rec.data(), exitinfo::Attributes1) & ~exitinfo::kAnsiBit;
+    std::uint32_t a2 = GetNumber(rec.data(), exitinfo::Attributes2) & ~exitinfo::kAvatarBit;
+    if (emulation != 0) a1 |= exitinfo::kAnsiBit;
+    if (emulation == 2) a2 |= exitinfo::kAvatarBit;
     SetNumber(rec.data(), exitinfo::Attributes1, a1);
     SetNumber(rec.data(), exitinfo::Attributes2, a2);
     SetBool(rec.data(), exitinfo::RipMode, emulation == 3);

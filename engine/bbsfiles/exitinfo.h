@@ -38,6 +38,10 @@ extern const FieldDesc LastTime;
 extern const FieldDesc LastDate;
 extern const FieldDesc Attributes1;
 extern const FieldDesc Attributes2;
+// The bits of Attributes1 and Attributes2 that the engine reads or sets by name.
+constexpr std::uint8_t kPagePausingBit = 0x04;  // Attributes1: pause at each full page
+constexpr std::uint8_t kAnsiBit = 0x08;         // Attributes1: the caller takes ANSI
+constexpr std::uint8_t kAvatarBit = 0x02;       // Attributes2: the caller takes AVATAR
 extern const FieldDesc FlagSets;
 extern const FieldDesc Credit;
 extern const FieldDesc Pending;

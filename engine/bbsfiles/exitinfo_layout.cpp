@@ -90,8 +90,8 @@ const Layout kLayout = {"EXITINFO.BBS", kExitInfoSize, kFields, sizeof kFields /
 }  // namespace exitinfo
 
 GraphicsMode CallerGraphicsMode() {
-    if (ExitNumber(exitinfo::Attributes2) & 0x02) return GraphicsMode::Avatar;
-    if (ExitNumber(exitinfo::Attributes1) & 0x08) return GraphicsMode::Ansi;
+    if (ExitNumber(exitinfo::Attributes2) & exitinfo::kAvatarBit) return GraphicsMode::Avatar;
+    if (ExitNumber(exitinfo::Attributes1) & exitinfo::kAnsiBit) return GraphicsMode::Ansi;
     return GraphicsMode::Ascii;
 }
 

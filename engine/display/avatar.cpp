@@ -10,6 +10,7 @@
 #include "engine/display/sequences.h"
 #include "engine/term/output.h"
 #include "engine/util/beep.h"
+#include "engine/util/colour.h"
 #include "platform/platform.h"
 
 namespace vantor {
@@ -19,7 +20,6 @@ namespace {
 constexpr std::uint8_t kCtrlV = 22;
 constexpr std::uint8_t kCtrlY = 25;
 constexpr std::uint8_t kFormFeed = 12;
-constexpr std::uint8_t kBlinkBit = 0x80;
 constexpr std::uint8_t kFormFeedAttr = 0x03;  // cyan on black
 
 std::uint8_t At(const std::string& text, std::size_t i) {

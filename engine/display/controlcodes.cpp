@@ -43,7 +43,6 @@ constexpr char kCtrlK = 11;
 constexpr char kCtrlW = 23;
 constexpr char kCtrlX = 24;
 constexpr char kTerminator = '|';
-constexpr std::uint8_t kPagePausingBit = 0x04;  // Attributes1 bit 2
 constexpr std::uint16_t kPromptYes = 117;
 constexpr std::uint16_t kPromptNo = 118;
 constexpr std::uint16_t kPromptDateFormats = 476;
@@ -281,10 +280,10 @@ const ValueCode kCtrlFValues[] = {
     {'0', [] { return YesNo(Attr1(), 1u << 6); }},
     {'1', [] { return YesNo(Attr1(), 1u << 7); }},
     {'2', [] { return YesNo(Attr2(), 1u << 0); }},
-    {'8', [] { return YesNo(Attr2(), 1u << 1); }},
+    {'8', [] { return YesNo(Attr2(), exitinfo::kAvatarBit); }},
     {';', [] { return YesNo(Attr2(), 1u << 2); }},
-    {'X', [] { return YesNo(Attr1(), 1u << 3); }},
-    {'Y', [] { return YesNo(Attr1(), 1u << 2); }},
+    {'X', [] { return YesNo(Attr1(), exitinfo::kAnsiBit); }},
+    {'Y', [] { return YesNo(Attr1(), exitinfo::kPagePausingBit); }},
     {'Z', [] { return YesNo(Attr1(), 1u << 1); }},
     {'\'', [] { return LanguagePrompt(kPromptSexes + ExitNumber(exitinfo::Sex)); }},
     {'<', [] { return LanguagePrompt(kPromptDateFormats + ExitNumber(exitinfo::DateFormat)); }},
@@ -396,11 +395,11 @@ std::size_t UnstoppableCode(const std::string&, std::uint8_t& stop) {
     return 1;
 }
 std::size_t PausingOnCode(const std::string&, std::uint8_t&) {
-    SetExitNumber(exitinfo::Attributes1, Attr1() | kPagePausingBit);
+    SetExitNumber(exitinfo::Attributes1, Attr1() | exitinfo::kPagePausingBit);
     return 1;
 }
 std::size_t PausingOffCode(const std::string&, std::uint8_t&) {
-    SetExitNumber(exitinfo::Attributes1, Attr1() & ~std::uint32_t{kPagePausingBit});
+    SetExitNumber(exitinfo::Attributes1, Attr1() & ~std::uint32_t{exitinfo::kPagePausingBit});
     return 1;
 }
 std::size_t SecondCode(const std::string&, std::uint8_t&) {

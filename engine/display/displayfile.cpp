@@ -264,7 +264,7 @@ std::string FindDisplayFile(std::string_view baseName) {
                                  ConfigString(configra::SystemTextPath), ProgramDir};
 
     // ANSI files go to every caller with the ANSI flag, AVATAR ones to AVATAR callers.
-    const bool ansi = (ExitNumber(exitinfo::Attributes1) & 0x08) != 0;
+    const bool ansi = (ExitNumber(exitinfo::Attributes1) & exitinfo::kAnsiBit) != 0;
     const bool avatar = CallerGraphicsMode() == GraphicsMode::Avatar;
     const std::string base(baseName);
 

@@ -114,7 +114,7 @@ MacroValues SessionMacroValues() {
     v.baud = std::to_string(ExitNumber(exitinfo::BaudRate));
     v.comspec = plat::GetEnv("COMSPEC");
     v.userName = ExitString(exitinfo::UserName);
-    v.ansi = (ExitNumber(exitinfo::Attributes1) & 0x08) ? "1" : "0";
+    v.ansi = (ExitNumber(exitinfo::Attributes1) & exitinfo::kAnsiBit) ? "1" : "0";
     v.node = NodeNumber;
     v.port = std::to_string(FossilPort + 1);
     v.time = std::to_string(ExitNumber(exitinfo::TimeRemaining));

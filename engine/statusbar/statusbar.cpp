@@ -32,9 +32,6 @@ constexpr int kHiddenPage = 10;
 constexpr std::uint8_t kPlainAttr = 7;
 constexpr std::uint8_t kBlinkColour = 128;
 
-constexpr std::uint8_t kAnsiBit = 0x08;    // Attributes1 bit 3
-constexpr std::uint8_t kAvatarBit = 0x02;  // Attributes2 bit 1
-
 constexpr const char* kHelpTop =
     "ALT: (C)hat (R)edraw (H)angup (J)Shell (L)ockOut (G)arbage (E)dit, (N)extOn     ";
 constexpr const char* kHelpBottom =
@@ -98,8 +95,8 @@ void DrawCallerPage(std::uint8_t status) {
     if (ExitBool(exitinfo::RipMode)) {
         flags += ExitNumber(exitinfo::RipVersion) > 1 ? "(RIP2)" : "(RIP) ";
     } else {
-        flags += FlagOrBlank(ExitNumber(exitinfo::Attributes1) & kAnsiBit, "(ANSI)");
-        flags += FlagOrBlank(ExitNumber(exitinfo::Attributes2) & kAvatarBit, "(AVT)");
+        flags += FlagOrBlank(ExitNumber(exitinfo::Attributes1) & exitinfo::kAnsiBit, "(ANSI)");
+        flags += FlagOrBlank(ExitNumber(exitinfo::Attributes2) & exitinfo::kAvatarBit, "(AVT)");
     }
     flags += FlagOrBlank(ExitBool(exitinfo::SysopNextOn), "(SN)");
     WriteCells(1, kBottomRow, FitToWidth(flags, 57), status);

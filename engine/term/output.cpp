@@ -9,6 +9,7 @@
 #include "engine/state/hooks.h"
 #include "engine/state/session.h"
 #include "engine/term/fossil.h"
+#include "engine/util/colour.h"
 #include "platform/platform.h"
 
 namespace vantor {
@@ -16,7 +17,6 @@ namespace vantor {
 namespace {
 
 constexpr char kEsc = '\x1b';
-constexpr std::uint8_t kBlinkBit = 0x80;
 
 // The colour each kind of terminal is left in by its clear-screen code: the ANSI form
 // resets to light grey on black, an AVATAR form feed to cyan on black.

@@ -6,6 +6,8 @@
 
 namespace vantor {
 
+constexpr std::uint8_t kBlinkBit = 0x80;  // bit 7 of a text attribute
+
 constexpr std::uint8_t ColourPair(unsigned text, unsigned back) {
     return static_cast<std::uint8_t>((back % 8) * 16 + (text % 16) + (text > 15 ? 128 : 0));
 }
