@@ -24,12 +24,6 @@ namespace vantor {
 
 namespace {
 
-constexpr std::uint16_t kPromptTimeBefore = 65;
-constexpr std::uint16_t kPromptTimeAfter = 40;
-constexpr std::uint16_t kPromptPressEnter = 258;
-constexpr std::uint16_t kPromptIdleWarning = 67;
-constexpr std::uint16_t kPromptIdleHangup = 66;
-
 const std::string kCrLf = "\r\n";
 
 void TimeWarning() {

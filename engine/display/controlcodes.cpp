@@ -43,10 +43,6 @@ constexpr char kCtrlK = 11;
 constexpr char kCtrlW = 23;
 constexpr char kCtrlX = 24;
 constexpr char kTerminator = '|';
-constexpr std::uint16_t kPromptYes = 117;
-constexpr std::uint16_t kPromptNo = 118;
-constexpr std::uint16_t kPromptDateFormats = 476;
-constexpr std::uint16_t kPromptSexes = 651;
 // Displays and prompts shown from inside a display may nest this deep; a file or prompt
 // that shows itself would otherwise never end.
 constexpr int kMaxNesting = 8;

@@ -38,10 +38,6 @@ using key::kBackspace;
 using key::kEscape;
 constexpr int kWrapColumn = 77;
 
-constexpr std::uint16_t kPromptChatStart = 69;
-constexpr std::uint16_t kPromptChatEnd = 71;
-constexpr std::uint16_t kPromptPressEnter = 258;
-
 constexpr std::uint8_t kSlotChat = 10;
 constexpr std::uint8_t kSlotDialog = 9;
 constexpr std::uint8_t kSlotIemsi = 8;

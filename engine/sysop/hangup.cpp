@@ -17,9 +17,6 @@ namespace vantor {
 
 namespace {
 
-constexpr std::uint16_t kPromptLockedOut = 74;
-constexpr std::uint16_t kPromptLockedOutReason = 75;
-
 // Puts the notice on the sysop's terminal at once: the screen is otherwise mirrored only
 // at the next pause, and the shut-down clears it before then.
 void ShowNow() {

@@ -28,8 +28,6 @@ namespace {
 
 constexpr std::uint8_t kShellSlot = 15;
 constexpr std::uint8_t kFunctionKeySlot = 12;
-constexpr std::uint16_t kPromptShellOut = 72;
-constexpr std::uint16_t kPromptShellBack = 73;
 constexpr std::uint32_t kMaxMinutes = 0xFFFF;
 
 void ShowPage(std::uint8_t page) {
