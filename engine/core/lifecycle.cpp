@@ -93,34 +93,16 @@ std::string WithoutParentheses(const std::string& text) {
     return text.size() >= 2 ? text.substr(1, text.size() - 2) : text;
 }
 
-// One optional file: its EngineSettings bit, its reader and its warning line.
-struct OptionalFile {
-    int settingsByte;
-    std::uint8_t bit;
-    bool (*load)();
-    const char* warning;
-};
-
 bool ReadUserOn() {
     return TransferUserOn(Transfer::Read);
 }
 
-constexpr OptionalFile kOptionalFiles[] = {
-    {kStartupFiles1Byte, kLoadMsgInfo, LoadMsgInfo, "Error Opening MSGINFO.BBS for read"},
-    {kStartupFiles1Byte, kLoadUsersXi, CountUsersXi, "Error Opening USERSXI.BBS for read"},
-    {kStartupFiles1Byte, kLoadUserOn, ReadUserOn, "Error Opening USERON.BBS for read"},
-    {kStartupFiles1Byte, kLoadMessages, LoadMsgArea,
-     "Error Opening MESSAGES.RA/MESSAGES.RDX for read"},
-    {kStartupFiles1Byte, kLoadFiles, LoadFileArea, "Error Opening FILES.RA/FILES.RDX for read"},
-    {kStartupFiles1Byte, kLoadMsgGroups, LoadMsgGroup,
-     "Error Opening MGROUPS.RA/MGROUPS.RDX for read"},
-    {kStartupFiles1Byte, kLoadFileGroups, LoadFileGroup,
-     "Error Opening FGROUPS.RA/FGROUPS.RDX for read"},
-    {kStartupFiles2Byte, kLoadTagList, ReadTagList, "Error Opening TAGLIST.RA for read"},
-    {kStartupFiles2Byte, kLoadProtocol, FindProtocolName, "Error Opening PROTOCOL.RA for read"},
-    {kStartupFiles2Byte, kLoadPageStat, LoadPagingMode, "Error Opening PAGESTAT.RA for read"},
-    {kStartupFiles2Byte, kLoadLanguage, LoadLanguage, "Error Opening LANUAGE.RA for read"},
+// The reader of each optional file, in the list's order.
+constexpr bool (*kOptionalFileReaders[])() = {
+    LoadMsgInfo,   CountUsersXi, ReadUserOn,       LoadMsgArea,    LoadFileArea, LoadMsgGroup,
+    LoadFileGroup, ReadTagList,  FindProtocolName, LoadPagingMode, LoadLanguage,
 };
+static_assert(std::size(kOptionalFileReaders) == std::size(kOptionalFiles));
 
 // Runs every loader, printing the line of each that fails; true when one was fatal.
 bool LoadSession() {
@@ -135,10 +117,11 @@ bool LoadSession() {
     if (LoadFails(LoadExitInfo)) FatalFile("Error Opening EXITINFO.BBS for read", fatal);
     if (LoadFails(LoadLimitsForCaller)) FatalFile("Error Opening LIMITS.RA for read", fatal);
     if (LoadFails(LoadConfig)) FatalFile("Error Opening CONFIG.RA for read", fatal);
-    for (const OptionalFile& file : kOptionalFiles) {
+    for (std::size_t i = 0; i < std::size(kOptionalFiles); ++i) {
+        const OptionalFileSetting& file = kOptionalFiles[i];
         const std::uint8_t bits =
             file.settingsByte == kStartupFiles1Byte ? StartupFiles1() : StartupFiles2();
-        if ((bits & file.bit) != 0 && LoadFails(file.load)) Warning(file.warning);
+        if ((bits & file.bit) != 0 && LoadFails(kOptionalFileReaders[i])) Warning(file.warning);
     }
     if (FossilOpen()) Fatal("Error initilizing the FOSSIL", fatal);
     return fatal;

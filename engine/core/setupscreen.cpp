@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 #include "engine/core/lifecycle.h"
@@ -65,36 +66,42 @@ struct SetupOption {
 constexpr int kOptionCount = 14;
 constexpr int kColumnLength = 7;
 
-constexpr SetupOption kOptions[kOptionCount] = {
-    {"MSGINFO .BBS", "Read MSGINFO.BBS at Door Startup?", kStartupFiles1Byte, kLoadMsgInfo, 17, 7,
-     33},
-    {"USERSXI .BBS", "Read USERSXI.BBS at Door Startup?", kStartupFiles1Byte, kLoadUsersXi, 17, 8,
-     33},
-    {"USERON  .BBS", "Read USERON.BBS at Door Startup?", kStartupFiles1Byte, kLoadUserOn, 17, 9,
-     33},
-    {"MESSAGES.R??", "Read MESSAGES.RA & MESSAGES.RDX at Door Startup?", kStartupFiles1Byte,
-     kLoadMessages, 17, 10, 33},
-    {"FILES   .R??", "Read FILES.RA & FILES.RDX at Door Startup?", kStartupFiles1Byte, kLoadFiles,
-     17, 11, 33},
-    {"MGROUPS .R??", "Read MGROUPS.RA & MGROUPS.RDX at Door Startup?", kStartupFiles1Byte,
-     kLoadMsgGroups, 17, 12, 33},
-    {"FGROUPS .R??", "Read FGROUPS.RA & FGROUPS.RDX at Door Startup?", kStartupFiles1Byte,
-     kLoadFileGroups, 17, 13, 33},
-    {"TAGLIST .RA ", "Read TAGLIST.RA at Door Startup?", kStartupFiles2Byte, kLoadTagList, 39, 7,
-     55},
-    {"PROTOCOL.RA ", "Read PROTOCOL.RA at Door Startup?", kStartupFiles2Byte, kLoadProtocol, 39, 8,
-     55},
-    {"PAGESTAT.RA ", "Read PAGESTAT.RA at Door Startup?", kStartupFiles2Byte, kLoadPageStat, 39, 9,
-     55},
-    {"LANGUAGE.RA ", "Read LANGUAGE.RA at Door Startup?", kStartupFiles2Byte, kLoadLanguage, 39, 10,
-     55},
-    {"Ext Char Delay   ", "MilliSeconds to delay for an ANSi/AVT Code after Signature (0-255)",
-     kExtCharDelayByte, 0, 39, kDelayRow, kDelayCol},
-    {"Alias in Statbar ", "Display the Users Alias in Status Bar 1?", kStartupFiles2Byte,
-     kAliasInStatusBarBit, 39, 12, 60},
-    {"Init/Close FOSSIL", "Init/Close the FOSSIL After loading/Closing the door?",
-     kStartupFiles2Byte, kInitCloseFossilBit, 39, 13, 60},
-};
+// The optional files first, from the one list that start-up reads too: those of the first
+// settings byte down the left column, those of the second down the right one; then the
+// delay and the two switches.
+static_assert(std::size(kOptionalFiles) + 3 == kOptionCount);
+constexpr std::array<SetupOption, kOptionCount> kOptions = [] {
+    std::array<SetupOption, kOptionCount> options{};
+    int n = 0;
+    int row[2] = {7, 7};
+    for (const OptionalFileSetting& f : kOptionalFiles) {
+        const bool right = f.settingsByte == kStartupFiles2Byte;
+        options[n++] = {f.label,         f.help,       f.settingsByte, f.bit,
+                        right ? 39 : 17, row[right]++, right ? 55 : 33};
+    }
+    options[n++] = {"Ext Char Delay   ",
+                    "MilliSeconds to delay for an ANSi/AVT Code after Signature (0-255)",
+                    kExtCharDelayByte,
+                    0,
+                    39,
+                    kDelayRow,
+                    kDelayCol};
+    options[n++] = {"Alias in Statbar ",
+                    "Display the Users Alias in Status Bar 1?",
+                    kStartupFiles2Byte,
+                    kAliasInStatusBarBit,
+                    39,
+                    12,
+                    60};
+    options[n++] = {"Init/Close FOSSIL",
+                    "Init/Close the FOSSIL After loading/Closing the door?",
+                    kStartupFiles2Byte,
+                    kInitCloseFossilBit,
+                    39,
+                    13,
+                    60};
+    return options;
+}();
 
 // ---- the fixed screen image ----------------------------------------------------------
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace vantor {
 
@@ -29,6 +30,44 @@ constexpr std::uint8_t kLoadPageStat = 1 << 2;
 constexpr std::uint8_t kLoadLanguage = 1 << 3;
 constexpr std::uint8_t kAliasInStatusBarBit = 1 << 5;
 constexpr std::uint8_t kInitCloseFossilBit = 1 << 6;
+
+// An optional file of the board, read at start-up when its bit is set.
+struct OptionalFileSetting {
+    int settingsByte;  // kStartupFiles1Byte or kStartupFiles2Byte
+    std::uint8_t bit;
+    std::string_view label;    // its name on the setup screen, in 8.3 columns
+    std::string_view help;     // the setup screen's line for it
+    std::string_view warning;  // start-up's line when it cannot be read
+};
+
+// The optional files, in the order start-up reads them and the setup screen lists them.
+inline constexpr OptionalFileSetting kOptionalFiles[] = {
+    {kStartupFiles1Byte, kLoadMsgInfo, "MSGINFO .BBS", "Read MSGINFO.BBS at Door Startup?",
+     "Error Opening MSGINFO.BBS for read"},
+    {kStartupFiles1Byte, kLoadUsersXi, "USERSXI .BBS", "Read USERSXI.BBS at Door Startup?",
+     "Error Opening USERSXI.BBS for read"},
+    {kStartupFiles1Byte, kLoadUserOn, "USERON  .BBS", "Read USERON.BBS at Door Startup?",
+     "Error Opening USERON.BBS for read"},
+    {kStartupFiles1Byte, kLoadMessages, "MESSAGES.R??",
+     "Read MESSAGES.RA & MESSAGES.RDX at Door Startup?",
+     "Error Opening MESSAGES.RA/MESSAGES.RDX for read"},
+    {kStartupFiles1Byte, kLoadFiles, "FILES   .R??", "Read FILES.RA & FILES.RDX at Door Startup?",
+     "Error Opening FILES.RA/FILES.RDX for read"},
+    {kStartupFiles1Byte, kLoadMsgGroups, "MGROUPS .R??",
+     "Read MGROUPS.RA & MGROUPS.RDX at Door Startup?",
+     "Error Opening MGROUPS.RA/MGROUPS.RDX for read"},
+    {kStartupFiles1Byte, kLoadFileGroups, "FGROUPS .R??",
+     "Read FGROUPS.RA & FGROUPS.RDX at Door Startup?",
+     "Error Opening FGROUPS.RA/FGROUPS.RDX for read"},
+    {kStartupFiles2Byte, kLoadTagList, "TAGLIST .RA ", "Read TAGLIST.RA at Door Startup?",
+     "Error Opening TAGLIST.RA for read"},
+    {kStartupFiles2Byte, kLoadProtocol, "PROTOCOL.RA ", "Read PROTOCOL.RA at Door Startup?",
+     "Error Opening PROTOCOL.RA for read"},
+    {kStartupFiles2Byte, kLoadPageStat, "PAGESTAT.RA ", "Read PAGESTAT.RA at Door Startup?",
+     "Error Opening PAGESTAT.RA for read"},
+    {kStartupFiles2Byte, kLoadLanguage, "LANGUAGE.RA ", "Read LANGUAGE.RA at Door Startup?",
+     "Error Opening LANUAGE.RA for read"},
+};
 
 // The block as this program was built or last set up.
 std::uint8_t StartupFiles1();

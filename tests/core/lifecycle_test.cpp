@@ -259,6 +259,60 @@ TEST_F(Lifecycle, MissingOptionalFileIsOnlyAWarning) {
     EXPECT_TRUE(Online);
 }
 
+// Each optional file is read by its own reader under its own bit: with only that bit set
+// and only that file missing, start-up warns about that file and no other.
+struct OptionalCase {
+    int settingsByte;
+    std::uint8_t bit;
+    const char* omitted;
+    const char* warning;
+};
+
+class OptionalFiles : public Lifecycle, public ::testing::WithParamInterface<OptionalCase> {};
+
+TEST_P(OptionalFiles, EachBitReadsItsOwnFile) {
+    const OptionalCase& c = GetParam();
+    coretest::SetSettingsByte(kStartupFiles1Byte, c.settingsByte == kStartupFiles1Byte ? c.bit : 0);
+    coretest::SetSettingsByte(
+        kStartupFiles2Byte,
+        kInitCloseFossilBit | (c.settingsByte == kStartupFiles2Byte ? c.bit : 0));
+    StartOnBoard(std::string("[Board]\nOmit = ") + c.omitted + "\n");
+    const std::vector<std::string> lines = Lines();
+    if (c.warning == nullptr) {
+        EXPECT_EQ(lines.size(), 1u);
+        return;
+    }
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[1], kWarn + c.warning);
+    for (std::size_t i = 2; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i].find("Error Opening"), npos) << lines[i];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lifecycle, OptionalFiles,
+    ::testing::Values(OptionalCase{kStartupFiles1Byte, kLoadMsgInfo, "MSGINFO.BBS",
+                                   "Error Opening MSGINFO.BBS for read"},
+                      OptionalCase{kStartupFiles1Byte, kLoadUsersXi, "USERSXI.BBS",
+                                   "Error Opening USERSXI.BBS for read"},
+                      OptionalCase{kStartupFiles1Byte, kLoadUserOn, "USERON.BBS",
+                                   "Error Opening USERON.BBS for read"},
+                      OptionalCase{kStartupFiles1Byte, kLoadMessages, "MESSAGES.RA",
+                                   "Error Opening MESSAGES.RA/MESSAGES.RDX for read"},
+                      OptionalCase{kStartupFiles1Byte, kLoadFiles, "FILES.RA",
+                                   "Error Opening FILES.RA/FILES.RDX for read"},
+                      OptionalCase{kStartupFiles1Byte, kLoadMsgGroups, "MGROUPS.RA",
+                                   "Error Opening MGROUPS.RA/MGROUPS.RDX for read"},
+                      OptionalCase{kStartupFiles1Byte, kLoadFileGroups, "FGROUPS.RA",
+                                   "Error Opening FGROUPS.RA/FGROUPS.RDX for read"},
+                      OptionalCase{kStartupFiles2Byte, kLoadTagList, "TAGLIST.RA",
+                                   "Error Opening TAGLIST.RA for read"},
+                      // The sample caller's protocol is a built-in one, which needs no PROTOCOL.RA.
+                      OptionalCase{kStartupFiles2Byte, kLoadProtocol, "PROTOCOL.RA", nullptr},
+                      OptionalCase{kStartupFiles2Byte, kLoadPageStat, "PAGESTAT.RA",
+                                   "Error Opening PAGESTAT.RA for read"},
+                      OptionalCase{kStartupFiles2Byte, kLoadLanguage, "LANGUAGE.RA",
+                                   "Error Opening LANUAGE.RA for read"}));
+
 TEST_F(Lifecycle, WithoutSecondParameterTheCurrentDirectoryIsTheNodeDir) {
     Board();
     const std::filesystem::path before = std::filesystem::current_path();
