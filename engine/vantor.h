@@ -17,6 +17,7 @@
 #include "engine/state/session.h"
 #include "engine/term/fossil.h"
 #include "engine/term/input.h"
+#include "engine/term/keycodes.h"
 #include "engine/term/output.h"
 #include "engine/term/screensave.h"
 #include "engine/util/beep.h"

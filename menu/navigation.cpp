@@ -98,13 +98,13 @@ int MoveLeft(const MenuScript& menu, int current) {
 
 int MoveBar(const MenuScript& menu, int current, std::uint8_t extKey) {
     switch (extKey) {
-        case kKeyDown:
+        case vantor::scan::kDown:
             return MoveDown(menu, current);
-        case kKeyUp:
+        case vantor::scan::kUp:
             return MoveUp(menu, current);
-        case kKeyRight:
+        case vantor::scan::kRight:
             return MoveRight(menu, current);
-        case kKeyLeft:
+        case vantor::scan::kLeft:
             return MoveLeft(menu, current);
         default:
             return current;
@@ -121,7 +121,7 @@ HotkeyResult MatchHotkey(const MenuScript& menu, int current, std::uint8_t key,
         r.Current = i;
         if (ItemAllowed(item, security, flagSets)) {
             r.Chosen = true;
-            r.Key = kEnter;
+            r.Key = vantor::key::kEnter;
         }
     }
     return r;

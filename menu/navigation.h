@@ -11,13 +11,6 @@
 
 namespace lumora {
 
-// Scan codes of the cursor keys, as PollKey reports them.
-constexpr std::uint8_t kKeyUp = 72;     // 'H'
-constexpr std::uint8_t kKeyDown = 80;   // 'P'
-constexpr std::uint8_t kKeyLeft = 75;   // 'K'
-constexpr std::uint8_t kKeyRight = 77;  // 'M'
-constexpr std::uint8_t kEnter = 13;
-
 // The caller's flag sets A to D must satisfy `flags`: tokens such as "A1" or "B3+" need
 // the flag set, "C2-" needs it clear. A token that names no flag (digit 0, a digit above
 // 8, a letter without a digit) can never be needed set and is always clear.
@@ -35,7 +28,7 @@ int MoveDown(const MenuScript& menu, int current);
 int MoveUp(const MenuScript& menu, int current);
 int MoveRight(const MenuScript& menu, int current);
 int MoveLeft(const MenuScript& menu, int current);
-// Moves by an extended scan code; any other code leaves the bar where it is.
+// Moves by the scan code of a cursor key; any other code leaves the bar where it is.
 int MoveBar(const MenuScript& menu, int current, std::uint8_t extKey);
 
 // What a key does to the highlighted item when hotkeys are on: every item whose hotkey

@@ -150,7 +150,7 @@ void HandleMenuKey() {
         if (r.Chosen) CurrentAllowed = true;
         Key = r.Key;
     }
-    if (Key == kEnter && CurrentAllowed) Navigating = false;
+    if (Key == vantor::key::kEnter && CurrentAllowed) Navigating = false;
     Current = MoveBar(Menu, Current, ExtKey);
     RedrawMenu();
 }

@@ -69,7 +69,7 @@ constexpr SequenceKey kSequences[] = {
     {"\x1b[[D", 0, scan::kF1 + 3},
     {"\x1b[[E", 0, scan::kF1 + 4},
     // The keypad in application mode.
-    {"\x1bOM", 13, 0},
+    {"\x1bOM", key::kEnter, 0},
     {"\x1bOj", '*', 0},
     {"\x1bOk", '+', 0},
     {"\x1bOm", '-', 0},
@@ -86,8 +86,8 @@ constexpr SequenceKey kSequences[] = {
     {"\x1bOx", '8', 0},
     {"\x1bOy", '9', 0},
     // Ctrl-Enter where the terminal tells it apart (modifyOtherKeys, CSI u).
-    {"\x1b[27;5;13~", 10, 0},
-    {"\x1b[13;5u", 10, 0},
+    {"\x1b[27;5;13~", key::kCtrlEnter, 0},
+    {"\x1b[13;5u", key::kCtrlEnter, 0},
 };
 
 // BIOS ALT scan codes of the printable keys up to "_", indexed by character - 0x20; a
@@ -95,13 +95,18 @@ constexpr SequenceKey kSequences[] = {
 // clang-format off
 constexpr std::uint8_t kAltScan[0x40] = {
     // sp ! " # $ % & ' ( ) * + , - . /
-    0, 0, 0, 0, 0, 0, 0, 40, 0, 0, 0, 0, 51, 130, 52, 53,
+    0, 0, 0, 0, 0, 0, 0, 40, 0, 0, 0, 0, 51, scan::kAltMinus, 52, 53,
     // 0 1 2 3 4 5 6 7 8 9 : ; < = > ?
-    129, 120, 121, 122, 123, 124, 125, 126, 127, 128, 0, 39, 0, 131, 0, 0,
+    scan::kAlt0, scan::kAlt1, scan::kAlt1 + 1, scan::kAlt1 + 2, scan::kAlt1 + 3,
+    scan::kAlt1 + 4, scan::kAlt1 + 5, scan::kAlt1 + 6, scan::kAlt1 + 7, scan::kAlt1 + 8,
+    0, 39, 0, scan::kAltEquals, 0, 0,
     // @ A B C D E F G H I J K L M N O
-    0, 30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50, 49, 24,
+    0, scan::kAltA, scan::kAltB, scan::kAltC, scan::kAltD, scan::kAltE, scan::kAltF,
+    scan::kAltG, scan::kAltH, scan::kAltI, scan::kAltJ, scan::kAltK, scan::kAltL,
+    scan::kAltM, scan::kAltN, scan::kAltO,
     // P Q R S T U V W X Y Z [ \ ] ^ _
-    25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44, 26, 43, 27, 0, 0,
+    scan::kAltP, scan::kAltQ, scan::kAltR, scan::kAltS, scan::kAltT, scan::kAltU,
+    scan::kAltV, scan::kAltW, scan::kAltX, scan::kAltY, scan::kAltZ, 26, 43, 27, 0, 0,
 };
 // clang-format on
 constexpr std::uint8_t kAltBackquote = 41;
@@ -173,7 +178,7 @@ DecodedKey DecodeModifiedCsi(std::string_view seq) {
 
 // The head starts with ESC.
 DecodedKey DecodeEscape(std::string_view in, bool utf8, bool final) {
-    if (in.size() == 1) return final ? Key(1, 27, 0) : kNeedMore;
+    if (in.size() == 1) return final ? Key(1, key::kEscape, 0) : kNeedMore;
 
     // The longest entry of the table that the head starts with.
     const SequenceKey* best = nullptr;
@@ -218,7 +223,7 @@ DecodedKey DecodeEscape(std::string_view in, bool utf8, bool final) {
     if (second == kEsc) {
         // In a run of ESCs the first is the Escape key whatever follows; the run is not
         // searched, which took time and stack in proportion to its length.
-        if (in.size() > 2 && in[2] == kEsc) return Key(1, 27, 0);
+        if (in.size() > 2 && in[2] == kEsc) return Key(1, key::kEscape, 0);
         // ESC in front of a key sequence is ALT with that key (rxvt's meta).
         const DecodedKey inner = DecodeEscape(in.substr(1), utf8, final);
         if (inner.consumed == 0) return kNeedMore;
@@ -230,11 +235,11 @@ DecodedKey DecodeEscape(std::string_view in, bool utf8, bool final) {
             }
             return Key(inner.consumed + 1, 0, inner.scan);
         }
-        return Key(1, 27, 0);  // Escape, then whatever follows on its own
+        return Key(1, key::kEscape, 0);  // Escape, then whatever follows on its own
     }
     const std::uint8_t alt = AltScanCode(static_cast<std::uint8_t>(second));
     if (alt) return Key(2, 0, alt);
-    return Key(1, 27, 0);
+    return Key(1, key::kEscape, 0);
 }
 
 }  // namespace
@@ -251,7 +256,7 @@ DecodedKey DecodeKey(std::string_view in, bool utf8, bool final) {
     const auto b = static_cast<std::uint8_t>(in[0]);
     if (b == 0x1B) return DecodeEscape(in, utf8, final);
     if (b == 0x00) return Key(1, 0, 3);  // Ctrl-@, which the BIOS gives as scan code 3
-    if (b == 0x7F) return Key(1, 8, 0);  // the Backspace key of most terminals
+    if (b == 0x7F) return Key(1, key::kBackspace, 0);  // the Backspace key of most terminals
     if (b < 0x80 || !utf8) return Key(1, b, 0);
     char32_t cp;
     const std::size_t n = cp437::DecodeUtf8(in, &cp);

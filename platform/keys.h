@@ -6,27 +6,9 @@
 #include <cstdint>
 #include <string_view>
 
-namespace plat {
+#include "platform/keycodes.h"
 
-// BIOS scan codes of the extended keys the terminal can send.
-namespace scan {
-constexpr std::uint8_t kF1 = 59;  // F1..F10 are 59..68
-constexpr std::uint8_t kHome = 71;
-constexpr std::uint8_t kUp = 72;
-constexpr std::uint8_t kPgUp = 73;
-constexpr std::uint8_t kLeft = 75;
-constexpr std::uint8_t kRight = 77;
-constexpr std::uint8_t kEnd = 79;
-constexpr std::uint8_t kDown = 80;
-constexpr std::uint8_t kPgDn = 81;
-constexpr std::uint8_t kIns = 82;
-constexpr std::uint8_t kDel = 83;
-constexpr std::uint8_t kShiftF1 = 84;  // Shift-F1..F10 are 84..93
-constexpr std::uint8_t kCtrlF1 = 94;   // Ctrl-F1..F10 are 94..103
-constexpr std::uint8_t kAltF1 = 104;   // ALT-F1..F10 are 104..113
-constexpr std::uint8_t kF11 = 133;
-constexpr std::uint8_t kF12 = 134;
-}  // namespace scan
+namespace plat {
 
 struct DecodedKey {
     std::size_t consumed;  // bytes taken from the input; 0 = the start of a longer sequence

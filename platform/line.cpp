@@ -27,6 +27,7 @@
 
 #include "platform/core.h"
 #include "platform/internal.h"
+#include "platform/keycodes.h"
 #include "platform/numbers.h"
 #include "platform/platform.h"
 #include "platform/screenshape.h"
@@ -452,7 +453,7 @@ bool OpenListen(Line& l, const std::string& name, const std::string& where,
             while (!sysopEnded && console::KeyWaiting()) {
                 const std::uint8_t key = console::ReadKey();
                 if (key == 0) console::ReadKey();  // an extended key's scan code
-                sysopEnded = key == 27 || key == 3;
+                sysopEnded = key == plat::key::kEscape || key == 3;
             }
             if (keys >= 0 && (p[1].revents & POLLHUP)) break;
         }

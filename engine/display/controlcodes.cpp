@@ -21,6 +21,7 @@
 #include "engine/state/session.h"
 #include "engine/term/fossil.h"
 #include "engine/term/input.h"
+#include "engine/term/keycodes.h"
 #include "engine/term/output.h"
 #include "engine/util/datetime.h"
 #include "engine/util/text.h"
@@ -319,7 +320,7 @@ void WaitForEnter() {
         if (plat::LocalKeyWaiting()) {
             idle = false;
             const std::uint8_t key = plat::LocalReadKey();
-            if (key == 13) return;
+            if (key == vantor::key::kEnter) return;
             if (key == 0) {
                 const std::uint8_t scan = plat::LocalReadKey();
                 const std::uint8_t attr = plat::TextAttr();

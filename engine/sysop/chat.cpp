@@ -110,7 +110,7 @@ int ChooseMode() {
     DrawBox(27, 11, 54, 15, " Select ");
     const PickResult pick = PickList(kModeLabels, 29, 12, fallback - 1);
     RestoreScreen(kSlotDialog, false);
-    if (pick.key == 13 && pick.choice >= 0) return pick.choice + 1;
+    if (pick.key == key::kEnter && pick.choice >= 0) return pick.choice + 1;
     return fallback;
 }
 

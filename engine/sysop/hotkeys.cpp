@@ -18,6 +18,7 @@
 #include "engine/sysop/hangup.h"
 #include "engine/sysop/security.h"
 #include "engine/sysop/usereditor.h"
+#include "engine/term/keycodes.h"
 #include "engine/term/output.h"
 #include "engine/term/screensave.h"
 #include "platform/platform.h"
@@ -125,23 +126,24 @@ struct KeyBinding {
 };
 
 const KeyBinding kBindings[] = {
-    {0x3B, 0x44, [](std::uint8_t s) { ShowPage(static_cast<std::uint8_t>(s - 0x3A)); }},
-    {0x48, 0x48, [](std::uint8_t) { TimeUpKey(false); }},
-    {0x49, 0x49, [](std::uint8_t) { TimeUpKey(true); }},
-    {0x50, 0x50, [](std::uint8_t) { TimeDownKey(false); }},
-    {0x51, 0x51, [](std::uint8_t) { TimeDownKey(true); }},
-    {0x2D, 0x2D, [](std::uint8_t) { TerminateAtOnce(); }},
-    {0x13, 0x13, [](std::uint8_t) { RedrawRemote(); }},
-    {0x18, 0x18, [](std::uint8_t) { Frozen<PagingDialog>(); }},
-    {0x1F, 0x1F, [](std::uint8_t) { Frozen<SecurityFromHotkey>(); }},
-    {0x22, 0x22, [](std::uint8_t) { SendLineNoise(); }},
-    {0x23, 0x23, [](std::uint8_t) { HangUp(); }},
-    {0x24, 0x24, [](std::uint8_t) { DosShell(); }},
-    {0x26, 0x26, [](std::uint8_t) { LockOut(); }},
-    {0x2E, 0x2E, [](std::uint8_t) { SysopChat(); }},
-    {0x31, 0x31, [](std::uint8_t) { ToggleSysopNext(); }},
-    {0x12, 0x12, [](std::uint8_t) { Frozen<UserEditor>(); }},
-    {0x68, 0x71, [](std::uint8_t s) { SysopFunctionKey(s - 0x67); }},
+    {scan::kF1, scan::kF10,
+     [](std::uint8_t s) { ShowPage(static_cast<std::uint8_t>(s - scan::kF1 + 1)); }},
+    {scan::kUp, scan::kUp, [](std::uint8_t) { TimeUpKey(false); }},
+    {scan::kPgUp, scan::kPgUp, [](std::uint8_t) { TimeUpKey(true); }},
+    {scan::kDown, scan::kDown, [](std::uint8_t) { TimeDownKey(false); }},
+    {scan::kPgDn, scan::kPgDn, [](std::uint8_t) { TimeDownKey(true); }},
+    {scan::kAltX, scan::kAltX, [](std::uint8_t) { TerminateAtOnce(); }},
+    {scan::kAltR, scan::kAltR, [](std::uint8_t) { RedrawRemote(); }},
+    {scan::kAltO, scan::kAltO, [](std::uint8_t) { Frozen<PagingDialog>(); }},
+    {scan::kAltS, scan::kAltS, [](std::uint8_t) { Frozen<SecurityFromHotkey>(); }},
+    {scan::kAltG, scan::kAltG, [](std::uint8_t) { SendLineNoise(); }},
+    {scan::kAltH, scan::kAltH, [](std::uint8_t) { HangUp(); }},
+    {scan::kAltJ, scan::kAltJ, [](std::uint8_t) { DosShell(); }},
+    {scan::kAltL, scan::kAltL, [](std::uint8_t) { LockOut(); }},
+    {scan::kAltC, scan::kAltC, [](std::uint8_t) { SysopChat(); }},
+    {scan::kAltN, scan::kAltN, [](std::uint8_t) { ToggleSysopNext(); }},
+    {scan::kAltE, scan::kAltE, [](std::uint8_t) { Frozen<UserEditor>(); }},
+    {scan::kAltF1, scan::kAltF10, [](std::uint8_t s) { SysopFunctionKey(s - scan::kAltF1 + 1); }},
 };
 
 // A small linear congruential generator; only the ranges of the draws matter.

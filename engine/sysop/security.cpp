@@ -15,6 +15,7 @@
 #include "engine/dialogs/keyboard.h"
 #include "engine/dialogs/picklist.h"
 #include "engine/statusbar/statusbar.h"
+#include "engine/term/keycodes.h"
 #include "engine/term/output.h"
 #include "engine/term/screensave.h"
 #include "engine/util/colour.h"
@@ -65,7 +66,7 @@ bool AskResetTime() {
     bool reset = true;
     for (;;) {
         const DialogKey k = WaitLocalKey();
-        if (k.ch == 13 || k.ch == 'Y' || k.ch == 'y') break;
+        if (k.ch == key::kEnter || k.ch == 'Y' || k.ch == 'y') break;
         if (k.ch == 'N' || k.ch == 'n') {
             reset = false;
             break;
@@ -123,7 +124,7 @@ void PagingDialog() {
     // bar again whichever key ended the list.
     SelectLocalWindow();
     RestoreScreen(kPagingSlot, false);
-    if (pick.key != 13 || pick.choice < 0) return;
+    if (pick.key != key::kEnter || pick.choice < 0) return;
     SetPagingMode(kPagingModes[pick.choice]);
     SetExitNumber(exitinfo::StatusPage, 1);
     DrawStatusBar();

@@ -2,6 +2,7 @@
 #include "engine/dialogs/picklist.h"
 
 #include "engine/dialogs/box.h"
+#include "engine/term/keycodes.h"
 #include "tests/dialogs/dialog_fixture.h"
 #include "tests/support/screen_dump.h"
 
@@ -12,8 +13,8 @@ using vantor_test::FakePlatform;
 
 constexpr std::string_view kLabels[] = {"  Use Paging Hours  ", "  Turn Paging OFF   ",
                                         "  Turn Paging ON    "};
-constexpr std::uint8_t kDown = 0x50;
-constexpr std::uint8_t kUp = 0x48;
+using vantor::scan::kDown;
+using vantor::scan::kUp;
 
 TEST_F(DialogTest, PickListScreen) {
     FillScreen(' ');

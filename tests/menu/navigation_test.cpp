@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/bbsfiles/exitinfo.h"
+#include "engine/vantor.h"
 
 namespace lumora {
 namespace {
@@ -84,14 +85,15 @@ TEST(ItemAllowed, ReadsTheCallersRecord) {
 
 TEST(Navigation, UpAndDownWrap) {
     MenuScript m = MenuOf({{1, 5, 0}, {1, 6, 0}, {1, 7, 0}});
-    EXPECT_EQ(MoveBar(m, 2, kKeyDown), 0);
-    EXPECT_EQ(MoveBar(m, 0, kKeyDown), 1);
-    EXPECT_EQ(MoveBar(m, 0, kKeyUp), 2);
-    EXPECT_EQ(MoveBar(m, 2, kKeyUp), 1);
+    EXPECT_EQ(MoveBar(m, 2, vantor::scan::kDown), 0);
+    EXPECT_EQ(MoveBar(m, 0, vantor::scan::kDown), 1);
+    EXPECT_EQ(MoveBar(m, 0, vantor::scan::kUp), 2);
+    EXPECT_EQ(MoveBar(m, 2, vantor::scan::kUp), 1);
     EXPECT_EQ(MoveBar(m, 1, 0), 1);
     EXPECT_EQ(MoveBar(m, 1, 71), 1);  // Home moves nothing
     MenuScript single = MenuOf({{1, 5, 0}});
-    for (std::uint8_t k : {kKeyUp, kKeyDown, kKeyLeft, kKeyRight})
+    for (std::uint8_t k :
+         {vantor::scan::kUp, vantor::scan::kDown, vantor::scan::kLeft, vantor::scan::kRight})
         EXPECT_EQ(MoveBar(single, 0, k), 0);
 }
 
@@ -120,12 +122,15 @@ TEST(Navigation, TwoFullColumns) {
         int from;
         std::uint8_t key;
         int to;
-    } cases[] = {
-        {0, kKeyRight, 4}, {3, kKeyRight, 7}, {4, kKeyRight, 1},
-        {6, kKeyRight, 3}, {7, kKeyRight, 0},  // last row: nothing below, so Down wraps to 0
-        {4, kKeyLeft, 0},  {7, kKeyLeft, 3},  {1, kKeyLeft, 4},
-        {3, kKeyLeft, 6},  {0, kKeyLeft, 7},  // first row: nothing above, so Up wraps to the last
-    };
+    } cases[] =
+        {
+            {0, vantor::scan::kRight, 4}, {3, vantor::scan::kRight, 7},
+            {4, vantor::scan::kRight, 1}, {6, vantor::scan::kRight, 3},
+            {7, vantor::scan::kRight, 0},  // last row: nothing below, so Down wraps to 0
+            {4, vantor::scan::kLeft, 0},  {7, vantor::scan::kLeft, 3},
+            {1, vantor::scan::kLeft, 4},  {3, vantor::scan::kLeft, 6},
+            {0, vantor::scan::kLeft, 7},  // first row: nothing above, so Up wraps to the last
+        };
     for (const auto& c : cases)
         EXPECT_EQ(MoveBar(m, c.from, c.key), c.to) << c.from << " key " << int(c.key);
 }
@@ -155,7 +160,7 @@ TEST(Hotkeys, MatchIgnoringCaseAndChooseOnlyAllowedItems) {
     r = MatchHotkey(m, 3, 'A', 10, sets);
     EXPECT_EQ(r.Current, 0);
     EXPECT_TRUE(r.Chosen);
-    EXPECT_EQ(r.Key, kEnter);
+    EXPECT_EQ(r.Key, vantor::key::kEnter);
 
     // 'c': item 2 is not allowed, item 3 is and wins.
     r = MatchHotkey(m, 0, 'c', 10, sets);

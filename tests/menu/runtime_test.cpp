@@ -135,12 +135,12 @@ TEST_F(MenuRuntime, KeysMoveChooseOrLeave) {
     EXPECT_EQ(Current, 2);
     EXPECT_TRUE(Navigating);
     // Enter on it does nothing.
-    Key = kEnter;
+    Key = vantor::key::kEnter;
     HandleMenuKey();
     EXPECT_TRUE(Navigating);
     // The cursor keys move the bar.
     Key = 0;
-    ExtKey = kKeyDown;
+    ExtKey = vantor::scan::kDown;
     HandleMenuKey();
     EXPECT_EQ(Current, 3);
     ExtKey = 0;
@@ -150,7 +150,7 @@ TEST_F(MenuRuntime, KeysMoveChooseOrLeave) {
     EXPECT_EQ(Current, 1);
     EXPECT_FALSE(Navigating);
     EXPECT_TRUE(CurrentAllowed);
-    EXPECT_EQ(Key, kEnter);
+    EXPECT_EQ(Key, vantor::key::kEnter);
     EXPECT_EQ(Cells(5, 8, 8), "Bulletin");
 }
 
