@@ -104,11 +104,12 @@ std::string InfoPayload() {
     return p;
 }
 
-// Queues what the watcher has not seen yet and sends it. The screen is queued only when
-// nothing else waits, so at most one screen is ever held for a watcher.
+// Queues what the watcher has not seen yet and sends it. The info and the screen are
+// queued only when nothing else waits, so a watcher that stops reading holds at most the
+// latest of each, however often they change.
 void Update(Watcher& w) {
     if (w.fd < 0 || !w.greeted) return;
-    if (w.infoSent != g_infoGen) {
+    if (w.infoSent != g_infoGen && w.out.empty()) {
         attach::AppendMessage(w.out, attach::msg::kInfo, InfoPayload());
         w.infoSent = g_infoGen;
     }
