@@ -149,9 +149,17 @@ void Out(const std::string& bytes) {
     plat::WriteAll(1, bytes.data(), bytes.size());
 }
 
-std::string ScreenPayloadOf(const plat::Screen& screen) {
-    return attach::ScreenPayload(screen.cells, screen.cursorCol, screen.cursorRow,
-                                 screen.cursorVisible, screen.blockCursor);
+// Draws `now` over what the terminal shows; all of it when nothing is drawn yet.
+void Draw(Session& s, const plat::Screen& now) {
+    plat::RenderOptions options;
+    options.utf8 = s.utf8;
+    options.full = !s.drawn;
+    options.rows = s.rows;
+    std::string bytes = s.drawn ? std::string() : std::string(plat::kEnterAltScreen);
+    bytes += plat::RenderDiff(s.shown, now, options);
+    Out(bytes);
+    s.shown = now;
+    s.drawn = true;
 }
 
 void ShowScreen(Session& s, std::string_view p) {
@@ -165,15 +173,7 @@ void ShowScreen(Session& s, std::string_view p) {
     const auto flags = static_cast<std::uint8_t>(p[plat::kVideoBytes + 2]);
     now.cursorVisible = (flags & 1) != 0;
     now.blockCursor = (flags & 2) != 0;
-    plat::RenderOptions options;
-    options.utf8 = s.utf8;
-    options.full = !s.drawn;
-    options.rows = s.rows;
-    std::string bytes = s.drawn ? std::string() : std::string(plat::kEnterAltScreen);
-    bytes += plat::RenderDiff(s.shown, now, options);
-    Out(bytes);
-    s.shown = now;
-    s.drawn = true;
+    Draw(s, now);
 }
 
 // Takes apart what the door sent; false when the session is over.
@@ -394,7 +394,7 @@ int Watch(const std::string& path) {
             s.rows = static_cast<std::uint8_t>(h[2]);
             if (s.drawn) {
                 s.drawn = false;
-                ShowScreen(s, ScreenPayloadOf(s.shown));
+                Draw(s, s.shown);
             }
             continue;
         }
