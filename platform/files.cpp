@@ -501,15 +501,10 @@ bool ReadWholeFile(std::string_view dosPath, std::vector<std::uint8_t>& out) {
     return true;
 }
 
-bool WriteExistingFile(std::string_view dosPath, const std::vector<std::uint8_t>& data) {
-    std::string host = ResolvePath(dosPath);
-    struct stat st;
-    if (host.empty() || lstat(host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
-    return WriteFileAtomic(dosPath, data);
-}
+namespace {
 
-bool WriteFileAtomic(std::string_view dosPath, const std::vector<std::uint8_t>& data) {
-    const std::string host = ResolvePath(dosPath);
+// Replaces the file at the resolved `host` with `data` in one step.
+bool ReplaceWhole(const std::string& host, const std::vector<std::uint8_t>& data) {
     std::string tmp;
     const int fd = OpenReplacement(host, tmp);
     if (fd < 0) return false;
@@ -519,6 +514,19 @@ bool WriteFileAtomic(std::string_view dosPath, const std::vector<std::uint8_t>& 
     if (!ok) unlink(tmp.c_str());
     ForgetDirectoryOf(host);
     return ok;
+}
+
+}  // namespace
+
+bool WriteExistingFile(std::string_view dosPath, const std::vector<std::uint8_t>& data) {
+    const std::string host = ResolvePath(dosPath);
+    struct stat st;
+    if (host.empty() || lstat(host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    return ReplaceWhole(host, data);
+}
+
+bool WriteFileAtomic(std::string_view dosPath, const std::vector<std::uint8_t>& data) {
+    return ReplaceWhole(ResolvePath(dosPath), data);
 }
 
 bool MakeDirectories(std::string_view dosPath, std::string* error) {
