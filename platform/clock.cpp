@@ -18,13 +18,6 @@ std::int64_t g_seamStartEpoch = 0;  // local time the seam starts at, seconds si
 std::uint64_t g_realStartMs = 0;    // real monotonic time at which the seam started
 double g_factor = 1.0;
 
-std::uint64_t RealMonotonicMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<std::uint64_t>(ts.tv_sec) * 1000u +
-           static_cast<std::uint64_t>(ts.tv_nsec / 1000000);
-}
-
 // Milliseconds of seam time since the seam started.
 std::uint64_t SeamElapsedMs() {
     return static_cast<std::uint64_t>(static_cast<double>(RealMonotonicMs() - g_realStartMs) *
@@ -81,6 +74,13 @@ bool ParseSeam(std::string_view v, std::int64_t& epoch, double& factor) {
 }
 
 }  // namespace
+
+std::uint64_t RealMonotonicMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::uint64_t>(ts.tv_sec) * 1000u +
+           static_cast<std::uint64_t>(ts.tv_nsec / 1000000);
+}
 
 void Configure(std::string_view value, std::vector<std::string>& problems) {
     g_seam = false;

@@ -33,6 +33,8 @@ namespace clock {
 void Configure(std::string_view value, std::vector<std::string>& problems);
 DateTime Now();
 std::uint64_t MonotonicMs();
+// The real monotonic clock in milliseconds, whatever VANTOR_CLOCK says.
+std::uint64_t RealMonotonicMs();
 // Real milliseconds that `seamMs` of clock time take at the configured speed.
 unsigned RealMs(unsigned seamMs);
 // Sleeps for `ms` of clock time.

@@ -72,14 +72,6 @@ constexpr std::size_t kMostListings = 64;
 // soon after its directory's last change is read again rather than checked by its times.
 constexpr std::int64_t kStampStepNs = 2'000'000'000;
 
-std::uint64_t RealNowMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    const std::uint64_t ms = static_cast<std::uint64_t>(ts.tv_sec) * 1000u +
-                             static_cast<std::uint64_t>(ts.tv_nsec / 1000000);
-    return ms == 0 ? 1 : ms;
-}
-
 std::int64_t Ns(const timespec& t) {
     return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
@@ -99,7 +91,7 @@ bool Settled(const Listing& l) {
 // The names in `dir` ("" is the current directory), or nullptr when it cannot be read.
 // `onTheWay`: the path goes on below `dir` to another directory.
 const std::vector<std::string>* Listed(const std::string& dir, bool onTheWay) {
-    const std::uint64_t now = RealNowMs();
+    const std::uint64_t now = clock::RealMonotonicMs();
     const std::string key = dir.empty() ? "." : dir;
     auto it = g_listings.find(key);
     if (it != g_listings.end()) {
@@ -509,15 +501,10 @@ bool ReadWholeFile(std::string_view dosPath, std::vector<std::uint8_t>& out) {
     return true;
 }
 
-bool WriteExistingFile(std::string_view dosPath, const std::vector<std::uint8_t>& data) {
-    std::string host = ResolvePath(dosPath);
-    struct stat st;
-    if (host.empty() || lstat(host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
-    return WriteFileAtomic(dosPath, data);
-}
+namespace {
 
-bool WriteFileAtomic(std::string_view dosPath, const std::vector<std::uint8_t>& data) {
-    const std::string host = ResolvePath(dosPath);
+// Replaces the file at the resolved `host` with `data` in one step.
+bool ReplaceWhole(const std::string& host, const std::vector<std::uint8_t>& data) {
     std::string tmp;
     const int fd = OpenReplacement(host, tmp);
     if (fd < 0) return false;
@@ -527,6 +514,19 @@ bool WriteFileAtomic(std::string_view dosPath, const std::vector<std::uint8_t>& 
     if (!ok) unlink(tmp.c_str());
     ForgetDirectoryOf(host);
     return ok;
+}
+
+}  // namespace
+
+bool WriteExistingFile(std::string_view dosPath, const std::vector<std::uint8_t>& data) {
+    const std::string host = ResolvePath(dosPath);
+    struct stat st;
+    if (host.empty() || lstat(host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    return ReplaceWhole(host, data);
+}
+
+bool WriteFileAtomic(std::string_view dosPath, const std::vector<std::uint8_t>& data) {
+    return ReplaceWhole(ResolvePath(dosPath), data);
 }
 
 bool MakeDirectories(std::string_view dosPath, std::string* error) {
