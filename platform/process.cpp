@@ -281,7 +281,9 @@ int RunOnWatcherPty(char** argv) {
         pollfd fds[3 + socketconsole::kMaxPollFds];
         nfds_t n = 0;
         const bool reading = masterOpen && socketconsole::CommandOutputFits();
-        fds[n++] = pollfd{master, static_cast<short>(reading ? POLLIN : 0), 0};
+        // A terminal whose holders have gone reports a hang-up whatever is asked for, so it
+        // is left out of the wait unless its output is wanted: no spin until the child ends.
+        fds[n++] = pollfd{reading ? master : -1, POLLIN, 0};
         if (g_sigPipe[0] >= 0) fds[n++] = pollfd{g_sigPipe[0], POLLIN, 0};
         if (killAt < 0 && line::PollFd() >= 0) fds[n++] = pollfd{line::PollFd(), POLLRDHUP, 0};
         const nfds_t own = n;
