@@ -145,6 +145,20 @@ void SignalChild(pid_t pid, int sig) {
     kill(pid, sig);
 }
 
+// Once the call has ended the child is asked to end (SIGHUP, SIGTERM) and, kChildGraceMs
+// later, made to (SIGKILL), so the session can go on to its own shut-down. `killAt` is -1
+// until it has been asked; returns how long the next wait may last.
+int EndChildIfCallGone(pid_t pid, std::int64_t& killAt) {
+    if (killAt < 0 && (g_hangup || !line::StillConnected())) {
+        for (int sig : {SIGHUP, SIGTERM, SIGCONT}) SignalChild(pid, sig);
+        killAt = RealMs() + kChildGraceMs;
+    }
+    if (killAt < 0) return 1000;  // the pace of the carrier test of a serial line
+    const std::int64_t left = killAt - RealMs();
+    if (left <= 0) SignalChild(pid, SIGKILL);
+    return static_cast<int>(std::clamp<std::int64_t>(left, 10, 1000));
+}
+
 // Waits for the child to end, as waitpid does, while watching the call: a hang-up signal,
 // a termination or the caller's line gone ends the child's process group, politely
 // (SIGHUP and SIGTERM) and after kChildGraceMs firmly (SIGKILL), so the session can go on
@@ -159,16 +173,7 @@ pid_t WaitForChild(pid_t pid, int& ws) {
             continue;
         }
         if (r == pid || (r < 0 && errno != EINTR)) return r;
-        if (killAt < 0 && (g_hangup || !line::StillConnected())) {
-            for (int sig : {SIGHUP, SIGTERM, SIGCONT}) SignalChild(pid, sig);
-            killAt = RealMs() + kChildGraceMs;
-        }
-        int timeoutMs = 1000;  // the pace of the carrier test of a serial line
-        if (killAt >= 0) {
-            const std::int64_t left = killAt - RealMs();
-            if (left <= 0) SignalChild(pid, SIGKILL);
-            timeoutMs = static_cast<int>(std::clamp<std::int64_t>(left, 10, 1000));
-        }
+        const int timeoutMs = EndChildIfCallGone(pid, killAt);
         // Woken by the child's end or a signal through the signal pipe, and by the end of the
         // caller's connection; input from the caller is the child's and wakes nothing.
         pollfd fds[2];
@@ -265,23 +270,17 @@ int RunOnWatcherPty(char** argv) {
     for (;;) {
         r = waitpid(pid, &ws2, WNOHANG);
         if (r == pid || (r < 0 && errno != EINTR)) break;
-        // The call has ended: the command is asked to end, then made to, as any child is.
-        if (killAt < 0 && (g_hangup || !line::StillConnected())) {
-            for (int sig : {SIGHUP, SIGTERM, SIGCONT}) SignalChild(pid, sig);
-            killAt = RealMs() + kChildGraceMs;
-        }
-        int timeoutMs = 1000;  // the pace of the carrier test, and of a slow watcher's
-        if (killAt >= 0) {
-            const std::int64_t left = killAt - RealMs();
-            if (left <= 0) SignalChild(pid, SIGKILL);
-            timeoutMs = static_cast<int>(std::clamp<std::int64_t>(left, 10, 1000));
-        }
+        // The call has ended: the command is asked to end, then made to, as any child is; the
+        // same pace serves a slow watcher.
+        const int timeoutMs = EndChildIfCallGone(pid, killAt);
         // Woken by the command's output, its end or a signal through the signal pipe, the
         // end of the caller's connection and the watchers.
         pollfd fds[3 + socketconsole::kMaxPollFds];
         nfds_t n = 0;
         const bool reading = masterOpen && socketconsole::CommandOutputFits();
-        fds[n++] = pollfd{master, static_cast<short>(reading ? POLLIN : 0), 0};
+        // A terminal whose holders have gone reports a hang-up whatever is asked for, so it
+        // is left out of the wait unless its output is wanted: no spin until the child ends.
+        fds[n++] = pollfd{reading ? master : -1, POLLIN, 0};
         if (g_sigPipe[0] >= 0) fds[n++] = pollfd{g_sigPipe[0], POLLIN, 0};
         if (killAt < 0 && line::PollFd() >= 0) fds[n++] = pollfd{line::PollFd(), POLLRDHUP, 0};
         const nfds_t own = n;
