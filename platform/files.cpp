@@ -255,10 +255,8 @@ int OpenReplacement(const std::string& host, std::string& tmp) {
     if (host.empty() || host.back() == '/') return -1;
     struct stat st;
     if (stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return -1;
-    const std::size_t slash = host.rfind('/');
-    const std::string dir = slash == std::string::npos ? "" : host.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? host : host.substr(slash + 1);
-    tmp = dir + "." + name + ".XXXXXX";
+    const std::string dir = HostDirectoryOf(host);
+    tmp = dir + "." + host.substr(dir.size()) + ".XXXXXX";
     const int fd = mkostemp(tmp.data(), O_CLOEXEC);  // O_CREAT | O_EXCL underneath
     if (fd < 0) return -1;
     if (fchmod(fd, ReplacementMode(host)) != 0) {
@@ -288,6 +286,21 @@ void DoubtListings() {
 
 void ForgetListings() {
     g_listings.clear();
+}
+
+namespace {
+std::string UpToLast(std::string_view path, std::string_view separators) {
+    const std::size_t cut = path.find_last_of(separators);
+    return cut == std::string_view::npos ? std::string() : std::string(path.substr(0, cut + 1));
+}
+}  // namespace
+
+std::string DirectoryOf(std::string_view dosPath) {
+    return UpToLast(dosPath, "\\/");
+}
+
+std::string HostDirectoryOf(std::string_view hostPath) {
+    return UpToLast(hostPath, "/");
 }
 
 std::string ResolvePath(std::string_view dosPath) {

@@ -63,6 +63,12 @@ bool HangupSignalled();
 // in sorted order). Components that do not exist keep the name as given.
 std::string ResolvePath(std::string_view dosPath);
 
+// The directory part of a DOS path, up to and with its last separator ("\" or "/"); empty
+// when the path names no directory.
+std::string DirectoryOf(std::string_view dosPath);
+// The same for a host path, where only "/" separates and "\" is part of a name.
+std::string HostDirectoryOf(std::string_view hostPath);
+
 enum class OpenMode {
     Read,          // existing file, read only
     ReadWrite,     // existing file, read and write, not truncated

@@ -119,11 +119,6 @@ std::string PackageOfProgram(const std::string& path) {
     return {};
 }
 
-std::string DirectoryOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
 bool Fail(std::string* error, const std::string& why) {
     if (error) *error = why;
     return false;
@@ -157,7 +152,12 @@ bool SelfPatchAllowed(const std::string& hostPath, std::string* why) {
     struct stat lst;
     if (lstat(hostPath.c_str(), &lst) != 0)
         return Fail(why, "cannot find " + hostPath + ": " + std::strerror(errno));
-    const std::string dir = DirectoryOf(hostPath);
+    // Shown and tested without its closing "/", and as "." for the current directory.
+    std::string dir = HostDirectoryOf(hostPath);
+    if (dir.empty())
+        dir = ".";
+    else if (dir.size() > 1)
+        dir.pop_back();
     const bool dirWritable = access(dir.c_str(), W_OK) == 0;
     // A link is replaced by the board's own copy, so only the link's directory matters:
     // the file it names (a shared build, a packaged program) is never changed.
@@ -208,8 +208,8 @@ bool PatchSettingsBlock(const std::string& hostPath, const std::uint8_t* bytes,
     for (std::size_t i = 0; i < kSettingsBytes; ++i) image[pos + i] = static_cast<char>(bytes[i]);
 
     // The running program file cannot be written in place: a copy beside it replaces it.
-    std::size_t slash = path.rfind('/');
-    std::string tmp = path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".XXXXXX";
+    const std::string dir = HostDirectoryOf(path);
+    std::string tmp = dir + "." + path.substr(dir.size()) + ".XXXXXX";
     int fd = mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0) return Fail(error, "cannot write beside " + path + ": " + std::strerror(errno));
     bool ok = WriteAll(fd, image.data(), image.size()) && fchmod(fd, st.st_mode & 07777) == 0;
@@ -233,7 +233,7 @@ bool PatchSettingsBlock(const std::string& hostPath, const std::uint8_t* bytes,
         return Fail(error, "cannot write " + path + ": " + std::strerror(saved));
     }
     // The rename itself reaches the disk, too.
-    int dirFd = open(path.substr(0, slash + 1).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         fsync(dirFd);
         close(dirFd);

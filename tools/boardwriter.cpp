@@ -564,8 +564,8 @@ bool MakeDirs(Writer& w, const std::string& dosDir) {
 // replaced, never written through.
 bool WriteOut(Writer& w, const std::string& path, const Bytes& data) {
     std::string host = plat::ResolvePath(path);
-    std::size_t slash = host.rfind('/');
-    if (slash != std::string::npos && MakeDirs(w, host.substr(0, slash + 1))) return true;
+    const std::string dir = plat::HostDirectoryOf(host);
+    if (!dir.empty() && MakeDirs(w, dir)) return true;
     if (!plat::WriteFileAtomic(path, data)) return w.Fail(0, "cannot write " + path);
     return false;
 }

@@ -146,19 +146,17 @@ bool TakeBridgeOptions(BoardDescription& d, BridgeOptions& o, std::string& error
     return false;
 }
 
-std::string DirectoryOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return plat::CurrentDir() + "/";
-    std::string dir = path.substr(0, slash + 1);
-    if (dir[0] != '/') dir = plat::CurrentDir() + "/" + dir;
-    return dir;
-}
-
 std::string Absolute(std::string dir) {
     if (dir.empty()) return dir;
     if (dir[0] != '/') dir = plat::CurrentDir() + "/" + dir;
     if (dir.back() != '/') dir += '/';
     return dir;
+}
+
+// The directory a named file lies in, as an absolute path with its closing "/".
+std::string AbsoluteDirectoryOf(const std::string& path) {
+    const std::string dir = plat::HostDirectoryOf(path);
+    return dir.empty() ? plat::CurrentDir() + "/" : Absolute(dir);
 }
 
 std::string AbsoluteFile(const std::string& path) {
@@ -283,7 +281,7 @@ bool RunBridge(const std::string& descriptionPath, const std::string& dropFileGi
         return true;
     }
     const std::string nodeDir =
-        nodeDirGiven.empty() ? DirectoryOf(dropFilePath) : Absolute(nodeDirGiven);
+        nodeDirGiven.empty() ? AbsoluteDirectoryOf(dropFilePath) : Absolute(nodeDirGiven);
 
     // Where the caller is: DOOR32.SYS hands over a descriptor, DOOR.SYS names a port.
     std::uint16_t port = plat::kLocalPort;
@@ -346,7 +344,7 @@ bool RunBridge(const std::string& descriptionPath, const std::string& dropFileGi
     SetBoardValue(board, "DOOR.SYS", "Line 20", caller.emulation == 0 ? "NG" : "GR");
 
     BoardDirs dirs;
-    if (WriteBoard(board, DirectoryOf(descriptionPath), dirs, error)) {
+    if (WriteBoard(board, AbsoluteDirectoryOf(descriptionPath), dirs, error)) {
         error = descriptionPath + ": " + error;
         return true;
     }

@@ -127,12 +127,6 @@ bool LoadSession() {
     return fatal;
 }
 
-// The directory part of the program's own path, up to and with its last separator.
-std::string DirectoryOf(const std::string& path) {
-    const std::size_t cut = path.find_last_of("\\/");
-    return cut == std::string::npos ? path : path.substr(0, cut + 1);
-}
-
 // Steps 1 to 3 of every start: colours, the engine's identity and its console line.
 void AnnounceEngine() {
     plat::SetTextAttr(7);
@@ -150,7 +144,7 @@ void ResetSessionState() {
     ChatLogName.clear();
     ScreenLayout = kLayoutAboveStatusBar;
     WatchFlags = 0;
-    ProgramDir = Capped(DirectoryOf(plat::Param(0)));
+    ProgramDir = Capped(plat::DirectoryOf(plat::Param(0)));
 }
 
 // The last step of a start that succeeded: the status bar, the caller's screen cleared,
@@ -306,7 +300,7 @@ void EngineToolStartup() {
     EngineAuthor = kEngineAuthor;
     EngineMaker = kEngineMaker;
     EngineYear = kEngineYear;
-    ProgramDir = Capped(DirectoryOf(plat::Param(0)));
+    ProgramDir = Capped(plat::DirectoryOf(plat::Param(0)));
     if (!ReadSystemDirVariable()) LoadConfig();
 }
 

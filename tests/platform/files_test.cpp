@@ -71,6 +71,30 @@ TEST_F(Files, ResolverMapsDrivesSeparatorsAndCase) {
     EXPECT_EQ(plat::ResolvePath(""), "");
 }
 
+// A DOS path separates at either slash, a host path at "/" only, where "\\" is part of a
+// name; both keep the closing separator and give nothing for a bare name.
+TEST(DirectoryOf, DosAndHostPaths) {
+    struct Case {
+        const char* path;
+        const char* dos;
+        const char* host;
+    };
+    const Case cases[] = {
+        {"C:\\RA\\LUMORA.EXE", "C:\\RA\\", ""},
+        {"/bbs/doors/lumora", "/bbs/doors/", "/bbs/doors/"},
+        {"/opt/a/b\\lumora", "/opt/a/b\\", "/opt/a/"},
+        {"C:/RA\\MAIN.LUM", "C:/RA\\", "C:/"},
+        {"lumora", "", ""},
+        {"/lumora", "/", "/"},
+        {"dir/", "dir/", "dir/"},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(plat::DirectoryOf(c.path), c.dos) << c.path;
+        EXPECT_EQ(plat::HostDirectoryOf(c.path), c.host) << c.path;
+    }
+}
+
 TEST_F(Files, StartUpReportsADriveMappingThatIsNoDirectory) {
     setenv("VANTOR_DRIVE_D", (root_ + "/missing").c_str(), 1);
     setenv("VANTOR_CONSOLE", "none", 1);
