@@ -8,6 +8,7 @@
 #include "engine/bbsfiles/layouts.h"
 #include "engine/bbsfiles/promptfile.h"
 #include "engine/bbsfiles/sysfiles.h"
+#include "tests/support/screen_dump.h"
 
 namespace {
 
@@ -29,6 +30,25 @@ TEST(Layouts, FieldsFitTheirRecordAndDoNotOverlap) {
         }
         EXPECT_EQ(FindLayout(l->name), l);
     }
+}
+
+// Every layout's fields as a table, held as a golden file: an offset, a size or a field that
+// slips when a layout is edited shows here, even where it still fits and overlaps nothing.
+TEST(Layouts, TablesAreUnchanged) {
+    static const char* const kTypes[] = {"Byte",    "Char",    "Bool", "Word",
+                                         "Integer", "LongInt", "Str",  "Bytes"};
+    static const char* const kFormats[] = {"", " date", " time"};
+    std::string out;
+    for (const Layout* l : AllLayouts()) {
+        out += std::string(l->name) + " " + std::to_string(l->length) + "\n";
+        for (std::size_t i = 0; i < l->fieldCount; ++i) {
+            const FieldDesc& f = l->fields[i];
+            out += "  " + std::to_string(f.offset) + " " + f.name + " " +
+                   kTypes[static_cast<int>(f.type)] + " " + std::to_string(f.size) + " x" +
+                   std::to_string(f.count) + kFormats[static_cast<int>(f.format)] + "\n";
+        }
+    }
+    vantor_test::ExpectGoldenText("layouts", out);
 }
 
 TEST(Layouts, ArraysElementsArePacked) {

@@ -58,10 +58,13 @@ std::string ScreenDump(int firstRow, int lastRow) {
 }
 
 void ExpectGolden(const std::string& name, int firstRow, int lastRow) {
-    const std::string dump = ScreenDump(firstRow, lastRow);
+    ExpectGoldenText(name, ScreenDump(firstRow, lastRow));
+}
+
+void ExpectGoldenText(const std::string& name, const std::string& text) {
     const std::string path = GoldenPath(name);
     if (Updating()) {
-        std::ofstream(path, std::ios::binary) << dump;
+        std::ofstream(path, std::ios::binary) << text;
         std::printf("golden file written: %s\n", path.c_str());
         return;
     }
@@ -73,7 +76,7 @@ void ExpectGolden(const std::string& name, int firstRow, int lastRow) {
     }
     std::ostringstream want;
     want << in.rdbuf();
-    EXPECT_EQ(want.str(), dump) << "screen differs from " << path;
+    EXPECT_EQ(want.str(), text) << "text differs from " << path;
 }
 
 }  // namespace vantor_test

@@ -16,4 +16,7 @@ std::string ScreenDump(int firstRow = 1, int lastRow = 25);
 // (look at it before keeping it).
 void ExpectGolden(const std::string& name, int firstRow = 1, int lastRow = 25);
 
+// Compares any text with tests/golden/<name>.txt the same way.
+void ExpectGoldenText(const std::string& name, const std::string& text);
+
 }  // namespace vantor_test
