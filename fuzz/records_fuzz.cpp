@@ -116,7 +116,7 @@ void Language(const Input& in) {
 // An area or group through its index: the first p23 bytes of the file are the index.
 void Indexed(const Input& in, unsigned which) {
     struct Reader {
-        const FieldDesc& number;
+        const WordField& number;
         const Layout& index;
         const Layout& records;
         const std::uint8_t* record;
@@ -191,7 +191,7 @@ void DoorSys(const Input& in) {
 
 void Protocol(const Input& in) {
     vantor_fuzz::WriteHostFile(vantor_fuzz::SysPath("PROTOCOL.RA"), in.file, in.size);
-    SetExitNumber(exitinfo::Protocol, in.p2);
+    SetExitChar(exitinfo::Protocol, static_cast<char>(in.p2));
     const int code = vantor_fuzz::Trapped([&] { FindProtocolName(); });
     Check(code == kReturned, "PROTOCOL.RA is read");
     Check(ProtocolName.size() <= 255, "a protocol name within the string cap");

@@ -1,6 +1,7 @@
 // Reading, writing and clearing position files.
 #include "menu/position.h"
 
+#include <iterator>
 #include <vector>
 
 #include "engine/vantor.h"
@@ -10,10 +11,9 @@ namespace lumora {
 std::string PositionFile;
 
 namespace position {
-const vantor::FieldDesc Hotkey = {"Hotkey", 0, vantor::FieldType::Char, 0};
-const vantor::FieldDesc UserName = {"UserName", 1, vantor::FieldType::Str, 35};
-static const vantor::FieldDesc kFields[] = {Hotkey, UserName};
-const vantor::Layout kLayout = {"position file", kPositionRecordSize, kFields, 2};
+using vantor::DescOf;
+constexpr vantor::FieldDesc kFields[] = {LUMORA_POSITION_FIELDS(VANTOR_FIELD_ENTRY)};
+const vantor::Layout kLayout = {"position file", kPositionRecordSize, kFields, std::size(kFields)};
 }  // namespace position
 
 bool ReadPositionFile(std::string_view path, PositionRecord& rec) {
@@ -27,7 +27,7 @@ bool ReadPositionFile(std::string_view path, PositionRecord& rec) {
 bool WritePositionFile(std::string_view path, std::uint8_t hotkey, std::string_view userName) {
     if (vantor::LocalView) return false;  // a local view leaves no position behind
     PositionRecord rec{};
-    vantor::SetNumber(rec.bytes, position::Hotkey, hotkey);
+    vantor::SetChar(rec.bytes, position::Hotkey, static_cast<char>(hotkey));
     vantor::SetString(rec.bytes, position::UserName, userName);
     // A fresh file renamed into place when closed: a link planted under the name is
     // replaced, never followed. Can what a caller typed reach this? His name, but as a
@@ -46,7 +46,7 @@ PositionCheck CheckPositionFile(std::string_view path, std::string_view userName
     if (ReadPositionFile(path, rec)) return PositionCheck::None;
     if (vantor::GetString(rec.bytes, position::UserName) != userName)
         return PositionCheck::Mismatch;
-    startKey = static_cast<std::uint8_t>(vantor::GetNumber(rec.bytes, position::Hotkey));
+    startKey = static_cast<std::uint8_t>(vantor::GetChar(rec.bytes, position::Hotkey));
     return PositionCheck::Match;
 }
 

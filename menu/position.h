@@ -17,9 +17,12 @@ struct PositionRecord {
     std::uint8_t bytes[kPositionRecordSize];
 };
 
+#define LUMORA_POSITION_FIELDS(F)   \
+    F(Hotkey, vantor::CharField, 0) \
+    F(UserName, vantor::StrField, 1, 35)
+
 namespace position {
-extern const vantor::FieldDesc Hotkey;    // char at 0
-extern const vantor::FieldDesc UserName;  // string[35] at 1
+LUMORA_POSITION_FIELDS(VANTOR_FIELD_CONSTANT)
 extern const vantor::Layout kLayout;
 }  // namespace position
 

@@ -354,7 +354,7 @@ bool SetElement(std::uint8_t* rec, const FieldDesc& f, const std::string& item,
                 error = "text longer than " + std::to_string(f.size) + " characters";
                 return true;
             }
-            SetString(rec, f, item);
+            byname::SetString(rec, f, item);
             return false;
         case FieldType::Char:
             if (item.size() == 1) {
@@ -369,7 +369,7 @@ bool SetElement(std::uint8_t* rec, const FieldDesc& f, const std::string& item,
                 error = "true or false expected";
                 return true;
             }
-            SetBool(rec, f, b);
+            byname::SetBool(rec, f, b);
             return false;
         }
         case FieldType::Bytes: {
@@ -403,7 +403,7 @@ bool SetElement(std::uint8_t* rec, const FieldDesc& f, const std::string& item,
         error = "number out of range";
         return true;
     }
-    SetNumber(rec, f, n);
+    byname::SetNumber(rec, f, n);
     return false;
 }
 
@@ -720,10 +720,13 @@ bool WriteUserOn(Writer& w, const Bytes& exitInfo, int thisNode) {
 // DOOR.SYS in its common 52-line form, filled from the caller's EXITINFO.BBS record.
 bool WriteDoorSys(Writer& w, const Bytes& x) {
     const std::uint8_t* r = x.data();
-    auto num = [&](const FieldDesc& f) { return std::to_string(GetNumber(r, f)); };
+    // Numbers as their unsigned 32-bit pattern, longints too.
+    auto num = [&](NumberField f) {
+        return std::to_string(static_cast<std::uint32_t>(GetValue(r, f)));
+    };
     // Can what a caller typed reach this? Yes, through the bridge: the record's texts are
     // the caller's, so each loses its control bytes and stays on its own line.
-    auto str = [&](const FieldDesc& f) { return TextFileField(GetString(r, f)); };
+    auto str = [&](const StrField& f) { return TextFileField(GetString(r, f)); };
     std::uint32_t baud = GetNumber(r, exitinfo::BaudRate);
     // The graphics mode as the engine will see it, from the record about to be written.
     ExitInfoRecord current = ExitInfo;
@@ -732,36 +735,36 @@ bool WriteDoorSys(Writer& w, const Bytes& x) {
     ExitInfo = current;
     std::uint32_t minutes = GetNumber(r, exitinfo::TimeRemaining);
     std::vector<std::string> lines = {
-        baud == 0 ? "COM0:" : "COM1:",    // 1 port
-        num(exitinfo::BaudRate),          // 2 connection speed
-        "8",                              // 3 data bits
-        "1",                              // 4 node number
-        num(exitinfo::BaudRate),          // 5 port speed
-        "Y",                              // 6 screen on
-        "N",                              // 7 printer on
-        "Y",                              // 8 page bell
-        "Y",                              // 9 caller alarm
-        str(exitinfo::UserName),          // 10
-        str(exitinfo::Location),          // 11
-        str(exitinfo::HomePhone),         // 12
-        str(exitinfo::DataPhone),         // 13
-        "",                               // 14 password: never written out
-        num(exitinfo::Security),          // 15
-        num(exitinfo::NumberOfCalls),     // 16
-        str(exitinfo::LastDate),          // 17
-        std::to_string(minutes * 60),     // 18 seconds left
-        std::to_string(minutes),          // 19 minutes left
-        graphics ? "GR" : "NG",           // 20
-        num(exitinfo::ScreenLength),      // 21
-        "N",                              // 22 expert mode
-        "",                               // 23 conferences
-        "",                               // 24 conference exited
-        str(exitinfo::SubDate),           // 25
-        num(exitinfo::UserRecordNumber),  // 26
-        std::string(1, static_cast<char>(GetNumber(r, exitinfo::Protocol))),  // 27
-        num(exitinfo::Uploads),                                               // 28
-        num(exitinfo::Downloads),                                             // 29
-        num(exitinfo::TodayK),                                                // 30
+        baud == 0 ? "COM0:" : "COM1:",                    // 1 port
+        num(exitinfo::BaudRate),                          // 2 connection speed
+        "8",                                              // 3 data bits
+        "1",                                              // 4 node number
+        num(exitinfo::BaudRate),                          // 5 port speed
+        "Y",                                              // 6 screen on
+        "N",                                              // 7 printer on
+        "Y",                                              // 8 page bell
+        "Y",                                              // 9 caller alarm
+        str(exitinfo::UserName),                          // 10
+        str(exitinfo::Location),                          // 11
+        str(exitinfo::HomePhone),                         // 12
+        str(exitinfo::DataPhone),                         // 13
+        "",                                               // 14 password: never written out
+        num(exitinfo::Security),                          // 15
+        num(exitinfo::NumberOfCalls),                     // 16
+        str(exitinfo::LastDate),                          // 17
+        std::to_string(minutes * 60),                     // 18 seconds left
+        std::to_string(minutes),                          // 19 minutes left
+        graphics ? "GR" : "NG",                           // 20
+        num(exitinfo::ScreenLength),                      // 21
+        "N",                                              // 22 expert mode
+        "",                                               // 23 conferences
+        "",                                               // 24 conference exited
+        str(exitinfo::SubDate),                           // 25
+        num(exitinfo::UserRecordNumber),                  // 26
+        std::string(1, GetChar(r, exitinfo::Protocol)),   // 27
+        num(exitinfo::Uploads),                           // 28
+        num(exitinfo::Downloads),                         // 29
+        num(exitinfo::TodayK),                            // 30
         "9999",                                           // 31 daily download limit
         str(exitinfo::Birthdate),                         // 32
         w.dirs.systemDir,                                 // 33 user file directory
@@ -869,7 +872,7 @@ bool Run(Writer& w) {
     if (write("EXITINFO.BBS", w.dirs.nodeDir + "EXITINFO.BBS", exitInfo)) return true;
     if (!w.Omitted("DOOR.SYS") && WriteDoorSys(w, exitInfo)) return true;
     if (write("CONFIG.RA", w.dirs.systemDir + "CONFIG.RA", config)) return true;
-    for (const FieldDesc* dir :
+    for (const StrField* dir :
          {&configra::SystemTextPath, &configra::MsgBasePath, &configra::SemaphorePath})
         if (MakeDirs(w, GetString(config.data(), *dir))) return true;
     if (!w.Omitted("LIMITS.RA") &&

@@ -95,7 +95,7 @@ std::string Literal(std::string_view text) {
 // Can what a caller typed reach this? Yes: his names, city and phone numbers come from
 // the board's drop file, and every text written here ends up in DOOR.SYS as a line of
 // its own, so it loses its control bytes (a lone CR would end a line for DOS readers).
-std::string Field(std::string text, const FieldDesc& f) {
+std::string Field(std::string text, const StrField& f) {
     if (text.size() > f.size) text.resize(f.size);
     return Literal(TextFileField(text));
 }

@@ -154,26 +154,26 @@ int SetFields(const std::string& path, const std::vector<std::string>& assignmen
 std::string FieldValueText(const std::uint8_t* rec, const FieldDesc& f) {
     switch (f.type) {
         case FieldType::Byte: {
-            const std::uint32_t v = GetNumber(rec, f);
+            const std::uint32_t v = byname::GetNumber(rec, f);
             return std::to_string(v) + " (" + Hex2(v) + ")";
         }
         case FieldType::Word:
-            return std::to_string(GetNumber(rec, f));
+            return std::to_string(byname::GetNumber(rec, f));
         case FieldType::Integer:
         case FieldType::LongInt:
-            return std::to_string(GetSigned(rec, f));
+            return std::to_string(byname::GetSigned(rec, f));
         case FieldType::Bool: {
-            const std::uint32_t v = GetNumber(rec, f);
+            const std::uint32_t v = byname::GetNumber(rec, f);
             std::string t = v ? "true" : "false";
             if (v > 1) t += " (" + std::to_string(v) + ")";
             return t;
         }
         case FieldType::Char: {
-            const std::uint32_t v = GetNumber(rec, f);
+            const std::uint32_t v = byname::GetNumber(rec, f);
             return v == 0 ? "\"\"" : Quote(std::string(1, static_cast<char>(v)));
         }
         case FieldType::Str: {
-            std::string t = Quote(GetString(rec, f));
+            std::string t = Quote(byname::GetString(rec, f));
             const unsigned length = rec[f.offset];
             if (length > f.size)
                 t += "  ; length byte " + std::to_string(length) + " exceeds the capacity " +
@@ -382,16 +382,16 @@ std::string SetFieldFromText(const Layout& layout, std::uint8_t* rec, std::strin
         if (v < low || v > high)
             return name + ": " + valueText + " is outside " + std::to_string(low) + " to " +
                    std::to_string(high);
-        SetNumber(rec, f, v);
+        byname::SetNumber(rec, f, v);
         return {};
     }
     switch (f.type) {
         case FieldType::Bool: {
             const std::string v = UpperCase(valueText);
             if (v == "TRUE" || v == "YES" || v == "ON" || v == "1") {
-                SetBool(rec, f, true);
+                byname::SetBool(rec, f, true);
             } else if (v == "FALSE" || v == "NO" || v == "OFF" || v == "0") {
-                SetBool(rec, f, false);
+                byname::SetBool(rec, f, false);
             } else {
                 return name + ": not true or false: " + valueText;
             }
@@ -401,7 +401,7 @@ std::string SetFieldFromText(const Layout& layout, std::uint8_t* rec, std::strin
             std::string s;
             if (!ParseString(valueText, s) || s.size() > 1)
                 return name + ": not one character: " + valueText;
-            SetNumber(rec, f, s.empty() ? 0 : static_cast<std::uint8_t>(s[0]));
+            byname::SetNumber(rec, f, s.empty() ? 0 : static_cast<std::uint8_t>(s[0]));
             return {};
         }
         case FieldType::Str: {
@@ -412,7 +412,7 @@ std::string SetFieldFromText(const Layout& layout, std::uint8_t* rec, std::strin
                        std::to_string(f.size);
             const std::string problem = FormatProblem(f, s);
             if (!problem.empty()) return name + ": " + valueText + " " + problem;
-            SetString(rec, f, s);
+            byname::SetString(rec, f, s);
             return {};
         }
         case FieldType::Bytes: {

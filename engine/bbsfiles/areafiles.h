@@ -20,11 +20,14 @@ struct MsgInfoRecord {
 };
 extern MsgInfoRecord MsgInfo;
 
+#define VANTOR_MSGINFO_FIELDS(F) \
+    F(LowMsg, WordField, 0)      \
+    F(HighMsg, WordField, 2)     \
+    F(TotalActive, WordField, 4) \
+    F(ActiveMsgs, WordArray, 6, 200) /* messages of areas 1 to 200 */
+
 namespace msginfo {
-extern const FieldDesc LowMsg;       // word at 0
-extern const FieldDesc HighMsg;      // word at 2
-extern const FieldDesc TotalActive;  // word at 4
-extern const FieldDesc ActiveMsgs;   // 200 words: messages of areas 1 to 200
+VANTOR_MSGINFO_FIELDS(VANTOR_FIELD_CONSTANT)
 extern const Layout kLayout;
 }  // namespace msginfo
 
@@ -44,14 +47,17 @@ struct UserOnRecord {
 };
 extern UserOnRecord UserOn;
 
+#define VANTOR_USERON_FIELDS(F)   \
+    F(Name, StrField, 0, 35)      \
+    F(Handle, StrField, 36, 35)   \
+    F(Line, ByteField, 72)        \
+    F(Baud, WordField, 73)        \
+    F(City, StrField, 75, 25)     \
+    F(NodeStatus, ByteField, 101) \
+    F(NodeStatusText, StrField, 103, 10)
+
 namespace useron {
-extern const FieldDesc Name;
-extern const FieldDesc Handle;
-extern const FieldDesc Line;
-extern const FieldDesc Baud;
-extern const FieldDesc City;
-extern const FieldDesc NodeStatus;
-extern const FieldDesc NodeStatusText;
+VANTOR_USERON_FIELDS(VANTOR_FIELD_CONSTANT)
 extern const Layout kLayout;
 }  // namespace useron
 
@@ -78,23 +84,29 @@ extern FileAreaRecord FileArea;
 extern GroupRecord MsgGroup;
 extern GroupRecord FileGroup;
 
+#define VANTOR_MSGAREA_FIELDS(F) F(Name, StrField, 4, 40)
+#define VANTOR_FILEAREA_FIELDS(F) \
+    F(Name, StrField, 4, 40)      \
+    F(FilePath, StrField, 46, 40) /* the area's file directory */
+#define VANTOR_GROUP_FIELDS(F) F(Name, StrField, 2, 40)
+#define VANTOR_RDX_FIELDS(F) F(RecordNumber, WordField, 0)
+
 namespace msgarea {
-extern const FieldDesc Name;
+VANTOR_MSGAREA_FIELDS(VANTOR_FIELD_CONSTANT)
 extern const Layout kLayout;  // MESSAGES.RA
 }  // namespace msgarea
 namespace filearea {
-extern const FieldDesc Name;
-extern const FieldDesc FilePath;  // the area's file directory
-extern const Layout kLayout;      // FILES.RA
+VANTOR_FILEAREA_FIELDS(VANTOR_FIELD_CONSTANT)
+extern const Layout kLayout;  // FILES.RA
 }  // namespace filearea
 namespace grouprec {
-extern const FieldDesc Name;
+VANTOR_GROUP_FIELDS(VANTOR_FIELD_CONSTANT)
 extern const Layout kMsgLayout;   // MGROUPS.RA
 extern const Layout kFileLayout;  // FGROUPS.RA
 }  // namespace grouprec
 // The .RDX index files: one word per area or group number.
 namespace rdx {
-extern const FieldDesc RecordNumber;
+VANTOR_RDX_FIELDS(VANTOR_FIELD_CONSTANT)
 extern const Layout kMessages;
 extern const Layout kFiles;
 extern const Layout kMsgGroups;
@@ -104,8 +116,10 @@ extern const Layout kFileGroups;
 // ---- TAGLIST.RA, in the node directory ------------------------------------------------
 
 constexpr std::size_t kTagSize = 50;
+#define VANTOR_TAGLIST_FIELDS(F) F(FileSize, LongIntField, 34) /* bytes of the tagged file */
+
 namespace taglist {
-extern const FieldDesc FileSize;  // bytes of the tagged file
+VANTOR_TAGLIST_FIELDS(VANTOR_FIELD_CONSTANT)
 extern const Layout kLayout;
 }  // namespace taglist
 extern bool TagListRead;

@@ -19,98 +19,111 @@ struct ExitInfoRecord {
 // The one in-memory copy.
 extern ExitInfoRecord ExitInfo;
 
+// The fields the engine names, one line each (see record.h).
+#define VANTOR_EXITINFO_FIELDS(F)                     \
+    F(BaudRate, WordField, 0)                         \
+    F(TotalCalls, LongIntField, 2)                    \
+    F(LastCaller, StrField, 6, 35)                    \
+    F(LastCallerHandle, StrField, 42, 35)             \
+    F(UserName, StrField, 241, 35)                    \
+    F(Location, StrField, 277, 25)                    \
+    F(Address1, StrField, 354, 50)                    \
+    F(Address2, StrField, 405, 50)                    \
+    F(Address3, StrField, 456, 50)                    \
+    F(Handle, StrField, 507, 35)                      \
+    F(Comment, StrField, 543, 80)                     \
+    F(PasswordCrc, LongIntField, 624)                 \
+    F(DataPhone, StrField, 628, 15)                   \
+    F(HomePhone, StrField, 644, 15)                   \
+    F(LastTime, StrField, 660, 5, TextFormat::Time)   \
+    F(LastDate, StrField, 666, 8, TextFormat::Date)   \
+    F(Attributes1, ByteField, 675)                    \
+    F(Attributes2, ByteField, 676)                    \
+    F(FlagSets, BytesField, 677, 4)                   \
+    F(Credit, LongIntField, 681)                      \
+    F(Pending, LongIntField, 685)                     \
+    F(MessagesPosted, WordField, 689)                 \
+    F(Security, WordField, 691)                       \
+    F(HighMsgRead, LongIntField, 693)                 \
+    F(NumberOfCalls, LongIntField, 697)               \
+    F(Uploads, LongIntField, 701)                     \
+    F(Downloads, LongIntField, 705)                   \
+    F(UploadsK, LongIntField, 709)                    \
+    F(DownloadsK, LongIntField, 713)                  \
+    F(TodayK, LongIntField, 717)                      \
+    F(ScreenLength, WordField, 723)                   \
+    F(LastPwdChange, ByteField, 725)                  \
+    F(Group, WordField, 726)                          \
+    F(FirstDate, StrField, 1128, 8, TextFormat::Date) \
+    F(Birthdate, StrField, 1137, 8, TextFormat::Date) \
+    F(SubDate, StrField, 1146, 8, TextFormat::Date)   \
+    F(Language, ByteField, 1156)                      \
+    F(DateFormat, ByteField, 1157)                    \
+    F(ForwardTo, StrField, 1158, 35)                  \
+    F(LastMsgArea, WordField, 1194)                   \
+    F(LastFileArea, WordField, 1196)                  \
+    F(Protocol, CharField, 1198)                      \
+    F(LastFileGroup, WordField, 1199)                 \
+    F(LastDobCheck, ByteField, 1201)                  \
+    F(Sex, ByteField, 1202)                           \
+    F(UserRecordNumber, LongIntField, 1203)           \
+    F(LastMsgGroup, WordField, 1207)                  \
+    F(Password, StrField, 1210, 15)                   \
+    F(EventStatus, ByteField, 1257)                   \
+    F(EventTime, StrField, 1258, 5, TextFormat::Time) \
+    F(EventErrorLevel, ByteField, 1264)               \
+    F(LoginTime, StrField, 1278, 5, TextFormat::Time) \
+    F(TimeRemaining, WordField, 1293)                 \
+    F(PageCount, WordField, 1303)                     \
+    F(WantsChat, BoolField, 1317)                     \
+    F(ArqConnection, BoolField, 1971)                 \
+    F(SysopNextOn, BoolField, 1972)                   \
+    F(IemsiSession, BoolField, 1973)                  \
+    F(IemsiCapabilities, StrField, 2097, 40)          \
+    F(IemsiSoftware, StrField, 2138, 40)              \
+    F(ChatReason, StrField, 2182, 80)                 \
+    F(StatusPage, ByteField, 2263)                    \
+    F(RipMode, BoolField, 2276)                       \
+    F(RipVersion, ByteField, 2277)
+
 namespace exitinfo {
-extern const FieldDesc BaudRate;
-extern const FieldDesc TotalCalls;
-extern const FieldDesc LastCaller;
-extern const FieldDesc LastCallerHandle;
-extern const FieldDesc UserName;
-extern const FieldDesc Location;
-extern const FieldDesc Address1;
-extern const FieldDesc Address2;
-extern const FieldDesc Address3;
-extern const FieldDesc Handle;
-extern const FieldDesc Comment;
-extern const FieldDesc PasswordCrc;
-extern const FieldDesc DataPhone;
-extern const FieldDesc HomePhone;
-extern const FieldDesc LastTime;
-extern const FieldDesc LastDate;
-extern const FieldDesc Attributes1;
-extern const FieldDesc Attributes2;
+VANTOR_EXITINFO_FIELDS(VANTOR_FIELD_CONSTANT)
 // The bits of Attributes1 and Attributes2 that the engine reads or sets by name.
 constexpr std::uint8_t kPagePausingBit = 0x04;  // Attributes1: pause at each full page
 constexpr std::uint8_t kAnsiBit = 0x08;         // Attributes1: the caller takes ANSI
 constexpr std::uint8_t kAvatarBit = 0x02;       // Attributes2: the caller takes AVATAR
-extern const FieldDesc FlagSets;
-extern const FieldDesc Credit;
-extern const FieldDesc Pending;
-extern const FieldDesc MessagesPosted;
-extern const FieldDesc Security;
-extern const FieldDesc HighMsgRead;
-extern const FieldDesc NumberOfCalls;
-extern const FieldDesc Uploads;
-extern const FieldDesc Downloads;
-extern const FieldDesc UploadsK;
-extern const FieldDesc DownloadsK;
-extern const FieldDesc TodayK;
-extern const FieldDesc ScreenLength;
-extern const FieldDesc LastPwdChange;
-extern const FieldDesc Group;
-extern const FieldDesc FirstDate;
-extern const FieldDesc Birthdate;
-extern const FieldDesc SubDate;
-extern const FieldDesc Language;
-extern const FieldDesc DateFormat;
-extern const FieldDesc ForwardTo;
-extern const FieldDesc LastMsgArea;
-extern const FieldDesc LastFileArea;
-extern const FieldDesc Protocol;
-extern const FieldDesc LastFileGroup;
-extern const FieldDesc LastDobCheck;
-extern const FieldDesc Sex;
-extern const FieldDesc UserRecordNumber;
-extern const FieldDesc LastMsgGroup;
-extern const FieldDesc Password;
-extern const FieldDesc EventStatus;
-extern const FieldDesc EventTime;
-extern const FieldDesc EventErrorLevel;
-extern const FieldDesc LoginTime;
-extern const FieldDesc TimeRemaining;
-extern const FieldDesc PageCount;
-extern const FieldDesc WantsChat;
-extern const FieldDesc ArqConnection;
-extern const FieldDesc SysopNextOn;
-extern const FieldDesc IemsiSession;
-extern const FieldDesc IemsiCapabilities;
-extern const FieldDesc IemsiSoftware;
-extern const FieldDesc ChatReason;
-extern const FieldDesc StatusPage;
-extern const FieldDesc RipMode;
-extern const FieldDesc RipVersion;
 extern const Layout kLayout;
 }  // namespace exitinfo
 
 // Shorthands on the in-memory record.
-inline std::uint32_t ExitNumber(const FieldDesc& f) {
+inline std::uint32_t ExitNumber(UnsignedField f) {
     return GetNumber(ExitInfo.bytes, f);
 }
-inline std::int32_t ExitSigned(const FieldDesc& f) {
+inline std::int32_t ExitSigned(SignedField f) {
     return GetSigned(ExitInfo.bytes, f);
 }
-inline void SetExitNumber(const FieldDesc& f, std::int64_t v) {
+inline std::int64_t ExitValue(NumberField f) {
+    return GetValue(ExitInfo.bytes, f);
+}
+inline void SetExitNumber(NumberField f, std::int64_t v) {
     SetNumber(ExitInfo.bytes, f, v);
 }
-inline std::string ExitString(const FieldDesc& f) {
+inline char ExitChar(const CharField& f) {
+    return GetChar(ExitInfo.bytes, f);
+}
+inline void SetExitChar(const CharField& f, char v) {
+    SetChar(ExitInfo.bytes, f, v);
+}
+inline std::string ExitString(const StrField& f) {
     return GetString(ExitInfo.bytes, f);
 }
-inline void SetExitString(const FieldDesc& f, std::string_view s) {
+inline void SetExitString(const StrField& f, std::string_view s) {
     SetString(ExitInfo.bytes, f, s);
 }
-inline bool ExitBool(const FieldDesc& f) {
+inline bool ExitBool(const BoolField& f) {
     return GetBool(ExitInfo.bytes, f);
 }
-inline void SetExitBool(const FieldDesc& f, bool v) {
+inline void SetExitBool(const BoolField& f, bool v) {
     SetBool(ExitInfo.bytes, f, v);
 }
 

@@ -8,9 +8,8 @@ namespace vantor {
 namespace {
 
 // The byte of flag set n as a field of its own.
-FieldDesc SetByte(int set) {
-    return FieldDesc{"FlagSet", exitinfo::FlagSets.offset + static_cast<std::uint32_t>(set - 1),
-                     FieldType::Byte, 0};
+ByteField SetByte(int set) {
+    return ElementOf(exitinfo::FlagSets, static_cast<unsigned>(set - 1));
 }
 
 bool ValidSet(int set) {

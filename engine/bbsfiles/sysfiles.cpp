@@ -74,7 +74,7 @@ bool FindProtocolName() {
         {'X', "Xmodem"},    {'Y', "Ymodem"},   {'Z', "Zmodem"},
     };
     ProtocolName.clear();
-    char key = Upper(static_cast<char>(ExitNumber(exitinfo::Protocol)));
+    char key = Upper(ExitChar(exitinfo::Protocol));
     for (const BuiltIn& b : kBuiltIn) {
         if (b.key == key) {
             ProtocolName = b.name;
@@ -85,7 +85,7 @@ bool FindProtocolName() {
     if (h < 0) return true;
     std::uint8_t rec[kProtocolSize];
     while (ReadUpTo(h, rec, kProtocolSize) == kProtocolSize) {
-        if (Upper(static_cast<char>(GetNumber(rec, protocolra::HotKey))) == key) {
+        if (Upper(GetChar(rec, protocolra::HotKey)) == key) {
             ProtocolName = GetString(rec, protocolra::Name);
             break;
         }

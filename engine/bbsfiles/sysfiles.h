@@ -21,45 +21,49 @@ struct ConfigRecord {
 };
 extern ConfigRecord ConfigRa;
 
+// The fields the engine names, one line each (see record.h).
+#define VANTOR_CONFIGRA_FIELDS(F)                                                    \
+    F(PagingStart, StrArray, 595, 7, 5) /* 7 x string[5], Sunday first */            \
+    F(PagingEnd, StrArray, 637, 7, 5)   /* 7 x string[5], Sunday first */            \
+    F(SystemTextPath, StrField, 812, 60)                                             \
+    F(MsgBasePath, StrField, 995, 60)                                                \
+    F(SemaphorePath, StrField, 1056, 60)                                             \
+    F(InactivityLimit, WordField, 1479)                                              \
+    F(AllowRunCode, ByteField, 1496)                                                 \
+    F(FreezeChatTimer, ByteField, 1498)                                              \
+    F(PromptTextColour, ByteField, 1522)                                             \
+    F(PromptBackColour, ByteField, 1523)                                             \
+    F(StatusBarTextColour, ByteField, 1524)                                          \
+    F(StatusBarBackColour, ByteField, 1525)                                          \
+    F(InputBackColour, ByteField, 1526)                                              \
+    F(InputTextColour, ByteField, 1527)                                              \
+    F(WindowTextColour, ByteField, 1528)                                             \
+    F(WindowBackColour, ByteField, 1529)                                             \
+    F(FrameTextColour, ByteField, 1543)                                              \
+    F(FrameBackColour, ByteField, 1544)                                              \
+    F(BarTextColour, ByteField, 1545)                                                \
+    F(BarBackColour, ByteField, 1546)                                                \
+    F(LogStyle, ByteField, 1547)                                                     \
+    F(SysopFunctionKeys, StrArray, 1552, 10, 60) /* 10 x string[60], Alt-F1 first */ \
+    F(ExternalChatCommand, StrField, 2822, 60)                                       \
+    F(SysopShellSwap, ByteField, 3026)                                               \
+    F(SwapToXms, ByteField, 5331)                                                    \
+    F(SwapToEms, ByteField, 5332)                                                    \
+    F(KeepPlainPasswords, ByteField, 5752)
+
 namespace configra {
-extern const FieldDesc PagingStart;  // 7 x string[5], Sunday first
-extern const FieldDesc PagingEnd;    // 7 x string[5], Sunday first
-extern const FieldDesc SystemTextPath;
-extern const FieldDesc MsgBasePath;
-extern const FieldDesc SemaphorePath;
-extern const FieldDesc InactivityLimit;
-extern const FieldDesc AllowRunCode;
-extern const FieldDesc FreezeChatTimer;
-extern const FieldDesc PromptTextColour;
-extern const FieldDesc PromptBackColour;
-extern const FieldDesc StatusBarTextColour;
-extern const FieldDesc StatusBarBackColour;
-extern const FieldDesc InputBackColour;
-extern const FieldDesc InputTextColour;
-extern const FieldDesc WindowTextColour;
-extern const FieldDesc WindowBackColour;
-extern const FieldDesc FrameTextColour;
-extern const FieldDesc FrameBackColour;
-extern const FieldDesc BarTextColour;
-extern const FieldDesc BarBackColour;
-extern const FieldDesc LogStyle;
-extern const FieldDesc SysopFunctionKeys;  // 10 x string[60], Alt-F1 first
-extern const FieldDesc ExternalChatCommand;
-extern const FieldDesc SysopShellSwap;
-extern const FieldDesc SwapToXms;
-extern const FieldDesc SwapToEms;
-extern const FieldDesc KeepPlainPasswords;
+VANTOR_CONFIGRA_FIELDS(VANTOR_FIELD_CONSTANT)
 extern const Layout kLayout;
 }  // namespace configra
 
-inline std::uint32_t ConfigNumber(const FieldDesc& f) {
+inline std::uint32_t ConfigNumber(UnsignedField f) {
     return GetNumber(ConfigRa.bytes, f);
 }
-inline std::string ConfigString(const FieldDesc& f) {
+inline std::string ConfigString(const StrField& f) {
     return GetString(ConfigRa.bytes, f);
 }
 // Element `index` (0-based) of an array field: PagingStart, PagingEnd, SysopFunctionKeys.
-inline std::string ConfigString(const FieldDesc& f, unsigned index) {
+inline std::string ConfigString(const StrArray& f, unsigned index) {
     return GetString(ConfigRa.bytes, ElementOf(f, index));
 }
 
@@ -71,39 +75,43 @@ struct LimitsRecord {
 };
 extern LimitsRecord LimitsRa;
 
+// The fields the engine names; the Download fields are the kilobytes a caller may
+// download per day, by connection speed.
+#define VANTOR_LIMITSRA_FIELDS(F)                                \
+    F(LimitSecurity, WordField, 0)                               \
+    F(DailyTimeLimit, WordField, 2)                              \
+    F(Download300, WordField, 4)                                 \
+    F(Download1200, WordField, 6)                                \
+    F(Download2400, WordField, 8)                                \
+    F(Download4800, WordField, 10)                               \
+    F(Download7200, WordField, 12)                               \
+    F(Download9600, WordField, 14)                               \
+    F(Download12000, WordField, 16)                              \
+    F(Download14400, WordField, 18)                              \
+    F(Download16800, WordField, 20)                              \
+    F(Download19200, WordField, 22)                              \
+    F(Download38400, WordField, 24)                              \
+    F(DownloadLocal, WordField, 26)                              \
+    F(RatioNumber, WordField, 28) /* shown by a control code */  \
+    F(RatioK, WordField, 30)      /* shown by a control code */  \
+    F(Download21600, WordField, 38)                              \
+    F(Download24000, WordField, 40)                              \
+    F(Download26400, WordField, 42)                              \
+    F(Download28800, WordField, 44)                              \
+    F(Download57600, WordField, 46)                              \
+    F(DownloadAbove57600, WordField, 48)                         \
+    F(SessionLimit, WordField, 56) /* shown by a control code */ \
+    F(Download31200, WordField, 63)                              \
+    F(Download33600, WordField, 65)
+
 namespace limitsra {
-extern const FieldDesc LimitSecurity;
-extern const FieldDesc DailyTimeLimit;
-// Kilobytes a caller may download per day, by connection speed.
-extern const FieldDesc Download300;
-extern const FieldDesc Download1200;
-extern const FieldDesc Download2400;
-extern const FieldDesc Download4800;
-extern const FieldDesc Download7200;
-extern const FieldDesc Download9600;
-extern const FieldDesc Download12000;
-extern const FieldDesc Download14400;
-extern const FieldDesc Download16800;
-extern const FieldDesc Download19200;
-extern const FieldDesc Download38400;
-extern const FieldDesc DownloadLocal;
-extern const FieldDesc RatioNumber;  // word at 28, shown by a control code
-extern const FieldDesc RatioK;       // word at 30, shown by a control code
-extern const FieldDesc Download21600;
-extern const FieldDesc Download24000;
-extern const FieldDesc Download26400;
-extern const FieldDesc Download28800;
-extern const FieldDesc Download57600;
-extern const FieldDesc DownloadAbove57600;
-extern const FieldDesc SessionLimit;  // word at 56, shown by a control code
-extern const FieldDesc Download31200;
-extern const FieldDesc Download33600;
+VANTOR_LIMITSRA_FIELDS(VANTOR_FIELD_CONSTANT)
 extern const Layout kLayout;
 // The download-limit field for a connection speed (0 is a local call).
-const FieldDesc& DownloadLimitField(std::uint32_t baudRate);
+const WordField& DownloadLimitField(std::uint32_t baudRate);
 }  // namespace limitsra
 
-inline std::uint32_t LimitsNumber(const FieldDesc& f) {
+inline std::uint32_t LimitsNumber(UnsignedField f) {
     return GetNumber(LimitsRa.bytes, f);
 }
 
@@ -115,23 +123,29 @@ struct LanguageRecord {
 };
 extern LanguageRecord LanguageRa;
 
+#define VANTOR_LANGUAGERA_FIELDS(F)                            \
+    F(Name, StrField, 0, 20)                                   \
+    F(LanguageDefFile, StrField, 22, 60) /* the prompt file */ \
+    F(LanguageTextPath, StrField, 144, 60)
+
 namespace languagera {
-extern const FieldDesc Name;
-extern const FieldDesc LanguageDefFile;  // the prompt file
-extern const FieldDesc LanguageTextPath;
+VANTOR_LANGUAGERA_FIELDS(VANTOR_FIELD_CONSTANT)
 extern const Layout kLayout;
 }  // namespace languagera
 
-inline std::string LanguageString(const FieldDesc& f) {
+inline std::string LanguageString(const StrField& f) {
     return GetString(LanguageRa.bytes, f);
 }
 
 // ---- PROTOCOL.RA --------------------------------------------------------------------
 
 constexpr std::size_t kProtocolSize = 550;
+#define VANTOR_PROTOCOLRA_FIELDS(F) \
+    F(Name, StrField, 0, 15)        \
+    F(HotKey, CharField, 16)
+
 namespace protocolra {
-extern const FieldDesc Name;
-extern const FieldDesc HotKey;
+VANTOR_PROTOCOLRA_FIELDS(VANTOR_FIELD_CONSTANT)
 extern const Layout kLayout;
 }  // namespace protocolra
 
@@ -140,8 +154,10 @@ extern std::string ProtocolName;
 
 // ---- PAGESTAT.RA --------------------------------------------------------------------
 
+#define VANTOR_PAGESTATRA_FIELDS(F) F(PagingMode, CharField, 0)
+
 namespace pagestatra {
-extern const FieldDesc PagingMode;
+VANTOR_PAGESTATRA_FIELDS(VANTOR_FIELD_CONSTANT)
 extern const Layout kLayout;
 }  // namespace pagestatra
 

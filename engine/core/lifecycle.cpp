@@ -172,7 +172,7 @@ void SetConfigDefaults() {
         SetString(ConfigRa.bytes, ElementOf(configra::PagingEnd, day), "22:00");
     }
     const struct {
-        const FieldDesc& field;
+        const ByteField& field;
         int value;
     } colours[] = {
         {configra::PromptTextColour, 14},   {configra::PromptBackColour, 0},
@@ -274,7 +274,7 @@ void EngineStartupLocalView(const LocalViewCaller& caller) {
     SetExitNumber(exitinfo::TimeRemaining, caller.TimeRemaining);
     SetExitNumber(exitinfo::ScreenLength, 24);
     SetExitNumber(exitinfo::StatusPage, 1);
-    for (const FieldDesc* date :
+    for (const StrField* date :
          {&exitinfo::LastDate, &exitinfo::FirstDate, &exitinfo::Birthdate, &exitinfo::SubDate})
         SetExitString(*date, "  -  -  ");
 

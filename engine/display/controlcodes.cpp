@@ -58,13 +58,9 @@ const char* const kWeekdayFullNames[7] = {"Sunday",   "Monday", "Tuesday", "Wedn
 
 // ---- values ------------------------------------------------------------------------
 
-// A number field of a record as the codes show it: words unsigned, longints signed.
-std::int64_t FieldValue(const std::uint8_t* rec, const FieldDesc& f) {
-    if (f.type == FieldType::Integer || f.type == FieldType::LongInt) return GetSigned(rec, f);
-    return GetNumber(rec, f);
-}
-std::int64_t Rec(const FieldDesc& f) {
-    return FieldValue(ExitInfo.bytes, f);
+// A number field of ExitInfo as the codes show it: words unsigned, longints signed.
+std::int64_t Rec(NumberField f) {
+    return ExitValue(f);
 }
 
 // A number that is right-aligned in a field (NumberText marks it numeric).

@@ -24,10 +24,8 @@ constexpr int kLineWidth = 80;
 constexpr int kShownWidth = 79;  // the bar writes only this much of a second line
 
 // A number field of ExitInfo in plain decimal: longints signed, the rest unsigned.
-std::string Field(const FieldDesc& f) {
-    if (f.type == FieldType::LongInt || f.type == FieldType::Integer)
-        return std::to_string(ExitSigned(f));
-    return std::to_string(ExitNumber(f));
+std::string Field(NumberField f) {
+    return std::to_string(ExitValue(f));
 }
 
 // The text so far, fitted to n columns.

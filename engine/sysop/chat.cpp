@@ -96,7 +96,7 @@ void DropLast(std::string& pending) {
 // an IEMSI caller whose terminal can chat, else line by line.
 int DefaultMode() {
     int mode = kModeLine;
-    if (ExitNumber(exitinfo::IemsiSession) != 0 &&
+    if (ExitBool(exitinfo::IemsiSession) &&
         ExitString(exitinfo::IemsiCapabilities).find("CHT") != std::string::npos) {
         mode = kModeSplit;
     }
@@ -452,7 +452,7 @@ void SysopChat() {
         CloseCaptureLog();
     }
 
-    SetExitNumber(exitinfo::WantsChat, 0);
+    SetExitBool(exitinfo::WantsChat, false);
     TimerFrozen = false;
     WriteLogLine('>', "Sysop ended chat with user.");
     OutputText(std::string(kCrLf) + LanguagePrompt(kPromptChatEnd) + std::string(kCrLf));

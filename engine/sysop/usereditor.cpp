@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -55,10 +56,11 @@ enum class Kind {
 };
 
 struct Item {
-    const char* label;  // nullptr: no such item
-    Kind kind;
-    const FieldDesc* field;
-    int width;
+    const char* label = nullptr;  // nullptr: no such item
+    Kind kind = Kind::Text;
+    int width = 0;
+    const StrField* text = nullptr;     // the field of a Text, Time or Date item
+    std::optional<NumberField> number;  // the field of a Number or Security item
 };
 
 // The form, indexed by item number; entries left out have no label.
@@ -66,51 +68,51 @@ struct ItemTable {
     Item items[kItems + 1] = {};
     ItemTable() {
         using namespace exitinfo;
-        items[1] = {"    Name : ", Kind::Text, &UserName, 35};
-        items[2] = {"  Handle : ", Kind::Text, &Handle, 35};
-        items[3] = {"Location : ", Kind::Text, &Location, 25};
-        items[4] = {"PassWord : ", Kind::Password, nullptr, 0};
-        items[5] = {"Security : ", Kind::Security, &Security, 5};
-        items[6] = {"   Home# : ", Kind::Text, &HomePhone, 15};
-        items[7] = {"   Data# : ", Kind::Text, &DataPhone, 15};
-        items[8] = {" A Flags : ", Kind::FlagSet, nullptr, 8};
-        items[9] = {" B Flags : ", Kind::FlagSet, nullptr, 8};
-        items[10] = {" C Flags : ", Kind::FlagSet, nullptr, 8};
-        items[11] = {" D Flags : ", Kind::FlagSet, nullptr, 8};
-        items[12] = {"  Credit : ", Kind::Number, &Credit, 7};
-        items[13] = {" Pending : ", Kind::Number, &Pending, 7};
-        items[14] = {"   Group : ", Kind::Number, &Group, 5};
-        items[15] = {"     Sex : ", Kind::Sex, &Sex, 0};
-        items[17] = {" Fwd   : ", Kind::Text, &ForwardTo, 35};
-        items[18] = {" Addr1 : ", Kind::Text, &Address1, 50};
-        items[19] = {" Addr2 : ", Kind::Text, &Address2, 50};
-        items[20] = {" Addr3 : ", Kind::Text, &Address3, 50};
-        items[21] = {" Comnt : ", Kind::Text, &Comment, 66};
-        items[26] = {" Last time : ", Kind::Time, &LastTime, 0};
-        items[27] = {" Last date : ", Kind::Date, &LastDate, 0};
-        items[28] = {"  1st date : ", Kind::Date, &FirstDate, 0};
-        items[29] = {"  Sub date : ", Kind::Date, &SubDate, 0};
-        items[30] = {" Birthdate : ", Kind::Date, &Birthdate, 0};
-        items[31] = {"  Time remaining : ", Kind::Number, &TimeRemaining, 6};
-        items[32] = {"   Screen length : ", Kind::Number, &ScreenLength, 2};
-        items[33] = {" Last pwd change : ", Kind::Number, &LastPwdChange, 3};
-        items[34] = {"  Last DOB check : ", Kind::Number, &LastDobCheck, 3};
-        items[35] = {"     Date format : ", Kind::DateForm, &DateFormat, 0};
-        items[43] = {"           Flags   ", Kind::Flags, nullptr, 0};
-        items[44] = {"         Uploads : ", Kind::Number, &Uploads, 7};
-        items[45] = {"       Downloads : ", Kind::Number, &Downloads, 7};
-        items[46] = {"       Uploads K : ", Kind::Number, &UploadsK, 7};
-        items[47] = {"     Downloads K : ", Kind::Number, &DownloadsK, 7};
-        items[48] = {"         Today K : ", Kind::Number, &TodayK, 7};
-        items[49] = {" Messages posted : ", Kind::Number, &MessagesPosted, 5};
-        items[50] = {"   High msg read : ", Kind::Number, &HighMsgRead, 7};
-        items[51] = {" Number of calls : ", Kind::Number, &NumberOfCalls, 7};
-        items[52] = {"   Last msg area : ", Kind::Number, &LastMsgArea, 5};
-        items[53] = {"  Last file area : ", Kind::Number, &LastFileArea, 5};
-        items[54] = {" Last file group : ", Kind::Number, &LastFileGroup, 5};
-        items[55] = {"  Last msg group : ", Kind::Number, &LastMsgGroup, 5};
-        items[56] = {"        Protocol : ", Kind::Protocol, &Protocol, 1};
-        items[57] = {"        Language : ", Kind::Number, &Language, 3};
+        items[1] = {"    Name : ", Kind::Text, 35, &UserName};
+        items[2] = {"  Handle : ", Kind::Text, 35, &Handle};
+        items[3] = {"Location : ", Kind::Text, 25, &Location};
+        items[4] = {"PassWord : ", Kind::Password, 0};
+        items[5] = {"Security : ", Kind::Security, 5, nullptr, Security};
+        items[6] = {"   Home# : ", Kind::Text, 15, &HomePhone};
+        items[7] = {"   Data# : ", Kind::Text, 15, &DataPhone};
+        items[8] = {" A Flags : ", Kind::FlagSet, 8};
+        items[9] = {" B Flags : ", Kind::FlagSet, 8};
+        items[10] = {" C Flags : ", Kind::FlagSet, 8};
+        items[11] = {" D Flags : ", Kind::FlagSet, 8};
+        items[12] = {"  Credit : ", Kind::Number, 7, nullptr, Credit};
+        items[13] = {" Pending : ", Kind::Number, 7, nullptr, Pending};
+        items[14] = {"   Group : ", Kind::Number, 5, nullptr, Group};
+        items[15] = {"     Sex : ", Kind::Sex, 0};
+        items[17] = {" Fwd   : ", Kind::Text, 35, &ForwardTo};
+        items[18] = {" Addr1 : ", Kind::Text, 50, &Address1};
+        items[19] = {" Addr2 : ", Kind::Text, 50, &Address2};
+        items[20] = {" Addr3 : ", Kind::Text, 50, &Address3};
+        items[21] = {" Comnt : ", Kind::Text, 66, &Comment};
+        items[26] = {" Last time : ", Kind::Time, 0, &LastTime};
+        items[27] = {" Last date : ", Kind::Date, 0, &LastDate};
+        items[28] = {"  1st date : ", Kind::Date, 0, &FirstDate};
+        items[29] = {"  Sub date : ", Kind::Date, 0, &SubDate};
+        items[30] = {" Birthdate : ", Kind::Date, 0, &Birthdate};
+        items[31] = {"  Time remaining : ", Kind::Number, 6, nullptr, TimeRemaining};
+        items[32] = {"   Screen length : ", Kind::Number, 2, nullptr, ScreenLength};
+        items[33] = {" Last pwd change : ", Kind::Number, 3, nullptr, LastPwdChange};
+        items[34] = {"  Last DOB check : ", Kind::Number, 3, nullptr, LastDobCheck};
+        items[35] = {"     Date format : ", Kind::DateForm, 0};
+        items[43] = {"           Flags   ", Kind::Flags, 0};
+        items[44] = {"         Uploads : ", Kind::Number, 7, nullptr, Uploads};
+        items[45] = {"       Downloads : ", Kind::Number, 7, nullptr, Downloads};
+        items[46] = {"       Uploads K : ", Kind::Number, 7, nullptr, UploadsK};
+        items[47] = {"     Downloads K : ", Kind::Number, 7, nullptr, DownloadsK};
+        items[48] = {"         Today K : ", Kind::Number, 7, nullptr, TodayK};
+        items[49] = {" Messages posted : ", Kind::Number, 5, nullptr, MessagesPosted};
+        items[50] = {"   High msg read : ", Kind::Number, 7, nullptr, HighMsgRead};
+        items[51] = {" Number of calls : ", Kind::Number, 7, nullptr, NumberOfCalls};
+        items[52] = {"   Last msg area : ", Kind::Number, 5, nullptr, LastMsgArea};
+        items[53] = {"  Last file area : ", Kind::Number, 5, nullptr, LastFileArea};
+        items[54] = {" Last file group : ", Kind::Number, 5, nullptr, LastFileGroup};
+        items[55] = {"  Last msg group : ", Kind::Number, 5, nullptr, LastMsgGroup};
+        items[56] = {"        Protocol : ", Kind::Protocol, 1};
+        items[57] = {"        Language : ", Kind::Number, 3, nullptr, Language};
     }
 };
 
@@ -164,7 +166,7 @@ int LabelLength(int n) {
     return static_cast<int>(std::string_view(kForm.items[n].label).size());
 }
 
-std::uint8_t ConfigColour(const FieldDesc& f) {
+std::uint8_t ConfigColour(const ByteField& f) {
     return static_cast<std::uint8_t>(ConfigNumber(f));
 }
 
@@ -178,12 +180,8 @@ std::uint8_t HighlightAttr() {
                       ConfigColour(configra::WindowBackColour));
 }
 
-bool IsSigned(const FieldDesc& f) {
-    return f.type == FieldType::Integer || f.type == FieldType::LongInt;
-}
-
-std::string DecimalOf(const FieldDesc& f) {
-    return IsSigned(f) ? std::to_string(ExitSigned(f)) : std::to_string(ExitNumber(f));
+std::string DecimalOf(NumberField f) {
+    return std::to_string(ExitValue(f));
 }
 
 // The value as the form shows it; a trailing backspace only places the cursor.
@@ -193,10 +191,10 @@ std::string ValueText(int n) {
         case Kind::Text:
         case Kind::Time:
         case Kind::Date:
-            return ExitString(*it.field);
+            return ExitString(*it.text);
         case Kind::Number:
         case Kind::Security:
-            return DecimalOf(*it.field);
+            return DecimalOf(*it.number);
         case Kind::FlagSet:
             return FlagSetText(n - 7);
         case Kind::Password:
@@ -228,7 +226,7 @@ std::string ValueText(int n) {
         case Kind::Flags:
             return "";
         case Kind::Protocol: {
-            const auto c = static_cast<char>(ExitNumber(exitinfo::Protocol));
+            const char c = ExitChar(exitinfo::Protocol);
             return c == 0 ? std::string() : std::string(1, c);
         }
     }
@@ -267,10 +265,9 @@ std::int64_t NumberOf(std::string_view text) {
     return NumberValue(text, 0xFFFFFFFFll);
 }
 
-std::int64_t FieldMax(const FieldDesc& f) {
-    switch (f.type) {
+std::int64_t FieldMax(NumberField f) {
+    switch (f.desc.type) {
         case FieldType::Byte:
-        case FieldType::Char:
             return 0xFF;
         case FieldType::Word:
             return 0xFFFF;
@@ -287,17 +284,16 @@ void StoreResult(int n, const std::string& result) {
         case Kind::Text:
         case Kind::Time:
         case Kind::Date:
-            SetExitString(*it.field, result);
+            SetExitString(*it.text, result);
             break;
         case Kind::Number:
-            SetExitNumber(*it.field, std::min(NumberOf(result), FieldMax(*it.field)));
+            SetExitNumber(*it.number, std::min(NumberOf(result), FieldMax(*it.number)));
             break;
         case Kind::FlagSet:
             SetFlagSet(n - 7, result);
             break;
         case Kind::Protocol:
-            SetExitNumber(exitinfo::Protocol,
-                          result.empty() ? 0 : static_cast<std::uint8_t>(result[0]));
+            SetExitChar(exitinfo::Protocol, result.empty() ? '\0' : result[0]);
             break;
         case Kind::Password:
             if (editor.passwordChanged) {

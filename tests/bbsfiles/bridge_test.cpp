@@ -100,12 +100,12 @@ TEST_F(Bridge, Door32CallerReachesTheEngineThroughItsOwnReaders) {
     EXPECT_EQ(ExitString(exitinfo::Handle), "Janey%SYSTEM%") << "the caller's text is literal";
     EXPECT_EQ(ExitNumber(exitinfo::Security), 50u);
     EXPECT_EQ(ExitNumber(exitinfo::TimeRemaining), 25u);
-    EXPECT_EQ(ExitNumber(exitinfo::UserRecordNumber), 42u);
+    EXPECT_EQ(ExitSigned(exitinfo::UserRecordNumber), 42);
     EXPECT_EQ(ExitNumber(exitinfo::BaudRate), 57600u) << "115200 does not fit the field";
     EXPECT_EQ(CallerGraphicsMode(), GraphicsMode::Avatar);
     EXPECT_EQ(ExitNumber(exitinfo::Attributes2) & 0x01, 0x01u) << "the sysop's hot-keys stay";
     EXPECT_EQ(ExitString(exitinfo::Location), "") << "no sample caller's history";
-    EXPECT_EQ(ExitNumber(exitinfo::NumberOfCalls), 0u);
+    EXPECT_EQ(ExitSigned(exitinfo::NumberOfCalls), 0);
 
     EXPECT_FALSE(LoadConfig());
     EXPECT_FALSE(LoadLimits(50));
@@ -154,7 +154,7 @@ TEST_F(Bridge, BoardsOwnDoorSysIsReadAndLeftAsItWas) {
     EXPECT_EQ(ExitNumber(exitinfo::TimeRemaining), 10u);
     EXPECT_EQ(ExitNumber(exitinfo::BaudRate), 19200u);
     EXPECT_EQ(ExitNumber(exitinfo::ScreenLength), 23u);
-    EXPECT_EQ(ExitNumber(exitinfo::UserRecordNumber), 12u);
+    EXPECT_EQ(ExitSigned(exitinfo::UserRecordNumber), 12);
     EXPECT_EQ(CallerGraphicsMode(), GraphicsMode::Ansi);
 }
 

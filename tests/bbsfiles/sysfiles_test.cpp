@@ -100,11 +100,11 @@ TEST_F(SystemFiles, LanguageRecordOfTheCallersLanguage) {
 }
 
 TEST_F(SystemFiles, ProtocolNameBuiltInOrFromTheFile) {
-    SetExitNumber(exitinfo::Protocol, 'z');
+    SetExitChar(exitinfo::Protocol, 'z');
     EXPECT_FALSE(FindProtocolName());  // no file needed
     EXPECT_EQ(ProtocolName, "Zmodem");
 
-    SetExitNumber(exitinfo::Protocol, 'k');
+    SetExitChar(exitinfo::Protocol, 'k');
     EXPECT_TRUE(FindProtocolName());
     EXPECT_EQ(ProtocolName, "");
 
@@ -118,7 +118,7 @@ TEST_F(SystemFiles, ProtocolNameBuiltInOrFromTheFile) {
     WriteFile(Sys("PROTOCOL.RA"), file);
     EXPECT_FALSE(FindProtocolName());
     EXPECT_EQ(ProtocolName, "Kermit");
-    SetExitNumber(exitinfo::Protocol, 'W');
+    SetExitChar(exitinfo::Protocol, 'W');
     EXPECT_FALSE(FindProtocolName());
     EXPECT_EQ(ProtocolName, "");
 }

@@ -56,7 +56,7 @@ class ChatTest : public ::testing::Test {
         SetExitNumber(exitinfo::TimeRemaining, 60);
         SetExitNumber(exitinfo::BaudRate, 9600);
         SetExitNumber(exitinfo::StatusPage, 1);
-        SetExitNumber(exitinfo::WantsChat, 1);
+        SetExitBool(exitinfo::WantsChat, true);
         SetNumber(ConfigRa.bytes, configra::WindowTextColour, 0);
         SetNumber(ConfigRa.bytes, configra::WindowBackColour, 7);
         SetNumber(ConfigRa.bytes, configra::FrameTextColour, 15);
@@ -137,7 +137,7 @@ TEST_F(ChatTest, LineByLineChatIsLoggedAndFramed) {
 
     EXPECT_EQ(Log(), Header() + "hi\r\nhello\r\nac\r\n\r\n");
     EXPECT_EQ(ChatLogName, NodeDir + "CHAT.LOG");
-    EXPECT_EQ(ExitNumber(exitinfo::WantsChat), 0u);
+    EXPECT_FALSE(ExitBool(exitinfo::WantsChat));
     EXPECT_FALSE(TimerFrozen);
     const std::string ralog = ReadText(root / "node" / "RA.LOG");
     const auto started = ralog.find("Sysop initiated chat with user.");
@@ -244,7 +244,7 @@ TEST_F(ChatTest, EscapeAtTheModeListStartsTheDefault) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.caps) + " / " + c.external);
-        SetExitNumber(exitinfo::IemsiSession, c.iemsi ? 1 : 0);
+        SetExitBool(exitinfo::IemsiSession, c.iemsi);
         SetExitString(exitinfo::IemsiCapabilities, c.caps);
         SetString(ConfigRa.bytes, configra::ExternalChatCommand, c.external);
         ChatLogName = "";
@@ -267,7 +267,7 @@ TEST_F(ChatTest, EscapeAtTheModeListStartsTheDefault) {
         } else {
             EXPECT_EQ(ChatLogName, NodeDir + "CHAT.LOG");  // Escape keeps the proposal
         }
-        EXPECT_EQ(ExitNumber(exitinfo::WantsChat), 0u);
+        EXPECT_FALSE(ExitBool(exitinfo::WantsChat));
         EXPECT_EQ(ScreenLayout, 1);
     }
 }
@@ -304,7 +304,7 @@ TEST_F(ChatTest, ClearedOrUnusableLogNameLogsNothingAndAsksAgain) {
         EXPECT_EQ(ChatLogName, "");
         EXPECT_FALSE(fs::exists(root / "node" / "CHAT.LOG"));
         EXPECT_NE(fake.CallerReceived().find("still here"), std::string::npos);
-        EXPECT_EQ(ExitNumber(exitinfo::WantsChat), 0u);
+        EXPECT_FALSE(ExitBool(exitinfo::WantsChat));
     }
 }
 
@@ -376,7 +376,7 @@ TEST_F(ChatTest, HangupInEveryWaitOfTheChatEndsTheSession) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.wait);
         std::ofstream(root / "node" / "RA.LOG", std::ios::trunc).flush();
-        SetExitNumber(exitinfo::IemsiSession, c.iemsi ? 1 : 0);
+        SetExitBool(exitinfo::IemsiSession, c.iemsi);
         SetExitString(exitinfo::IemsiCapabilities, c.iemsi ? "CHT" : "");
         fake.TypeLocal(c.keys);
         Then([this] { fake.SetCarrier(false); });
@@ -396,7 +396,7 @@ TEST_F(ChatTest, HangupInEveryWaitOfTheChatEndsTheSession) {
 // The split screen: the IEMSI strings, both acknowledgement waits, the sysop's pane above
 // the divider and the caller's below, each with its own cursor, and the log.
 TEST_F(ChatTest, SplitScreenChatUsesTwoPanes) {
-    SetExitNumber(exitinfo::IemsiSession, 1);
+    SetExitBool(exitinfo::IemsiSession, true);
     SetExitString(exitinfo::IemsiCapabilities, "CHT");
     fake.TypeLocal("\r\r");
     // Noise longer than the received text may hold comes before the acknowledgement.

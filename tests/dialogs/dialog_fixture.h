@@ -69,7 +69,7 @@ class DialogTest : public ::testing::Test {
     }
     void TearDown() override { vantor::RemoteActive = false; }
 
-    static void SetConfig(const vantor::FieldDesc& f, int v) {
+    static void SetConfig(const vantor::ByteField& f, int v) {
         vantor::SetNumber(vantor::ConfigRa.bytes, f, v);
     }
     // Every cell of the screen holds `ch` in attribute 0x17, so what a widget leaves alone

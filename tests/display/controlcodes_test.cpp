@@ -399,7 +399,7 @@ TEST_F(ControlCodes, CodeAfterTheCallEndedShutsDown) {
 TEST_F(ControlCodes, CallerFieldsShowWithoutTheirControlBytes) {
     struct Field {
         std::string code;
-        const FieldDesc& field;
+        const StrField& field;
     };
     const Field fields[] = {
         {kF + "A", exitinfo::UserName},         {kF + "B", exitinfo::Location},

@@ -67,7 +67,7 @@ class StatusBarTest : public ::testing::Test {
         RemoteActive = false;
     }
 
-    static void Config(const FieldDesc& f, int v) { SetNumber(ConfigRa.bytes, f, v); }
+    static void Config(const ByteField& f, int v) { SetNumber(ConfigRa.bytes, f, v); }
     // The same paging hours on every day but today (Saturday in the fake), which gets
     // `todayStart`..`todayEnd`.
     static void PagingHours(const char* todayStart, const char* todayEnd) {

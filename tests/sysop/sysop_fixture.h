@@ -47,11 +47,11 @@ class SysopTest : public coretest::CoreTest {
         fake.ClearCallerReceived();
     }
 
-    static std::uint32_t Exit(const vantor::FieldDesc& f) { return vantor::ExitNumber(f); }
-    static void SetExit(const vantor::FieldDesc& f, std::int64_t v) { vantor::SetExitNumber(f, v); }
+    static std::uint32_t Exit(vantor::UnsignedField f) { return vantor::ExitNumber(f); }
+    static void SetExit(vantor::NumberField f, std::int64_t v) { vantor::SetExitNumber(f, v); }
 
     // A field of EXITINFO.BBS as it is on disk.
-    std::uint32_t OnDisk(const vantor::FieldDesc& f) const {
+    std::uint32_t OnDisk(vantor::UnsignedField f) const {
         const std::string bytes = ReadText(dirs.nodeDir + "EXITINFO.BBS");
         if (bytes.size() < vantor::kExitInfoSize) return 0xFFFFFFFF;
         return vantor::GetNumber(reinterpret_cast<const std::uint8_t*>(bytes.data()), f);

@@ -50,7 +50,7 @@ TEST(Inspector, ValuesReadAsTheirTypes) {
     SetNumber(rec.data(), exitinfo::TimeRemaining, 42);
     SetNumber(rec.data(), exitinfo::Attributes1, 0x0E);
     SetNumber(rec.data(), exitinfo::Credit, -5);
-    SetNumber(rec.data(), exitinfo::Protocol, 'Z');
+    SetChar(rec.data(), exitinfo::Protocol, 'Z');
     rec[exitinfo::WantsChat.offset] = 2;
     rec[exitinfo::FlagSets.offset] = 0x81;
     rec[exitinfo::Handle.offset] = 200;  // length byte beyond the capacity of 35
@@ -70,24 +70,24 @@ TEST(Inspector, ValuesReadAsTheirTypes) {
 TEST(Inspector, SetChangesOnlyTheNamedFieldsBytes) {
     struct Case {
         const char* assignment;
-        const FieldDesc& field;
+        FieldDesc field;
     } cases[] = {
-        {"TimeRemaining=30", exitinfo::TimeRemaining},
-        {"timeremaining = 0x1E", exitinfo::TimeRemaining},
-        {"Handle = \"Jay\\x82\"", exitinfo::Handle},
-        {"Location=Far Away", exitinfo::Location},
-        {"WantsChat=yes", exitinfo::WantsChat},
-        {"FlagSets = 0x81, 0, 0, 3", exitinfo::FlagSets},
-        {"Credit=-100", exitinfo::Credit},
-        {"Protocol=X", exitinfo::Protocol},
-        {"PasswordCrc=0xEDB88320", exitinfo::PasswordCrc},
-        {"LastDate=02-29-96", exitinfo::LastDate},
-        {"SubDate=\"  -  -  \"", exitinfo::SubDate},
-        {"Birthdate=12-31-70", exitinfo::Birthdate},
-        {"LoginTime=23:59", exitinfo::LoginTime},
-        {"LastTime=00:00", exitinfo::LastTime},
-        {"FlagSets[2]=255", exitinfo::FlagSets},
-        {"FlagSets[4] = 0x80", exitinfo::FlagSets},
+        {"TimeRemaining=30", DescOf(exitinfo::TimeRemaining)},
+        {"timeremaining = 0x1E", DescOf(exitinfo::TimeRemaining)},
+        {"Handle = \"Jay\\x82\"", DescOf(exitinfo::Handle)},
+        {"Location=Far Away", DescOf(exitinfo::Location)},
+        {"WantsChat=yes", DescOf(exitinfo::WantsChat)},
+        {"FlagSets = 0x81, 0, 0, 3", DescOf(exitinfo::FlagSets)},
+        {"Credit=-100", DescOf(exitinfo::Credit)},
+        {"Protocol=X", DescOf(exitinfo::Protocol)},
+        {"PasswordCrc=0xEDB88320", DescOf(exitinfo::PasswordCrc)},
+        {"LastDate=02-29-96", DescOf(exitinfo::LastDate)},
+        {"SubDate=\"  -  -  \"", DescOf(exitinfo::SubDate)},
+        {"Birthdate=12-31-70", DescOf(exitinfo::Birthdate)},
+        {"LoginTime=23:59", DescOf(exitinfo::LoginTime)},
+        {"LastTime=00:00", DescOf(exitinfo::LastTime)},
+        {"FlagSets[2]=255", DescOf(exitinfo::FlagSets)},
+        {"FlagSets[4] = 0x80", DescOf(exitinfo::FlagSets)},
     };
     for (const Case& c : cases) {
         const std::vector<std::uint8_t> before = NoiseRecord(kExitInfoSize);

@@ -90,7 +90,7 @@ class UserEditorTest : public ::testing::Test {
         SetExitNumber(exitinfo::Credit, 1234);
         SetExitNumber(exitinfo::TimeRemaining, 45);
         SetExitNumber(exitinfo::DateFormat, 4);
-        SetExitNumber(exitinfo::Protocol, 'Z');
+        SetExitChar(exitinfo::Protocol, 'Z');
         SetExitNumber(exitinfo::StatusPage, 1);
         ExitInfo.bytes[exitinfo::FlagSets.offset] = 0xFF;
         std::ofstream(root / "EXITINFO.BBS").flush();  // the record is written only over a file
@@ -208,9 +208,9 @@ TEST_F(UserEditorTest, EditedFieldsAreStored) {
         {"date", To(27) + "\r010297\r",
          [] { EXPECT_EQ(ExitString(exitinfo::LastDate), "01-02-97"); }},
         {"protocol", To(56) + "\r" + kDel + "x\r",
-         [] { EXPECT_EQ(ExitNumber(exitinfo::Protocol), unsigned('x')); }},
+         [] { EXPECT_EQ(ExitChar(exitinfo::Protocol), 'x'); }},
         {"protocol emptied", To(56) + "\r" + kDel + "\r",
-         [] { EXPECT_EQ(ExitNumber(exitinfo::Protocol), 0u); }},
+         [] { EXPECT_EQ(ExitChar(exitinfo::Protocol), '\0'); }},
         {"sex toggles", To(15) + "\r\r\r\r", [] { EXPECT_EQ(ExitNumber(exitinfo::Sex), 1u); }},
         {"date format wraps", To(35) + "\r\r",
          [] { EXPECT_EQ(ExitNumber(exitinfo::DateFormat), 2u); }},
