@@ -11,7 +11,6 @@ namespace lumora {
 std::string PositionFile;
 
 namespace position {
-using vantor::DescOf;
 constexpr vantor::FieldDesc kFields[] = {LUMORA_POSITION_FIELDS(VANTOR_FIELD_ENTRY)};
 const vantor::Layout kLayout = {"position file", kPositionRecordSize, kFields, std::size(kFields)};
 }  // namespace position

@@ -186,6 +186,6 @@ void SetString(std::uint8_t* rec, const FieldDesc& f, std::string_view text);
 // named constants, {LIST(VANTOR_FIELD_ENTRY)} is the layout's table, so no field is left
 // out of it or listed twice, and each field's name is the constant's own.
 #define VANTOR_FIELD_CONSTANT(name, kind, ...) inline constexpr kind name{#name, __VA_ARGS__};
-#define VANTOR_FIELD_ENTRY(name, kind, ...) DescOf(name),
+#define VANTOR_FIELD_ENTRY(name, kind, ...) ::vantor::DescOf(name),
 
 }  // namespace vantor
