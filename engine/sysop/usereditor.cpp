@@ -59,8 +59,8 @@ struct Item {
     const char* label = nullptr;  // nullptr: no such item
     Kind kind = Kind::Text;
     int width = 0;
-    const StrField* text = nullptr;     // the field of a Text, Time or Date item
-    std::optional<NumberField> number;  // the field of a Number or Security item
+    const StrField* text = nullptr;                    // the field of a Text, Time or Date item
+    std::optional<NumberField> number = std::nullopt;  // the field of a Number or Security item
 };
 
 // The form, indexed by item number; entries left out have no label.
