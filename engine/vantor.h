@@ -1,7 +1,9 @@
 // The Vantor door engine's public interface: what a door program built on the engine
 // uses. The program sets its identity (ProgramTitle, ProgramBanner, UsageText,
 // CursorKeysReserved), calls EngineStartup, runs its session through the output, input,
-// display-file and logging operations below, and ends through EngineShutdown.
+// display-file and logging operations below, and ends through EngineShutdown. It answers
+// --help and --version through AnswerGnuOption and reads numbers with the platform's
+// readers.
 #pragma once
 
 #include "engine/bbsfiles/activitylog.h"
@@ -22,7 +24,9 @@
 #include "engine/term/screensave.h"
 #include "engine/util/beep.h"
 #include "engine/util/datetime.h"
+#include "engine/util/gnuoptions.h"
 #include "engine/util/text.h"
+#include "platform/numbers.h"
 #include "platform/platform.h"
 
 // The host services a door program takes from the engine: files through the board's path

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/util/gnuoptions.h"
 #include "engine/vantor.h"
 #include "menu/check.h"
 #include "menu/runtime.h"

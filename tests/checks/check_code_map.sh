@@ -2,7 +2,7 @@
 # The README's code map names every source file of the tree, one line each, so a reader
 # finds any piece by its folder and name; this keeps the map from falling behind.
 set -u
-root=${1:-$(dirname "$0")/..}
+root=${1:-$(dirname "$0")/../..}
 cd "$root" || exit 2
 missing=0
 files=$(git ls-files -co --exclude-standard 2>/dev/null | grep -E '\.(cpp|h|sh)$|CMakeLists\.txt$' | grep -v -E '^(build|fuzz/corpus/)')

@@ -9,7 +9,7 @@
 #include "engine/bbsfiles/sysfiles.h"
 #include "engine/display/prompts.h"
 #include "platform/platform.h"
-#include "tempboard.h"
+#include "tests/support/tempboard.h"
 #include "tools/boardwriter.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // RA.LOG lines in both styles, the node tag, a log that is missing, and USERDOES.<node>.
 #include "engine/bbsfiles/activitylog.h"
 
-#include "corefixture.h"
 #include "engine/bbsfiles/sysfiles.h"
+#include "tests/support/corefixture.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // DOOR.SYS: the port from line 1, the node number from line 4, short and odd files.
 #include "engine/bbsfiles/doorsys.h"
-#include "tempboard.h"
+#include "tests/support/tempboard.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "engine/bbsfiles/exitinfo.h"
-#include "tempboard.h"
+#include "tests/support/tempboard.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "engine/bbsfiles/exitinfo.h"
 #include "engine/bbsfiles/sysfiles.h"
-#include "tempboard.h"
+#include "tests/support/tempboard.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // shut-down (log lines, the session written back, exit code).
 #include "engine/core/lifecycle.h"
 
-#include "corefixture.h"
 #include "engine/state/settings.h"
 #include "engine/util/text.h"
+#include "tests/support/corefixture.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "engine/display/controlcodes.h"
 #include "engine/display/displayfile.h"
 #include "engine/state/session.h"
-#include "tests/core/corefixture.h"
+#include "tests/support/corefixture.h"
 
 namespace {
 

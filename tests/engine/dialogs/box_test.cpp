@@ -1,7 +1,7 @@
 // Boxes, their shadow and the notice box.
 #include "engine/dialogs/box.h"
 
-#include "tests/dialogs/dialog_fixture.h"
+#include "tests/engine/dialogs/dialog_fixture.h"
 #include "tests/support/screen_dump.h"
 
 namespace dialogtest {

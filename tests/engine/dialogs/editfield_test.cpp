@@ -2,7 +2,7 @@
 #include "engine/dialogs/editfield.h"
 
 #include "engine/dialogs/keyboard.h"
-#include "tests/dialogs/dialog_fixture.h"
+#include "tests/engine/dialogs/dialog_fixture.h"
 #include "tests/support/screen_dump.h"
 
 namespace dialogtest {

@@ -3,7 +3,7 @@
 
 #include "engine/dialogs/box.h"
 #include "engine/term/keycodes.h"
-#include "tests/dialogs/dialog_fixture.h"
+#include "tests/engine/dialogs/dialog_fixture.h"
 #include "tests/support/screen_dump.h"
 
 namespace dialogtest {

@@ -13,7 +13,7 @@
 #include "engine/display/displayfile.h"
 #include "engine/state/session.h"
 #include "engine/term/output.h"
-#include "tests/display/display_fixture.h"
+#include "tests/engine/display/display_fixture.h"
 
 namespace vantor_test {
 namespace {

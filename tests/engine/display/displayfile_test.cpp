@@ -16,7 +16,7 @@
 #include "engine/term/screensave.h"
 #include "platform/cp437.h"
 #include "platform/screenshape.h"
-#include "tests/display/display_fixture.h"
+#include "tests/engine/display/display_fixture.h"
 #include "tests/support/vterm_screen.h"
 
 namespace vantor_test {
@@ -326,7 +326,8 @@ class Mirror : public DisplayTest {
     void SetUp() override {
         DisplayTest::SetUp();
         previousDir_ = std::filesystem::current_path();
-        std::filesystem::current_path(std::string(VANTOR_SOURCE_DIR) + "/tests/display/files");
+        std::filesystem::current_path(std::string(VANTOR_SOURCE_DIR) +
+                                      "/tests/engine/display/files");
         SetExitString(exitinfo::UserName, "JOHN SMITH");
         SetExitNumber(exitinfo::TimeRemaining, 42);
     }

@@ -10,7 +10,7 @@
 #include "engine/display/displayfile.h"
 #include "engine/display/sequences.h"
 #include "engine/term/output.h"
-#include "tests/display/display_fixture.h"
+#include "tests/engine/display/display_fixture.h"
 
 namespace vantor_test {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "engine/bbsfiles/sysfiles.h"
 #include "engine/display/prompts.h"
-#include "tests/display/display_fixture.h"
+#include "tests/engine/display/display_fixture.h"
 
 namespace vantor_test {
 namespace {

@@ -12,7 +12,7 @@
 #include "engine/shell/runcommand.h"
 #include "engine/state/session.h"
 #include "platform/platform.h"
-#include "tests/core/corefixture.h"
+#include "tests/support/corefixture.h"
 
 namespace {
 

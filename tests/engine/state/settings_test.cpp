@@ -1,7 +1,7 @@
 // The settings bytes inside the program file, as built and as read back.
 #include "engine/state/settings.h"
 
-#include "corefixture.h"
+#include "tests/support/corefixture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/sysop/hotkeys.h"
-#include "tests/sysop/sysop_fixture.h"
+#include "tests/engine/sysop/sysop_fixture.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/term/screensave.h"
-#include "tests/sysop/sysop_fixture.h"
+#include "tests/engine/sysop/sysop_fixture.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "engine/term/screensave.h"
+#include "tests/engine/sysop/sysop_fixture.h"
 #include "tests/support/screen_dump.h"
-#include "tests/sysop/sysop_fixture.h"
 
 namespace {
 

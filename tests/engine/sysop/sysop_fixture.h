@@ -15,7 +15,7 @@
 #include "engine/statusbar/statusbar.h"
 #include "engine/term/output.h"
 #include "platform/platform.h"
-#include "tests/core/corefixture.h"
+#include "tests/support/corefixture.h"
 #include "tests/support/fake_platform.h"
 
 namespace sysoptest {

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "tests/term/term_fixture.h"
+#include "tests/engine/term/term_fixture.h"
 
 namespace termtest {
 namespace {

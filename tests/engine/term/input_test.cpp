@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/term/fossil.h"
-#include "tests/term/term_fixture.h"
+#include "tests/engine/term/term_fixture.h"
 
 namespace termtest {
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "engine/term/fossil.h"
-#include "tests/term/term_fixture.h"
+#include "tests/engine/term/term_fixture.h"
 
 namespace termtest {
 namespace {

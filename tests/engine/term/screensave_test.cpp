@@ -10,7 +10,7 @@
 
 #include "engine/term/output.h"
 #include "engine/util/colour.h"
-#include "tests/term/term_fixture.h"
+#include "tests/engine/term/term_fixture.h"
 
 namespace termtest {
 namespace {

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # A record field handed to an accessor of another kind does not compile: each case of
-# tests/field_kinds_probe.cpp must fail with its error on its own line, and the uses of
-# every accessor with fields of their own kinds must compile, so no case can fail for
-# another reason (a missing include, a broken header).
+# tests/checks/field_kinds_probe.cpp must fail with its error on its own line, and the
+# uses of every accessor with fields of their own kinds must compile, so no case can fail
+# for another reason (a missing include, a broken header).
 set -u
 cxx=${1:?usage: check_field_kinds.sh COMPILER [SOURCE_DIR]}
-root=${2:-$(dirname "$0")/..}
+root=${2:-$(dirname "$0")/../..}
 cd "$root" || exit 2
-probe=tests/field_kinds_probe.cpp
+probe=tests/checks/field_kinds_probe.cpp
 work=$(mktemp -d) || exit 2
 trap 'rm -rf "$work"' EXIT
 

@@ -1,6 +1,6 @@
-// Uses of record fields for tests/check_field_kinds.sh: with FIELD_CASE 0 every accessor
-// with a field of its own kind, which must compile; with FIELD_CASE n the one line under
-// its case, a field handed to an accessor of another kind, which must not.
+// Uses of record fields for tests/checks/check_field_kinds.sh: with FIELD_CASE 0 every
+// accessor with a field of its own kind, which must compile; with FIELD_CASE n the one
+// line under its case, a field handed to an accessor of another kind, which must not.
 #include <cstdint>
 #include <string>
 
