@@ -22,7 +22,7 @@ order=(platform engine/state engine/util engine/bbsfiles engine/term engine/disp
 # the board's files the way the engine does, through its record layouts and text helpers).
 tools_engine_folders=(engine/bbsfiles engine/util)
 # Headers of the platform that only the platform's own files include.
-platform_private=(platform/internal.h)
+platform_private=(platform/internal.h platform/core.h)
 
 sources=$(find platform engine menu tools -type f \( -name '*.cpp' -o -name '*.h' \) 2>/dev/null | sort)
 if [ -z "$sources" ]; then
