@@ -268,6 +268,12 @@ struct OptionalCase {
     const char* warning;
 };
 
+// The case by the file it leaves out: test names are then the same from run to run, where
+// gtest's default print of the raw bytes would hold pointers and padding.
+void PrintTo(const OptionalCase& c, std::ostream* out) {
+    *out << c.omitted;
+}
+
 class OptionalFiles : public Lifecycle, public ::testing::WithParamInterface<OptionalCase> {};
 
 TEST_P(OptionalFiles, EachBitReadsItsOwnFile) {
