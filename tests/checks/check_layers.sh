@@ -92,7 +92,7 @@ refusal() {
     tools)
       [ "$tunit" = platform ] || [ "$tunit" = engine/vantor.h ] && return
       in_list "$tunit" "${tools_engine_folders[@]}" && return
-      echo "tools/ include only platform/, engine/vantor.h and ${tools_engine_folders[*]}"
+      echo "tools/ include only platform/, engine/vantor.h and$(printf ' %s/' "${tools_engine_folders[@]}")"
       return
       ;;
   esac
