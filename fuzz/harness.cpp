@@ -39,6 +39,29 @@ int trappedCode = 0;
     std::longjmp(*trapTarget, 1);
 }
 
+// The trace of a run for comparing two builds: every block and byte sent to the caller,
+// where the program looked for a key (with the local screen as it stood then), and the
+// final state. FNV-1a, as it only has to tell two runs apart.
+bool tracing = false;
+unsigned long keyAtPoll = 0;  // a local key is typed at this poll of the keyboard; 0 for none
+unsigned long polls = 0;
+std::uint64_t trace = 0xCBF29CE484222325ULL;
+
+void Fold(const void* data, std::size_t n) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < n; ++i) trace = (trace ^ p[i]) * 0x100000001B3ULL;
+}
+void FoldMark(char mark) {
+    Fold(&mark, 1);
+}
+void FoldScreen() {
+    Fold(plat::VideoMemory(), plat::kVideoBytes);
+    const int where[2] = {plat::WhereX(), plat::WhereY()};
+    Fold(where, sizeof where);
+    const std::uint8_t attr = plat::TextAttr();
+    Fold(&attr, 1);
+}
+
 // Passes everything to the fake platform but turns the end of the process into a jump
 // back to the trap. A run-time error announces itself on the console before it ends the
 // process directly, so its console line springs the trap too.
@@ -51,7 +74,14 @@ class TrapBackend final : public plat::Backend {
     void IdleWait(unsigned maxMs, bool localOnly) override { fake_->IdleWait(maxMs, localOnly); }
     void Tone(unsigned hz, unsigned ms) override { fake_->Tone(hz, ms); }
     bool HasLocalConsole() override { return fake_->HasLocalConsole(); }
-    bool LocalKeyWaiting() override { return fake_->LocalKeyWaiting(); }
+    bool LocalKeyWaiting() override {
+        if (tracing) {
+            FoldMark('k');
+            FoldScreen();
+            if (++polls == keyAtPoll) fake_->TypeLocal("x");
+        }
+        return fake_->LocalKeyWaiting();
+    }
     std::uint8_t LocalReadKey() override { return fake_->LocalReadKey(); }
     bool StuffKey(std::uint8_t ch, std::uint8_t scan) override { return fake_->StuffKey(ch, scan); }
     void RefreshScreen() override { fake_->RefreshScreen(); }
@@ -66,9 +96,27 @@ class TrapBackend final : public plat::Backend {
     std::uint16_t FossilInit(std::uint16_t p) override { return fake_->FossilInit(p); }
     void FossilDeinit(std::uint16_t p) override { fake_->FossilDeinit(p); }
     std::uint8_t FossilStatus(std::uint16_t p) override { return fake_->FossilStatus(p); }
-    void FossilTransmit(std::uint16_t p, std::uint8_t b) override { fake_->FossilTransmit(p, b); }
+    void FossilTransmit(std::uint16_t p, std::uint8_t b) override {
+        if (tracing) {
+            FoldMark('t');
+            Fold(&b, 1);
+        }
+        fake_->FossilTransmit(p, b);
+    }
+    std::size_t FossilTransmitBlock(std::uint16_t p, const std::uint8_t* data,
+                                    std::size_t n) override {
+        if (tracing) {
+            FoldMark('b');
+            Fold(&n, sizeof n);
+            Fold(data, n);
+        }
+        return fake_->FossilTransmitBlock(p, data, n);
+    }
     std::uint8_t FossilReceive(std::uint16_t p) override { return fake_->FossilReceive(p); }
-    std::uint16_t FossilPeek(std::uint16_t p) override { return fake_->FossilPeek(p); }
+    std::uint16_t FossilPeek(std::uint16_t p) override {
+        if (tracing) FoldMark('p');
+        return fake_->FossilPeek(p);
+    }
     void FossilSetDtr(std::uint16_t p, bool raise) override { fake_->FossilSetDtr(p, raise); }
     void FlushOutput() override { fake_->FlushOutput(); }
     int RunCommand(std::string_view line, plat::CommandFor who) override {
@@ -201,8 +249,31 @@ Run::Run() : fake_(new vantor_test::FakePlatform()) {
 }
 
 Run::~Run() {
+    if (tracing) {
+        FoldMark('e');
+        const std::string caller = fake_->CallerReceived();
+        Fold(caller.data(), caller.size());
+        FoldScreen();
+        const plat::Rect w = plat::Window();
+        const int window[4] = {w.left, w.top, w.right, w.bottom};
+        Fold(window, sizeof window);
+        const std::uint8_t saved[2] = {vantor::SavedColumn, vantor::SavedRow};
+        Fold(saved, sizeof saved);
+    }
     plat::SetBackend(fake_);
     delete fake_;  // puts the backend from before the run back
+}
+
+void Trace(unsigned long keyAt) {
+    tracing = true;
+    keyAtPoll = keyAt;
+}
+
+std::uint64_t TakeTrace() {
+    const std::uint64_t t = trace;
+    trace = 0xCBF29CE484222325ULL;
+    polls = 0;
+    return t;
 }
 
 int RunTrapped(void (*body)(void*), void* arg) {

@@ -48,6 +48,14 @@ class Run {
     unsigned long idles_ = 0;
 };
 
+// For comparing two builds input by input: from now on every run folds into one digest
+// what it sent the caller (block by block), each look for a key together with the local
+// screen at that moment, and the state it ends in. With `keyAt` non-zero, a local key is
+// typed at that look for a key of each input, so that where a stoppable display stops
+// shows in the digest too. TakeTrace returns the digest so far and starts the next one.
+void Trace(unsigned long keyAt);
+std::uint64_t TakeTrace();
+
 // Runs `body(arg)`. Returns -1 when it came back normally, or the exit code when the
 // program ended through plat::Exit or a run-time error. Files the body left open are
 // closed.
