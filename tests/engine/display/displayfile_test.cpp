@@ -11,6 +11,7 @@
 #include "engine/bbsfiles/exitinfo.h"
 #include "engine/bbsfiles/sysfiles.h"
 #include "engine/display/displayfile.h"
+#include "engine/display/pipeline.h"
 #include "engine/state/session.h"
 #include "engine/term/output.h"
 #include "engine/term/screensave.h"
@@ -118,10 +119,22 @@ TEST_F(DisplayFiles, LanguagePathGetsItsSeparator) {
 }
 
 TEST_F(DisplayFiles, CtrlZEndsTheFile) {
-    WriteFile("prog/NOTE.ASC", "shown\x1ahidden");
-    ShowDisplayFile("NOTE", 0);
-    EXPECT_EQ(Row(1), "shown");
-    EXPECT_EQ(Caller(), "shown");
+    SetMode(GraphicsMode::Ansi);
+    // A Ctrl-Z where a sequence's final character would stand ends the file too: what
+    // follows the end (a SAUCE record of ANSI art) is never shown, with or without a stop
+    // flag, and the sequence it cut short sends nothing.
+    const char* const files[] = {"shown\x1ahidden", "shown\x1b[1;3\x1aSAUCE00",
+                                 "shown\x1b[\x1aSAUCE00"};
+    for (const char* text : files) {
+        for (std::uint8_t stop : {0, 1}) {
+            WriteFile("prog/NOTE.ANS", text);
+            fake_.ClearCallerReceived();
+            plat::ClrScr();
+            ShowDisplayFile("NOTE", stop);
+            EXPECT_EQ(Row(1), "shown") << text << " stop " << int{stop};
+            EXPECT_EQ(Caller(), "shown") << text << " stop " << int{stop};
+        }
+    }
 }
 
 TEST_F(DisplayFiles, CallEndingDuringTheDisplayEndsTheSession) {
@@ -246,6 +259,31 @@ class ChunkedDisplay : public DisplayFiles {
         }
     }
 
+    // Feeds `text` to the parser in two inputs, split at every place in turn: a sequence or
+    // code cut by the end of the first input is held whole for the second, so the result
+    // is that of the text in one piece.
+    void ExpectSameInTwoInputs(const std::string& text) {
+        for (GraphicsMode mode : {GraphicsMode::Ansi, GraphicsMode::Avatar}) {
+            SetMode(mode);
+            Fresh();
+            std::uint8_t stop = 0;
+            DisplayChunk(text, stop);
+            const std::string wantCaller = Caller();
+            const std::string wantScreen = Screen();
+            for (std::size_t split = 1; split < text.size(); ++split) {
+                Fresh();
+                DisplayParser parser{&stop, {}};
+                const std::string_view all(text);
+                FeedDisplay(parser, all.substr(0, split));
+                EndInput(parser, true);
+                FeedDisplay(parser, all.substr(split));
+                EndInput(parser, false);
+                ASSERT_EQ(Caller(), wantCaller) << static_cast<int>(mode) << " split " << split;
+                ASSERT_EQ(Screen(), wantScreen) << static_cast<int>(mode) << " split " << split;
+            }
+        }
+    }
+
   private:
     void Fresh() {
         plat::SetTextAttr(0x07);
@@ -263,6 +301,11 @@ class ChunkedDisplay : public DisplayFiles {
 TEST_F(ChunkedDisplay, ShowsWhatThePipelineShowsInOnePiece) {
     SetExitString(exitinfo::UserName, "JOHN SMITH");
     ExpectSameAsOnePiece(MixedText(40));
+}
+
+TEST_F(ChunkedDisplay, CodesCutByTheEndOfAnInputAreHeldWhole) {
+    SetExitString(exitinfo::UserName, "JOHN SMITH");
+    ExpectSameInTwoInputs(MixedText(10));
 }
 
 // A long file is read in blocks, and a sequence or code may be cut by the end of any of
