@@ -2,8 +2,9 @@
 # Compares two builds of the display pipeline input by input: builds the `display` and
 # `pipeline` replay programs from a base commit (default main) and from the working tree,
 # both with this tree's harness, runs both over the same inputs and reports every input
-# whose digest differs (what the caller was sent block by block, where a key was looked
-# for and what the local screen held then, and the state each run ends in). Each input
+# whose digest differs (what the caller was sent, where a key was looked for and what the
+# local screen held then, and the state each run ends in; and, apart, where the writes to
+# the caller were cut). Each input
 # runs once without a key and once for each of a few moments at which a local key is
 # typed, so that where a stoppable display stops is compared too.
 #
@@ -12,7 +13,8 @@
 # Without input folders it takes fuzz/corpus/<target>/ and, when there, the fuzzer's
 # findings in build-fuzz/corpus/<target>/ (fuzz/run.sh grows them). Work is done in
 # a fresh folder under /tmp, removed at the end unless COMPARE_KEEP is set.
-# Exits 1 when any digest differs.
+# Exits 1 when what any input sent the caller or showed differs; inputs that differ only
+# in where the writes to the caller were cut are counted and listed, and do not fail it.
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -40,6 +42,7 @@ build "$root" "$work/head"
 
 total=0
 differ=0
+cuts=0
 for t in $targets; do
     if [ $# -gt 0 ]; then
         dirs="$*"
@@ -60,20 +63,29 @@ for t in $targets; do
         flag=--digest
         [ "$k" = 0 ] || flag=--digest-key=$k
         for side in base head; do
-            # shellcheck disable=SC2046
             xargs -a "$work/$t.inputs" -d '\n' env ASAN_OPTIONS=detect_leaks=0 \
                 "$work/$side/fuzz_$t" "$flag" >"$work/$t.$k.$side" 2>/dev/null
         done
         n=$(wc -l <"$work/$t.inputs")
+        cut -d' ' -f1,3 "$work/$t.$k.head" >"$work/$t.$k.head.run"
         got=$(wc -l <"$work/$t.$k.head")
         [ "$got" = "$n" ] || { echo "$t $flag: $got digests for $n inputs"; exit 1; }
-        d=$(diff "$work/$t.$k.base" "$work/$t.$k.head" | grep -c '^>' || true)
+        # The verdict is on what the caller got and the screens showed; where the writes
+        # to the caller were cut is counted apart, as only the size of writes depends on it.
+        d=$(cut -d' ' -f1,3 "$work/$t.$k.base" | diff - "$work/$t.$k.head.run" | grep -c '^>' || true)
+        w=$(diff "$work/$t.$k.base" "$work/$t.$k.head" | grep -c '^>' || true)
+        cut -d' ' -f1,3 "$work/$t.$k.base" | diff - "$work/$t.$k.head.run" | grep '^>' |
+            cut -d' ' -f3 | sed "s|^$work/inputs/||" >"$work/$t.$k.listed" || true
         total=$((total + n))
         differ=$((differ + d))
-        echo "$t $flag: $n inputs, $d differ"
-        diff "$work/$t.$k.base" "$work/$t.$k.head" | grep '^>' | head -n 20 |
-            sed "s|^> [0-9a-f]* $work/inputs/|    |" || true
+        cuts=$((cuts + w - d))
+        echo "$t $flag: $n inputs, $d differ, $((w - d)) more differ only in where writes were cut"
+        cut -d' ' -f1,3 "$work/$t.$k.base" | diff - "$work/$t.$k.head.run" | grep '^>' |
+            head -n 20 | sed "s|^> [0-9a-f]* $work/inputs/|    differs: |" || true
+        diff "$work/$t.$k.base" "$work/$t.$k.head" | grep '^>' | cut -d' ' -f4 |
+            sed "s|^$work/inputs/||" | grep -v -x -F -f "$work/$t.$k.listed" 2>/dev/null |
+            head -n 20 | sed 's|^|    writes cut elsewhere: |' || true
     done
 done
-echo "compared $total runs, $differ differ"
+echo "compared $total runs, $differ differ, $cuts more differ only in where writes were cut"
 [ "$differ" = 0 ]

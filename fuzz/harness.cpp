@@ -39,17 +39,23 @@ int trappedCode = 0;
     std::longjmp(*trapTarget, 1);
 }
 
-// The trace of a run for comparing two builds: every block and byte sent to the caller,
-// where the program looked for a key (with the local screen as it stood then), and the
-// final state. FNV-1a, as it only has to tell two runs apart.
+// The trace of a run for comparing two builds: every byte sent to the caller, where the
+// program looked for a key (with the local screen as it stood then), and the final state;
+// and besides, in a second digest, where the writes to the caller were cut. FNV-1a, as it
+// only has to tell two runs apart.
 bool tracing = false;
 unsigned long keyAtPoll = 0;  // a local key is typed at this poll of the keyboard; 0 for none
 unsigned long polls = 0;
-std::uint64_t trace = 0xCBF29CE484222325ULL;
+constexpr std::uint64_t kFnvStart = 0xCBF29CE484222325ULL;
+Trace trace{kFnvStart, kFnvStart};
 
-void Fold(const void* data, std::size_t n) {
+void FoldInto(std::uint64_t& h, const void* data, std::size_t n) {
     const auto* p = static_cast<const unsigned char*>(data);
-    for (std::size_t i = 0; i < n; ++i) trace = (trace ^ p[i]) * 0x100000001B3ULL;
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 0x100000001B3ULL;
+}
+void Fold(const void* data, std::size_t n) {
+    FoldInto(trace.run, data, n);
+    FoldInto(trace.writes, data, n);
 }
 void FoldMark(char mark) {
     Fold(&mark, 1);
@@ -106,8 +112,9 @@ class TrapBackend final : public plat::Backend {
     std::size_t FossilTransmitBlock(std::uint16_t p, const std::uint8_t* data,
                                     std::size_t n) override {
         if (tracing) {
-            FoldMark('b');
-            Fold(&n, sizeof n);
+            const char mark = 'b';
+            FoldInto(trace.writes, &mark, 1);
+            FoldInto(trace.writes, &n, sizeof n);
             Fold(data, n);
         }
         return fake_->FossilTransmitBlock(p, data, n);
@@ -264,14 +271,14 @@ Run::~Run() {
     delete fake_;  // puts the backend from before the run back
 }
 
-void Trace(unsigned long keyAt) {
+void StartTracing(unsigned long keyAt) {
     tracing = true;
     keyAtPoll = keyAt;
 }
 
-std::uint64_t TakeTrace() {
-    const std::uint64_t t = trace;
-    trace = 0xCBF29CE484222325ULL;
+Trace TakeTrace() {
+    const Trace t = trace;
+    trace = {kFnvStart, kFnvStart};
     polls = 0;
     return t;
 }

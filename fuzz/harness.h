@@ -48,13 +48,18 @@ class Run {
     unsigned long idles_ = 0;
 };
 
-// For comparing two builds input by input: from now on every run folds into one digest
-// what it sent the caller (block by block), each look for a key together with the local
-// screen at that moment, and the state it ends in. With `keyAt` non-zero, a local key is
-// typed at that look for a key of each input, so that where a stoppable display stops
-// shows in the digest too. TakeTrace returns the digest so far and starts the next one.
-void Trace(unsigned long keyAt);
-std::uint64_t TakeTrace();
+// For comparing two builds input by input: from now on every run folds into a digest
+// what it sent the caller, each look for a key together with the local screen at that
+// moment, and the state it ends in; a second digest also holds where each write to the
+// caller was cut. With `keyAt` non-zero, a local key is typed at that look for a key of
+// each input, so that where a stoppable display stops shows in the digest too. TakeTrace
+// returns the digests so far and starts the next ones.
+struct Trace {
+    std::uint64_t run;     // the caller's bytes, the looks for a key, the end state
+    std::uint64_t writes;  // the same and the cut of every write
+};
+void StartTracing(unsigned long keyAt);
+Trace TakeTrace();
 
 // Runs `body(arg)`. Returns -1 when it came back normally, or the exit code when the
 // program ended through plat::Exit or a run-time error. Files the body left open are

@@ -3,8 +3,9 @@
 // under the compiler's sanitizers. Fails when a folder holds no file.
 //
 // With --digest first (or --digest-key=N, which also types a local key at the Nth look
-// for one), it prints for each input a digest of what the run did, one line each, so that
-// the same inputs run by two builds can be compared (fuzz/compare.sh).
+// for one), it prints for each input two digests of what the run did (the second also
+// holding where the writes to the caller were cut), one line each, so that the same inputs
+// run by two builds can be compared (fuzz/compare.sh).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -40,8 +41,9 @@ bool RunFile(const fs::path& path) {
     vantor_fuzz::TakeTrace();
     LLVMFuzzerTestOneInput(data.empty() ? nullptr : data.data(), data.size());
     if (digests) {
-        std::printf("%016llx %s\n", static_cast<unsigned long long>(vantor_fuzz::TakeTrace()),
-                    path.c_str());
+        const vantor_fuzz::Trace t = vantor_fuzz::TakeTrace();
+        std::printf("%016llx %016llx %s\n", static_cast<unsigned long long>(t.run),
+                    static_cast<unsigned long long>(t.writes), path.c_str());
     }
     return true;
 }
@@ -56,10 +58,10 @@ int main(int argc, char** argv) {
         const std::string keyFlag = "--digest-key=";
         if (flag == "--digest") {
             digests = true;
-            vantor_fuzz::Trace(0);
+            vantor_fuzz::StartTracing(0);
         } else if (flag.rfind(keyFlag, 0) == 0) {
             digests = true;
-            vantor_fuzz::Trace(std::strtoul(flag.c_str() + keyFlag.size(), nullptr, 10));
+            vantor_fuzz::StartTracing(std::strtoul(flag.c_str() + keyFlag.size(), nullptr, 10));
         }
         if (digests) first = 2;
     }
