@@ -184,6 +184,7 @@ void ResetSession() {
     FossilPort = 0;
     SavedColumn = 0;
     SavedRow = 0;
+    ReverseVideo = false;
     // A snapshot left behind by an input that ended inside a dialog.
     for (std::uint8_t slot = kFirstSaveSlot; slot <= kLastSaveSlot; ++slot) {
         if (ScreenSaved(slot)) RestoreScreen(slot, false);

@@ -39,6 +39,8 @@ void Start(vantor_fuzz::Run& run) {
     plat::SetTextAttr(0x07);
     plat::ClrScr();
     SavedColumn = SavedRow = 0;
+    // Reverse video is the local screen's state too, and the run before may leave it on.
+    ReverseVideo = false;
     run.fake().ClearCallerReceived();
 }
 
