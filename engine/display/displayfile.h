@@ -1,5 +1,5 @@
-// Display files: finding the variant that suits the caller's graphics mode, streaming it
-// through the display pipeline in short chunks, and the pipeline itself.
+// Display files: finding the variant that suits the caller's graphics mode and streaming
+// it through the display pipeline; and texts shown through the same pipeline.
 #pragma once
 
 #include <cstdint>
