@@ -63,7 +63,10 @@ struct Translator {
     bool spans;        // pieces may wait in the span
 };
 
+// Nothing is sent for an empty span: once the call has ended, sending leads into the
+// shut-down, which only output may do.
 void SendSpan(Translator& t, const char* upTo) {
+    if (upTo == t.span) return;
     SendRemote(std::string_view(t.span, static_cast<std::size_t>(upTo - t.span)));
     t.span = upTo;
 }
