@@ -147,6 +147,10 @@ bool OnlyValueCodes(std::string_view text) {
         const std::size_t at = i + 1 + dots;
         if (at >= text.size()) return false;
         char letter = text[at];
+        // A control byte as the letter: how the code's field width is read decides whether
+        // it is the letter or the text after the code, so the text is not checked.
+        const auto l = static_cast<unsigned char>(letter);
+        if (l < 32 || l == 127) return false;
         if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
         if (b == 11 && std::string_view("![]/X").find(letter) != std::string_view::npos)
             return false;
