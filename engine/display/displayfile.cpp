@@ -18,6 +18,7 @@
 #include "engine/bbsfiles/exitinfo.h"
 #include "engine/bbsfiles/sysfiles.h"
 #include "engine/display/pipeline.h"
+#include "engine/display/sequences.h"
 #include "engine/state/session.h"
 #include "engine/term/fossil.h"
 #include "engine/term/output.h"
@@ -41,18 +42,26 @@ bool Introducer(std::uint8_t c) {
     return c == 27 || c == 22 || c == 11 || c == 6;
 }
 
-// The introducers as a table, as the test is made for every byte of the file.
-const std::array<bool, 256>& Introducers() {
-    static const std::array<bool, 256> table = [] {
-        std::array<bool, 256> t{};
-        for (int c = 0; c < 256; ++c) t[c] = Introducer(static_cast<std::uint8_t>(c));
+// What each byte of the file is to the inputs: an introducer ends one; a byte that a
+// handler other than the ANSI one may take keeps it from being shown at once. A table, as
+// the test is made for every byte of the file.
+constexpr std::uint8_t kEndsInput = 1;
+constexpr std::uint8_t kForHandlers = 2;
+const std::array<std::uint8_t, 256>& InputBytes() {
+    static const std::array<std::uint8_t, 256> table = [] {
+        std::array<std::uint8_t, 256> t{};
+        for (int c = 0; c < 256; ++c) {
+            const auto b = static_cast<std::uint8_t>(c);
+            if (Introducer(b)) t[c] |= kEndsInput;
+            if (DisplayLeadByte(b) && !AnsiLeadByte(b)) t[c] |= kForHandlers;
+        }
         return t;
     }();
     return table;
 }
 
-// Every introducer is a control byte, below this one: a stretch without control bytes
-// holds nothing to stop at.
+// Every byte in the table is a control byte, below this one: a stretch without control
+// bytes holds nothing to stop at.
 constexpr std::uint8_t kFirstPlainByte = 32;
 
 // Whether the sixteen bytes at `p` hold no control byte.
@@ -62,10 +71,12 @@ bool NoControlByte(const char* p) {
 }
 
 // The end of the run of the file from `from` that joins the input: the first introducer
-// before `limit`, else `limit`. The display art has a sequence every few bytes, so this
-// test of every byte of the file is kept short.
-std::size_t InputRunEnd(const char* block, std::size_t from, std::size_t limit) {
-    const std::array<bool, 256>& ends = Introducers();
+// before `limit`, else `limit`. Sets `forHandlers` when the run holds a byte that a
+// handler other than the ANSI one may take, even where that one ends up taking it. The
+// display art has a sequence every few bytes, so this test of every byte of the file is
+// kept short.
+std::size_t InputRunEnd(const char* block, std::size_t from, std::size_t limit, bool& forHandlers) {
+    const std::array<std::uint8_t, 256>& bytes = InputBytes();
     std::size_t end = from;
     while (end < limit) {
         while (limit - end >= plat::kScanWidth && NoControlByte(block + end)) {
@@ -73,7 +84,9 @@ std::size_t InputRunEnd(const char* block, std::size_t from, std::size_t limit) 
         }
         const std::size_t upTo = std::min(limit, end + plat::kScanWidth);
         for (; end < upTo; ++end) {
-            if (ends[static_cast<std::uint8_t>(block[end])]) return end;
+            const std::uint8_t kind = bytes[static_cast<std::uint8_t>(block[end])];
+            if (kind & kEndsInput) return end;
+            if (kind & kForHandlers) forHandlers = true;
         }
     }
     return end;
@@ -189,11 +202,14 @@ void ShowDisplayFile(std::string_view baseName, std::uint8_t stop) {
         // The byte, and the bytes after it up to the next introducer or the input's
         // limit, join the input in one piece.
         const std::size_t room = input + 1 > kChunkLimit ? 0 : kChunkLimit - input;
-        const std::size_t end = InputRunEnd(block, at + 1, std::min(have, at + 1 + room));
-        // An input that the next byte, an introducer, is sure to end and that the parser
-        // shows whole leaves no input open.
+        bool forHandlers = (InputBytes()[c] & kForHandlers) != 0;
+        const std::size_t end =
+            InputRunEnd(block, at + 1, std::min(have, at + 1 + room), forHandlers);
+        // An input of plain text and ANSI sequences only that the next byte, an introducer,
+        // is sure to end, and that the parser shows whole, leaves no input open: the block
+        // is then shown in one pass again from there.
         const bool whole = end < have && Introducer(static_cast<std::uint8_t>(block[end]));
-        const bool fresh = input == 0 && parser.held.empty();
+        const bool fresh = input == 0 && !forHandlers;
         FeedDisplay(parser, std::string_view(block + at, end - at));
         if (!(whole && fresh && parser.held.empty())) input += end - at;
         at = end;
