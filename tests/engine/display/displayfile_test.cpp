@@ -190,6 +190,14 @@ TEST_F(DisplayFiles, ControlCodesSwitchTheStopFlag) {
     fake_.ClearCallerReceived();
     ShowDisplayFile("OFF", 1);
     EXPECT_EQ(Caller(), std::string(300, 'k'));
+
+    // Behind a control code (Ctrl-E here), a control code's byte that ends an ANSI
+    // sequence still counts as a code's: the input it stands in stays open, so the stop
+    // key is looked for where the input that begins at the next introducer is full.
+    WriteFile("prog/EATEN.ASC", "\x05\x1b[1;3\x18xxxxx\x1b[0m\x02" + std::string(300, 'k'));
+    fake_.ClearCallerReceived();
+    ShowDisplayFile("EATEN", 0);
+    EXPECT_EQ(Caller(), "xxxxx" + std::string(76, 'k'));
 }
 
 TEST_F(DisplayFiles, SequencesCutByAChunkBoundaryStayWhole) {
