@@ -463,7 +463,7 @@ void ConfigureKeyBuf(std::string_view value, bool hasConsole, std::vector<std::s
         g_keyBuf = KeyBufMode::File;
         g_keyBufPath = std::string(value);
         std::string host = ResolvePath(value);
-        std::string dir = host.substr(0, host.find_last_of('/') + 1);
+        std::string dir = HostDirectoryOf(host);
         if (dir.empty()) dir = ".";
         if (access(dir.c_str(), W_OK) != 0)
             problems.push_back("VANTOR_KEYBUF: cannot write in " + dir + ": " +

@@ -26,6 +26,12 @@ echo "case 0: the right uses compile"
 
 # Each case is the line under its "#elif FIELD_CASE == n", all compiled side by side.
 cases=$(grep -nE '^#elif FIELD_CASE == [0-9]+$' "$probe" | sed -E 's/^([0-9]+):.* ([0-9]+)$/\2:\1/')
+# A case not in that form would be skipped, and a probe without cases refuses nothing.
+written=$(grep -cE '^[[:space:]]*#[[:space:]]*elif' "$probe")
+if [ -z "$cases" ] || [ "$(echo "$cases" | wc -l)" -ne "$written" ]; then
+  echo "each case of $probe must stand under its own \"#elif FIELD_CASE == n\""
+  exit 1
+fi
 for c in $cases; do compile "${c%%:*}" & done
 wait
 for c in $cases; do

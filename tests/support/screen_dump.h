@@ -1,5 +1,6 @@
-// Screens as text for golden-file tests: the cells of video memory dumped as their glyphs
-// and their attributes, compared with a file under tests/golden/.
+// Golden-file tests: the cells of video memory dumped as their glyphs and their
+// attributes, or any other text such as the record layouts, compared with a file under
+// tests/golden/.
 #pragma once
 
 #include <string>
