@@ -50,6 +50,7 @@ done
 # The layout's folder lines: "    folder/   what it is for" inside its code blocks.
 layout=$(awk '/^## Layout of the tree/ { on = 1; next } /^## / { on = 0 } on' "$readme" |
   sed -nE 's#^    ([^ ]+)/ {2,}[^ ].*#\1#p' | sort -u)
+[ -n "$layout" ] || problem "no folder lines under \"## Layout of the tree\" in $readme"
 for d in $layout; do
   [ -d "$d" ] || problem "the layout names a folder that is not there: $d/"
 done
@@ -68,6 +69,8 @@ done
 map=$(awk '/^## Code map/ { on = 1; next } /^## / { on = 0 } on' "$readme" |
   sed -nE 's#^- `([^`]+)`[^:]*: (.*)#\1\t\2#p')
 paths=$(echo "$map" | cut -f1 | grep -v '^$')
+# A renamed heading would otherwise leave nothing to check and pass.
+[ -n "$paths" ] || problem "no file lines under \"## Code map\" in $readme"
 for p in $paths; do
   [ -e "$p" ] || problem "the code map names a file that is not there: $p"
 done

@@ -108,11 +108,17 @@ for u in $(for f in $sources; do unit_of "$f"; done | sort -u); do
   fi
 done
 
-# "from-unit to-path" for every include by a root-relative path.
+# "from-unit to-path" for every include by a root-relative path. The tree's root is on the
+# include path, so <engine/...> reaches the same header as "engine/...": an include in
+# angle brackets counts too when its first folder is one of the tree's.
 edges=$(for f in $sources; do
   u=$(unit_of "$f")
-  sed -nE 's#^[[:space:]]*\#[[:space:]]*include[[:space:]]*"([^"]*/[^"]*)".*#\1#p' "$f" |
-    while read -r to; do echo "$u $to"; done
+  sed -nE -e 's#^[[:space:]]*\#[[:space:]]*include[[:space:]]*"([^"]*/[^"]*)".*#" \1#p' \
+    -e 's#^[[:space:]]*\#[[:space:]]*include[[:space:]]*<([^>]*/[^>]*)>.*#< \1#p' "$f" |
+    while read -r form to; do
+      [ "$form" = "<" ] && [ ! -d "${to%%/*}" ] && continue
+      echo "$u $to"
+    done
 done | sort | uniq -c)
 
 echo "folders from the bottom up: ${order[*]}"
