@@ -7,7 +7,7 @@ root=${1:?usage: check_door_links_no_tools.sh SOURCE_DIR DOOR_PROGRAM TOOLS_LIBR
 door=${2:?usage: check_door_links_no_tools.sh SOURCE_DIR DOOR_PROGRAM TOOLS_LIBRARY}
 tools=${3:?usage: check_door_links_no_tools.sh SOURCE_DIR DOOR_PROGRAM TOOLS_LIBRARY}
 fail=0
-includes=$(cd "$root" && grep -rnE '#[[:space:]]*include[[:space:]]*"tools/' platform engine menu 2>/dev/null)
+includes=$(cd "$root" && grep -rnE '#[[:space:]]*include[[:space:]]*[<"]tools/' platform engine menu 2>/dev/null)
 if [ -n "$includes" ]; then
   echo "These files below the tools include a tools/ header:"
   echo "$includes"
