@@ -6,10 +6,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <gtest/gtest.h>
+
 #include "engine/core/lifecycle.h"
 
 namespace vantor_test {
 namespace {
+
+// The status of a test program that the code under test ended outside a death test.
+constexpr int kEndOutsideDeathTest = 86;
 
 bool IsLeap(int y) {
     return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
@@ -223,6 +228,15 @@ int FakePlatform::RunShell() {
 }
 
 void FakePlatform::Exit(int code) {
+    // Inside a test the program may end only where a death test expects it: anywhere else
+    // the test would end with the program's own status, 0 for the ordinary shut-down,
+    // which the test run takes for a pass.
+    if (::testing::UnitTest::GetInstance()->current_test_info() != nullptr &&
+        !::testing::internal::InDeathTestChild()) {
+        std::fprintf(stderr, "the program ended with status %d outside a death test\n", code);
+        std::fflush(nullptr);
+        std::_Exit(kEndOutsideDeathTest);
+    }
     std::fflush(nullptr);
     std::_Exit(code);
 }
