@@ -147,6 +147,34 @@ TEST_F(DisplayFiles, CallEndingDuringTheDisplayEndsTheSession) {
     EXPECT_EXIT(ShowDisplayFile("WAIT", 0), ::testing::ExitedWithCode(0), "");
 }
 
+TEST_F(DisplayFiles, CallerHasSeenWhatCameBeforeAWait) {
+    // The caller's bytes go out in large writes, but a wait for Enter sends what was
+    // gathered first: the caller sees what he is asked to answer, in a file with or
+    // without a stop flag and in a text alike.
+    SetMode(GraphicsMode::Ansi);
+    const std::string before = "\x1b[1mPress Enter " + std::string(100, '.');
+    const std::string text = before + "\x01" + "after";
+    WriteFile("prog/ASK.ANS", text);
+    std::string seen;
+    fake_.onIdle = [&] {
+        if (!seen.empty()) return;
+        seen = Caller();
+        fake_.TypeLocal("\r");
+    };
+    for (int way = 0; way < 3; ++way) {
+        seen.clear();
+        fake_.ClearCallerReceived();
+        if (way < 2) {
+            ShowDisplayFile("ASK", static_cast<std::uint8_t>(way));
+        } else {
+            OutputText(text);
+        }
+        EXPECT_EQ(seen, before) << "way " << way;
+        EXPECT_EQ(Caller(), before + "after") << "way " << way;
+    }
+    fake_.onIdle = nullptr;
+}
+
 TEST_F(DisplayFiles, MissingFileShowsNothing) {
     ShowDisplayFile("NOWHERE", 1);
     EXPECT_EQ(Row(1), "");
