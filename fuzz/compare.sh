@@ -4,17 +4,18 @@
 # both with this tree's harness, runs both over the same inputs and reports every input
 # whose digest differs (what the caller was sent, where a key was looked for and what the
 # local screen held then, and the state each run ends in; and, apart, where the writes to
-# the caller were cut). Each input
-# runs once without a key and once for each of a few moments at which a local key is
-# typed, so that where a stoppable display stops is compared too.
+# the caller were cut). Each input runs once without a key and once for each of a few
+# moments at which a local key is typed, so that where a stoppable display stops is
+# compared too.
 #
 #   fuzz/compare.sh [BASE] [INPUT_DIR...]
 #
 # Without input folders it takes fuzz/corpus/<target>/ and, when there, the fuzzer's
 # findings in build-fuzz/corpus/<target>/ (fuzz/run.sh grows them). Work is done in
 # a fresh folder under /tmp, removed at the end unless COMPARE_KEEP is set.
-# Exits 1 when what any input sent the caller or showed differs; inputs that differ only
-# in where the writes to the caller were cut are counted and listed, and do not fail it.
+# Exits 1 when what any input sent the caller or showed differs, or when a run of either
+# build ends early (the input it ended on is named); inputs that differ only in where the
+# writes to the caller were cut are counted and listed, and do not fail it.
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -59,17 +60,26 @@ for t in $targets; do
         find "$d" -maxdepth 1 -type f -exec cp {} "$work/inputs/$t/$i/" \; 2>/dev/null || true
     done
     find "$work/inputs/$t" -type f | sort >"$work/$t.inputs"
+    n=$(wc -l <"$work/$t.inputs")
     for k in $keys; do
         flag=--digest
         [ "$k" = 0 ] || flag=--digest-key=$k
         for side in base head; do
+            out="$work/$t.$k.$side"
             xargs -a "$work/$t.inputs" -d '\n' env ASAN_OPTIONS=detect_leaks=0 \
-                "$work/$side/fuzz_$t" "$flag" >"$work/$t.$k.$side" 2>/dev/null
+                "$work/$side/fuzz_$t" "$flag" >"$out" 2>"$out.err" || true
+            # A run that ended early (a failed check, a crash) names the first input
+            # without a digest, which is the one it ended on.
+            got=$(wc -l <"$out")
+            if [ "$got" != "$n" ]; then
+                first=$(cut -d' ' -f3 "$out" | diff - "$work/$t.inputs" | grep '^>' | head -n 1 |
+                    sed "s|^> $work/inputs/||")
+                echo "$t $flag: the $side build gave $got digests for $n inputs; it ended on $first"
+                tail -n 5 "$out.err"
+                exit 1
+            fi
         done
-        n=$(wc -l <"$work/$t.inputs")
         cut -d' ' -f1,3 "$work/$t.$k.head" >"$work/$t.$k.head.run"
-        got=$(wc -l <"$work/$t.$k.head")
-        [ "$got" = "$n" ] || { echo "$t $flag: $got digests for $n inputs"; exit 1; }
         # The verdict is on what the caller got and the screens showed; where the writes
         # to the caller were cut is counted apart, as only the size of writes depends on it.
         d=$(cut -d' ' -f1,3 "$work/$t.$k.base" | diff - "$work/$t.$k.head.run" | grep -c '^>' || true)

@@ -44,6 +44,8 @@ bool RunFile(const fs::path& path) {
         const vantor_fuzz::Trace t = vantor_fuzz::TakeTrace();
         std::printf("%016llx %016llx %s\n", static_cast<unsigned long long>(t.run),
                     static_cast<unsigned long long>(t.writes), path.c_str());
+        // Out at once, so that a later input that ends the program leaves this one's line.
+        std::fflush(stdout);
     }
     return true;
 }
