@@ -23,8 +23,4 @@ void DisplayChunk(std::string text, std::uint8_t& stop);
 // control codes.
 void OutputText(std::string_view text);
 
-// True for a byte with which the pipeline begins an AVATAR or ANSI sequence or a control
-// code; text that must show as it stands carries none of them.
-bool DisplayLeadByte(std::uint8_t c);
-
 }  // namespace vantor

@@ -14,7 +14,6 @@
 #include "engine/display/ansi.h"
 #include "engine/display/avatar.h"
 #include "engine/display/controlcodes.h"
-#include "engine/display/displayfile.h"
 #include "engine/display/sequences.h"
 #include "engine/state/session.h"
 #include "engine/term/output.h"

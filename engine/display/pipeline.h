@@ -5,6 +5,7 @@
 // may cut short is held by the parser, with what follows it, until the input ends.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -33,5 +34,9 @@ void EndInput(DisplayParser& parser, bool more);
 // to the end, to the first byte that needs the whole pipeline, or to a sequence that the
 // end cuts short.
 std::size_t ShowPlainAndAnsi(std::string_view bytes);
+
+// True for a byte with which the pipeline begins an AVATAR or ANSI sequence or a control
+// code; text that must show as it stands carries none of them.
+bool DisplayLeadByte(std::uint8_t c);
 
 }  // namespace vantor

@@ -15,6 +15,7 @@
 #include "engine/dialogs/editfield.h"
 #include "engine/dialogs/picklist.h"
 #include "engine/display/displayfile.h"
+#include "engine/display/pipeline.h"
 #include "engine/display/prompts.h"
 #include "engine/shell/runcommand.h"
 #include "engine/state/hooks.h"
