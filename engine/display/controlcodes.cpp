@@ -407,6 +407,9 @@ std::size_t RunCode(const std::string& text, std::uint8_t&) {
     if (ConfigNumber(configra::AllowRunCode) == 0 || ActingCodesOff) return 1;
     const std::size_t end = text.find(kTerminator);
     if (end == std::string::npos) return 1;
+    // A call that has ended (its time ran out, or it idled too long) gets no program run
+    // for it: the session closes here, as the next output would close it.
+    if (!Online) HookedEndSession();
     if (Hooks.runCommand) Hooks.runCommand(std::string_view(text).substr(1, end - 1));
     return end + 1;
 }

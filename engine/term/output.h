@@ -1,5 +1,6 @@
-// Output to both screens: raw bytes to the caller, interpreted text to both sides, colour,
-// cursor, clearing, and the choice of the local text window. Every remote operation
+// Output to both screens: raw bytes to the caller and the batch they gather in, colour,
+// cursor, clearing, and the choice of the local text window; text with control codes in it
+// goes through the display pipeline above, which sends here. Every remote operation
 // speaks the caller's graphics mode, looked up afresh on each call, and sends through
 // SendRemote, so a local call sends nothing and output after the call has ended goes into
 // the engine's shut-down.

@@ -1,7 +1,9 @@
 // The control-code interpreter: the value codes with their field widths, the action codes,
 // the switches of the display's stop flag, and what is consumed when a code is malformed.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -472,6 +474,25 @@ TEST_F(ControlCodes, ActingCodesOffLeaveTheSystemAlone) {
     EXPECT_EQ(Row(1).find("inner file"), std::string::npos);
     EXPECT_NE(Row(1).find("JOHN"), std::string::npos);
     EXPECT_TRUE(Online);
+}
+
+// Once the call has ended, a command code closes the session instead of running its
+// program: the shut-down's exit comes first, and the program never says it ran.
+TEST_F(ControlCodes, CommandCodeAfterTheCallEndedRunsNothing) {
+    SetNumber(ConfigRa.bytes, configra::AllowRunCode, 1);
+    EXPECT_EXIT(
+        {
+            Online = false;
+            fake_.onCommand = [](std::string_view) {
+                std::fputs("the program ran", stderr);
+                return 0;
+            };
+            std::string text = "\x18touch X|after";
+            std::uint8_t stop = 0;
+            ControlCodeSequence(text, stop);
+            std::exit(1);
+        },
+        ::testing::ExitedWithCode(0), ::testing::Not(::testing::HasSubstr("the program ran")));
 }
 
 }  // namespace
