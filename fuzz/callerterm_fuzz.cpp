@@ -5,6 +5,7 @@
 // shaper's output must not depend on how the door splits its output into blocks, its
 // column stays on the screen, and no control byte reaches the terminal that the DOS
 // screen would have drawn as a glyph.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
