@@ -79,22 +79,24 @@ for t in $targets; do
                 exit 1
             fi
         done
-        cut -d' ' -f1,3 "$work/$t.$k.head" >"$work/$t.$k.head.run"
         # The verdict is on what the caller got and the screens showed; where the writes
         # to the caller were cut is counted apart, as only the size of writes depends on it.
-        d=$(cut -d' ' -f1,3 "$work/$t.$k.base" | diff - "$work/$t.$k.head.run" | grep -c '^>' || true)
-        w=$(diff "$work/$t.$k.base" "$work/$t.$k.head" | grep -c '^>' || true)
-        cut -d' ' -f1,3 "$work/$t.$k.base" | diff - "$work/$t.$k.head.run" | grep '^>' |
-            cut -d' ' -f3 | sed "s|^$work/inputs/||" >"$work/$t.$k.listed" || true
+        # Each list holds the inputs whose digest of the head build differs from the base's.
+        cut -d' ' -f1,3 "$work/$t.$k.base" >"$work/$t.$k.base.run"
+        cut -d' ' -f1,3 "$work/$t.$k.head" >"$work/$t.$k.head.run"
+        diff "$work/$t.$k.base.run" "$work/$t.$k.head.run" |
+            sed -n "s|^> [0-9a-f]* $work/inputs/||p" >"$work/$t.$k.listed"
+        diff "$work/$t.$k.base" "$work/$t.$k.head" |
+            sed -n "s|^> [0-9a-f]* [0-9a-f]* $work/inputs/||p" >"$work/$t.$k.cut"
+        d=$(wc -l <"$work/$t.$k.listed")
+        w=$(wc -l <"$work/$t.$k.cut")
         total=$((total + n))
         differ=$((differ + d))
         cuts=$((cuts + w - d))
         echo "$t $flag: $n inputs, $d differ, $((w - d)) more differ only in where writes were cut"
-        cut -d' ' -f1,3 "$work/$t.$k.base" | diff - "$work/$t.$k.head.run" | grep '^>' |
-            head -n 20 | sed "s|^> [0-9a-f]* $work/inputs/|    differs: |" || true
-        diff "$work/$t.$k.base" "$work/$t.$k.head" | grep '^>' | cut -d' ' -f4 |
-            sed "s|^$work/inputs/||" | grep -v -x -F -f "$work/$t.$k.listed" 2>/dev/null |
-            head -n 20 | sed 's|^|    writes cut elsewhere: |' || true
+        head -n 20 "$work/$t.$k.listed" | sed 's|^|    differs: |'
+        grep -v -x -F -f "$work/$t.$k.listed" "$work/$t.$k.cut" | head -n 20 |
+            sed 's|^|    writes cut elsewhere: |' || true
     done
 done
 echo "compared $total runs, $differ differ, $cuts more differ only in where writes were cut"
