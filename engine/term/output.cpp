@@ -28,13 +28,6 @@ const std::string kAvatarClearScreen = "\x0c";
 // leave it where it was, and every repaint after a clear assumes the top left.
 const std::string kAnsiClearScreen = "\x1b[0;37;40m\x1b[2J\x1b[H";
 
-// The colour in full for an xterm-like terminal, as the local screen is drawn: every
-// attribute reset first, so nothing the terminal kept from before survives, and a bright
-// foreground as its own colour, which no terminal takes for bold only.
-std::string FullColourSequence(std::uint8_t attr) {
-    return plat::SgrOfAttribute(attr);
-}
-
 // The clear of an xterm-like terminal: its scrolling region set to the local window where
 // the window starts at the top (a 24- or 25-row terminal would otherwise scroll at its own
 // bottom row), the local colour, which the local clear fills with and keeps, and home.
@@ -43,7 +36,7 @@ std::string XtermClearScreen() {
     std::string s = "\x1b[";
     if (w.top == 1 && w.bottom < plat::kScreenRows) s += "1;" + std::to_string(w.bottom);
     s += 'r';
-    s += FullColourSequence(plat::TextAttr());
+    s += plat::SgrOfAttribute(plat::TextAttr());
     s += "\x1b[2J\x1b[H";
     return s;
 }
@@ -202,7 +195,10 @@ void RemoteSetColour(int fg, int /*bg*/) {
             SendRemote(AvatarColourSequence(attr));
             break;
         case GraphicsMode::Ansi:
-            SendRemote(CallerXtermLike ? FullColourSequence(attr)
+            // An xterm-like caller gets the colour in full, as the local screen is drawn:
+            // nothing the terminal kept from before survives, and a bright foreground is
+            // a colour of its own, which no terminal takes for bold only.
+            SendRemote(CallerXtermLike ? plat::SgrOfAttribute(attr)
                                        : AnsiColourSequence(attr, fg >= 0));
             break;
         case GraphicsMode::Ascii:

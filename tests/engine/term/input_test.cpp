@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -208,21 +207,11 @@ TEST_F(InputTest, HangupInsideASequenceEndsTheRead) {
 }
 
 TEST(InputDeathTest, ReadRemoteKeyOffLineShutsDown) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vantor_term_in";
-    std::filesystem::create_directories(dir);
-    EXPECT_EXIT(
-        {
-            FakePlatform fake;
-            std::filesystem::current_path(dir);
-            TimerFrozen = true;
-            RemoteActive = true;
-            Online = false;
-            fake.CallerSends("x");
-            ReadRemoteKey();
-            std::_Exit(1);
-        },
-        ::testing::ExitedWithCode(0), "");
-    std::filesystem::remove_all(dir);
+    ExpectShutDown("vantor_term_in", true, [](FakePlatform& fake) {
+        Online = false;
+        fake.CallerSends("x");
+        ReadRemoteKey();
+    });
 }
 
 }  // namespace

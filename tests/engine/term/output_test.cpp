@@ -7,7 +7,6 @@
 
 #include <cstdio>
 
-#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -287,14 +286,9 @@ TEST_F(OutputTest, EmptyOutputDoesNothingEvenOffLine) {
 // Bytes gathered in a batch while the call was alive still reach the line when a later
 // send finds the call ended; the line shows them on stderr here, the child's only voice.
 TEST(OutputDeathTest, CallEndingInABatchSendsWhatCameBefore) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vantor_term_batch";
-    std::filesystem::create_directories(dir);
-    EXPECT_EXIT(
-        {
-            FakePlatform fake;
-            std::filesystem::current_path(dir);
-            TimerFrozen = true;
-            RemoteActive = true;
+    ExpectShutDown(
+        "vantor_term_batch", true,
+        [](FakePlatform& fake) {
             Online = true;
             WatchingBackend watch(fake);
             watch.onTransmit = [](std::uint8_t b) { std::fputc(b, stderr); };
@@ -302,17 +296,13 @@ TEST(OutputDeathTest, CallEndingInABatchSendsWhatCameBefore) {
             SendRemote("before");
             Online = false;
             SendRemote("after");
-            std::_Exit(1);
         },
-        ::testing::ExitedWithCode(0), "before");
-    std::filesystem::remove_all(dir);
+        "before");
 }
 
 // Output after the call has ended goes into the shut-down, whatever the mode and even on a
 // local call; a return from the call would exit with 1.
 TEST(OutputDeathTest, OutputWhileOffLineShutsDown) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vantor_term_off";
-    std::filesystem::create_directories(dir);
     struct Case {
         const char* name;
         bool remoteActive;
@@ -325,21 +315,13 @@ TEST(OutputDeathTest, OutputWhileOffLineShutsDown) {
         {"clear to eol, ASCII", true, GraphicsMode::Ascii, [] { RemoteClearToEol(); }},
     };
     for (const Case& c : cases) {
-        EXPECT_EXIT(
-            {
-                FakePlatform fake;
-                std::filesystem::current_path(dir);
-                TimerFrozen = true;
-                RemoteActive = c.remoteActive;
-                SetExitNumber(exitinfo::Attributes1, c.mode == GraphicsMode::Ansi ? 0x08 : 0);
-                Online = false;
-                c.op();
-                std::_Exit(1);
-            },
-            ::testing::ExitedWithCode(0), "")
-            << c.name;
+        SCOPED_TRACE(c.name);
+        ExpectShutDown("vantor_term_off", c.remoteActive, [&](FakePlatform&) {
+            SetExitNumber(exitinfo::Attributes1, c.mode == GraphicsMode::Ansi ? 0x08 : 0);
+            Online = false;
+            c.op();
+        });
     }
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -1,13 +1,15 @@
 // Shared set-up of the terminal tests: the fake platform, a clean on-line session with a
 // remote caller on COM1, the normal text window in light grey on black, a way to pick the
-// caller's graphics mode and to change the settings block, and a backend that watches
-// every byte sent to the caller.
+// caller's graphics mode and to change the settings block, a backend that watches every
+// byte sent to the caller, and the check that an operation ends in the shut-down.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -103,6 +105,27 @@ inline constexpr GraphicsMode kModes[] = {GraphicsMode::Avatar, GraphicsMode::An
                                           GraphicsMode::Ascii};
 inline const char* ModeName(GraphicsMode m) {
     return m == GraphicsMode::Avatar ? "AVATAR" : m == GraphicsMode::Ansi ? "ANSI" : "ASCII";
+}
+
+// Runs `body` in a death test's child, with a fake platform of its own, in the scratch
+// directory `scratch` under the temporary one, TimerFrozen set and RemoteActive as given,
+// and expects the engine's shut-down: exit code 0 with `said` on stderr. A body that
+// returns exits with 1, so a shut-down that never comes fails.
+inline void ExpectShutDown(const char* scratch, bool remoteActive,
+                           const std::function<void(FakePlatform&)>& body, const char* said = "") {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / scratch;
+    std::filesystem::create_directories(dir);
+    EXPECT_EXIT(
+        {
+            FakePlatform fake;
+            std::filesystem::current_path(dir);
+            vantor::TimerFrozen = true;
+            vantor::RemoteActive = remoteActive;
+            body(fake);
+            std::_Exit(1);
+        },
+        ::testing::ExitedWithCode(0), said);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace termtest
