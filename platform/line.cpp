@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -90,9 +89,9 @@ Line* g_active = nullptr;  // the line opened last: the one idle waits watch
 volatile sig_atomic_t g_hangup = 0;
 bool g_restoreRegistered = false;
 
+// The real monotonic clock, signed for the arithmetic of deadlines.
 std::int64_t RealMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    return static_cast<std::int64_t>(clock::RealMonotonicMs());
 }
 
 Line* Find(std::uint16_t port) {

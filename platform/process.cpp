@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -133,9 +132,9 @@ bool Contains(const std::vector<int>& v, int x) {
     return false;
 }
 
+// The real monotonic clock, signed for the arithmetic of deadlines.
 std::int64_t RealMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    return static_cast<std::int64_t>(clock::RealMonotonicMs());
 }
 
 // Sends a signal to the child's process group and to the child itself, in case it has left
