@@ -191,14 +191,7 @@ TEST_F(Files, NoWriteGoesThroughWhatIsPlantedUnderTheName) {
     const std::string victim = root_ + "/victim";
     const std::string name = root_ + "/Node/OUT.DAT";
     const std::string dos = "C:\\NODE\\OUT.DAT";
-    auto create = [&] {
-        int h = plat::FileOpen(dos, plat::OpenMode::Create);
-        if (h < 0) return false;
-        plat::FileWrite(h, "new", 3);
-        plat::FileClose(h);
-        return true;
-    };
-    auto append = [&](plat::OpenMode mode) {
+    auto openAndWrite = [&](plat::OpenMode mode) {
         int h = plat::FileOpen(dos, mode);
         if (h < 0) return false;
         plat::FileWrite(h, "new", 3);
@@ -212,11 +205,11 @@ TEST_F(Files, NoWriteGoesThroughWhatIsPlantedUnderTheName) {
         bool replaces;  // false: appends in place
         bool followsLink;
     } ops[] = {
-        {"Create", create, true, false},
+        {"Create", [&] { return openAndWrite(plat::OpenMode::Create); }, true, false},
         {"WriteFileAtomic", [&] { return plat::WriteFileAtomic(dos, bytes); }, true, false},
         {"WriteExistingFile", [&] { return plat::WriteExistingFile(dos, bytes); }, true, false},
-        {"Append", [&] { return append(plat::OpenMode::Append); }, false, true},
-        {"AppendCreate", [&] { return append(plat::OpenMode::AppendCreate); }, false, false},
+        {"Append", [&] { return openAndWrite(plat::OpenMode::Append); }, false, true},
+        {"AppendCreate", [&] { return openAndWrite(plat::OpenMode::AppendCreate); }, false, false},
     };
     enum class Plant { Link, DanglingLink, HardLink };
     for (const auto& op : ops) {
