@@ -1041,4 +1041,13 @@ std::string QuoteBoardString(std::string_view text) {
     return q + "\"";
 }
 
+bool ReadBoardText(std::string_view written, std::string& out, std::string& error) {
+    return ParseSingle(written, out, error);
+}
+
+bool ReadBoardFlag(std::string_view written, bool& out) {
+    std::string text, why;
+    return ParseSingle(written, text, why) || !ParseBool(text, out);
+}
+
 }  // namespace vantor

@@ -77,4 +77,11 @@ void SetBoardValue(BoardDescription& board, std::string_view section, std::strin
 // A value written as a quoted description string, for SetBoardValue.
 std::string QuoteBoardString(std::string_view text);
 
+// A value as a description holds it (quoted with escapes, or bare), for the sections that
+// other tools add to the format: its text, or true with the reason in `error`.
+bool ReadBoardText(std::string_view written, std::string& out, std::string& error);
+// A yes/no value as a description holds it; true when it is none of true/false, yes/no,
+// on/off, 1/0.
+bool ReadBoardFlag(std::string_view written, bool& out);
+
 }  // namespace vantor

@@ -100,14 +100,6 @@ std::string Field(std::string text, const StrField& f) {
     return Literal(TextFileField(text));
 }
 
-bool Flag(std::string_view value, bool& out) {
-    std::string v = UpperCase(value);
-    if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
-    if (v == "YES" || v == "TRUE" || v == "ON" || v == "1") return out = true, true;
-    if (v == "NO" || v == "FALSE" || v == "OFF" || v == "0") return out = false, true;
-    return false;
-}
-
 struct BridgeOptions {
     bool telnet = false;
     bool utf8 = false;
@@ -128,14 +120,16 @@ bool TakeBridgeOptions(BoardDescription& d, BridgeOptions& o, std::string& error
             const std::string where = "line " + std::to_string(e.line) + ": ";
             if (key == "TELNET" || key == "UTF8") {
                 bool& flag = key == "TELNET" ? o.telnet : o.utf8;
-                if (!Flag(e.value, flag)) {
+                if (ReadBoardFlag(e.value, flag)) {
                     error = where + e.key + ": yes or no";
                     return true;
                 }
             } else if (key == "LINE") {
-                o.line = e.value;
-                if (o.line.size() >= 2 && o.line.front() == '"' && o.line.back() == '"')
-                    o.line = o.line.substr(1, o.line.size() - 2);
+                std::string why;
+                if (ReadBoardText(e.value, o.line, why)) {
+                    error = where + e.key + ": " + why;
+                    return true;
+                }
             } else {
                 error = where + "[Bridge] has no key \"" + e.key + "\"";
                 return true;

@@ -164,6 +164,8 @@ TEST_F(Bridge, ProblemsAreOneLineAndWriteNothing) {
     const std::string good = Description();
     const std::string bad = (root / "bad.board").string();
     WriteText(bad, "[Bridge]\nTelnet = maybe\n");
+    const std::string unclosed = (root / "unclosed.board").string();
+    WriteText(unclosed, "[Bridge]\nLine = \"fd:7\n");
     struct Case {
         std::string description, drop, mentions;
     };
@@ -171,6 +173,7 @@ TEST_F(Bridge, ProblemsAreOneLineAndWriteNothing) {
         {good, drop, "line 8"},
         {good, (root / "nowhere" / "door32.sys").string(), "cannot read"},
         {bad, drop, "Telnet: yes or no"},
+        {unclosed, drop, "Line: missing closing quote"},
     };
     for (const Case& c : cases) {
         BridgeResult r;
@@ -180,6 +183,17 @@ TEST_F(Bridge, ProblemsAreOneLineAndWriteNothing) {
         EXPECT_EQ(error.find('\n'), std::string::npos);
     }
     EXPECT_FALSE(std::filesystem::exists(root / "node1" / "EXITINFO.BBS"));
+}
+
+// The [Bridge] values are read as every other value of a description: quoted with escapes
+// or bare.
+TEST_F(Bridge, OptionsReadAsTheRestOfTheDescription) {
+    const std::string drop = (root / "node1" / "door32.sys").string();
+    WriteText(drop, "2\r\n9\r\n38400\r\nBBS\r\n1\r\nEve\r\nEve\r\n50\r\n25\r\n1\r\n1\r\n");
+    BridgeResult r =
+        Run(Description("[Bridge]\nTelnet = \"on\"\nLine = \"\\x2Fdev\\x2FttyS1\" ; the modem\n"),
+            drop);
+    EXPECT_EQ(r.comValue, "/dev/ttyS1,telnet");
 }
 
 // A caller's texts with a lone CR and other control bytes in them: each stays in its own
