@@ -10,6 +10,7 @@
 #include "engine/util/text.h"
 #include "platform/numbers.h"
 #include "platform/platform.h"
+#include "tools/boardwriter.h"
 
 namespace vantor {
 
@@ -387,14 +388,9 @@ std::string SetFieldFromText(const Layout& layout, std::uint8_t* rec, std::strin
     }
     switch (f.type) {
         case FieldType::Bool: {
-            const std::string v = UpperCase(valueText);
-            if (v == "TRUE" || v == "YES" || v == "ON" || v == "1") {
-                byname::SetBool(rec, f, true);
-            } else if (v == "FALSE" || v == "NO" || v == "OFF" || v == "0") {
-                byname::SetBool(rec, f, false);
-            } else {
-                return name + ": not true or false: " + valueText;
-            }
+            bool v = false;
+            if (ReadBoardFlag(valueText, v)) return name + ": not true or false: " + valueText;
+            byname::SetBool(rec, f, v);
             return {};
         }
         case FieldType::Char: {
