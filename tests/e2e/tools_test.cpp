@@ -293,10 +293,6 @@ TEST(InspectEndToEnd, ShowsTheBoardsFilesAndMendsExitInfo) {
     EXPECT_EQ(ReadFileText(b.nodeDir + "EXITINFO.BBS"), after);
 }
 
-}  // namespace
-
-namespace {
-
 // The demo on the sysop's terminal: an exit item's key does not land in that terminal
 // (where the shell would take it as typed) but is shown with what else a board would get,
 // and the temporary board is gone when the demo ends.
