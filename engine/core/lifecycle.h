@@ -17,7 +17,8 @@ extern const char* const kEngineYear;
 
 // Called once, after the program has set ProgramTitle, ProgramBanner, UsageText and
 // CursorKeysReserved. Returns only when the session is ready; a usage error ends the
-// process with 255, the setup switch and a fatal start-up problem with 0.
+// process with 255, a fatal start-up problem with 0, and the setup switch with 0, or 1
+// when the program file was refused or could not be patched.
 void EngineStartup();
 
 // Hands the lower layers the actions they start and this layer carries out (the sysop's

@@ -190,7 +190,7 @@ std::string EditField(std::string_view initial, int x, int y, int textColour, in
             drawnText = t;
             drawnPos = p;
         }
-        if (key != kEnter && key != kEscape) IdleUntilLocalKey();
+        if (key != kEnter && key != kEscape && IdleUntilLocalKey()) key = kEscape;
     }
 
     SetCursorShape(false);

@@ -2,6 +2,7 @@
 #include "engine/dialogs/keyboard.h"
 
 #include "engine/state/hooks.h"
+#include "engine/term/keycodes.h"
 #include "platform/platform.h"
 
 namespace vantor {
@@ -45,16 +46,21 @@ void SetShiftStates(std::uint8_t insert, std::uint8_t numLock, std::uint8_t caps
     plat::SetShiftFlags(f);
 }
 
-void IdleUntilLocalKey() {
+bool IdleUntilLocalKey() {
     // The sysop's dialogs do not run the watchdog, but a call that has gone ends them too.
     if (Hooks.endIfCallLost) Hooks.endIfCallLost();
+    // A hang-up or termination signal that no session ended on (the setup screen runs
+    // none) leaves no sysop to answer, and every wait after it returns at once.
+    if (plat::HangupSignalled()) return true;
     // A dialog does not read the caller's bytes, so one left waiting must not end the wait;
     // the line's hang-up still does.
     if (!plat::LocalKeyWaiting()) plat::IdleWaitLocal(plat::kWaitForever);
+    return false;
 }
 
 DialogKey WaitLocalKey() {
-    while (!plat::LocalKeyWaiting()) IdleUntilLocalKey();
+    while (!plat::LocalKeyWaiting())
+        if (IdleUntilLocalKey()) return DialogKey{key::kEscape, 0};
     DialogKey k{plat::LocalReadKey(), 0};
     if (k.ch == 0) k.scan = plat::LocalReadKey();
     return k;

@@ -35,12 +35,14 @@ struct DialogKey {
 
 // The next local key, waiting for it without using the processor. Only the local keyboard
 // is read: no caller input, no watchdog, no sysop hotkey while a dialog waits. A call that
-// is lost meanwhile (EndIfCallLost) ends the session from inside the wait.
+// is lost meanwhile (EndIfCallLost) ends the session from inside the wait; a hang-up or
+// termination signal with no session to end gives Esc.
 DialogKey WaitLocalKey();
 
 // One pass of the dialogs' wait: ends a lost call, and when no local key is waiting,
 // sleeps until one comes (or the line hangs up, a hang-up signal arrives or a wake-up
-// moment of the engine comes).
-void IdleUntilLocalKey();
+// moment of the engine comes). True when a hang-up or termination signal has come and no
+// session ended on it: no sysop will answer, and the dialog is to end as Esc ends it.
+bool IdleUntilLocalKey();
 
 }  // namespace vantor

@@ -237,20 +237,37 @@ TEST_F(Setup, EscChangesNothing) {
 }
 
 TEST_F(Setup, HangUpWhileWaitingEndsAsEsc) {
-    const std::string program = CopyProgram();
-    SetupRun run;
-    ASSERT_TRUE(run.Start(program)) << run.door.Error();
-    ASSERT_TRUE(run.WaitForScreen()) << run.screen.Dump();
-    run.door.LocalSend("\r");  // a change that must not be saved
-    ASSERT_TRUE(run.door.WaitFor([&] {
+    // The wait on the list of options, and the wait inside the delay's number field.
+    struct Case {
+        const char* what;
+        std::string keys;
+        int col, row, cells;
+        const char* shown;  // what the screen shows then, from (col, row)
+    };
+    const Case cases[] = {
+        {"options", "\r", 16, 7, 21, "[MSGINFO .BBS] : No  "},
+        {"number field", std::string(kRight) + kDown + kDown + kDown + kDown + "\r", 38, 11, 25,
+         "[Ext Char Delay   ] : 30\u2591"},
+    };
+    for (const Case& c : cases) {
+        const std::string program = CopyProgram();
+        SetupRun run;
+        ASSERT_TRUE(run.Start(program)) << run.door.Error();
+        ASSERT_TRUE(run.WaitForScreen()) << run.screen.Dump();
+        run.door.LocalSend(c.keys);  // a change that must not be saved
+        ASSERT_TRUE(run.door.WaitFor([&] {
+            run.Feed();
+            return run.Text(c.col, c.row, c.cells) == c.shown;
+        })) << c.what
+            << "\n"
+            << run.screen.Dump();
+        run.door.Signal(SIGHUP);
+        EXPECT_EQ(run.door.Wait(), 0) << c.what;
         run.Feed();
-        return run.Text(16, 7, 21) == "[MSGINFO .BBS] : No  ";
-    })) << run.screen.Dump();
-    run.door.Signal(SIGHUP);
-    EXPECT_EQ(run.door.Wait(), 0);
-    run.Feed();
-    EXPECT_TRUE(run.ShowsLine("Engine Setup : No Alterations made.")) << run.screen.Dump();
-    EXPECT_EQ(ReadFileText(program), original_);
+        EXPECT_TRUE(run.ShowsLine("Engine Setup : No Alterations made.")) << c.what << "\n"
+                                                                          << run.screen.Dump();
+        EXPECT_EQ(ReadFileText(program), original_) << c.what;
+    }
 }
 
 // A program file that cannot be replaced: refused before the screen opens when that can be

@@ -5,11 +5,9 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,6 +16,7 @@
 #include "engine/state/session.h"
 #include "engine/sysop/chat.h"
 #include "platform/platform.h"
+#include "tests/engine/sysop/sysop_fixture.h"
 #include "tests/support/fake_platform.h"
 
 namespace {
@@ -27,10 +26,7 @@ namespace fs = std::filesystem;
 
 constexpr char kEsc[] = "\x1b";
 
-std::string ReadText(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using sysoptest::ReadText;
 
 std::string Trimmed(std::string s) {
     while (!s.empty() && s.back() == ' ') s.pop_back();
@@ -73,19 +69,8 @@ class ChatTest : public ::testing::Test {
         const plat::DateTime now = plat::Now();
         LastMinute = static_cast<std::uint16_t>(now.minute);
         LastSecond = static_cast<std::uint16_t>(now.second);
-
-        // Each time the chat waits with nothing to do, the next scripted step happens.
-        fake.onIdle = [this] {
-            if (steps.empty()) return;
-            auto step = steps.front();
-            steps.pop_front();
-            step();
-        };
     }
-    void TearDown() override {
-        fake.onIdle = nullptr;
-        fs::remove_all(root);
-    }
+    void TearDown() override { fs::remove_all(root); }
 
     void Local(const std::string& keys) {
         steps.push_back([this, keys] { fake.TypeLocal(keys); });
@@ -103,7 +88,7 @@ class ChatTest : public ::testing::Test {
 
     vantor_test::FakePlatform fake;
     fs::path root;
-    std::deque<std::function<void()>> steps;
+    sysoptest::IdleSteps steps{fake};
 };
 
 TEST(ChatText, LastBlankAndBackspaces) {

@@ -1,11 +1,13 @@
 // Shared set-up of the sysop console tests: a board written by the board writer with a
 // caller on line, the session loaded from it as at start-up, the fake platform, and the
-// status bar on the screen.
+// status bar on the screen; and the script of steps a test lays out for the waits.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +24,27 @@ namespace sysoptest {
 
 using coretest::ReadText;
 using coretest::WriteText;
+
+// The steps a test lays out in advance (keys the sysop or the caller types later, checks of
+// the screen as it then stands), one taken each time the program waits with nothing to do.
+// Declared after the fake platform it drives, so that it lets go of the platform first.
+class IdleSteps : public std::deque<std::function<void()>> {
+  public:
+    explicit IdleSteps(vantor_test::FakePlatform& fake) : fake_(fake) {
+        fake_.onIdle = [this] {
+            if (empty()) return;
+            const std::function<void()> step = front();
+            pop_front();
+            step();
+        };
+    }
+    ~IdleSteps() { fake_.onIdle = nullptr; }
+    IdleSteps(const IdleSteps&) = delete;
+    IdleSteps& operator=(const IdleSteps&) = delete;
+
+  private:
+    vantor_test::FakePlatform& fake_;
+};
 
 class SysopTest : public coretest::CoreTest {
   protected:

@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -17,6 +16,7 @@
 #include "engine/state/session.h"
 #include "engine/sysop/usereditor.h"
 #include "platform/platform.h"
+#include "tests/engine/sysop/sysop_fixture.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/screen_dump.h"
 
@@ -102,17 +102,8 @@ class UserEditorTest : public ::testing::Test {
         ScreenLayout = 1;
         plat::SetWindow(1, 1, 80, 23);
         plat::SetTextAttr(0x07);
-        fake.onIdle = [this] {
-            if (steps.empty()) return;
-            auto step = steps.front();
-            steps.pop_front();
-            step();
-        };
     }
-    void TearDown() override {
-        fake.onIdle = nullptr;
-        fs::remove_all(root);
-    }
+    void TearDown() override { fs::remove_all(root); }
 
     // The item whose label is drawn highlighted; 0 when none or more than one is.
     static int Highlighted() {
@@ -136,7 +127,7 @@ class UserEditorTest : public ::testing::Test {
     vantor_test::FakePlatform fake;
     fs::path root;
     ExitInfoRecord original;
-    std::deque<std::function<void()>> steps;
+    sysoptest::IdleSteps steps{fake};
 };
 
 TEST_F(UserEditorTest, FormShowsEveryItem) {
