@@ -303,6 +303,20 @@ std::string HostDirectoryOf(std::string_view hostPath) {
     return UpToLast(hostPath, "/");
 }
 
+namespace {
+// The name under which `comp` stands in the listing `names` (nullptr: the directory could
+// not be listed), exactly or else ignoring case; "" when it is not there.
+std::string FoundIn(const std::vector<std::string>* names, const std::string& exact,
+                    std::string_view comp) {
+    if (!names) {
+        // A directory that may be searched but not listed still finds exact names.
+        return PathExists(exact) ? std::string(comp) : std::string();
+    }
+    if (std::find(names->begin(), names->end(), comp) != names->end()) return std::string(comp);
+    return FindIgnoringCase(*names, comp);
+}
+}  // namespace
+
 std::string ResolvePath(std::string_view dosPath) {
     if (dosPath.empty()) return {};
     std::string path(dosPath);
@@ -332,16 +346,15 @@ std::string ResolvePath(std::string_view dosPath) {
             base = exact;
             continue;
         }
-        const std::vector<std::string>* names =
-            Listed(base, path.find_first_not_of('/', pos) != std::string::npos);
-        std::string found;
-        if (!names) {
-            // A directory that may be searched but not listed still finds exact names.
-            if (PathExists(exact)) found = comp;
-        } else if (std::find(names->begin(), names->end(), comp) != names->end()) {
-            found = comp;
-        } else {
-            found = FindIgnoringCase(*names, comp);
+        const bool onTheWay = path.find_first_not_of('/', pos) != std::string::npos;
+        const std::vector<std::string>* names = Listed(base, onTheWay);
+        std::string found = FoundIn(names, exact, comp);
+        if (found.empty() && names && onTheWay) {
+            // A directory trusted on the way may have gained the entry since it was read
+            // (a node directory the board made a moment ago): a miss there is looked up once
+            // more in a fresh listing before the rest of the path counts as new.
+            g_listings.erase(base.empty() ? "." : base);
+            found = FoundIn(Listed(base, onTheWay), exact, comp);
         }
         if (found.empty()) {
             missing = true;

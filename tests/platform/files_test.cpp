@@ -71,6 +71,19 @@ TEST_F(Files, ResolverMapsDrivesSeparatorsAndCase) {
     EXPECT_EQ(plat::ResolvePath(""), "");
 }
 
+// A directory the resolver passed through a moment ago, and still trusts as it was, may
+// gain a subdirectory from another program (the board making a node directory): a path
+// into it still finds its files whatever their case.
+TEST_F(Files, ResolverFindsADirectoryMadeSinceItsParentWasListed) {
+    MakeDir("Ra");
+    MakeDir("Ra/Node1");
+    const std::string r = root_;
+    EXPECT_EQ(plat::ResolvePath("C:\\RA\\NODE1\\DOOR.SYS"), r + "/Ra/Node1/DOOR.SYS");
+    MakeDir("Ra/Node2");  // straight through the system, as another program would
+    MakeFile("Ra/Node2/door.sys", "x");
+    EXPECT_EQ(plat::ResolvePath("C:\\RA\\NODE2\\DOOR.SYS"), r + "/Ra/Node2/door.sys");
+}
+
 // A DOS path separates at either slash, a host path at "/" only, where "\\" is part of a
 // name; both keep the closing separator and give nothing for a bare name.
 TEST(DirectoryOf, DosAndHostPaths) {
