@@ -58,6 +58,13 @@ class Backend {
     virtual CallerTerminal FossilTerminal(std::uint16_t /*port*/) { return {}; }
     virtual void FlushOutput() = 0;
 
+    // The kernel's side of a folder watch, which a test may replace: adds a watch for
+    // `mask` on the host directory to the inotify descriptor `fd` (the watch number, or -1
+    // with errno set, ENOSPC when no watch is left), and the type of the file system the
+    // directory lies on (statfs's f_type; 0 when it cannot be told).
+    virtual int AddFolderWatch(int fd, const std::string& hostDir, std::uint32_t mask);
+    virtual long FolderFileSystem(const std::string& hostDir);
+
     // Child programs.
     virtual int RunCommand(std::string_view commandLine, CommandFor who) = 0;
     virtual int RunShell() = 0;

@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -19,8 +20,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/backend.h"
 #include "platform/core.h"
 #include "platform/cp437.h"
+#include "platform/internal.h"
 #include "platform/platform.h"
 
 namespace plat {
@@ -42,120 +45,251 @@ bool PathExists(const std::string& p) {
     return lstat(p.c_str(), &st) == 0;
 }
 
-// The directories the resolver has listed lately, by host path. One start of the program
-// resolves dozens of upper-case paths through the same few directories; each is read once.
-// A listing is trusted as it is until the program next waits, sleeps or runs a child (and
-// for a quarter second at most); the program's own changes to a directory forget its
-// listing at once. After a wait a listing is used again only when one stat shows the
-// directory unchanged: any entry added, removed or renamed moves its modification time,
-// so a file that another node creates (a node message, a position file) is found at the
-// first look after the wait in which it appeared. A directory a path only passes through
-// on the way to the one that holds its file is checked again every few seconds only: the
-// files other nodes create appear in the last directory of a path, which is always
-// checked, and a waiting door then looks at one directory and not at all of the path.
-struct Listing {
-    dev_t dev;
-    ino_t ino;
+std::string JoinPath(const std::string& base, std::string_view comp);
+
+// What the resolver keeps of a directory whose entries it had to know: a hash of each
+// entry's name with its case folded, sorted, repeats kept. A name is looked up first by
+// itself, in upper and in lower case (a stat each); the hashes then tell a name that stands
+// in no mix of case at all, the common miss, without reading the directory, and they stay
+// small for a folder of many thousand files. A name that does stand there in another mix
+// of case is found by reading the directory through, and remembered until an entry of
+// that name comes or goes. A kernel watch keeps the hashes up to date as entries come and
+// go, whoever makes them. Where no watch can be set (a network file system, no watch left)
+// the directory's times are checked after each wait and a change reads it again: any entry
+// added, removed or renamed moves its modification time.
+struct Folded {
+    int wd;  // the watch that keeps it up to date; -1 when there is none
     timespec mtime;
     timespec ctime;
     std::int64_t listedNs;  // the wall clock just before the directory was read
-    std::uint64_t checked;  // real monotonic ms of the listing or its last check
-    bool doubted;           // the program has waited since: check before use
-    std::vector<std::string> names;
+    std::uint64_t checked;  // real monotonic ms of the reading or its last check
+    bool doubted;           // unwatched: the program has waited since, check before use
+    std::vector<std::uint32_t> hashes;
+    std::vector<std::pair<std::uint32_t, std::string>> mixed;  // names found by reading
 };
-std::unordered_map<std::string, Listing> g_listings;
+struct DirKey {
+    dev_t dev;
+    ino_t ino;
+    bool operator==(const DirKey&) const = default;
+};
+struct DirKeyHash {
+    std::size_t operator()(const DirKey& k) const {
+        return std::hash<std::uint64_t>()(static_cast<std::uint64_t>(k.ino) * 31u +
+                                          static_cast<std::uint64_t>(k.dev));
+    }
+};
+using FoldedMap = std::unordered_map<DirKey, Folded, DirKeyHash>;
+FoldedMap g_folded;
+std::unordered_map<int, DirKey> g_byWatch;
+int g_watchFd = -1;
+bool g_readingDisturbed = false;  // an event came for a directory while it was being read
 constexpr std::uint64_t kTrustMs = 250;
-constexpr std::uint64_t kOnTheWayTrustMs = 10'000;
-constexpr std::size_t kMostListings = 64;
+constexpr std::size_t kMostFolded = 64;
+constexpr std::uint32_t kEntryEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
+constexpr std::uint32_t kGoneEvents = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT;
 // File systems stamp times in steps, up to two seconds on FAT, so a change made in the
-// same step as the one before a listing may leave the time as it was. A listing read that
-// soon after its directory's last change is read again rather than checked by its times.
+// same step as the one before a reading may leave the time as it was. A reading that soon
+// after its directory's last change is read again rather than checked by its times.
 constexpr std::int64_t kStampStepNs = 2'000'000'000;
 
 std::int64_t Ns(const timespec& t) {
     return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
-bool SameDirectory(const Listing& l, const struct stat& st) {
-    return l.dev == st.st_dev && l.ino == st.st_ino && Ns(l.mtime) == Ns(st.st_mtim) &&
-           Ns(l.ctime) == Ns(st.st_ctim);
-}
-
-// Entries added, removed or renamed stamp the modification time; the change time moves
-// with it, and also when only the directory's own attributes change, which leaves the
-// listing as it was.
-bool Settled(const Listing& l) {
-    return l.listedNs - Ns(l.mtime) >= kStampStepNs;
-}
-
-// The names in `dir` ("" is the current directory), or nullptr when it cannot be read.
-// `onTheWay`: the path goes on below `dir` to another directory.
-const std::vector<std::string>* Listed(const std::string& dir, bool onTheWay) {
-    const std::uint64_t now = clock::RealMonotonicMs();
-    const std::string key = dir.empty() ? "." : dir;
-    auto it = g_listings.find(key);
-    if (it != g_listings.end()) {
-        Listing& l = it->second;
-        const std::uint64_t age = now - l.checked;
-        if (!l.doubted && age <= kTrustMs) return &l.names;
-        if (onTheWay && age <= kOnTheWayTrustMs) return &l.names;
-        struct stat st;
-        if (stat(key.c_str(), &st) == 0 && SameDirectory(l, st) && Settled(l)) {
-            l.checked = now;
-            l.doubted = false;
-            return &l.names;
-        }
-        g_listings.erase(it);
+std::uint32_t FoldedHash(std::string_view name) {
+    std::uint32_t h = 2166136261u;
+    for (char c : name) {
+        h ^= static_cast<unsigned char>(AsciiUpper(c));
+        h *= 16777619u;
     }
+    return h;
+}
+
+std::size_t CountOf(const std::vector<std::uint32_t>& hashes, std::uint32_t h) {
+    const auto range = std::equal_range(hashes.begin(), hashes.end(), h);
+    return static_cast<std::size_t>(range.second - range.first);
+}
+
+void DropFolded(FoldedMap::iterator it, bool unwatch) {
+    if (it->second.wd >= 0) {
+        if (unwatch && g_watchFd >= 0) inotify_rm_watch(g_watchFd, it->second.wd);
+        g_byWatch.erase(it->second.wd);
+    }
+    g_folded.erase(it);
+}
+
+// Drops what is kept of directories, all of them or only those no watch keeps.
+void DropFoldedWhere(bool unwatchedOnly) {
+    for (auto it = g_folded.begin(); it != g_folded.end();) {
+        auto next = std::next(it);
+        if (!unwatchedOnly || it->second.wd < 0) DropFolded(it, true);
+        it = next;
+    }
+}
+
+void ApplyEvent(const inotify_event& e) {
+    if (e.mask & IN_Q_OVERFLOW) {
+        // Events were lost: nothing kept can be trusted.
+        DropFoldedWhere(false);
+        g_readingDisturbed = true;
+        return;
+    }
+    const auto w = g_byWatch.find(e.wd);
+    if (w == g_byWatch.end()) return;
+    const auto it = g_folded.find(w->second);
+    if (it == g_folded.end()) {
+        g_readingDisturbed = true;  // its directory is being read now
+        if (e.mask & kGoneEvents) g_byWatch.erase(w);
+        return;
+    }
+    if (e.mask & kGoneEvents) {
+        DropFolded(it, (e.mask & IN_IGNORED) == 0);
+        return;
+    }
+    if (!(e.mask & kEntryEvents) || e.len == 0) return;
+    Folded& f = it->second;
+    const std::uint32_t h = FoldedHash(std::string_view(e.name));
+    std::erase_if(f.mixed, [h](const auto& m) { return m.first == h; });
+    if (e.mask & (IN_CREATE | IN_MOVED_TO)) {
+        f.hashes.insert(std::upper_bound(f.hashes.begin(), f.hashes.end(), h), h);
+    } else {
+        const auto at = std::lower_bound(f.hashes.begin(), f.hashes.end(), h);
+        if (at != f.hashes.end() && *at == h) f.hashes.erase(at);
+    }
+}
+
+// Takes in what the watches have seen so far; never blocks.
+void ReadWatchEvents() {
+    if (g_watchFd < 0 || g_byWatch.empty()) return;
+    alignas(inotify_event) char buf[8192];
+    for (;;) {
+        const ssize_t n = read(g_watchFd, buf, sizeof buf);
+        if (n <= 0) return;
+        for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+            ApplyEvent(*e);
+        }
+    }
+}
+
+// The names in the directory `key`, hashed; false when it cannot be read.
+bool ReadHashes(const std::string& key, std::vector<std::uint32_t>& hashes, struct stat& st,
+                std::int64_t& listedNs) {
     timespec wall{};
     clock_gettime(CLOCK_REALTIME, &wall);
+    listedNs = Ns(wall);
     DIR* d = opendir(key.c_str());
-    if (!d) return nullptr;
+    if (!d) return false;
     // The times are taken before the entries are read, so a change made meanwhile shows
     // as a change at the next check.
-    struct stat st;
     if (fstat(dirfd(d), &st) != 0) {
         closedir(d);
-        return nullptr;
+        return false;
     }
-    Listing listing{st.st_dev, st.st_ino, st.st_mtim, st.st_ctim, Ns(wall), now, false, {}};
+    hashes.clear();
     while (dirent* e = readdir(d)) {
         std::string_view n(e->d_name);
-        if (n != "." && n != "..") listing.names.emplace_back(n);
+        if (n != "." && n != "..") hashes.push_back(FoldedHash(n));
     }
     closedir(d);
-    if (g_listings.size() >= kMostListings) g_listings.clear();
-    return &g_listings.emplace(key, std::move(listing)).first->second.names;
+    std::sort(hashes.begin(), hashes.end());
+    hashes.shrink_to_fit();
+    return true;
 }
 
-// Forgets the listing of the directory that holds `hostPath`, after the program added,
-// removed or renamed an entry there.
+// What is kept of the directory `dir` ("" is the current one), read or checked as
+// needed; nullptr when it cannot be read.
+Folded* FoldedOf(const std::string& dir) {
+    const std::string key = dir.empty() ? "." : dir;
+    ReadWatchEvents();
+    struct stat st;
+    if (stat(key.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+    const DirKey id{st.st_dev, st.st_ino};
+    const std::uint64_t now = clock::RealMonotonicMs();
+    auto it = g_folded.find(id);
+    if (it != g_folded.end()) {
+        Folded& f = it->second;
+        if (f.wd >= 0) return &f;
+        if (!f.doubted && now - f.checked <= kTrustMs) return &f;
+        if (Ns(f.mtime) == Ns(st.st_mtim) && Ns(f.ctime) == Ns(st.st_ctim) &&
+            f.listedNs - Ns(f.mtime) >= kStampStepNs) {
+            f.checked = now;
+            f.doubted = false;
+            return &f;
+        }
+        DropFolded(it, true);
+    }
+    if (g_folded.size() >= kMostFolded) DropFoldedWhere(false);
+    // The watch comes first, so no change made after the reading is missed; a change made
+    // while it is read reads it again.
+    int wd = -1;
+    if (folderwatch::RemoteFileSystem(key).empty()) {
+        if (g_watchFd < 0) g_watchFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (g_watchFd >= 0)
+            wd = CurrentBackend().AddFolderWatch(
+                g_watchFd, key, kEntryEvents | kGoneEvents | IN_ONLYDIR | IN_EXCL_UNLINK);
+    }
+    if (wd >= 0) {
+        const auto old = g_byWatch.find(wd);
+        if (old != g_byWatch.end()) {
+            // The watch of a directory kept under an identity it no longer has.
+            const auto stale = g_folded.find(old->second);
+            if (stale != g_folded.end()) DropFolded(stale, false);
+        }
+        g_byWatch[wd] = id;
+    }
+    Folded f{wd, {}, {}, 0, now, false, {}, {}};
+    struct stat read {};
+    bool ok = false;
+    for (int attempt = 0; attempt < 3 && !ok; ++attempt) {
+        g_readingDisturbed = false;
+        if (!ReadHashes(key, f.hashes, read, f.listedNs)) break;
+        ReadWatchEvents();
+        ok = wd < 0 || !g_readingDisturbed;
+    }
+    if (!ok || read.st_dev != id.dev || read.st_ino != id.ino) {
+        if (wd >= 0 && g_byWatch.count(wd)) {
+            inotify_rm_watch(g_watchFd, wd);
+            g_byWatch.erase(wd);
+        }
+        return nullptr;
+    }
+    f.mtime = read.st_mtim;
+    f.ctime = read.st_ctim;
+    return &g_folded.emplace(id, std::move(f)).first->second;
+}
+
+// Reads `dir` through for the entry whose name equals `name` ignoring case, the first in
+// sorted order; empty when there is none. `listed` is false when it cannot be read.
+std::string ScanIgnoringCase(const std::string& dir, std::string_view name, bool* listed) {
+    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+    *listed = d != nullptr;
+    if (!d) return {};
+    std::string best;
+    while (dirent* e = readdir(d)) {
+        std::string_view n(e->d_name);
+        if (SameIgnoringCase(n, name) && (best.empty() || n < best)) best = n;
+    }
+    closedir(d);
+    return best;
+}
+
+// After the program added, removed or renamed an entry in the directory that holds
+// `hostPath`: what was kept of it is read again next time, unless a watch keeps it.
 void ForgetDirectoryOf(const std::string& hostPath) {
-    if (g_listings.empty()) return;
+    if (g_folded.empty()) return;
     std::string dir = hostPath;
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     const std::size_t slash = dir.rfind('/');
     dir = slash == std::string::npos ? "." : slash == 0 ? "/" : dir.substr(0, slash);
     struct stat st;
     if (stat(dir.c_str(), &st) != 0) {
-        g_listings.clear();
+        DropFoldedWhere(true);
         return;
     }
-    for (auto it = g_listings.begin(); it != g_listings.end();) {
-        if (it->second.dev == st.st_dev && it->second.ino == st.st_ino)
-            it = g_listings.erase(it);
-        else
-            ++it;
-    }
-}
-
-// The entry whose name equals `name` ignoring case, first in sorted order; empty when
-// there is none.
-std::string FindIgnoringCase(const std::vector<std::string>& names, std::string_view name) {
-    const std::string* best = nullptr;
-    for (const std::string& n : names)
-        if (SameIgnoringCase(n, name) && (!best || n < *best)) best = &n;
-    return best ? *best : std::string();
+    const auto it = g_folded.find(DirKey{st.st_dev, st.st_ino});
+    if (it != g_folded.end() && it->second.wd < 0) DropFolded(it, true);
 }
 
 std::string JoinPath(const std::string& base, std::string_view comp) {
@@ -281,11 +415,16 @@ std::vector<PendingReplacement>& Pending() {
 }  // namespace
 
 void DoubtListings() {
-    for (auto& [dir, listing] : g_listings) listing.doubted = true;
+    // The watches' events are taken in at every wait, so few wait in the kernel.
+    ReadWatchEvents();
+    for (auto& [id, folded] : g_folded) folded.doubted = true;
 }
 
 void ForgetListings() {
-    g_listings.clear();
+    DropFoldedWhere(false);
+    g_byWatch.clear();
+    if (g_watchFd >= 0) close(g_watchFd);
+    g_watchFd = -1;
 }
 
 namespace {
@@ -304,16 +443,51 @@ std::string HostDirectoryOf(std::string_view hostPath) {
 }
 
 namespace {
-// The name under which `comp` stands in the listing `names` (nullptr: the directory could
-// not be listed), exactly or else ignoring case; "" when it is not there.
-std::string FoundIn(const std::vector<std::string>* names, const std::string& exact,
-                    std::string_view comp) {
-    if (!names) {
-        // A directory that may be searched but not listed still finds exact names.
-        return PathExists(exact) ? std::string(comp) : std::string();
+std::string CaseVariant(std::string_view comp, bool upper) {
+    std::string v(comp);
+    for (char& c : v)
+        c = upper ? AsciiUpper(c) : (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+    return v;
+}
+
+// The name under which `comp` stands in the directory `base`: the name itself, else the
+// first in sorted order of those that equal it ignoring case; "" when none does. The
+// upper-case form sorts before every other mix of case, so a stat that finds it gives that
+// answer; a lower-case one is the answer only when it is the one entry of its name.
+// `keep`: what is learnt of the directory may be kept (the directory a path ends in, not
+// one it only passes through).
+std::string FoundIn(const std::string& base, std::string_view comp, bool keep) {
+    if (PathExists(JoinPath(base, comp))) return std::string(comp);
+    const std::string upper = CaseVariant(comp, true);
+    if (upper != comp && PathExists(JoinPath(base, upper))) return upper;
+    const std::string lower = CaseVariant(comp, false);
+    const bool lowerThere = lower != comp && lower != upper && PathExists(JoinPath(base, lower));
+    const std::uint32_t h = FoldedHash(comp);
+    Folded* f = nullptr;
+    if (keep) {
+        f = FoldedOf(base);
+    } else if (!g_folded.empty()) {
+        // One kept for a path that ends in it serves as long as a watch keeps it.
+        ReadWatchEvents();
+        struct stat st;
+        if (stat(base.empty() ? "." : base.c_str(), &st) == 0) {
+            const auto it = g_folded.find(DirKey{st.st_dev, st.st_ino});
+            if (it != g_folded.end() && it->second.wd >= 0) f = &it->second;
+        }
     }
-    if (std::find(names->begin(), names->end(), comp) != names->end()) return std::string(comp);
-    return FindIgnoringCase(*names, comp);
+    if (f) {
+        const std::size_t count = CountOf(f->hashes, h);
+        if (count == 0) return std::string();  // in no mix of case
+        if (lowerThere && count == 1) return lower;
+        for (const auto& [hash, name] : f->mixed)
+            if (hash == h && SameIgnoringCase(name, comp)) return name;
+    }
+    bool listed = false;
+    std::string found = ScanIgnoringCase(base, comp, &listed);
+    // A directory that may be searched but not read: what the stats found is all there is.
+    if (!listed) return lowerThere ? lower : std::string();
+    if (f && !found.empty()) f->mixed.emplace_back(h, found);
+    return found;
 }
 }  // namespace
 
@@ -346,16 +520,11 @@ std::string ResolvePath(std::string_view dosPath) {
             base = exact;
             continue;
         }
+        // Of a directory the path only passes through nothing is kept: its name is found
+        // by a stat, or else by reading it afresh, so a directory another program has just
+        // made on the way (a node directory the board made a moment ago) is found.
         const bool onTheWay = path.find_first_not_of('/', pos) != std::string::npos;
-        const std::vector<std::string>* names = Listed(base, onTheWay);
-        std::string found = FoundIn(names, exact, comp);
-        if (found.empty() && names && onTheWay) {
-            // A directory trusted on the way may have gained the entry since it was read
-            // (a node directory the board made a moment ago): a miss there is looked up once
-            // more in a fresh listing before the rest of the path counts as new.
-            g_listings.erase(base.empty() ? "." : base);
-            found = FoundIn(Listed(base, onTheWay), exact, comp);
-        }
+        const std::string found = FoundIn(base, comp, !onTheWay);
         if (found.empty()) {
             missing = true;
             base = exact;
@@ -560,7 +729,7 @@ bool MakeDirectories(std::string_view dosPath, std::string* error) {
     std::error_code ec;
     if (!host.empty()) std::filesystem::create_directories(host, ec);
     // Every directory on the way may have gained an entry.
-    g_listings.clear();
+    DropFoldedWhere(true);
     if (host.empty() || ec) {
         if (error) *error = host.empty() ? "no path" : ec.message();
         return false;

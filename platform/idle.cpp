@@ -59,6 +59,8 @@ void Wait(int realMs, bool lineToo) {
     const int r = poll(fds, n, realMs < 0 ? -1 : std::min(realMs, INT_MAX));
     if (r > 0) {
         process::DrainSignalFd();
+        // A file in the watched folder is noted now, so the next wait sleeps again.
+        folderwatch::Drain();
         socketconsole::Service(fds + own, static_cast<int>(n - own));
     }
 }

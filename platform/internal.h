@@ -125,6 +125,18 @@ bool StillConnected();
 void RestoreAll();
 }  // namespace line
 
+// ---- folder watches (folderwatch.cpp) --------------------------------------------------
+namespace folderwatch {
+// The name of the network file system that a host directory lies on ("NFS", "CIFS" ...),
+// whose changes made on other machines no watch reports; empty for a local one.
+std::string RemoteFileSystem(const std::string& hostDir);
+// Reads the events of the node folder's watch that have come (never blocks), after an
+// idle wait woke on them.
+void Drain();
+// Lets the watch go: another backend is another world.
+void Reset();
+}  // namespace folderwatch
+
 // ---- the idle wait (idle.cpp) ----------------------------------------------------------
 namespace idle {
 // Every descriptor that brings input to the program joins the wait here: the console,

@@ -109,6 +109,7 @@ void SetBackend(Backend* backend) {
     g_backend = backend;
     // Another backend is another world: the directories may all have changed.
     ForgetListings();
+    folderwatch::Reset();
 }
 
 Backend& CurrentBackend() {
@@ -176,8 +177,23 @@ DateTime Now() {
 std::uint64_t MonotonicMs() {
     return CurrentBackend().MonotonicMs();
 }
+namespace {
+IdleRecord g_idle;
+
+// A delay or a child program: time in which the program did not wait for input.
+void NoteBusy() {
+    ++g_idle.serial;
+    g_idle.lastWasWait = false;
+}
+}  // namespace
+
+IdleRecord LastIdle() {
+    return g_idle;
+}
+
 void Delay(unsigned ms) {
     CurrentBackend().Delay(ms);
+    NoteBusy();
     DoubtListings();
 }
 void Tone(unsigned frequencyHz, unsigned ms) {
@@ -208,9 +224,17 @@ void ForgetPassedWakes(std::uint64_t now) {
 
 void Wait(unsigned maxMs, bool localOnly) {
     Backend& b = CurrentBackend();
-    b.IdleWait(WaitLimit(maxMs, b.MonotonicMs()), localOnly);
+    const std::uint64_t from = b.MonotonicMs();
+    const unsigned limit = WaitLimit(maxMs, from);
+    b.IdleWait(limit, localOnly);
+    const std::uint64_t to = b.MonotonicMs();
+    ++g_idle.serial;
+    g_idle.lastWasWait = true;
+    g_idle.from = from;
+    g_idle.to = to;
+    g_idle.slept = limit != kWaitForever && to - from >= limit;
     DoubtListings();
-    ForgetPassedWakes(b.MonotonicMs());
+    ForgetPassedWakes(to);
 }
 
 }  // namespace
@@ -306,11 +330,13 @@ void FlushOutput() {
 
 int RunCommand(std::string_view commandLine, CommandFor who) {
     const int status = CurrentBackend().RunCommand(commandLine, who);
+    NoteBusy();
     DoubtListings();
     return status;
 }
 int RunShell() {
     const int status = CurrentBackend().RunShell();
+    NoteBusy();
     DoubtListings();
     return status;
 }

@@ -170,6 +170,30 @@ enum class WakeFor { Watchdog, Count };
 void WakeAt(WakeFor who, std::uint64_t monotonicMs);
 void ClearWake(WakeFor who);
 
+// What the program has done lately, for a caller that skips the moments at which nothing
+// changed: how many idle waits, delays and child programs there have been, and the span of
+// the last idle wait on the MonotonicMs clock. `slept` is true when that wait lasted to its
+// limit, so that no input and no signal ended it.
+struct IdleRecord {
+    std::uint64_t serial = 0;
+    bool lastWasWait = false;  // the last of them was an idle wait, the one described here
+    std::uint64_t from = 0;
+    std::uint64_t to = 0;
+    bool slept = false;
+};
+IdleRecord LastIdle();
+
+// A folder into which other programs drop files for this one (node messages). While it is
+// watched, a file written or moved into it ends the idle waits and FolderStirred answers
+// true until ClearFolderStir. A folder whose changes the kernel cannot report (a network
+// file system, a folder that is missing, no watch left) is Polled: a console line says so
+// once and the caller looks into it on a schedule of its own. Watching another folder lets
+// the one before go.
+enum class FolderWatch { Events, Polled };
+FolderWatch WatchFolder(std::string_view dosDir);
+bool FolderStirred();
+void ClearFolderStir();
+
 // ---------------------------------------------------------------------------------------
 // Local screen: video memory and the text window.
 

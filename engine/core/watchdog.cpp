@@ -70,9 +70,33 @@ void MinuteStep(std::uint16_t clockMinute) {
     EngineShutdown();
 }
 
+// Where node messages are looked for. A watched folder is looked into when a file has come
+// (and at each turn of the minute, for a file made in a way no watch reports); one that
+// cannot be watched at every periodic check.
+struct NodeFolder {
+    std::string dir;  // the semaphore folder the watch was set for
+    bool polled = true;
+    bool look = true;  // a file may have come since the last look
+};
+NodeFolder g_nodeFolder;
+
+std::string NodeMessageFolder() {
+    return AddBackslash(ConfigString(configra::SemaphorePath));
+}
+
+// Sets the watch for the semaphore folder when it is another than before, and renews it
+// at the turn of a minute (a folder that could not be watched may be watchable by then).
+void WatchNodeFolder(bool minuteTurned) {
+    const std::string dir = NodeMessageFolder();
+    if (dir == g_nodeFolder.dir && !minuteTurned) return;
+    g_nodeFolder.polled = plat::WatchFolder(dir) == plat::FolderWatch::Polled;
+    if (dir != g_nodeFolder.dir) g_nodeFolder.look = true;
+    g_nodeFolder.dir = dir;
+}
+
 void NodeMessage() {
-    const std::string file = AddBackslash(ConfigString(configra::SemaphorePath)) + "NODE" +
-                             FileNameText(NodeNumber) + ".RA";
+    g_nodeFolder.look = false;
+    const std::string file = NodeMessageFolder() + "NODE" + FileNameText(NodeNumber) + ".RA";
     // A node's message is for its caller: a local view neither shows nor deletes it.
     if (LocalView || !plat::FileExists(file) || (WatchFlags & kNodeMessageShown)) return;
     SaveScreen(2);
@@ -107,8 +131,38 @@ bool WarningPending() {
 }
 
 // The heavier checks run about every two seconds, and at the turn of a minute.
+bool CheckDue(int clockSecond, int lastSecond) {
+    return clockSecond >= lastSecond + 2 || clockSecond < lastSecond;
+}
 bool HeavyChecksDue(int clockSecond) {
-    return clockSecond >= LastSecond + 2 || clockSecond < LastSecond;
+    return CheckDue(clockSecond, LastSecond);
+}
+
+// The second of the periodic check after one at `second`; 60 is the turn of the minute.
+int NextCheckSecond(int second) {
+    return second + 2 <= 59 ? second + 2 : 60;
+}
+
+// The last pass, for the periodic checks that fall while the program sleeps: a waiting
+// door is not woken for a check at which only the idle count moves, and the next pass
+// counts those checks in order, each as the check itself would have.
+struct Pass {
+    std::uint64_t serial = ~0ull;   // plat::LastIdle().serial at the end of the pass
+    std::uint64_t at = 0;           // MonotonicMs at the end of the pass
+    std::uint64_t secondBegan = 0;  // MonotonicMs at which its clock second began
+    int minute = -1;
+    int second = 0;
+};
+Pass g_pass;
+
+// The idle count as the j-th periodic check from now (1 the next) finds it, and whether
+// the inactivity rule acts then.
+bool InactivityActsAt(int j) {
+    const std::uint32_t limit = ConfigNumber(configra::InactivityLimit);
+    if (limit == 0 || TimerFrozen) return false;
+    const bool remote = ExitNumber(exitinfo::BaudRate) > 0;
+    const auto idle = static_cast<std::uint16_t>(IdleSeconds + (remote ? 2 * (j - 1) : 0));
+    return idle + 6u == limit || idle >= limit;
 }
 
 void RunChecks();
@@ -132,26 +186,62 @@ void SessionWatchdog() {
 
 namespace {
 
+// The checks of the seconds that the wait since the last pass slept through, up to the
+// one of this pass or the turn of the minute. Only the time of one idle wait counts: a
+// child program, a delay or a dialog's waits ran no checks, and add nothing now.
+void CountSleptChecks(int clockMinute, int clockSecond) {
+    const plat::IdleRecord idle = plat::LastIdle();
+    if (!idle.lastWasWait || idle.serial != g_pass.serial + 1 || TimerFrozen) return;
+    if (g_pass.minute != LastMinute || idle.to - g_pass.secondBegan > 61'000) return;
+    const bool remote = ExitNumber(exitinfo::BaudRate) > 0;
+    for (int s = NextCheckSecond(LastSecond); s < 60 && Online; s = NextCheckSecond(s)) {
+        if (clockMinute == g_pass.minute && s >= clockSecond) return;  // this pass's own
+        const std::uint64_t at =
+            g_pass.secondBegan + static_cast<std::uint64_t>(s - g_pass.second) * 1000u;
+        if (s <= g_pass.second || at <= g_pass.at) continue;
+        if (at > idle.to) return;
+        LastSecond = static_cast<std::uint16_t>(s);
+        Inactivity();
+        if (remote) IdleSeconds = static_cast<std::uint16_t>(IdleSeconds + 2);
+    }
+}
+
 void RunChecks() {
     if (WarningPending()) TimeWarning();
 
     const plat::DateTime now = plat::Now();
     const std::uint16_t clockMinute = static_cast<std::uint16_t>(now.minute);
     const std::uint16_t clockSecond = static_cast<std::uint16_t>(now.second);
-    if (clockMinute != LastMinute) MinuteStep(clockMinute);
+    CountSleptChecks(clockMinute, clockSecond);
+    const bool minuteTurned = clockMinute != LastMinute;
+    if (minuteTurned) MinuteStep(clockMinute);
     // On every pass, once the minute that has begun is counted: after a hang-up signal the
     // waits return at once, so a loop that ran on to the next periodic check would spin
     // until then.
     if (CallLost()) CarrierLost();
+    if (plat::FolderStirred()) {
+        // A file came, or the watch went with its folder: look, and ask for the watch again.
+        plat::ClearFolderStir();
+        g_nodeFolder.look = true;
+        g_nodeFolder.dir.clear();
+    }
 
-    if (!HeavyChecksDue(clockSecond)) return;
+    if (!HeavyChecksDue(clockSecond)) {
+        // A message that another node has just written is shown now, not two seconds on.
+        if (g_nodeFolder.look && !TimerFrozen) {
+            WatchNodeFolder(false);
+            NodeMessage();
+        }
+        return;
+    }
     LastSecond = clockSecond;
 
     const bool remote = ExitNumber(exitinfo::BaudRate) > 0;
     if (TimerFrozen) return;
 
     DrawStatusBar();
-    NodeMessage();
+    WatchNodeFolder(minuteTurned);
+    if (g_nodeFolder.polled || g_nodeFolder.look || minuteTurned) NodeMessage();
     Inactivity();
     if (remote) IdleSeconds = static_cast<std::uint16_t>(IdleSeconds + 2);
 
@@ -162,18 +252,34 @@ void RunChecks() {
 }
 
 // Tells the platform when the checks above next have work, so that a loop waiting for
-// keys sleeps until then: a time warning that is due at once, else the start of the next
-// second in which the heavier checks are due or the minute turns. The clock reads in
-// hundredths, so the moment is never before the second begins.
+// keys sleeps until then: a time warning that is due at once; else, after a wait that
+// nothing ended, the turn of the minute or the first periodic check at which the
+// inactivity rule acts; else (a key, a sysop's action, a folder that is only looked into)
+// the next periodic check, which shows what changed. The clock reads in hundredths, so the
+// moment is never before the second begins.
 void ScheduleNextWake() {
     const std::uint64_t monotonic = plat::MonotonicMs();
+    const plat::DateTime now = plat::Now();
+    const plat::IdleRecord idle = plat::LastIdle();
+    const bool quiet =
+        idle.lastWasWait && idle.slept && idle.serial == g_pass.serial + 1 && !g_nodeFolder.polled;
+    g_pass = {idle.serial, monotonic, monotonic - static_cast<std::uint64_t>(now.hundredths) * 10u,
+              now.minute, now.second};
     if (WarningPending()) {
         plat::WakeAt(plat::WakeFor::Watchdog, monotonic);
         return;
     }
-    const plat::DateTime now = plat::Now();
-    int ahead = 1;
-    while (now.second + ahead < 60 && !HeavyChecksDue(now.second + ahead)) ++ahead;
+    int ahead = 60 - now.second;  // the turn of the minute
+    int last = LastSecond;        // the pace of the checks, run on over those skipped
+    for (int second = now.second + 1, check = 1; second < 60; ++second) {
+        if (!CheckDue(second, last)) continue;
+        if (!quiet || InactivityActsAt(check)) {
+            ahead = second - now.second;
+            break;
+        }
+        last = second;
+        ++check;
+    }
     const auto ms = static_cast<std::uint64_t>(ahead * 1000 - now.hundredths * 10);
     plat::WakeAt(plat::WakeFor::Watchdog, monotonic + ms);
 }

@@ -2,6 +2,7 @@
 // program's own waits.
 #include "tests/support/fake_platform.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -94,7 +95,8 @@ void FakePlatform::Delay(unsigned ms) {
 void FakePlatform::IdleWait(unsigned maxMs, bool localOnly) {
     ++flushes_;
     if (onIdle) onIdle();
-    if (!localKeys_.empty() || (!localOnly && !callerIn_.empty())) {
+    // A file written into a watched folder ends the wait, as it does on the real one.
+    if (!localKeys_.empty() || (!localOnly && !callerIn_.empty()) || plat::FolderStirred()) {
         idleSinceInputMs_ = 0;
         return;
     }
@@ -110,6 +112,18 @@ void FakePlatform::IdleWait(unsigned maxMs, bool localOnly) {
         std::fflush(nullptr);
         std::_Exit(97);
     }
+}
+
+int FakePlatform::AddFolderWatch(int fd, const std::string& hostDir, std::uint32_t mask) {
+    if (folderWatchError != 0) {
+        errno = folderWatchError;
+        return -1;
+    }
+    return Backend::AddFolderWatch(fd, hostDir, mask);
+}
+
+long FakePlatform::FolderFileSystem(const std::string& hostDir) {
+    return folderFileSystem != 0 ? folderFileSystem : Backend::FolderFileSystem(hostDir);
 }
 
 void FakePlatform::Tone(unsigned frequencyHz, unsigned ms) {

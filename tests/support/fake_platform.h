@@ -107,6 +107,13 @@ class FakePlatform final : public plat::Backend {
     // Runs in place of a child program, e.g. to change the drop files as a door would.
     std::function<int(std::string_view)> onCommand;
 
+    // ---- folder watches ----
+    // What the kernel answers when a folder watch is set: with an errno here the watch
+    // fails with it (ENOSPC: every watch in use), and a file system type other than 0
+    // stands for the folder's own (0x6969: NFS). Left as they are, the real calls answer.
+    int folderWatchError = 0;
+    long folderFileSystem = 0;
+
     // ---- command line ----
     static void SetArgs(const std::vector<std::string>& params) { plat::SetParams(params); }
 
@@ -133,6 +140,8 @@ class FakePlatform final : public plat::Backend {
     std::uint16_t FossilPeek(std::uint16_t port) override;
     void FossilSetDtr(std::uint16_t port, bool raise) override;
     void FlushOutput() override { ++flushes_; }
+    int AddFolderWatch(int fd, const std::string& hostDir, std::uint32_t mask) override;
+    long FolderFileSystem(const std::string& hostDir) override;
     int RunCommand(std::string_view commandLine, plat::CommandFor who) override;
     int RunShell() override;
     [[noreturn]] void Exit(int code) override;

@@ -39,6 +39,10 @@ class ForwardingBackend : public plat::Backend {
     std::uint16_t FossilPeek(std::uint16_t p) override { return f_.FossilPeek(p); }
     void FossilSetDtr(std::uint16_t p, bool raise) override { f_.FossilSetDtr(p, raise); }
     void FlushOutput() override { f_.FlushOutput(); }
+    int AddFolderWatch(int fd, const std::string& dir, std::uint32_t mask) override {
+        return f_.AddFolderWatch(fd, dir, mask);
+    }
+    long FolderFileSystem(const std::string& dir) override { return f_.FolderFileSystem(dir); }
     int RunCommand(std::string_view c, plat::CommandFor w) override { return f_.RunCommand(c, w); }
     int RunShell() override { return f_.RunShell(); }
     [[noreturn]] void Exit(int code) override { f_.Exit(code); }
