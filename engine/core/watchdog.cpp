@@ -84,11 +84,10 @@ std::string NodeMessageFolder() {
     return AddBackslash(ConfigString(configra::SemaphorePath));
 }
 
-// Sets the watch for the semaphore folder when it is another than before, and renews it
-// at the turn of a minute (a folder that could not be watched may be watchable by then).
-void WatchNodeFolder(bool minuteTurned) {
+// Asks for the watch of the semaphore folder: the platform keeps one that is set, and
+// tries again for a folder it could not watch, which may be watchable by now.
+void WatchNodeFolder() {
     const std::string dir = NodeMessageFolder();
-    if (dir == g_nodeFolder.dir && !minuteTurned) return;
     g_nodeFolder.polled = plat::WatchFolder(dir) == plat::FolderWatch::Polled;
     if (dir != g_nodeFolder.dir) g_nodeFolder.look = true;
     g_nodeFolder.dir = dir;
@@ -188,22 +187,26 @@ namespace {
 
 // The checks of the seconds that the wait since the last pass slept through, up to the
 // one of this pass or the turn of the minute. Only the time of one idle wait counts: a
-// child program, a delay or a dialog's waits ran no checks, and add nothing now.
-void CountSleptChecks(int clockMinute, int clockSecond) {
+// child program, a delay or a dialog's waits ran no checks, and add nothing now. False when
+// one of them hung up on an idle caller: the pass ends there, as that check did.
+bool CountSleptChecks(int clockMinute, int clockSecond) {
     const plat::IdleRecord idle = plat::LastIdle();
-    if (!idle.lastWasWait || idle.serial != g_pass.serial + 1 || TimerFrozen) return;
-    if (g_pass.minute != LastMinute || idle.to - g_pass.secondBegan > 61'000) return;
+    if (!idle.lastWasWait || idle.serial != g_pass.serial + 1 || TimerFrozen) return true;
+    if (g_pass.minute != LastMinute || idle.to - g_pass.secondBegan > 61'000) return true;
     const bool remote = ExitNumber(exitinfo::BaudRate) > 0;
-    for (int s = NextCheckSecond(LastSecond); s < 60 && Online; s = NextCheckSecond(s)) {
-        if (clockMinute == g_pass.minute && s >= clockSecond) return;  // this pass's own
+    for (int s = NextCheckSecond(LastSecond); s < 60; s = NextCheckSecond(s)) {
+        if (clockMinute == g_pass.minute && s >= clockSecond) break;  // this pass's own
         const std::uint64_t at =
             g_pass.secondBegan + static_cast<std::uint64_t>(s - g_pass.second) * 1000u;
         if (s <= g_pass.second || at <= g_pass.at) continue;
-        if (at > idle.to) return;
+        if (at > idle.to) break;
         LastSecond = static_cast<std::uint16_t>(s);
+        const bool wasOnline = Online;
         Inactivity();
+        if (wasOnline && !Online) return false;
         if (remote) IdleSeconds = static_cast<std::uint16_t>(IdleSeconds + 2);
     }
+    return true;
 }
 
 void RunChecks() {
@@ -212,7 +215,7 @@ void RunChecks() {
     const plat::DateTime now = plat::Now();
     const std::uint16_t clockMinute = static_cast<std::uint16_t>(now.minute);
     const std::uint16_t clockSecond = static_cast<std::uint16_t>(now.second);
-    CountSleptChecks(clockMinute, clockSecond);
+    if (!CountSleptChecks(clockMinute, clockSecond)) return;
     const bool minuteTurned = clockMinute != LastMinute;
     if (minuteTurned) MinuteStep(clockMinute);
     // On every pass, once the minute that has begun is counted: after a hang-up signal the
@@ -229,7 +232,7 @@ void RunChecks() {
     if (!HeavyChecksDue(clockSecond)) {
         // A message that another node has just written is shown now, not two seconds on.
         if (g_nodeFolder.look && !TimerFrozen) {
-            WatchNodeFolder(false);
+            WatchNodeFolder();
             NodeMessage();
         }
         return;
@@ -240,7 +243,7 @@ void RunChecks() {
     if (TimerFrozen) return;
 
     DrawStatusBar();
-    WatchNodeFolder(minuteTurned);
+    WatchNodeFolder();
     if (g_nodeFolder.polled || g_nodeFolder.look || minuteTurned) NodeMessage();
     Inactivity();
     if (remote) IdleSeconds = static_cast<std::uint16_t>(IdleSeconds + 2);

@@ -1,4 +1,5 @@
 // The DOS path resolver and the file operations on top of it, against a real directory.
+#include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -10,6 +11,8 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "platform/platform.h"
 #include "tests/support/fake_platform.h"
@@ -82,6 +85,66 @@ TEST_F(Files, ResolverFindsADirectoryMadeSinceItsParentWasListed) {
     MakeDir("Ra/Node2");  // straight through the system, as another program would
     MakeFile("Ra/Node2/door.sys", "x");
     EXPECT_EQ(plat::ResolvePath("C:\\RA\\NODE2\\DOOR.SYS"), r + "/Ra/Node2/door.sys");
+}
+
+// The resolver finds a name by a stat of the name as given, in upper and in lower case
+// before it reads a directory; the answer stays the one the whole listing gives: the exact
+// name, else the first in sorted order of the names equal to it ignoring case. The lower
+// case is the last of them, so a stat that finds it decides only when no other mix of case
+// stands beside it. Each case holds in the directory a path ends in and in one it only
+// passes through, also after another process changed the directory.
+TEST_F(Files, ResolverFindsByStatWhatTheListingWouldChoose) {
+    struct Case {
+        std::vector<std::string> present;
+        std::string asked, found;
+    } cases[] = {
+        {{"node1.ra"}, "NODE1.RA", "node1.ra"},
+        {{"NODE1.ra", "node1.ra"}, "Node1.RA", "NODE1.ra"},
+        {{"Node1.Ra", "node1.ra"}, "NODE1.RA", "Node1.Ra"},
+        {{"NODE1.RA", "node1.ra"}, "node1.ra", "node1.ra"},
+        {{"NODE1.RA", "node1.ra"}, "Node1.ra", "NODE1.RA"},
+        {{"nOde1.ra"}, "NODE1.RA", "nOde1.ra"},
+        {{"NODE2.RA"}, "NODE1.RA", ""},
+    };
+    const struct Mode {
+        const char* name;
+        int watchError;
+        long fileSystem;
+    } modes[] = {{"watched", 0, 0}, {"no watch left", ENOSPC, 0}, {"on NFS", 0, 0x6969}};
+    int n = 0;
+    for (const Mode& mode : modes) {
+        for (const Case& c : cases) {
+            for (bool onTheWay : {false, true}) {
+                SCOPED_TRACE(std::string(mode.name) + ", " + c.asked +
+                             (onTheWay ? ", on the way" : ""));
+                vantor_test::FakePlatform fake;
+                fake.folderWatchError = mode.watchError;
+                fake.folderFileSystem = mode.fileSystem;
+                const std::string dir = "D" + std::to_string(++n);
+                MakeDir(dir);
+                // Each name a file at the end of the path, or a directory on its way.
+                auto make = [&](const std::string& name) {
+                    if (onTheWay)
+                        MakeDir(dir + "/" + name);
+                    else
+                        MakeFile(dir + "/" + name, name);
+                };
+                const std::string tail = onTheWay ? "\\X" : "";
+                const std::string dos = "C:\\" + dir + "\\" + c.asked + tail;
+                auto expected = [&](const std::string& found) {
+                    return root_ + "/" + dir + "/" + (found.empty() ? c.asked : found) +
+                           (onTheWay ? "/X" : "");
+                };
+                // Looked up before the names are there, then after another process made
+                // them, and once more.
+                EXPECT_EQ(plat::ResolvePath(dos), expected(""));
+                for (const std::string& name : c.present) make(name);
+                plat::IdleWait(0);
+                EXPECT_EQ(plat::ResolvePath(dos), expected(c.found));
+                EXPECT_EQ(plat::ResolvePath(dos), expected(c.found));
+            }
+        }
+    }
 }
 
 // A DOS path separates at either slash, a host path at "/" only, where "\\" is part of a
@@ -449,26 +512,30 @@ TEST_F(Files, AFileAnotherProcessCreatesIsFoundAfterAWait) {
          [] { (void)plat::RunCommand("true"); }},
     };
     int n = 0;
-    for (const Case& c : cases) {
-        vantor_test::FakePlatform fake;
-        const std::string dir = "Sema" + std::to_string(++n);
-        MakeDir(dir);
-        const std::string host = root_ + "/" + dir;
-        timespec old{};
-        if (c.aged) old = AgeDirectory(host);
-        const std::string dos = "C:\\" + dir + "\\NODE1.RA";
-        EXPECT_FALSE(plat::FileExists(dos)) << c.what;
-        plat::IdleWait(0);  // the listing has outlived one wait already
-        EXPECT_FALSE(plat::FileExists(dos)) << c.what;
-        MakeFile(dir + "/node1.ra", "message");  // as another node writes it
-        if (c.sameStamp) {
-            const timespec times[2] = {old, old};
-            ASSERT_EQ(utimensat(AT_FDCWD, host.c_str(), times, 0), 0);
+    // With a watch on the directory, and with none (no watch left, a network file system).
+    for (const auto& [watchError, fileSystem] : {std::pair{0, 0L}, {ENOSPC, 0L}, {0, 0x6969L}})
+        for (const Case& c : cases) {
+            vantor_test::FakePlatform fake;
+            fake.folderWatchError = watchError;
+            fake.folderFileSystem = fileSystem;
+            const std::string dir = "Sema" + std::to_string(++n);
+            MakeDir(dir);
+            const std::string host = root_ + "/" + dir;
+            timespec old{};
+            if (c.aged) old = AgeDirectory(host);
+            const std::string dos = "C:\\" + dir + "\\NODE1.RA";
+            EXPECT_FALSE(plat::FileExists(dos)) << c.what;
+            plat::IdleWait(0);  // the listing has outlived one wait already
+            EXPECT_FALSE(plat::FileExists(dos)) << c.what;
+            MakeFile(dir + "/node1.ra", "message");  // as another node writes it
+            if (c.sameStamp) {
+                const timespec times[2] = {old, old};
+                ASSERT_EQ(utimensat(AT_FDCWD, host.c_str(), times, 0), 0);
+            }
+            c.wait();
+            EXPECT_TRUE(plat::FileExists(dos)) << c.what;
+            EXPECT_EQ(plat::ResolvePath(dos), host + "/node1.ra") << c.what;
         }
-        c.wait();
-        EXPECT_TRUE(plat::FileExists(dos)) << c.what;
-        EXPECT_EQ(plat::ResolvePath(dos), host + "/node1.ra") << c.what;
-    }
 }
 
 // What the program changes itself it sees at once, also through another path to the same

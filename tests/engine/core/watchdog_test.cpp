@@ -2,8 +2,10 @@
 // carrier loss, node messages, the pace of the periodic check and inactivity.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "engine/bbsfiles/exitinfo.h"
@@ -44,6 +46,7 @@ class WatchdogTest : public CoreTest {
         vantor::IdleSeconds = 0;
         vantor::LastMinute = 0;
         vantor::LastSecond = 0;
+        std::filesystem::create_directories(dirs.systemDir + "SEMA");
     }
     void At(int hour, int minute, int second) {
         fake.SetNow({1996, 12, 21, hour, minute, second});
@@ -258,25 +261,52 @@ TEST_F(WatchdogTest, NodeMessageFileNameStaysInTheSemaphoreDirectory) {
 }
 
 // After each pass the watchdog tells the platform when it next has work, and the wait of
-// the loop that called it sleeps exactly until then.
-TEST_F(WatchdogTest, TheWaitAfterAPassLastsToTheNextSecondWithWork) {
-    Start(30, 2400, "[CONFIG.RA]\nInactivityLimit = 0\n");
+// the loop that called it sleeps exactly until then: after a pass that input or the
+// program's own work brought, the next periodic check, which shows what changed; after a
+// wait that nothing ended, the turn of the minute or the check at which the inactivity rule
+// acts.
+TEST_F(WatchdogTest, TheWaitAfterAPassLastsToTheNextMomentWithWork) {
     struct Case {
+        const char* config;
+        int baud;
+        std::uint16_t idle;
         int second, hundredths;
+        bool afterSleep;  // the pass follows a wait that lasted to its limit
         unsigned slept;
         const char* why;
     } cases[] = {
-        {10, 0, 2000, "the checks ran at 10: the next are due at 12"},
-        {10, 25, 1750, "a quarter second later the same moment is nearer"},
-        {11, 99, 10, "just before 12"},
-        {58, 30, 1700, "checked at 58: the minute turns before 60 comes"},
-        {59, 50, 500, "the turn of the minute is the next work"},
+        {"InactivityLimit = 0", 2400, 0, 10, 0, false, 2000, "input: the next check, at 12"},
+        {"InactivityLimit = 0", 2400, 0, 10, 25, false, 1750, "a quarter second later"},
+        {"InactivityLimit = 0", 2400, 0, 58, 30, false, 1700, "at 58 the next is the minute"},
+        {"InactivityLimit = 0", 2400, 0, 10, 0, true, 50000, "asleep: to the minute"},
+        {"InactivityLimit = 0", 2400, 0, 59, 50, true, 500, "the minute is near"},
+        {"InactivityLimit = 180", 2400, 150, 10, 0, true, 26000,
+         "idle 150: the warning's check, the thirteenth, finds 174 at 36"},
+        {"InactivityLimit = 180", 2400, 174, 10, 0, true, 2000, "warned next, at 12"},
+        {"InactivityLimit = 181", 2400, 170, 10, 0, true, 14000,
+         "an odd limit never warns: the hang-up's check finds 182 at 24"},
+        {"InactivityLimit = 180", 0, 150, 10, 0, true, 50000, "a local caller is never idle"},
+        {"InactivityLimit = 6", 0, 0, 10, 0, true, 2000,
+         "a local caller at a limit of 6 is warned at every check"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        Start(30, c.baud, std::string("[CONFIG.RA]\n") + c.config + "\n");
         fake.SetNow({1996, 12, 21, 10, 0, c.second, c.hundredths});
-        vantor::SessionWatchdog();
+        vantor::LastMinute = 0;
+        vantor::LastSecond = static_cast<std::uint16_t>(c.second - 2);
+        // A periodic check after a key, which ended the wait before it.
+        fake.TypeLocal("x");
         plat::IdleWait(plat::kWaitForever);
-        EXPECT_EQ(fake.IdleSlices().back(), c.slept) << c.why;
+        plat::LocalReadKey();
+        vantor::SessionWatchdog();
+        if (c.afterSleep) {
+            plat::IdleWait(0);  // lasts to its limit, 0 ms
+            vantor::IdleSeconds = c.idle;
+            vantor::SessionWatchdog();
+        }
+        plat::IdleWait(plat::kWaitForever);
+        EXPECT_EQ(fake.IdleSlices().back(), c.slept);
     }
 }
 
@@ -288,42 +318,120 @@ TEST_F(WatchdogTest, ADueTimeWarningIsWorkAtOnce) {
     EXPECT_EQ(fake.IdleSlices().back(), 0u);
 }
 
-// A door waiting at its menu wakes only for the watchdog's work, and the watchdog does the
-// same work at the same seconds as when the loop looked every 50 ms.
-TEST_F(WatchdogTest, SleepingToEachMomentKeepsEveryCheckAndMinuteOfShortSlices) {
-    struct Event {
-        int minute, second;
+// A door waiting at its menu wakes only when the watchdog has work, and every check still
+// comes at the second the rules give it: against a loop that looks every 50 ms, the
+// caller's minutes and idle count stand the same at every second the sleeping loop wakes,
+// and the inactivity warning and hang-up come at the same seconds.
+TEST_F(WatchdogTest, SleepingToEachMomentKeepsEveryCheckOfALoopThatLooksOften) {
+    struct Said {
+        int warned = -1, hungUp = -1;  // seconds since the start
+        bool operator==(const Said&) const = default;
+    };
+    struct State {
         std::uint32_t left;
         std::uint16_t idle;
-        bool operator==(const Event&) const = default;
+        bool operator==(const State&) const = default;
     };
-    auto wait = [&](unsigned slice, int& passes) {
-        Start(30, 2400, "[CONFIG.RA]\nInactivityLimit = 0\n");
+    struct Run {
+        std::map<int, State> bySecond;  // the state at the end of each second with a pass
+        Said said;
+        int passes = 0;
+    };
+    auto run = [&](const std::string& config, int baud, unsigned slice) {
+        Start(30, baud, "[CONFIG.RA]\n" + config + "\n");
+        fake.SetCarrier(true);  // the run before may have hung up
+        fake.ClearCallerReceived();
         fake.SetNow({1996, 12, 21, 10, 0, 0, 37});
-        std::vector<Event> events;
-        passes = 0;
-        const std::uint64_t end = plat::MonotonicMs() + 150'000;
-        while (plat::MonotonicMs() < end) {
-            const std::uint32_t left = ExitNumber(ei::TimeRemaining);
-            const std::uint16_t idle = vantor::IdleSeconds;
+        vantor::LastSecond = 0;
+        Run r;
+        const std::uint64_t start = plat::MonotonicMs();
+        // Seconds counted from 10:00:00, when the clock second began.
+        auto second = [&] { return static_cast<int>((plat::MonotonicMs() - start + 370) / 1000); };
+        while (vantor::Online && plat::MonotonicMs() - start < 250'000) {
             vantor::SessionWatchdog();
-            if (ExitNumber(ei::TimeRemaining) != left || vantor::IdleSeconds != idle) {
-                const plat::DateTime t = plat::Now();
-                events.push_back(
-                    {t.minute, t.second, ExitNumber(ei::TimeRemaining), vantor::IdleSeconds});
-            }
-            plat::IdleWait(slice);
-            ++passes;
+            ++r.passes;
+            r.bySecond[second()] = {ExitNumber(ei::TimeRemaining), vantor::IdleSeconds};
+            const std::string said = fake.CallerReceived();
+            if (r.said.warned < 0 && said.find("Still there?") != std::string::npos)
+                r.said.warned = second();
+            if (!vantor::Online) r.said.hungUp = second();
+            if (vantor::Online) plat::IdleWait(slice);
         }
-        return events;
+        return r;
     };
-    int slicePasses = 0, sleepPasses = 0;
-    const std::vector<Event> sliced = wait(50, slicePasses);
-    const std::vector<Event> slept = wait(plat::kWaitForever, sleepPasses);
-    EXPECT_EQ(slept, sliced);
-    EXPECT_GE(sliced.size(), 75u);
-    // One pass every two seconds, and one more at each turn of the minute.
-    EXPECT_LE(sleepPasses, 150 / 2 + 3);
+    struct Case {
+        const char* config;
+        int baud;
+        int warned, hungUp;
+    } cases[] = {
+        {"InactivityLimit = 0", 2400, -1, -1},
+        {"InactivityLimit = 180", 2400, 176, 182},
+        {"InactivityLimit = 181", 2400, -1, 184},
+        {"InactivityLimit = 180", 0, -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.config) + (c.baud ? ", remote" : ", local"));
+        const Run looked = run(c.config, c.baud, 50);
+        const Run slept = run(c.config, c.baud, plat::kWaitForever);
+        EXPECT_EQ(looked.said, (Said{c.warned, c.hungUp}));
+        EXPECT_EQ(slept.said, looked.said);
+        for (const auto& [at, state] : slept.bySecond) {
+            ASSERT_TRUE(looked.bySecond.count(at)) << at;
+            EXPECT_EQ(state, looked.bySecond.at(at)) << "at second " << at;
+        }
+        // The turns of the minute, and the warning's and the hang-up's checks.
+        EXPECT_LE(slept.passes, 250 / 60 + 1 + (c.warned >= 0) + (c.hungUp >= 0) + 1);
+    }
+}
+
+// A node message that another node writes while this one waits ends the wait and is shown
+// at once. Where the folder cannot be watched (no watch left, a network file system), the
+// console says so and the folder is looked into at every periodic check, as it always was.
+TEST_F(WatchdogTest, ANodeMessageWrittenDuringAWaitIsShown) {
+    struct Case {
+        int watchError;
+        long fileSystem;
+        std::uint64_t within;  // ms from the write to the screen
+        const char* console;
+    } cases[] = {
+        {0, 0, 0, ""},
+        {ENOSPC, 0, 2000, "every watch the system allows is in use"},
+        {0, 0x6969, 2000, "NFS"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.console);
+        vantor_test::FakePlatform own;
+        own.folderWatchError = c.watchError;
+        own.folderFileSystem = c.fileSystem;
+        Start(30, 2400, "[CONFIG.RA]\nInactivityLimit = 0\n");
+        own.SetNow({1996, 12, 21, 10, 0, 0});
+        const std::filesystem::path sema = dirs.systemDir + "SEMA";
+        std::filesystem::create_directories(sema);
+        std::uint64_t written = 0;
+        own.onIdle = [&] {
+            if (written == 0 && plat::MonotonicMs() >= 30'000) {
+                coretest::WriteText(sema / "NODE1.RA", "Hello from node 2");
+                written = plat::MonotonicMs();
+            }
+        };
+        std::uint64_t shown = 0;
+        while (shown == 0 && plat::MonotonicMs() < 100'000) {
+            vantor::SessionWatchdog();
+            if (own.CallerReceived().find("Hello from node 2") != std::string::npos)
+                shown = plat::MonotonicMs();
+            else
+                plat::IdleWait(plat::kWaitForever);
+        }
+        ASSERT_NE(written, 0u);
+        ASSERT_NE(shown, 0u);
+        EXPECT_LE(shown - written, c.within);
+        EXPECT_FALSE(std::filesystem::exists(sema / "NODE1.RA"));
+        if (*c.console) {
+            EXPECT_NE(own.ConsoleText().find(c.console), std::string::npos) << own.ConsoleText();
+        } else {
+            EXPECT_EQ(own.ConsoleText(), "");
+        }
+    }
 }
 
 }  // namespace
