@@ -47,25 +47,24 @@ bool PathExists(const std::string& p) {
 
 std::string JoinPath(const std::string& base, std::string_view comp);
 
-// What the resolver keeps of a directory whose entries it had to know: a hash of each
-// entry's name with its case folded, sorted, repeats kept. A name is looked up first by
-// itself, in upper and in lower case (a stat each); the hashes then tell a name that stands
-// in no mix of case at all, the common miss, without reading the directory, and they stay
-// small for a folder of many thousand files. A name that does stand there in another mix
-// of case is found by reading the directory through, and remembered until an entry of
-// that name comes or goes. A kernel watch keeps the hashes up to date as entries come and
-// go, whoever makes them. Where no watch can be set (a network file system, no watch left)
-// the directory's times are checked after each wait and a change reads it again: any entry
-// added, removed or renamed moves its modification time.
-struct Folded {
-    int wd;  // the watch that keeps it up to date; -1 when there is none
+// What the resolver keeps of a directory: no listing, only the answers it has given for the
+// names looked up there that do not stand under the name as given nor in upper case (a
+// stat finds those each time), such as a name in lower case or one that is missing in every
+// mix of case. A kernel watch keeps the answers true: an entry that comes or goes drops
+// the answer for its name, whoever makes the change. Where no watch can be set (a network
+// file system, no watch left) the directory's times are checked after each wait and any
+// change drops every answer: an entry added, removed or renamed moves its modification
+// time. So a waiting door reads no directory, however many files a folder holds, and a
+// folder it only passes through costs a stat.
+struct Known {
+    int wd;  // the watch that keeps the answers true; -1 when there is none
     timespec mtime;
     timespec ctime;
-    std::int64_t listedNs;  // the wall clock just before the directory was read
-    std::uint64_t checked;  // real monotonic ms of the reading or its last check
+    std::int64_t takenNs;   // unwatched: the wall clock when the times were taken
+    std::uint64_t checked;  // unwatched: real monotonic ms of the last check
     bool doubted;           // unwatched: the program has waited since, check before use
-    std::vector<std::uint32_t> hashes;
-    std::vector<std::pair<std::uint32_t, std::string>> mixed;  // names found by reading
+    // The name in upper case, and the entry it stands under ("": none in any mix of case).
+    std::unordered_map<std::string, std::string> answers;
 };
 struct DirKey {
     dev_t dev;
@@ -78,84 +77,72 @@ struct DirKeyHash {
                                           static_cast<std::uint64_t>(k.dev));
     }
 };
-using FoldedMap = std::unordered_map<DirKey, Folded, DirKeyHash>;
-FoldedMap g_folded;
+using KnownMap = std::unordered_map<DirKey, Known, DirKeyHash>;
+KnownMap g_known;
 std::unordered_map<int, DirKey> g_byWatch;
 int g_watchFd = -1;
-bool g_readingDisturbed = false;  // an event came for a directory while it was being read
 constexpr std::uint64_t kTrustMs = 250;
-constexpr std::size_t kMostFolded = 64;
+constexpr std::size_t kMostKnown = 64;
+constexpr std::size_t kMostAnswers = 256;
+// A name with this many letters or fewer is looked for in every mix of case by a stat
+// each; a longer one by reading the directory once.
+constexpr int kMostLettersTried = 8;
+constexpr int kMostLettersUnread = 12;  // the same for a directory that cannot be read
 constexpr std::uint32_t kEntryEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
 constexpr std::uint32_t kGoneEvents = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT;
 // File systems stamp times in steps, up to two seconds on FAT, so a change made in the
-// same step as the one before a reading may leave the time as it was. A reading that soon
-// after its directory's last change is read again rather than checked by its times.
+// same step as the one before the times were taken may leave them as they were. Answers
+// given that soon after the directory's last change are dropped rather than checked.
 constexpr std::int64_t kStampStepNs = 2'000'000'000;
 
 std::int64_t Ns(const timespec& t) {
     return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
-std::uint32_t FoldedHash(std::string_view name) {
-    std::uint32_t h = 2166136261u;
-    for (char c : name) {
-        h ^= static_cast<unsigned char>(AsciiUpper(c));
-        h *= 16777619u;
-    }
-    return h;
+bool IsAsciiLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-std::size_t CountOf(const std::vector<std::uint32_t>& hashes, std::uint32_t h) {
-    const auto range = std::equal_range(hashes.begin(), hashes.end(), h);
-    return static_cast<std::size_t>(range.second - range.first);
+std::string CaseVariant(std::string_view comp, bool upper) {
+    std::string v(comp);
+    for (char& c : v)
+        c = upper ? AsciiUpper(c) : (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+    return v;
 }
 
-void DropFolded(FoldedMap::iterator it, bool unwatch) {
+void DropKnown(KnownMap::iterator it, bool unwatch) {
     if (it->second.wd >= 0) {
         if (unwatch && g_watchFd >= 0) inotify_rm_watch(g_watchFd, it->second.wd);
         g_byWatch.erase(it->second.wd);
     }
-    g_folded.erase(it);
+    g_known.erase(it);
 }
 
 // Drops what is kept of directories, all of them or only those no watch keeps.
-void DropFoldedWhere(bool unwatchedOnly) {
-    for (auto it = g_folded.begin(); it != g_folded.end();) {
+void DropKnownWhere(bool unwatchedOnly) {
+    for (auto it = g_known.begin(); it != g_known.end();) {
         auto next = std::next(it);
-        if (!unwatchedOnly || it->second.wd < 0) DropFolded(it, true);
+        if (!unwatchedOnly || it->second.wd < 0) DropKnown(it, true);
         it = next;
     }
 }
 
 void ApplyEvent(const inotify_event& e) {
     if (e.mask & IN_Q_OVERFLOW) {
-        // Events were lost: nothing kept can be trusted.
-        DropFoldedWhere(false);
-        g_readingDisturbed = true;
+        // Events were lost: no answer can be trusted.
+        for (auto& [id, known] : g_known) known.answers.clear();
         return;
     }
     const auto w = g_byWatch.find(e.wd);
     if (w == g_byWatch.end()) return;
-    const auto it = g_folded.find(w->second);
-    if (it == g_folded.end()) {
-        g_readingDisturbed = true;  // its directory is being read now
-        if (e.mask & kGoneEvents) g_byWatch.erase(w);
-        return;
-    }
+    const auto it = g_known.find(w->second);
+    if (it == g_known.end()) return;
     if (e.mask & kGoneEvents) {
-        DropFolded(it, (e.mask & IN_IGNORED) == 0);
+        DropKnown(it, (e.mask & IN_IGNORED) == 0);
         return;
     }
-    if (!(e.mask & kEntryEvents) || e.len == 0) return;
-    Folded& f = it->second;
-    const std::uint32_t h = FoldedHash(std::string_view(e.name));
-    std::erase_if(f.mixed, [h](const auto& m) { return m.first == h; });
-    if (e.mask & (IN_CREATE | IN_MOVED_TO)) {
-        f.hashes.insert(std::upper_bound(f.hashes.begin(), f.hashes.end(), h), h);
-    } else {
-        const auto at = std::lower_bound(f.hashes.begin(), f.hashes.end(), h);
-        if (at != f.hashes.end() && *at == h) f.hashes.erase(at);
-    }
+    if ((e.mask & kEntryEvents) && e.len > 0)
+        it->second.answers.erase(CaseVariant(std::string_view(e.name), true));
 }
 
 // Takes in what the watches have seen so far; never blocks.
@@ -173,56 +160,32 @@ void ReadWatchEvents() {
     }
 }
 
-// The names in the directory `key`, hashed; false when it cannot be read.
-bool ReadHashes(const std::string& key, std::vector<std::uint32_t>& hashes, struct stat& st,
-                std::int64_t& listedNs) {
-    timespec wall{};
-    clock_gettime(CLOCK_REALTIME, &wall);
-    listedNs = Ns(wall);
-    DIR* d = opendir(key.c_str());
-    if (!d) return false;
-    // The times are taken before the entries are read, so a change made meanwhile shows
-    // as a change at the next check.
-    if (fstat(dirfd(d), &st) != 0) {
-        closedir(d);
-        return false;
-    }
-    hashes.clear();
-    while (dirent* e = readdir(d)) {
-        std::string_view n(e->d_name);
-        if (n != "." && n != "..") hashes.push_back(FoldedHash(n));
-    }
-    closedir(d);
-    std::sort(hashes.begin(), hashes.end());
-    hashes.shrink_to_fit();
-    return true;
-}
-
-// What is kept of the directory `dir` ("" is the current one), read or checked as
-// needed; nullptr when it cannot be read.
-Folded* FoldedOf(const std::string& dir) {
+// What is kept of the directory `dir` ("" is the current one), checked as needed and
+// made with its watch when there is none; nullptr when it is no directory.
+Known* KnownOf(const std::string& dir) {
     const std::string key = dir.empty() ? "." : dir;
     ReadWatchEvents();
     struct stat st;
     if (stat(key.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
     const DirKey id{st.st_dev, st.st_ino};
     const std::uint64_t now = clock::RealMonotonicMs();
-    auto it = g_folded.find(id);
-    if (it != g_folded.end()) {
-        Folded& f = it->second;
-        if (f.wd >= 0) return &f;
-        if (!f.doubted && now - f.checked <= kTrustMs) return &f;
-        if (Ns(f.mtime) == Ns(st.st_mtim) && Ns(f.ctime) == Ns(st.st_ctim) &&
-            f.listedNs - Ns(f.mtime) >= kStampStepNs) {
-            f.checked = now;
-            f.doubted = false;
-            return &f;
-        }
-        DropFolded(it, true);
+    timespec wall{};
+    clock_gettime(CLOCK_REALTIME, &wall);
+    auto it = g_known.find(id);
+    if (it != g_known.end()) {
+        Known& k = it->second;
+        if (k.wd >= 0 || (!k.doubted && now - k.checked <= kTrustMs)) return &k;
+        if (Ns(k.mtime) != Ns(st.st_mtim) || Ns(k.ctime) != Ns(st.st_ctim) ||
+            k.takenNs - Ns(k.mtime) < kStampStepNs)
+            k.answers.clear();
+        k.mtime = st.st_mtim;
+        k.ctime = st.st_ctim;
+        k.takenNs = Ns(wall);
+        k.checked = now;
+        k.doubted = false;
+        return &k;
     }
-    if (g_folded.size() >= kMostFolded) DropFoldedWhere(false);
-    // The watch comes first, so no change made after the reading is missed; a change made
-    // while it is read reads it again.
+    if (g_known.size() >= kMostKnown) DropKnownWhere(false);
     int wd = -1;
     if (folderwatch::RemoteFileSystem(key).empty()) {
         if (g_watchFd < 0) g_watchFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -234,30 +197,13 @@ Folded* FoldedOf(const std::string& dir) {
         const auto old = g_byWatch.find(wd);
         if (old != g_byWatch.end()) {
             // The watch of a directory kept under an identity it no longer has.
-            const auto stale = g_folded.find(old->second);
-            if (stale != g_folded.end()) DropFolded(stale, false);
+            const auto stale = g_known.find(old->second);
+            if (stale != g_known.end()) DropKnown(stale, false);
         }
         g_byWatch[wd] = id;
     }
-    Folded f{wd, {}, {}, 0, now, false, {}, {}};
-    struct stat read {};
-    bool ok = false;
-    for (int attempt = 0; attempt < 3 && !ok; ++attempt) {
-        g_readingDisturbed = false;
-        if (!ReadHashes(key, f.hashes, read, f.listedNs)) break;
-        ReadWatchEvents();
-        ok = wd < 0 || !g_readingDisturbed;
-    }
-    if (!ok || read.st_dev != id.dev || read.st_ino != id.ino) {
-        if (wd >= 0 && g_byWatch.count(wd)) {
-            inotify_rm_watch(g_watchFd, wd);
-            g_byWatch.erase(wd);
-        }
-        return nullptr;
-    }
-    f.mtime = read.st_mtim;
-    f.ctime = read.st_ctim;
-    return &g_folded.emplace(id, std::move(f)).first->second;
+    Known k{wd, st.st_mtim, st.st_ctim, Ns(wall), now, false, {}};
+    return &g_known.emplace(id, std::move(k)).first->second;
 }
 
 // Reads `dir` through for the entry whose name equals `name` ignoring case, the first in
@@ -275,21 +221,39 @@ std::string ScanIgnoringCase(const std::string& dir, std::string_view name, bool
     return best;
 }
 
+// The same by a stat of every mix of case of a short name, the first in sorted order of
+// those that stand there; the name as given and in upper case have been tried.
+std::string TryEveryCase(const std::string& dir, std::string_view name) {
+    std::vector<std::size_t> letters;
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (IsAsciiLetter(name[i])) letters.push_back(i);
+    const std::string upper = CaseVariant(name, true);
+    std::string best;
+    for (std::uint32_t mask = 0; mask < (1u << letters.size()); ++mask) {
+        std::string v = upper;
+        for (std::size_t b = 0; b < letters.size(); ++b)
+            if (!(mask & (1u << b))) v[letters[b]] = static_cast<char>(v[letters[b]] + 32);
+        if (v == name || v == upper || (!best.empty() && v >= best)) continue;
+        if (PathExists(JoinPath(dir, v))) best = v;
+    }
+    return best;
+}
+
 // After the program added, removed or renamed an entry in the directory that holds
-// `hostPath`: what was kept of it is read again next time, unless a watch keeps it.
+// `hostPath`: its answers are given afresh next time, unless a watch keeps them.
 void ForgetDirectoryOf(const std::string& hostPath) {
-    if (g_folded.empty()) return;
+    if (g_known.empty()) return;
     std::string dir = hostPath;
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     const std::size_t slash = dir.rfind('/');
     dir = slash == std::string::npos ? "." : slash == 0 ? "/" : dir.substr(0, slash);
     struct stat st;
     if (stat(dir.c_str(), &st) != 0) {
-        DropFoldedWhere(true);
+        DropKnownWhere(true);
         return;
     }
-    const auto it = g_folded.find(DirKey{st.st_dev, st.st_ino});
-    if (it != g_folded.end() && it->second.wd < 0) DropFolded(it, true);
+    const auto it = g_known.find(DirKey{st.st_dev, st.st_ino});
+    if (it != g_known.end() && it->second.wd < 0) DropKnown(it, true);
 }
 
 std::string JoinPath(const std::string& base, std::string_view comp) {
@@ -417,11 +381,11 @@ std::vector<PendingReplacement>& Pending() {
 void DoubtListings() {
     // The watches' events are taken in at every wait, so few wait in the kernel.
     ReadWatchEvents();
-    for (auto& [id, folded] : g_folded) folded.doubted = true;
+    for (auto& [id, known] : g_known) known.doubted = true;
 }
 
 void ForgetListings() {
-    DropFoldedWhere(false);
+    DropKnownWhere(false);
     g_byWatch.clear();
     if (g_watchFd >= 0) close(g_watchFd);
     g_watchFd = -1;
@@ -443,50 +407,35 @@ std::string HostDirectoryOf(std::string_view hostPath) {
 }
 
 namespace {
-std::string CaseVariant(std::string_view comp, bool upper) {
-    std::string v(comp);
-    for (char& c : v)
-        c = upper ? AsciiUpper(c) : (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-    return v;
-}
-
 // The name under which `comp` stands in the directory `base`: the name itself, else the
 // first in sorted order of those that equal it ignoring case; "" when none does. The
-// upper-case form sorts before every other mix of case, so a stat that finds it gives that
-// answer; a lower-case one is the answer only when it is the one entry of its name.
-// `keep`: what is learnt of the directory may be kept (the directory a path ends in, not
-// one it only passes through).
-std::string FoundIn(const std::string& base, std::string_view comp, bool keep) {
+// upper-case form sorts before every other mix of case, so a stat that finds it gives
+// that answer; any other answer is looked for once and kept while it holds.
+std::string FoundIn(const std::string& base, std::string_view comp) {
     if (PathExists(JoinPath(base, comp))) return std::string(comp);
     const std::string upper = CaseVariant(comp, true);
     if (upper != comp && PathExists(JoinPath(base, upper))) return upper;
-    const std::string lower = CaseVariant(comp, false);
-    const bool lowerThere = lower != comp && lower != upper && PathExists(JoinPath(base, lower));
-    const std::uint32_t h = FoldedHash(comp);
-    Folded* f = nullptr;
-    if (keep) {
-        f = FoldedOf(base);
-    } else if (!g_folded.empty()) {
-        // One kept for a path that ends in it serves as long as a watch keeps it.
-        ReadWatchEvents();
-        struct stat st;
-        if (stat(base.empty() ? "." : base.c_str(), &st) == 0) {
-            const auto it = g_folded.find(DirKey{st.st_dev, st.st_ino});
-            if (it != g_folded.end() && it->second.wd >= 0) f = &it->second;
-        }
+    Known* known = KnownOf(base);
+    if (known) {
+        const auto at = known->answers.find(upper);
+        if (at != known->answers.end()) return at->second;
     }
-    if (f) {
-        const std::size_t count = CountOf(f->hashes, h);
-        if (count == 0) return std::string();  // in no mix of case
-        if (lowerThere && count == 1) return lower;
-        for (const auto& [hash, name] : f->mixed)
-            if (hash == h && SameIgnoringCase(name, comp)) return name;
+    const auto letters = std::count_if(comp.begin(), comp.end(), IsAsciiLetter);
+    std::string found;
+    if (letters <= kMostLettersTried) {
+        found = TryEveryCase(base, comp);
+    } else {
+        bool listed = false;
+        found = ScanIgnoringCase(base, comp, &listed);
+        // A directory that may be searched but not read: what a stat finds is all there is.
+        if (!listed) return letters <= kMostLettersUnread ? TryEveryCase(base, comp) : "";
     }
-    bool listed = false;
-    std::string found = ScanIgnoringCase(base, comp, &listed);
-    // A directory that may be searched but not read: what the stats found is all there is.
-    if (!listed) return lowerThere ? lower : std::string();
-    if (f && !found.empty()) f->mixed.emplace_back(h, found);
+    // An unwatched directory's miss is not kept: another program may have made the entry
+    // a moment later (a node directory the board has just made), and only a look shows it.
+    if (known && (known->wd >= 0 || !found.empty())) {
+        if (known->answers.size() >= kMostAnswers) known->answers.clear();
+        known->answers[upper] = found;
+    }
     return found;
 }
 }  // namespace
@@ -520,11 +469,7 @@ std::string ResolvePath(std::string_view dosPath) {
             base = exact;
             continue;
         }
-        // Of a directory the path only passes through nothing is kept: its name is found
-        // by a stat, or else by reading it afresh, so a directory another program has just
-        // made on the way (a node directory the board made a moment ago) is found.
-        const bool onTheWay = path.find_first_not_of('/', pos) != std::string::npos;
-        const std::string found = FoundIn(base, comp, !onTheWay);
+        const std::string found = FoundIn(base, comp);
         if (found.empty()) {
             missing = true;
             base = exact;
@@ -729,7 +674,7 @@ bool MakeDirectories(std::string_view dosPath, std::string* error) {
     std::error_code ec;
     if (!host.empty()) std::filesystem::create_directories(host, ec);
     // Every directory on the way may have gained an entry.
-    DropFoldedWhere(true);
+    DropKnownWhere(true);
     if (host.empty() || ec) {
         if (error) *error = host.empty() ? "no path" : ec.message();
         return false;

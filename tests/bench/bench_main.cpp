@@ -1,9 +1,13 @@
 // lumora-bench: figures of the real program on a caller's socket, each printed with its
 // target. Display throughput against a plain copy, key-to-redraw latency, idle CPU and
-// wake-ups, start-up time and peak memory. `--full` measures idle CPU over a minute, not 10 s.
+// wake-ups, start-up time and peak memory; then a waiting door's wake-ups a minute, a node
+// message's way to the caller's screen, and start-up, a display and 200 waiting doors on a
+// board whose folders hold 20000 files against one whose hold 10. `--full` measures idle
+// CPU over a minute, not 10 s.
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -85,7 +89,18 @@ struct Board {
     std::size_t artBytes = 0;
 };
 
-bool MakeBoard(const std::string& buildDir, std::size_t artBytes, Board& b, std::string& error) {
+// `files` more files in each of the node, system and program folders, as on a live board.
+bool AddFiles(const std::string& dir, std::size_t files) {
+    for (std::size_t i = 0; i < files; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "F%05zu.DAT", i);
+        if (!WriteFile(dir + name, "x")) return false;
+    }
+    return true;
+}
+
+bool MakeBoard(const std::string& buildDir, std::size_t artBytes, Board& b, std::string& error,
+               std::size_t files = 0) {
     char tmpl[] = "/tmp/lumora-bench-XXXXXX";
     if (!mkdtemp(tmpl)) {
         error = "mkdtemp failed";
@@ -126,10 +141,12 @@ bool MakeBoard(const std::string& buildDir, std::size_t artBytes, Board& b, std:
     b.artBytes = art.size();
     if (!WriteFile(programDir + "MAIN.LUM", Script()) ||
         !WriteFile(programDir + "MENU.ANS", MenuScreen()) || !WriteFile(b.artPath, art) ||
-        !WriteFile(b.nodeDir + "RA.LOG", "")) {
+        !WriteFile(b.nodeDir + "RA.LOG", "") || !AddFiles(b.nodeDir, files) ||
+        !AddFiles(b.systemDir, files) || !AddFiles(programDir, files)) {
         error = "cannot write the board's files";
         return false;
     }
+    std::filesystem::create_directories(b.systemDir + "SEMA", ec);
     return true;
 }
 
@@ -413,6 +430,123 @@ bool IdleRuns(const Board& b, int seconds, IdleFigures& headless, IdleFigures& c
     return ended;
 }
 
+// The display item chosen right after a file was added to the display's folder, as on a
+// board where other programs write there; milliseconds from the key to the art's end.
+bool DisplayAfterChangeRuns(const Board& b, std::vector<double>& ms, std::string& error) {
+    Child c;
+    if (!StartSession(Options(b, b.program, false), c, error)) return false;
+    const std::string folder = plat::HostDirectoryOf(b.artPath);
+    for (int run = 0; run < kStartRuns; ++run) {
+        bench::Pump(c, 100);  // the menu is back from the display before
+        WriteFile(folder + "CHANGE" + std::to_string(run) + ".TMP", "x");
+        const std::size_t from = c.received.size();
+        const std::int64_t t0 = bench::NowNs();
+        bench::CallerSend(c, "D");
+        const std::int64_t t1 = bench::WaitForText(c, bench::kArtEndMarker, from, 10000);
+        if (t1 == 0) {
+            error = "the display never arrived";
+            bench::KillChild(c);
+            return false;
+        }
+        ms.push_back(static_cast<double>(t1 - t0) / 1e6);
+    }
+    if (!EndSession(c)) error = "the program did not end cleanly after the displays";
+    return error.empty();
+}
+
+// A node message that another node writes (a file made under another name and renamed in,
+// or written in place) while the caller waits at the menu, to its text on the caller's
+// screen; milliseconds.
+bool NodeMessageRuns(const Board& b, std::vector<double>& ms, std::string& error) {
+    Child c;
+    if (!StartSession(Options(b, b.program, false), c, error)) return false;
+    bench::Pump(c, 3000);  // the door has settled into its wait
+    const std::string sema = b.systemDir + "SEMA/";
+    for (int run = 0; run < 6; ++run) {
+        bench::Pump(c, 1500);
+        const std::string text = "Message " + std::to_string(run) + " from node 2";
+        const std::size_t from = c.received.size();
+        const std::int64_t t0 = bench::NowNs();
+        if (run % 2 == 0) {
+            WriteFile(sema + "MSG.TMP", text);
+            std::filesystem::rename(sema + "MSG.TMP", sema + "NODE1.RA");
+        } else {
+            WriteFile(sema + "NODE1.RA", text);
+        }
+        const std::int64_t t1 = bench::WaitForText(c, text, from, 10000);
+        if (t1 == 0) {
+            error = "the node message never arrived";
+            bench::KillChild(c);
+            return false;
+        }
+        ms.push_back(static_cast<double>(t1 - t0) / 1e6);
+    }
+    if (!EndSession(c)) error = "the program did not end cleanly after the node messages";
+    return error.empty();
+}
+
+struct CrowdFigures {
+    double cpuPercent = -1;  // of one core, all the doors together
+    double privateKiB = -1;  // median of the doors
+    double wakeups = -1;     // a minute, each door
+};
+
+// `doors` doors of one board waiting at the menu side by side while another program
+// changes the system folder twice a second (a file renamed back and forth).
+bool CrowdRuns(const Board& b, int doors, int seconds, CrowdFigures& f, std::string& error) {
+    std::vector<Child> c(static_cast<std::size_t>(doors));
+    auto killAll = [&] {
+        for (Child& child : c) bench::KillChild(child);
+    };
+    for (Child& child : c) {
+        if (!StartSession(Options(b, b.program, false), child, error)) {
+            killAll();
+            return false;
+        }
+    }
+    const int changer = fork();
+    if (changer == 0) {
+        const std::string a = b.systemDir + "CHANGING.A", z = b.systemDir + "CHANGING.Z";
+        WriteFile(a, "x");
+        for (bool there = true;; there = !there) {
+            usleep(500'000);
+            std::rename(there ? a.c_str() : z.c_str(), there ? z.c_str() : a.c_str());
+        }
+    }
+    const std::int64_t settle = bench::NowNs() + 2'000'000'000LL;
+    while (bench::NowNs() < settle)
+        for (Child& child : c) bench::Pump(child, 0);
+    std::vector<long long> run0, switches0;
+    for (Child& child : c) {
+        run0.push_back(bench::SchedRunNs(child.pid));
+        switches0.push_back(bench::StatusFigure(child.pid, "voluntary_ctxt_switches"));
+    }
+    const std::int64_t t0 = bench::NowNs();
+    const std::int64_t end = t0 + static_cast<std::int64_t>(seconds) * 1'000'000'000LL;
+    while (bench::NowNs() < end) {
+        for (Child& child : c) {
+            bench::Pump(child, 0);
+            child.received.clear();
+        }
+        usleep(100'000);
+    }
+    const double wall = static_cast<double>(bench::NowNs() - t0) / 1e9;
+    long long ns = 0, switches = 0;
+    std::vector<double> kib;
+    for (std::size_t i = 0; i < c.size(); ++i) {
+        ns += bench::SchedRunNs(c[i].pid) - run0[i];
+        switches += bench::StatusFigure(c[i].pid, "voluntary_ctxt_switches") - switches0[i];
+        kib.push_back(static_cast<double>(bench::PrivateKiB(c[i].pid)));
+    }
+    kill(changer, SIGKILL);
+    waitpid(changer, nullptr, 0);
+    f.cpuPercent = static_cast<double>(ns) / 1e9 / wall * 100;
+    f.privateKiB = Median(kib);
+    f.wakeups = static_cast<double>(switches) / static_cast<double>(doors) / wall * 60;
+    killAll();
+    return true;
+}
+
 void PrintFailure(const char* what, const std::string& error) {
     std::printf("   %-34s FAILED: %s\n", what, error.c_str());
 }
@@ -424,7 +558,7 @@ int main(int argc, char** argv) {
     std::string buildDir = VANTOR_BINARY_DIR;
     std::size_t artMiB = 4;
     bool keep = false;  // the temporary board stays, for profiling its program copies
-    int only = 0;       // one figure only, 1 to 5; 0 for all
+    int only = 0;       // one figure only, 1 to 6; 0 for all
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--full") == 0) {
             full = true;
@@ -439,7 +573,7 @@ int main(int argc, char** argv) {
         } else {
             std::fprintf(
                 stderr,
-                "usage: lumora-bench [--full] [--build DIR] [--art-mib N] [--only 1-4] [--keep]\n");
+                "usage: lumora-bench [--full] [--build DIR] [--art-mib N] [--only 1-6] [--keep]\n");
             return 2;
         }
     }
@@ -560,6 +694,94 @@ int main(int argc, char** argv) {
                         Median(trivial), Median(lumora) / Median(trivial));
             std::printf("   %-34s %8.2f ms  target <= 1.5 ms  %s\n", "lumora beyond /bin/true",
                         extra, verdict(extra <= 1.5));
+        }
+        std::printf("\n");
+    }
+
+    if (wanted(6)) {
+        std::printf("6. A door that waits, and folders of many files\n");
+        std::string e;
+        IdleFigures headless, console;
+        if (!IdleRuns(b, 60, headless, console, e)) {
+            PrintFailure("wake-ups", e);
+            ++failures;
+        } else {
+            for (int i = 0; i < 2; ++i) {
+                const double perMinute = (i ? console : headless).wakeups * 60;
+                std::printf(
+                    "   %-44s %7.1f  target <= 2  %s\n",
+                    i ? "wake-ups a minute, console on a pty" : "wake-ups a minute, headless",
+                    perMinute, verdict(perMinute >= 0 && perMinute <= 2));
+            }
+        }
+        std::vector<double> message;
+        if (!NodeMessageRuns(b, message, e)) {
+            PrintFailure("node message", e);
+            ++failures;
+        } else {
+            const double worst = *std::max_element(message.begin(), message.end());
+            std::printf("   %-44s %7.2f ms  most %.2f ms  target < 100 ms  %s\n",
+                        "node message to the caller's screen", Median(message), worst,
+                        verdict(worst < 100));
+        }
+        // Boards whose node, system and program folders hold 10 and 20000 more files.
+        const std::size_t counts[2] = {10, 20000};
+        Board folders[2];
+        double start[2] = {-1, -1}, display[2] = {-1, -1};
+        CrowdFigures crowd[2];
+        const int doors = 200;
+        for (int i = 0; i < 2; ++i) {
+            if (!MakeBoard(buildDir, 512, folders[i], e, counts[i])) {
+                PrintFailure("folder board", e);
+                ++failures;
+                continue;
+            }
+            std::vector<double> starts, shows, unused;
+            if (StartupRuns(folders[i], Probe::Set, starts, e, &unused))
+                start[i] = Median(starts);
+            else
+                PrintFailure("start-up", e);
+            if (DisplayAfterChangeRuns(folders[i], shows, e))
+                display[i] = Median(shows);
+            else
+                PrintFailure("display after a change", e);
+            if (!CrowdRuns(folders[i], doors, full ? 60 : 20, crowd[i], e))
+                PrintFailure("waiting doors", e);
+        }
+        for (int i = 0; i < 2; ++i) {
+            std::printf("   %-44s %7.2f ms\n",
+                        (std::string("start-up, ") + std::to_string(counts[i]) + " files").c_str(),
+                        start[i]);
+        }
+        std::printf("   %-44s %+7.2f ms  target < +1 ms  %s\n", "start-up, 20000 beyond 10",
+                    start[1] - start[0], verdict(start[0] >= 0 && start[1] - start[0] < 1));
+        for (int i = 0; i < 2; ++i) {
+            const bool big = i == 1;
+            std::printf("   %-44s %7.3f ms%s%s\n",
+                        (std::string("display after its folder changed, ") +
+                         std::to_string(counts[i]) + " files")
+                            .c_str(),
+                        display[i], big ? "  target < 0.5 ms  " : "",
+                        big ? verdict(display[i] >= 0 && display[i] < 0.5) : "");
+        }
+        for (int i = 0; i < 2; ++i) {
+            std::printf(
+                "   %-44s %7.3f %% of a core  %7.0f KiB private each  %.1f wake-ups a "
+                "minute\n",
+                (std::to_string(doors) + " doors waiting, " + std::to_string(counts[i]) +
+                 "-file system folder")
+                    .c_str(),
+                crowd[i].cpuPercent, crowd[i].privateKiB, crowd[i].wakeups);
+        }
+        if (crowd[0].cpuPercent > 0 && crowd[0].privateKiB > 0) {
+            const double cpu = crowd[1].cpuPercent / crowd[0].cpuPercent;
+            const double mem = crowd[1].privateKiB / crowd[0].privateKiB;
+            std::printf("   %-44s CPU %.2fx  memory %.2fx  target <= 1.2x both  %s\n",
+                        "20000 files against 10", cpu, mem, verdict(cpu <= 1.2 && mem <= 1.2));
+        }
+        for (Board& f : folders) {
+            std::error_code ec;
+            if (!f.root.empty() && !keep) std::filesystem::remove_all(f.root, ec);
         }
         std::printf("\n");
     }

@@ -242,4 +242,15 @@ long long StatusFigure(int pid, std::string_view field) {
     return -1;
 }
 
+long long PrivateKiB(int pid) {
+    std::istringstream in(ReadProcFile(pid, "smaps_rollup"));
+    std::string line;
+    long long kib = -1;
+    while (std::getline(in, line)) {
+        if (line.rfind("Private_Clean:", 0) == 0 || line.rfind("Private_Dirty:", 0) == 0)
+            kib = (kib < 0 ? 0 : kib) + std::atoll(line.c_str() + line.find(':') + 1);
+    }
+    return kib;
+}
+
 }  // namespace bench

@@ -54,5 +54,8 @@ long long SchedRunNs(int pid);
 // A figure of /proc/<pid>/status ("VmHWM" in KiB, "voluntary_ctxt_switches" as a count),
 // or -1.
 long long StatusFigure(int pid, std::string_view field);
+// The child's private memory in KiB (clean and dirty pages of its own, from
+// /proc/<pid>/smaps_rollup), or -1.
+long long PrivateKiB(int pid);
 
 }  // namespace bench

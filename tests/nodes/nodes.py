@@ -19,6 +19,12 @@ that file) and leaves through the Goodbye item. The run then shows, with figures
 
     tests/nodes/nodes.py BUILD_DIR [NODES] [FIRST_PORT]
 
+The waiting is measured over IDLE_SECONDS (10 unless set in the environment); with
+SYSTEM_FILES=N the system folder holds N more files and another program changes it twice
+a second while the doors wait, as on a live board. The doors
+run on the CPUs the script may use: `taskset -c 0,1 tests/nodes/run.sh BUILD 256` puts
+256 nodes on two cores.
+
 With FIRST_PORT the callers use the ports FIRST_PORT to FIRST_PORT+NODES-1 on 127.0.0.1,
 else ports the system hands out. The run stops itself after RUN_LIMIT seconds whatever
 happens. Exit status 0 when every check held, 1 otherwise.
@@ -43,7 +49,7 @@ SOURCE = os.path.dirname(os.path.dirname(HERE))
 USERON_SIZE = 214
 EXITINFO_SIZE = 2363
 TIME_REMAINING_AT = 1293
-WAIT_SECONDS = 10
+WAIT_SECONDS = float(os.environ.get("IDLE_SECONDS", "10"))
 KEY_TIMEOUT = 10.0
 MAX_NODES = 256
 RUN_LIMIT = 600  # seconds; then every door is killed and the run fails
@@ -349,6 +355,8 @@ def main():
         with open(system + "USERON.BBS", "wb") as f:
             f.write(useron_file(nodes))
         useron_before = open(system + "USERON.BBS", "rb").read()
+        for i in range(int(os.environ.get("SYSTEM_FILES", "0"))):
+            open(system + "F%05d.DAT" % i, "wb").close()
 
         # The program directory: the sample menus, a link to the program, the probe item.
         os.makedirs(program)
@@ -429,7 +437,15 @@ def main():
         woke = {n: status_figure(p.pid, "voluntary_ctxt_switches") for n, p in procs.items()}
         total0, idle0 = machine_ticks()
         t0 = time.monotonic()
-        time.sleep(WAIT_SECONDS)
+        changing = [system + "CHANGING.A", system + "CHANGING.Z"]
+        if os.environ.get("SYSTEM_FILES"):
+            open(changing[0], "wb").close()
+            while time.monotonic() - t0 < WAIT_SECONDS:
+                time.sleep(0.5)
+                os.rename(changing[0], changing[1])
+                changing.reverse()
+        else:
+            time.sleep(WAIT_SECONDS)
         wall = time.monotonic() - t0
         total1, idle1 = machine_ticks()
         used = {n: run_ns(p.pid) - before[n] for n, p in procs.items()}
@@ -439,18 +455,19 @@ def main():
         together = 100.0 * sum(used.values()) / 1e9 / wall
         busy = 100.0 * (1 - (idle1 - idle0) / max(1, total1 - total0))
         print(
-            "waiting %.0f s: the %d doors together used %.3f%% of one core (target < %.0f%%; "
-            "the most by one %.4f%%), waking %.2f times a second each; the machine was "
-            "%.1f%% busy (%d CPUs)"
+            "waiting %.0f s: the %d doors together used %.3f%% of one core (target < %.1f%%; "
+            "the most by one %.4f%%), waking %.2f times a minute each; the machine was "
+            "%.1f%% busy (%d CPUs, the doors on %d)"
             % (
                 wall,
                 nodes,
                 together,
                 IDLE_TARGET_PERCENT,
                 100.0 * max(used.values()) / 1e9 / wall,
-                wakes / nodes / wall,
+                60.0 * wakes / nodes / wall,
                 busy,
                 os.cpu_count(),
+                len(os.sched_getaffinity(0)),
             )
         )
         if together >= IDLE_TARGET_PERCENT:
