@@ -63,6 +63,7 @@ struct Known {
     std::int64_t takenNs;   // unwatched: the wall clock when the times were taken
     std::uint64_t checked;  // unwatched: real monotonic ms of the last check
     bool doubted;           // unwatched: the program has waited since, check before use
+    std::int64_t bytes;     // the directory's size as the last stat gave it
     // The name in upper case, and the entry it stands under ("": none in any mix of case).
     std::unordered_map<std::string, std::string> answers;
 };
@@ -77,6 +78,17 @@ struct DirKeyHash {
                                           static_cast<std::uint64_t>(k.dev));
     }
 };
+// The answers of the last moments, by directory and name as given: one start resolves
+// dozens of paths through the same few directories, and until the program next waits,
+// sleeps or runs a child (a quarter second at most) they are taken as they were, as a
+// listing read then would have been. A name that was not there is looked for again.
+std::unordered_map<std::string, std::string> g_recent;
+std::uint64_t g_recentSince = 0;
+
+void ForgetRecent() {
+    g_recent.clear();
+}
+
 using KnownMap = std::unordered_map<DirKey, Known, DirKeyHash>;
 KnownMap g_known;
 std::unordered_map<int, DirKey> g_byWatch;
@@ -88,6 +100,7 @@ constexpr std::size_t kMostAnswers = 256;
 // each; a longer one by reading the directory once.
 constexpr int kMostLettersTried = 8;
 constexpr int kMostLettersUnread = 12;  // the same for a directory that cannot be read
+constexpr std::int64_t kSmallDirectoryBytes = 4096;
 constexpr std::uint32_t kEntryEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
 constexpr std::uint32_t kGoneEvents = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT;
 // File systems stamp times in steps, up to two seconds on FAT, so a change made in the
@@ -145,8 +158,11 @@ void ApplyEvent(const inotify_event& e) {
         it->second.answers.erase(CaseVariant(std::string_view(e.name), true));
 }
 
+std::uint64_t g_eventsReadAt = 0;  // real monotonic ms
+
 // Takes in what the watches have seen so far; never blocks.
 void ReadWatchEvents() {
+    g_eventsReadAt = clock::RealMonotonicMs();
     if (g_watchFd < 0 || g_byWatch.empty()) return;
     alignas(inotify_event) char buf[8192];
     for (;;) {
@@ -160,20 +176,33 @@ void ReadWatchEvents() {
     }
 }
 
+// Whether the file system of a device is one whose changes on other machines no watch
+// sees; asked once for each device.
+std::unordered_map<dev_t, bool> g_remoteDevices;
+
+bool RemoteDevice(dev_t dev, const std::string& dir) {
+    const auto it = g_remoteDevices.find(dev);
+    if (it != g_remoteDevices.end()) return it->second;
+    return g_remoteDevices[dev] = !folderwatch::RemoteFileSystem(dir).empty();
+}
+
 // What is kept of the directory `dir` ("" is the current one), checked as needed and
 // made with its watch when there is none; nullptr when it is no directory.
 Known* KnownOf(const std::string& dir) {
     const std::string key = dir.empty() ? "." : dir;
-    ReadWatchEvents();
+    const std::uint64_t now = clock::RealMonotonicMs();
+    // Events are taken in after every wait and every change of the program's own, and
+    // else at most every quarter second, as the answers of the last moments are trusted.
+    if (now - g_eventsReadAt > kTrustMs) ReadWatchEvents();
     struct stat st;
     if (stat(key.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
     const DirKey id{st.st_dev, st.st_ino};
-    const std::uint64_t now = clock::RealMonotonicMs();
     timespec wall{};
     clock_gettime(CLOCK_REALTIME, &wall);
     auto it = g_known.find(id);
     if (it != g_known.end()) {
         Known& k = it->second;
+        k.bytes = static_cast<std::int64_t>(st.st_size);
         if (k.wd >= 0 || (!k.doubted && now - k.checked <= kTrustMs)) return &k;
         if (Ns(k.mtime) != Ns(st.st_mtim) || Ns(k.ctime) != Ns(st.st_ctim) ||
             k.takenNs - Ns(k.mtime) < kStampStepNs)
@@ -187,7 +216,7 @@ Known* KnownOf(const std::string& dir) {
     }
     if (g_known.size() >= kMostKnown) DropKnownWhere(false);
     int wd = -1;
-    if (folderwatch::RemoteFileSystem(key).empty()) {
+    if (!RemoteDevice(st.st_dev, key)) {
         if (g_watchFd < 0) g_watchFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         if (g_watchFd >= 0)
             wd = CurrentBackend().AddFolderWatch(
@@ -202,7 +231,8 @@ Known* KnownOf(const std::string& dir) {
         }
         g_byWatch[wd] = id;
     }
-    Known k{wd, st.st_mtim, st.st_ctim, Ns(wall), now, false, {}};
+    Known k{wd, st.st_mtim, st.st_ctim, Ns(wall), now, false, static_cast<std::int64_t>(st.st_size),
+            {}};
     return &g_known.emplace(id, std::move(k)).first->second;
 }
 
@@ -242,7 +272,9 @@ std::string TryEveryCase(const std::string& dir, std::string_view name) {
 // After the program added, removed or renamed an entry in the directory that holds
 // `hostPath`: its answers are given afresh next time, unless a watch keeps them.
 void ForgetDirectoryOf(const std::string& hostPath) {
+    ForgetRecent();
     if (g_known.empty()) return;
+    ReadWatchEvents();
     std::string dir = hostPath;
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     const std::size_t slash = dir.rfind('/');
@@ -379,12 +411,15 @@ std::vector<PendingReplacement>& Pending() {
 }  // namespace
 
 void DoubtListings() {
+    ForgetRecent();
     // The watches' events are taken in at every wait, so few wait in the kernel.
     ReadWatchEvents();
     for (auto& [id, known] : g_known) known.doubted = true;
 }
 
 void ForgetListings() {
+    ForgetRecent();
+    g_remoteDevices.clear();
     DropKnownWhere(false);
     g_byWatch.clear();
     if (g_watchFd >= 0) close(g_watchFd);
@@ -407,11 +442,29 @@ std::string HostDirectoryOf(std::string_view hostPath) {
 }
 
 namespace {
+std::string FoundAnew(const std::string& base, std::string_view comp);
+
 // The name under which `comp` stands in the directory `base`: the name itself, else the
 // first in sorted order of those that equal it ignoring case; "" when none does. The
 // upper-case form sorts before every other mix of case, so a stat that finds it gives
 // that answer; any other answer is looked for once and kept while it holds.
 std::string FoundIn(const std::string& base, std::string_view comp) {
+    std::string key = base;
+    key += '\0';
+    key += comp;
+    const std::uint64_t now = clock::RealMonotonicMs();
+    if (now - g_recentSince > kTrustMs) {
+        g_recent.clear();
+        g_recentSince = now;
+    }
+    const auto recent = g_recent.find(key);
+    if (recent != g_recent.end()) return recent->second;
+    std::string found = FoundAnew(base, comp);
+    if (!found.empty()) g_recent.emplace(std::move(key), found);
+    return found;
+}
+
+std::string FoundAnew(const std::string& base, std::string_view comp) {
     if (PathExists(JoinPath(base, comp))) return std::string(comp);
     const std::string upper = CaseVariant(comp, true);
     if (upper != comp && PathExists(JoinPath(base, upper))) return upper;
@@ -422,7 +475,8 @@ std::string FoundIn(const std::string& base, std::string_view comp) {
     }
     const auto letters = std::count_if(comp.begin(), comp.end(), IsAsciiLetter);
     std::string found;
-    if (letters <= kMostLettersTried) {
+    // A directory of one block is read in one call, which is cheaper than the stats.
+    if (letters <= kMostLettersTried && !(known && known->bytes <= kSmallDirectoryBytes)) {
         found = TryEveryCase(base, comp);
     } else {
         bool listed = false;
@@ -674,6 +728,8 @@ bool MakeDirectories(std::string_view dosPath, std::string* error) {
     std::error_code ec;
     if (!host.empty()) std::filesystem::create_directories(host, ec);
     // Every directory on the way may have gained an entry.
+    ForgetRecent();
+    ReadWatchEvents();
     DropKnownWhere(true);
     if (host.empty() || ec) {
         if (error) *error = host.empty() ? "no path" : ec.message();

@@ -745,7 +745,7 @@ int main(int argc, char** argv) {
                 display[i] = Median(shows);
             else
                 PrintFailure("display after a change", e);
-            if (!CrowdRuns(folders[i], doors, full ? 60 : 20, crowd[i], e))
+            if (!CrowdRuns(folders[i], doors, full ? 120 : 60, crowd[i], e))
                 PrintFailure("waiting doors", e);
         }
         for (int i = 0; i < 2; ++i) {

@@ -87,12 +87,12 @@ TEST_F(Files, ResolverFindsADirectoryMadeSinceItsParentWasListed) {
     EXPECT_EQ(plat::ResolvePath("C:\\RA\\NODE2\\DOOR.SYS"), r + "/Ra/Node2/door.sys");
 }
 
-// The resolver finds a name by a stat of the name as given, in upper and in lower case
-// before it reads a directory; the answer stays the one the whole listing gives: the exact
-// name, else the first in sorted order of the names equal to it ignoring case. The lower
-// case is the last of them, so a stat that finds it decides only when no other mix of case
-// stands beside it. Each case holds in the directory a path ends in and in one it only
-// passes through, also after another process changed the directory.
+// The resolver finds a name by a stat of the name as given and in upper case, and else of
+// every mix of case (a long name, or one in a small directory, by reading the directory
+// once); the answer stays the one a whole listing gives: the exact name, else the first in
+// sorted order of the names equal to it ignoring case. Each case holds in the directory a
+// path ends in and in one it only passes through, small and big, also after another
+// process changed the directory.
 TEST_F(Files, ResolverFindsByStatWhatTheListingWouldChoose) {
     struct Case {
         std::vector<std::string> present;
@@ -105,6 +105,9 @@ TEST_F(Files, ResolverFindsByStatWhatTheListingWouldChoose) {
         {{"NODE1.RA", "node1.ra"}, "Node1.ra", "NODE1.RA"},
         {{"nOde1.ra"}, "NODE1.RA", "nOde1.ra"},
         {{"NODE2.RA"}, "NODE1.RA", ""},
+        {{"exitinfo.bbs", "EXITINFO.bbs"}, "ExitInfo.Bbs", "EXITINFO.bbs"},
+        {{"exitinfo.bbs"}, "EXITINFO.BBS", "exitinfo.bbs"},
+        {{"EXITINFO.BAK"}, "EXITINFO.BBS", ""},
     };
     const struct Mode {
         const char* name;
@@ -114,14 +117,17 @@ TEST_F(Files, ResolverFindsByStatWhatTheListingWouldChoose) {
     int n = 0;
     for (const Mode& mode : modes) {
         for (const Case& c : cases) {
-            for (bool onTheWay : {false, true}) {
+            for (const auto& [onTheWay, fillers] :
+                 {std::pair{false, 0}, {true, 0}, {false, 300}, {true, 300}}) {
                 SCOPED_TRACE(std::string(mode.name) + ", " + c.asked +
-                             (onTheWay ? ", on the way" : ""));
+                             (onTheWay ? ", on the way" : "") +
+                             (fillers ? ", in a big directory" : ""));
                 vantor_test::FakePlatform fake;
                 fake.folderWatchError = mode.watchError;
                 fake.folderFileSystem = mode.fileSystem;
                 const std::string dir = "D" + std::to_string(++n);
                 MakeDir(dir);
+                for (int i = 0; i < fillers; ++i) MakeFile(dir + "/F" + std::to_string(i), "");
                 // Each name a file at the end of the path, or a directory on its way.
                 auto make = [&](const std::string& name) {
                     if (onTheWay)
@@ -136,7 +142,7 @@ TEST_F(Files, ResolverFindsByStatWhatTheListingWouldChoose) {
                            (onTheWay ? "/X" : "");
                 };
                 // Looked up before the names are there, then after another process made
-                // them, and once more.
+                // them and the program waited, and once more.
                 EXPECT_EQ(plat::ResolvePath(dos), expected(""));
                 for (const std::string& name : c.present) make(name);
                 plat::IdleWait(0);
