@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -67,15 +68,19 @@ struct Known {
     // The name in upper case, and the entry it stands under ("": none in any mix of case).
     std::unordered_map<std::string, std::string> answers;
 };
+// A directory's identity: a directory removed and made again may get the same inode
+// number, but not the same birth time where the file system keeps one.
 struct DirKey {
     dev_t dev;
     ino_t ino;
+    std::int64_t born;
     bool operator==(const DirKey&) const = default;
 };
 struct DirKeyHash {
     std::size_t operator()(const DirKey& k) const {
         return std::hash<std::uint64_t>()(static_cast<std::uint64_t>(k.ino) * 31u +
-                                          static_cast<std::uint64_t>(k.dev));
+                                          static_cast<std::uint64_t>(k.dev) +
+                                          static_cast<std::uint64_t>(k.born));
     }
 };
 // The answers of the last moments, by directory and name as given: one start resolves
@@ -176,6 +181,29 @@ void ReadWatchEvents() {
     }
 }
 
+// What KnownOf needs of a directory, from one statx; false when `path` names none.
+struct DirStat {
+    DirKey id;
+    timespec mtime;
+    timespec ctime;
+    std::int64_t bytes;
+};
+bool StatDirectory(const std::string& path, DirStat& d) {
+    struct statx sx {};
+    if (statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0 ||
+        !S_ISDIR(sx.stx_mode))
+        return false;
+    auto ts = [](const statx_timestamp& t) {
+        return timespec{static_cast<time_t>(t.tv_sec), static_cast<long>(t.tv_nsec)};
+    };
+    const std::int64_t born = (sx.stx_mask & STATX_BTIME) ? Ns(ts(sx.stx_btime)) : 0;
+    d = {{makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino, born},
+         ts(sx.stx_mtime),
+         ts(sx.stx_ctime),
+         static_cast<std::int64_t>(sx.stx_size)};
+    return true;
+}
+
 // Whether the file system of a device is one whose changes on other machines no watch
 // sees; asked once for each device.
 std::unordered_map<dev_t, bool> g_remoteDevices;
@@ -194,21 +222,21 @@ Known* KnownOf(const std::string& dir) {
     // Events are taken in after every wait and every change of the program's own, and
     // else at most every quarter second, as the answers of the last moments are trusted.
     if (now - g_eventsReadAt > kTrustMs) ReadWatchEvents();
-    struct stat st;
-    if (stat(key.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
-    const DirKey id{st.st_dev, st.st_ino};
+    DirStat st;
+    if (!StatDirectory(key, st)) return nullptr;
+    const DirKey id = st.id;
     timespec wall{};
     clock_gettime(CLOCK_REALTIME, &wall);
     auto it = g_known.find(id);
     if (it != g_known.end()) {
         Known& k = it->second;
-        k.bytes = static_cast<std::int64_t>(st.st_size);
+        k.bytes = st.bytes;
         if (k.wd >= 0 || (!k.doubted && now - k.checked <= kTrustMs)) return &k;
-        if (Ns(k.mtime) != Ns(st.st_mtim) || Ns(k.ctime) != Ns(st.st_ctim) ||
+        if (Ns(k.mtime) != Ns(st.mtime) || Ns(k.ctime) != Ns(st.ctime) ||
             k.takenNs - Ns(k.mtime) < kStampStepNs)
             k.answers.clear();
-        k.mtime = st.st_mtim;
-        k.ctime = st.st_ctim;
+        k.mtime = st.mtime;
+        k.ctime = st.ctime;
         k.takenNs = Ns(wall);
         k.checked = now;
         k.doubted = false;
@@ -216,7 +244,7 @@ Known* KnownOf(const std::string& dir) {
     }
     if (g_known.size() >= kMostKnown) DropKnownWhere(false);
     int wd = -1;
-    if (!RemoteDevice(st.st_dev, key)) {
+    if (!RemoteDevice(id.dev, key)) {
         if (g_watchFd < 0) g_watchFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         if (g_watchFd >= 0)
             wd = CurrentBackend().AddFolderWatch(
@@ -231,8 +259,7 @@ Known* KnownOf(const std::string& dir) {
         }
         g_byWatch[wd] = id;
     }
-    Known k{wd, st.st_mtim, st.st_ctim, Ns(wall), now, false, static_cast<std::int64_t>(st.st_size),
-            {}};
+    Known k{wd, st.mtime, st.ctime, Ns(wall), now, false, st.bytes, {}};
     return &g_known.emplace(id, std::move(k)).first->second;
 }
 
@@ -279,12 +306,12 @@ void ForgetDirectoryOf(const std::string& hostPath) {
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     const std::size_t slash = dir.rfind('/');
     dir = slash == std::string::npos ? "." : slash == 0 ? "/" : dir.substr(0, slash);
-    struct stat st;
-    if (stat(dir.c_str(), &st) != 0) {
+    DirStat st;
+    if (!StatDirectory(dir, st)) {
         DropKnownWhere(true);
         return;
     }
-    const auto it = g_known.find(DirKey{st.st_dev, st.st_ino});
+    const auto it = g_known.find(st.id);
     if (it != g_known.end() && it->second.wd < 0) DropKnown(it, true);
 }
 

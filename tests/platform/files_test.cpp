@@ -127,7 +127,8 @@ TEST_F(Files, ResolverFindsByStatWhatTheListingWouldChoose) {
                 fake.folderFileSystem = mode.fileSystem;
                 const std::string dir = "D" + std::to_string(++n);
                 MakeDir(dir);
-                for (int i = 0; i < fillers; ++i) MakeFile(dir + "/F" + std::to_string(i), "");
+                for (int i = 0; i < fillers; ++i)
+                    MakeFile(dir + "/A-FILE-OF-ANOTHER-NAME-" + std::to_string(i), "");
                 // Each name a file at the end of the path, or a directory on its way.
                 auto make = [&](const std::string& name) {
                     if (onTheWay)
