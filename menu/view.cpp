@@ -47,8 +47,8 @@ bool ReadFlags(std::string_view text, std::uint8_t sets[4]) {
 void ViewUsage() {
     vantor::ConsoleLine("Usage:");
     vantor::ConsoleLine(
-        "     LUMORA.EXE /VIEW [Config File] [/SEC=level] [/FLAGS=A1,B3] "
-        "[/MODE=ASCII|ANSI|AVATAR] [/NAME=user] [/TIME=minutes]");
+        "     lumora /VIEW MENU [/SEC=LEVEL] [/FLAGS=A1,B3,...] [/MODE=ASCII|ANSI|AVATAR] "
+        "[/NAME=USER] [/TIME=MINUTES]");
 }
 
 // The menu's start without the board: no log line, no position, no user-activity file.
