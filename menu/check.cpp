@@ -334,6 +334,22 @@ std::vector<CheckFinding> CheckMenuText(std::string_view text) {
         if (!n.Detail.empty()) line += ": " + Quoted(n.Detail);
         out.push_back({n.Line, line});
     }
+    // The script's texts are code page 437 as much as its screens are.
+    {
+        const std::string_view lines = vantor::BeforeEndOfFile(text);
+        std::size_t pos = 0;
+        std::string_view raw;
+        int lineNo = 0;
+        while (vantor::NextDosLine(lines, pos, raw)) {
+            ++lineNo;
+            if (!vantor::LooksLikeUtf8(raw)) continue;
+            out.push_back({lineNo,
+                           "this line is UTF-8, but the script is read as code page "
+                           "437: convert the script with iconv -f UTF-8 -t "
+                           "CP437//TRANSLIT"});
+            break;
+        }
+    }
     const ScriptLines lines = ScanLines(text, out);
     CheckItems(menu, lines, out);
     CheckSettings(menu, lines, out);

@@ -169,6 +169,9 @@ TEST_F(MenuCheck, ScreensThatLoseAnItemOrNeverWait) {
     EXPECT_TRUE(Has(f, 22, "display file " + dir + "WAITS.ANS never waits")) << All(f);
     EXPECT_FALSE(Has(f, 22, "WAITS.ASC never waits")) << All(f);
 
+    // A script written in UTF-8 is named at its first such line.
+    EXPECT_TRUE(Has(CheckMenuText("ITEM 5,3\nTEXT = Alpha\nINFO = Caf\xc3\xa9\nEND\n"), 3,
+                    "this line is UTF-8"));
     // No start screen at all: every item shows only under the bar.
     EXPECT_TRUE(Has(CheckMenuText("ITEM 5,3\nTEXT = Alpha\nEND\n"), 0, "no start screen"));
 }
