@@ -46,7 +46,8 @@ constexpr const char* kHelp =
     "Environment: RA (the RemoteAccess system directory, needed by a call), VANTOR_COM1\n"
     "(the caller line: stdio, fd:N, listen:ADDR:PORT or a device, with ,telnet, and ,utf8\n"
     "or ,cp437 to set the caller's terminal instead of asking it), VANTOR_CONSOLE,\n"
-    "VANTOR_KEYBUF, VANTOR_DRIVE_<L>. See lumora(1).\n";
+    "VANTOR_KEYBUF, VANTOR_DRIVE_<L>. See lumora(1), and lumora-menu(5) for the menu\n"
+    "script and its screens.\n";
 
 // The usage error of a GNU program: an option this program does not have. DOS-style
 // switches (/SETUP, /CHECK, /VIEW and the view's options) start with "/" and are no
