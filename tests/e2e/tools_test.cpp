@@ -278,7 +278,8 @@ TEST(ToolsEndToEnd, FindTheBoardsTextDirectoryThroughRa) {
     ASSERT_TRUE(b.board.ok) << b.board.error;
     fs::create_directories(b.board.systemDir + "TEXT");
     fs::create_directories(b.board.systemDir + "SEMA");
-    WriteFileText(b.board.systemDir + "TEXT/BOARD.ANS", "\x1b[2J\x1b[12;1HFrom the board's text");
+    WriteFileText(b.board.systemDir + "TEXT/BOARD.ANS",
+                  "\x1b[2JOut\x1b[12;1HFrom the board's text");
     WriteFileText(b.board.systemDir + "SEMA/NODE1.RA", "A message for node 1");
     WriteFileText(
         b.program + "TEXTS.LUM",
@@ -294,6 +295,7 @@ TEST(ToolsEndToEnd, FindTheBoardsTextDirectoryThroughRa) {
     o.env["VANTOR_CLOCK"] = "1996-12-21T15:07:00x60";  // the watchdog's checks come quickly
     DoorProcess door;
     ASSERT_TRUE(door.Start(o)) << door.Error();
+    ASSERT_TRUE(PassIntro(door)) << door.LocalReceived();
     EXPECT_TRUE(door.WaitForLocal("From the board's text")) << door.LocalReceived();
     EXPECT_FALSE(door.WaitForLocal("A message for node 1", 1000));
     door.LocalSend("\r");  // Enter on the only item, an exit item
