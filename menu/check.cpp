@@ -144,6 +144,20 @@ std::string ShellQuoted(const std::string& path) {
     return q + "'";
 }
 
+// Shows each variant of a display file that some graphics mode finds, once each, as a
+// trial on the local screen, and hands `fn` the trial with the screen it left.
+template <typename Fn>
+void EachVariant(const std::string& name, Fn fn) {
+    std::vector<std::string> seen;
+    InEachMode([&] {
+        const vantor::DisplayTrial trial = vantor::TryDisplayFile(name);
+        if (trial.path.empty() || std::find(seen.begin(), seen.end(), trial.path) != seen.end())
+            return;
+        seen.push_back(trial.path);
+        fn(trial);
+    });
+}
+
 // The host command that turns a UTF-8 file into code page 437 beside it and then in its
 // place.
 std::string IconvLine(const std::string& hostPath) {
@@ -175,12 +189,7 @@ void CheckStartScreens(const MenuScript& menu, const ScriptLines& lines,
                        "the bar is on it"});
         return;
     }
-    std::vector<std::string> seen;
-    InEachMode([&] {
-        const vantor::DisplayTrial trial = vantor::TryDisplayFile(menu.StartFile);
-        if (trial.path.empty() || std::find(seen.begin(), seen.end(), trial.path) != seen.end())
-            return;
-        seen.push_back(trial.path);
+    EachVariant(menu.StartFile, [&](const vantor::DisplayTrial& trial) {
         if (trial.utf8)
             out.push_back({ansiLine, "start screen " + vantor::EscapedText(trial.path) +
                                          " is UTF-8, not code page 437; convert it with: " +
@@ -214,12 +223,7 @@ void CheckDisplayFiles(const MenuScript& menu, const ScriptLines& lines,
         const MenuItem& item = menu.Items[i];
         if (item.Display.empty()) continue;
         const int line = LineOf(lines.itemKeyword[i], "DISPLAY", lines.itemLine[i]);
-        std::vector<std::string> seen;
-        InEachMode([&] {
-            const vantor::DisplayTrial trial = vantor::TryDisplayFile(item.Display);
-            if (trial.path.empty() || std::find(seen.begin(), seen.end(), trial.path) != seen.end())
-                return;
-            seen.push_back(trial.path);
+        EachVariant(item.Display, [&](const vantor::DisplayTrial& trial) {
             const std::string name = "item " + std::to_string(i + 1) + ": display file " +
                                      vantor::EscapedText(trial.path);
             if (trial.utf8)

@@ -19,37 +19,28 @@ cmake --install "$build" --prefix "$tmp/prefix" >"$tmp/install.log" 2>&1 || {
     cat "$tmp/install.log"
     exit 1
 }
+# A manual page of the install: there, rendering without a warning, with its title.
+check_page() { # NAME SECTION
+    page="$tmp/prefix/share/man/man$2/$1.$2.gz"
+    if [ ! -f "$page" ]; then
+        echo "missing manual page: share/man/man$2/$1.$2.gz"
+        fail=1
+        return
+    fi
+    if command -v man >/dev/null; then
+        warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+    else
+        warnings=$(gzip -dc "$page" | LC_ALL=C.UTF-8 groff -man -Tutf8 -ww -z 2>&1)
+    fi
+    [ -z "$warnings" ] || { echo "$1.$2 renders with warnings:"; echo "$warnings"; fail=1; }
+    gzip -dc "$page" | grep -q "^\.TH $(echo "$1" | tr a-z A-Z) $2" ||
+        { echo "$1.$2: wrong title"; fail=1; }
+}
 for p in $programs; do
     [ -x "$tmp/prefix/bin/$p" ] || { echo "missing program: bin/$p"; fail=1; }
-    page="$tmp/prefix/share/man/man1/$p.1.gz"
-    if [ ! -f "$page" ]; then
-        echo "missing manual page: share/man/man1/$p.1.gz"
-        fail=1
-        continue
-    fi
-    if command -v man >/dev/null; then
-        warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
-    else
-        warnings=$(gzip -dc "$page" | LC_ALL=C.UTF-8 groff -man -Tutf8 -ww -z 2>&1)
-    fi
-    [ -z "$warnings" ] || { echo "$p.1 renders with warnings:"; echo "$warnings"; fail=1; }
-    gzip -dc "$page" | grep -q "^\.TH $(echo "$p" | tr a-z A-Z) 1" ||
-        { echo "$p.1: wrong title"; fail=1; }
+    check_page "$p" 1
 done
-# The menu script's page, in section 5.
-page="$tmp/prefix/share/man/man5/lumora-menu.5.gz"
-if [ ! -f "$page" ]; then
-    echo "missing manual page: share/man/man5/lumora-menu.5.gz"
-    fail=1
-else
-    if command -v man >/dev/null; then
-        warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
-    else
-        warnings=$(gzip -dc "$page" | LC_ALL=C.UTF-8 groff -man -Tutf8 -ww -z 2>&1)
-    fi
-    [ -z "$warnings" ] || { echo "lumora-menu.5 renders with warnings:"; echo "$warnings"; fail=1; }
-    gzip -dc "$page" | grep -q "^\.TH LUMORA-MENU 5" || { echo "lumora-menu.5: wrong title"; fail=1; }
-fi
+check_page lumora-menu 5  # the menu script's page
 # The installed README is for sysops: the walk through a first menu, not the tree's map.
 readme="$tmp/prefix/share/doc/lumora/README.md"
 if [ ! -f "$readme" ]; then
