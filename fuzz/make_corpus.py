@@ -143,6 +143,11 @@ write("cmdline", "redirect", cmdline("2 0", "", "", "echo *F>out *L<in *N>x *L2>
 write("cmdline", "tilde", cmdline("root x", "", "", "ls ~*F $[*L] a=~*L"))
 write("cmdline", "opaque", cmdline("a'b c\"d", "", "", "echo $(echo *F) `echo *L` ${X:-*F} <<E *L"))
 write("cmdline", "long", cmdline("'" * 17 + " " + "'" * 17, "", "", "a" * 200 + " *F *L *! *0 *1"))
+# Quotes that grow fourfold, against a line whose end is a command of the sysop's own.
+write("cmdline", "grown-past-cap", cmdline("'" * 17 + "xaa y" + "'" * 13, "", "",
+                                           "/bbs/doors/game/start.sh --dropfile /bbs/node1/DOOR.SYS"
+                                           " --player *F *L --node *N --time 60;"
+                                           " rm -rf /bbs/doors/game/work/node1.tmp"))
 
 # ---- pipeline: options (graphics mode, window), then the text ----
 def art(lines):
