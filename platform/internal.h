@@ -104,6 +104,10 @@ bool Buffered(std::uint16_t port);
 std::uint8_t Receive(std::uint16_t port);
 void SetDtr(std::uint16_t port, bool raise);
 CallerTerminal Terminal(std::uint16_t port);
+// The probe of the caller's terminal, which Open leaves to the session's start: sent only
+// when `ansi` and the setting does not force the choice; the console line says what the
+// terminal is.
+void AskTerminal(std::uint16_t port, bool ansi);
 void Flush();
 // Flushes every line and gives its terminal back as the door found it (before a child
 // program and at the end of the process).

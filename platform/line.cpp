@@ -71,6 +71,7 @@ struct Line {
     telnet::Session* telnet = nullptr;
     bool utf8 = false;    // the caller's terminal speaks UTF-8, not code page 437
     bool forced = false;  // the setting says what the terminal is: no probe
+    bool asked = false;   // AskTerminal has run: the terminal is what it found
     CallerTerminal terminal;
     utf8line::Encoder encoder;   // where the outgoing stream stands in AVATAR codes
     screenshape::Shaper shaper;  // an xterm-like terminal's column
@@ -636,12 +637,6 @@ void HandOver(Line& l) {
     l.shaper.region = false;
 }
 
-void StartCall(Line& l) {
-    if (!l.forced && !l.lost) Probe(l);
-    l.shaper.utf8 = l.utf8;
-    console::Line("Caller's terminal: " + DescribeTerminal(l.terminal));
-}
-
 }  // namespace
 
 bool Open(std::uint16_t port, std::vector<std::string>* problems) {
@@ -656,10 +651,21 @@ bool Open(std::uint16_t port, std::vector<std::string>* problems) {
     auto l = std::make_unique<Line>();
     l->port = port;
     if (!OpenNew(*l, problems)) return false;
+    l->shaper.utf8 = l->utf8;
+    if (!l->forced) l->terminal.how = CallerTerminal::How::NotAsked;
     g_active = l.get();
     g_lines.push_back(std::move(l));
-    StartCall(*g_active);
     return true;
+}
+
+void AskTerminal(std::uint16_t port, bool ansi) {
+    Line* l = port == kLocalPort ? nullptr : Find(port);
+    if (!l || l->asked) return;
+    l->asked = true;
+    // A terminal without ANSI would show the probe's sequences as text.
+    if (ansi && !l->forced && !l->lost) Probe(*l);
+    l->shaper.utf8 = l->utf8;
+    console::Line("Caller's terminal: " + DescribeTerminal(l->terminal));
 }
 
 void Release(std::uint16_t port) {

@@ -101,6 +101,9 @@ class LinuxBackend final : public Backend {
     std::uint16_t FossilPeek(std::uint16_t port) override { return line::Peek(port); }
     void FossilSetDtr(std::uint16_t port, bool raise) override { line::SetDtr(port, raise); }
     CallerTerminal FossilTerminal(std::uint16_t port) override { return line::Terminal(port); }
+    void FossilAskTerminal(std::uint16_t port, bool ansi) override {
+        line::AskTerminal(port, ansi);
+    }
 
     void FlushOutput() override {
         line::Flush();

@@ -266,7 +266,7 @@ void FossilSetDtr(std::uint16_t port, bool raise);  // false hangs up the call
 // follows the DOS console's rules, and the engine sends it every ANSI sequence in the
 // one form such a terminal reads as the local screen does.
 struct CallerTerminal {
-    enum class How { Forced, Detected, NoAnswer };
+    enum class How { Forced, Detected, NoAnswer, NotAsked };
     How how = How::NoAnswer;
     bool utf8 = false;       // code page 437 goes out as UTF-8, typed UTF-8 comes in
     bool xtermLike = false;  // deferred wrap: output shaped to follow the DOS screen
@@ -274,6 +274,10 @@ struct CallerTerminal {
     std::string type;        // the telnet terminal type, when the caller named one
 };
 CallerTerminal FossilTerminal(std::uint16_t port);
+// Asks the caller's terminal what it is, once the start of the session has succeeded:
+// the probe goes out only when `ansi` (the caller takes ANSI sequences) and the line's
+// setting does not say already; the console gets a line describing the terminal.
+void FossilAskTerminal(std::uint16_t port, bool ansi);
 // The ANSI colour number (30 + n, 40 + n) of each PC colour 0-7: blue and red, cyan and
 // brown swap places, so the same table also maps back.
 constexpr std::uint8_t kPcToAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};

@@ -130,8 +130,9 @@ class TermProbeLine : public testing::Test {
         plat::clock::Configure("", problems);
         if (caller_ >= 0) close(caller_);
     }
-    // Opens the line with the options after "fd:N"; `problems` gets what it reported.
-    std::uint16_t Open(const std::string& options, bool expectOpen = true) {
+    // Opens the line with the options after "fd:N" and asks the terminal as the start of a
+    // session does for a caller who takes ANSI (or not); `problems` gets what it reported.
+    std::uint16_t Open(const std::string& options, bool expectOpen = true, bool ansi = true) {
         static std::uint16_t next = 160;  // ports of this file only: lines stay open
         const std::uint16_t port = next++;
         const std::string value = "fd:" + std::to_string(lineFd_) + options;
@@ -139,6 +140,7 @@ class TermProbeLine : public testing::Test {
         problems_.clear();
         const std::uint64_t start = plat::clock::MonotonicMs();
         EXPECT_EQ(plat::line::Open(port, &problems_), expectOpen) << value;
+        if (expectOpen) plat::line::AskTerminal(port, ansi);
         openMs_ = plat::clock::MonotonicMs() - start;
         return port;
     }
@@ -222,6 +224,38 @@ TEST_F(TermProbeLine, AHangUpEndsTheWaitAtOnce) {
     const std::uint16_t port = Open("");
     EXPECT_LT(openMs_, 300u);
     EXPECT_FALSE(plat::line::Carrier(port));
+}
+
+// Opening the line sends nothing; only a caller who takes ANSI is probed, and one who does
+// not gets exactly the bytes he always got, whatever the setting says of the character set.
+TEST_F(TermProbeLine, OnlyACallerWhoTakesAnsiIsProbed) {
+    static std::uint16_t next = 190;
+    const std::uint16_t opened = next++;
+    setenv(("VANTOR_COM" + std::to_string(opened + 1)).c_str(),
+           ("fd:" + std::to_string(lineFd_)).c_str(), 1);
+    ASSERT_TRUE(plat::line::Open(opened, &problems_));
+    EXPECT_EQ(Drain(caller_, 50), "") << "opening the line sends nothing";
+
+    struct Case {
+        const char* options;
+        CallerTerminal::How how;
+        bool utf8;
+    };
+    for (const Case& c : {Case{"", CallerTerminal::How::NotAsked, false},
+                          Case{",utf8", CallerTerminal::How::Forced, true},
+                          Case{",cp437", CallerTerminal::How::Forced, false}}) {
+        SCOPED_TRACE(c.options);
+        SetUp();
+        const std::uint16_t port = Open(c.options, true, false);
+        EXPECT_LT(openMs_, 100u) << "nothing is waited for";
+        const CallerTerminal t = plat::line::Terminal(port);
+        EXPECT_EQ(t.how, c.how);
+        EXPECT_EQ(t.utf8, c.utf8);
+        Transmit(port, "A\xb0");
+        EXPECT_EQ(Drain(caller_, 50), c.utf8 ? "A\xe2\x96\x91" : "A\xb0");
+        close(caller_);
+        caller_ = -1;
+    }
 }
 
 TEST_F(TermProbeLine, TheSettingForcesTheChoiceWithoutAsking) {
