@@ -101,6 +101,9 @@ void TransmitBlock(std::uint16_t port, const std::uint8_t* data, std::size_t n);
 std::uint16_t Peek(std::uint16_t port);
 // True when bytes already read from the line wait to be taken; looks at nothing else.
 bool Buffered(std::uint16_t port);
+// The clock moment at which bytes held as the possible start of a late probe answer become
+// keys, or 0: a wait for input ends then.
+std::uint64_t HeldUntil(std::uint16_t port);
 std::uint8_t Receive(std::uint16_t port);
 void SetDtr(std::uint16_t port, bool raise);
 CallerTerminal Terminal(std::uint16_t port);
