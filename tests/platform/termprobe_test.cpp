@@ -114,7 +114,7 @@ TEST(TermProbeFilter, LateAnswersComeOutOnlyWholeAndNoKeyWaitsLong) {
             const std::uint64_t at = 1000 + a.at;
             while (const std::uint64_t due = plat::termprobe::HeldUntil(f)) {
                 if (due > at) break;
-                EXPECT_TRUE(plat::termprobe::Expire(f, keys, due));
+                ASSERT_TRUE(plat::termprobe::Expire(f, keys, due)) << "held bytes are due";
             }
             std::string in = a.bytes;
             plat::termprobe::Take(f, in, keys, at);
