@@ -34,7 +34,7 @@ namespace plat::attach {
 
 namespace {
 
-constexpr std::uint8_t kDetachKey = 0x1D;  // Ctrl-]
+constexpr std::uint8_t kDetachKey = 0x1D;    // Ctrl-]
 constexpr int kEscWaitMs = kSequenceWaitMs;  // as on the local console
 constexpr int kListWaitMs = 1000;
 

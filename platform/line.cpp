@@ -78,7 +78,7 @@ struct Line {
     std::string arrived;         // the caller's bytes, telnet taken off
     std::string keys;            // those bytes without the probe's answers, not yet decoded
     termprobe::Filter answers;
-    bool probing = false;  // keys wait until the probe has said which character set they are in
+    bool probing = false;     // keys wait until the probe has said which character set they are in
     bool sentEscape = false;  // a terminal line has carried an escape sequence (colours)
 
     ~Line() { telnet::Stop(telnet); }
