@@ -92,8 +92,8 @@ std::string ShellOutput(const std::string& shell, const std::string& dir, const 
     return out;
 }
 
-// The command interpreter a test puts in COMSPEC (or, with `comspec` empty, in SHELL, with
-// COMSPEC unset): a real one from the distribution, or a link to one under another name.
+// The command interpreter a test puts in COMSPEC (or, with `inShell`, in SHELL, COMSPEC
+// unset): a real one from the distribution, or a link to one under another name.
 struct ShellCase {
     const char* what;
     std::string program;   // the real program, which the test needs installed
