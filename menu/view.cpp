@@ -159,7 +159,6 @@ void ShowCommandInstead(const MenuItem& item) {
     ViewLine("");
     ViewLine(Visible(run.line));
     ViewLine("");
-    if (run.cut) ViewLine("The line reached its cap and the rest of it is left off.");
     ViewLine("The view runs nothing. Press a key for the menu, Esc to leave.");
     WaitForViewKey();
     MenuActive = true;
