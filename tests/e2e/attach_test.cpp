@@ -205,7 +205,7 @@ TEST(AttachEndToEnd, ListSaysADoorWithoutACallerIsWaiting) {
     ASSERT_TRUE(b.board.ok) << b.board.error;
     DoorOptions o = b.Door();
     o.callerLine = false;
-    o.env["VANTOR_COM1"] = "listen:127.0.0.1:9310";
+    o.env["VANTOR_COM1"] = "listen:127.0.0.1:" + std::to_string(vantor_test::FreePort());
     DoorProcess door;
     ASSERT_TRUE(door.Start(o));
     ASSERT_TRUE(door.WaitFor([&] {
