@@ -54,12 +54,13 @@ std::string JoinPath(const std::string& base, std::string_view comp);
 // What the resolver keeps of a directory: no listing, only the answers it has given for the
 // names looked up there that do not stand under the name as given nor in upper case (a
 // stat finds those each time), such as a name in lower case or one that is missing in every
-// mix of case. A kernel watch keeps the answers true: an entry that comes or goes drops
-// the answer for its name, whoever makes the change. Where no watch can be set (a network
-// file system, no watch left) the directory's times are checked after each wait and any
-// change drops every answer: an entry added, removed or renamed moves its modification
-// time. So a waiting door reads no directory, however many files a folder holds, and a
-// folder it only passes through costs a stat.
+// mix of case. A kernel watch on a directory that paths end in keeps its answers true: an
+// entry that comes or goes drops the answer for its name, whoever makes the change. Where
+// there is no watch (a directory paths only pass through, a network file system, no watch
+// left) the directory's times are checked after each wait and any change drops every
+// answer: an entry added, removed or renamed moves its modification time. So a waiting
+// door reads no directory, however many files a folder holds, and a folder it only passes
+// through costs a stat.
 struct Known {
     int wd;  // the watch that keeps the answers true; -1 when there is none
     timespec mtime;
@@ -67,6 +68,7 @@ struct Known {
     std::int64_t takenNs;   // unwatched: the wall clock when the times were taken
     std::uint64_t checked;  // unwatched: real monotonic ms of the last check
     bool doubted;           // unwatched: the program has waited since, check before use
+    bool watchTried;        // a watch was asked for once
     std::int64_t bytes;     // the directory's size as the last stat gave it
     // The name in upper case, and the entry it stands under ("": none in any mix of case).
     std::unordered_map<std::string, std::string> answers;
@@ -217,9 +219,29 @@ bool RemoteDevice(dev_t dev, const std::string& dir) {
     return g_remoteDevices[dev] = !folderwatch::RemoteFileSystem(dir).empty();
 }
 
-// What is kept of the directory `dir` ("" is the current one), checked as needed and
-// made with its watch when there is none; nullptr when it is no directory.
-Known* KnownOf(const std::string& dir) {
+// A watch on the directory `key` for the answers kept under `id`; -1 when none can be set.
+int AddWatch(const std::string& key, const DirKey& id) {
+    if (RemoteDevice(id.dev, key)) return -1;
+    if (g_watchFd < 0) g_watchFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (g_watchFd < 0) return -1;
+    const int wd = CurrentBackend().AddFolderWatch(
+        g_watchFd, key, kEntryEvents | kGoneEvents | IN_ONLYDIR | IN_EXCL_UNLINK);
+    if (wd < 0) return -1;
+    const auto old = g_byWatch.find(wd);
+    if (old != g_byWatch.end() && !(old->second == id)) {
+        // The watch of a directory kept under an identity it no longer has.
+        const auto stale = g_known.find(old->second);
+        if (stale != g_known.end()) DropKnown(stale, false);
+    }
+    g_byWatch[wd] = id;
+    return wd;
+}
+
+// What is kept of the directory `dir` ("" is the current one), checked as needed; nullptr
+// when it is no directory. `watch`: a path ends in it, so its answers are worth a watch.
+// A directory a path only passes through gets none: a busy one such as /tmp would bring
+// events from all over the machine, and its answers are checked by its times instead.
+Known* KnownOf(const std::string& dir, bool watch) {
     const std::string key = dir.empty() ? "." : dir;
     const std::uint64_t now = clock::RealMonotonicMs();
     // Events are taken in after every wait and every change of the program's own, and
@@ -231,39 +253,30 @@ Known* KnownOf(const std::string& dir) {
     timespec wall{};
     clock_gettime(CLOCK_REALTIME, &wall);
     auto it = g_known.find(id);
-    if (it != g_known.end()) {
+    if (it == g_known.end()) {
+        if (g_known.size() >= kMostKnown) DropKnownWhere(false);
+        Known k{-1, st.mtime, st.ctime, Ns(wall), now, false, false, st.bytes, {}};
+        it = g_known.emplace(id, std::move(k)).first;
+    } else {
         Known& k = it->second;
         k.bytes = st.bytes;
-        if (k.wd >= 0 || (!k.doubted && now - k.checked <= kTrustMs)) return &k;
-        if (Ns(k.mtime) != Ns(st.mtime) || Ns(k.ctime) != Ns(st.ctime) ||
-            k.takenNs - Ns(k.mtime) < kStampStepNs)
-            k.answers.clear();
-        k.mtime = st.mtime;
-        k.ctime = st.ctime;
-        k.takenNs = Ns(wall);
-        k.checked = now;
-        k.doubted = false;
-        return &k;
-    }
-    if (g_known.size() >= kMostKnown) DropKnownWhere(false);
-    int wd = -1;
-    if (!RemoteDevice(id.dev, key)) {
-        if (g_watchFd < 0) g_watchFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (g_watchFd >= 0)
-            wd = CurrentBackend().AddFolderWatch(
-                g_watchFd, key, kEntryEvents | kGoneEvents | IN_ONLYDIR | IN_EXCL_UNLINK);
-    }
-    if (wd >= 0) {
-        const auto old = g_byWatch.find(wd);
-        if (old != g_byWatch.end()) {
-            // The watch of a directory kept under an identity it no longer has.
-            const auto stale = g_known.find(old->second);
-            if (stale != g_known.end()) DropKnown(stale, false);
+        if (k.wd < 0 && (k.doubted || now - k.checked > kTrustMs)) {
+            if (Ns(k.mtime) != Ns(st.mtime) || Ns(k.ctime) != Ns(st.ctime) ||
+                k.takenNs - Ns(k.mtime) < kStampStepNs)
+                k.answers.clear();
+            k.mtime = st.mtime;
+            k.ctime = st.ctime;
+            k.takenNs = Ns(wall);
+            k.checked = now;
+            k.doubted = false;
         }
-        g_byWatch[wd] = id;
     }
-    Known k{wd, st.mtime, st.ctime, Ns(wall), now, false, st.bytes, {}};
-    return &g_known.emplace(id, std::move(k)).first->second;
+    Known& k = it->second;
+    if (watch && k.wd < 0 && !k.watchTried) {
+        k.watchTried = true;
+        k.wd = AddWatch(key, id);
+    }
+    return &k;
 }
 
 // Reads `dir` through for the entry whose name equals `name` ignoring case, the first in
@@ -484,13 +497,14 @@ std::string HostDirectoryOf(std::string_view hostPath) {
 }
 
 namespace {
-std::string FoundAnew(const std::string& base, std::string_view comp);
+std::string FoundAnew(const std::string& base, std::string_view comp, bool last);
 
 // The name under which `comp` stands in the directory `base`: the name itself, else the
 // first in sorted order of those that equal it ignoring case; "" when none does. The
 // upper-case form sorts before every other mix of case, so a stat that finds it gives
-// that answer; any other answer is looked for once and kept while it holds.
-std::string FoundIn(const std::string& base, std::string_view comp) {
+// that answer; any other answer is looked for once and kept while it holds. `last`: the
+// path ends in `comp`.
+std::string FoundIn(const std::string& base, std::string_view comp, bool last) {
     std::string key = base;
     key += '\0';
     key += comp;
@@ -501,16 +515,16 @@ std::string FoundIn(const std::string& base, std::string_view comp) {
     }
     const auto recent = g_recent.find(key);
     if (recent != g_recent.end()) return recent->second;
-    std::string found = FoundAnew(base, comp);
+    std::string found = FoundAnew(base, comp, last);
     if (!found.empty()) g_recent.emplace(std::move(key), found);
     return found;
 }
 
-std::string FoundAnew(const std::string& base, std::string_view comp) {
+std::string FoundAnew(const std::string& base, std::string_view comp, bool last) {
     if (PathExists(JoinPath(base, comp))) return std::string(comp);
     const std::string upper = CaseVariant(comp, true);
     if (upper != comp && PathExists(JoinPath(base, upper))) return upper;
-    Known* known = KnownOf(base);
+    Known* known = KnownOf(base, last);
     if (known) {
         const auto at = known->answers.find(upper);
         if (at != known->answers.end()) return at->second;
@@ -565,7 +579,8 @@ std::string ResolvePath(std::string_view dosPath) {
             base = exact;
             continue;
         }
-        const std::string found = FoundIn(base, comp);
+        const bool last = path.find_first_not_of('/', pos) == std::string::npos;
+        const std::string found = FoundIn(base, comp, last);
         if (found.empty()) {
             missing = true;
             base = exact;

@@ -4,6 +4,7 @@
 // message's way to the caller's screen, and start-up, a display and 200 waiting doors on a
 // board whose folders hold 20000 files against one whose hold 10. `--full` measures idle
 // CPU over a minute, not 10 s.
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/socket.h>
@@ -492,17 +493,24 @@ struct CrowdFigures {
 };
 
 // `doors` doors of one board waiting at the menu side by side while another program
-// changes the system folder twice a second (a file renamed back and forth).
-bool CrowdRuns(const Board& b, int doors, int seconds, CrowdFigures& f, std::string& error) {
+// changes the system folder twice a second (a file renamed back and forth); with
+// `twoCores` the doors run on the first two CPUs only, as under `taskset -c 0,1`.
+bool CrowdRuns(const Board& b, int doors, int seconds, CrowdFigures& f, std::string& error,
+               bool twoCores = false) {
     std::vector<Child> c(static_cast<std::size_t>(doors));
     auto killAll = [&] {
         for (Child& child : c) bench::KillChild(child);
     };
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    CPU_SET(0, &two);
+    CPU_SET(1, &two);
     for (Child& child : c) {
         if (!StartSession(Options(b, b.program, false), child, error)) {
             killAll();
             return false;
         }
+        if (twoCores) sched_setaffinity(child.pid, sizeof two, &two);
     }
     const int changer = fork();
     if (changer == 0) {
@@ -778,6 +786,26 @@ int main(int argc, char** argv) {
             const double mem = crowd[1].privateKiB / crowd[0].privateKiB;
             std::printf("   %-44s CPU %.2fx  memory %.2fx  target <= 1.2x both  %s\n",
                         "20000 files against 10", cpu, mem, verdict(cpu <= 1.2 && mem <= 1.2));
+        }
+        // Waiting doors on all cores and on two, on the board of small folders.
+        struct Many {
+            int doors;
+            bool twoCores;
+        } many[] = {{256, false}, {200, true}, {256, true}};
+        for (const Many& m : many) {
+            CrowdFigures figures;
+            if (folders[0].root.empty() ||
+                !CrowdRuns(folders[0], m.doors, full ? 120 : 60, figures, e, m.twoCores)) {
+                PrintFailure("waiting doors", e);
+                continue;
+            }
+            const bool target = m.doors == 256 && m.twoCores;
+            std::printf("   %-44s %7.3f %% of a core%s%s\n",
+                        (std::to_string(m.doors) + " doors waiting, " +
+                         (m.twoCores ? "on 2 cores" : "on all cores"))
+                            .c_str(),
+                        figures.cpuPercent, target ? "  target < 0.1 %  " : "",
+                        target ? verdict(figures.cpuPercent >= 0 && figures.cpuPercent < 0.1) : "");
         }
         for (Board& f : folders) {
             std::error_code ec;
