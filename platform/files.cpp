@@ -530,14 +530,30 @@ bool ReadWholeFile(std::string_view dosPath, std::vector<std::uint8_t>& out) {
 namespace {
 
 // Replaces the file at the resolved `host` with `data` in one step.
+// A failure is noted for FileProblem with the system's reason.
 bool ReplaceWhole(const std::string& host, const std::vector<std::uint8_t>& data) {
     std::string tmp;
+    errno = 0;
     const int fd = OpenReplacement(host, tmp);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        NoteOpenFailure(host.empty() ? std::string(".") : host, OpenMode::Create,
+                        errno != 0 ? errno : EISDIR);
+        return false;
+    }
     bool ok = WriteAll(fd, data.data(), data.size()) && fsync(fd) == 0;
-    ok = (close(fd) == 0) && ok;
-    if (ok) ok = rename(tmp.c_str(), host.c_str()) == 0;
-    if (!ok) unlink(tmp.c_str());
+    int err = ok ? 0 : (errno != 0 ? errno : EIO);
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && rename(tmp.c_str(), host.c_str()) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        unlink(tmp.c_str());
+        NoteOpenFailure(host, OpenMode::Create, err);
+    }
     ForgetDirectoryOf(host);
     return ok;
 }
@@ -547,7 +563,18 @@ bool ReplaceWhole(const std::string& host, const std::vector<std::uint8_t>& data
 bool WriteExistingFile(std::string_view dosPath, const std::vector<std::uint8_t>& data) {
     const std::string host = ResolvePath(dosPath);
     struct stat st;
-    if (host.empty() || lstat(host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    int err = 0;
+    if (host.empty()) {
+        err = ENOENT;
+    } else if (lstat(host.c_str(), &st) != 0) {
+        err = errno;
+    } else if (S_ISDIR(st.st_mode)) {
+        err = EISDIR;
+    }
+    if (err != 0) {
+        NoteOpenFailure(host.empty() ? std::string(".") : host, OpenMode::ReadWrite, err);
+        return false;
+    }
     return ReplaceWhole(host, data);
 }
 

@@ -125,7 +125,7 @@ int SetFields(const std::string& path, const std::vector<std::string>& assignmen
     }
     std::vector<std::uint8_t> bytes;
     if (!plat::ReadWholeFile(path, bytes)) {
-        err += "lumora-inspect: cannot open " + path + "\n";
+        err += "lumora-inspect: " + CannotRead(path) + "\n";
         return 1;
     }
     const Layout& layout = exitinfo::kLayout;
@@ -143,7 +143,7 @@ int SetFields(const std::string& path, const std::vector<std::string>& assignmen
         }
     }
     if (!plat::WriteExistingFile(path, changed)) {
-        err += "lumora-inspect: cannot write " + path + "\n";
+        err += "lumora-inspect: " + CannotWrite(path) + "\n";
         return 1;
     }
     for (const std::string& a : assignments) out += "set " + Trim(a) + "\n";
@@ -470,7 +470,7 @@ int RunInspector(const std::vector<std::string>& args, std::string& out, std::st
         }
         std::vector<std::uint8_t> bytes;
         if (!plat::ReadWholeFile(path, bytes)) {
-            err += "lumora-inspect: cannot open " + path + "\n";
+            err += "lumora-inspect: " + CannotRead(path) + "\n";
             if (code == 0) code = 1;
             continue;
         }

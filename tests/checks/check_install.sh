@@ -36,7 +36,7 @@ for p in $programs; do
     gzip -dc "$page" | grep -q "^\.TH $(echo "$p" | tr a-z A-Z) 1" ||
         { echo "$p.1: wrong title"; fail=1; }
 done
-for f in share/lumora/sample.board share/lumora/run-sample.sh share/doc/lumora/copyright \
+for f in share/lumora/sample.board share/lumora/bridge.board share/lumora/run-sample.sh share/doc/lumora/copyright \
     share/doc/lumora/changelog.gz; do
     [ -f "$tmp/prefix/$f" ] || { echo "missing $f"; fail=1; }
 done
