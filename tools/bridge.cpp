@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <vector>
 
 #include "engine/bbsfiles/doorsys.h"
@@ -141,9 +142,12 @@ bool TakeBridgeOptions(BoardDescription& d, BridgeOptions& o, std::string& error
     return false;
 }
 
+// An absolute directory without "." and ".." parts, so that a relative one given from a
+// board's start-up folder ("./bridge.board") names the same place as its absolute path.
 std::string Absolute(std::string dir) {
     if (dir.empty()) return dir;
     if (dir[0] != '/') dir = plat::CurrentDir() + "/" + dir;
+    dir = std::filesystem::path(dir).lexically_normal().string();
     if (dir.back() != '/') dir += '/';
     return dir;
 }
@@ -155,7 +159,9 @@ std::string AbsoluteDirectoryOf(const std::string& path) {
 }
 
 std::string AbsoluteFile(const std::string& path) {
-    return !path.empty() && path[0] == '/' ? path : plat::CurrentDir() + "/" + path;
+    const std::string whole =
+        !path.empty() && path[0] == '/' ? path : plat::CurrentDir() + "/" + path;
+    return std::filesystem::path(whole).lexically_normal().string();
 }
 
 std::string BaseName(const std::string& path) {
