@@ -1,10 +1,10 @@
 // The caller line: what the FOSSIL driver was on DOS. VANTOR_COM<n> names the endpoint of
-// FOSSIL port n-1 (a terminal device, standard input and output, an inherited descriptor
-// a TCP port to wait on or a board's port to connect to), optionally speaking telnet; this module opens it, asks the
-// caller's terminal what it is (or takes the setting's word for it), keeps an output
-// buffer and an input buffer for it, watches the carrier and hangs up.
-// Nothing here ever blocks for long: a caller who stops reading costs a few seconds and
-// then counts as gone.
+// FOSSIL port n-1 (a terminal device, standard input and output, an inherited descriptor,
+// a TCP port to wait on or a board's port to connect to), optionally speaking telnet;
+// this module opens it, asks the caller's terminal what it is (or takes the setting's
+// word for it), keeps an output buffer and an input buffer for it, watches the carrier
+// and hangs up. Nothing here ever blocks for long: a caller who stops reading costs a few
+// seconds and then counts as gone.
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>

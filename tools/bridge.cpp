@@ -209,10 +209,11 @@ void NoteOtherCall(const std::string& doorSysPath, const BridgeCaller& caller,
     if (ParseDoor32Sys(text, old, ignored)) return;
     const bool sameUser = old.userRecord == caller.userRecord && old.realName == caller.realName;
     if (old.node == caller.node && sameUser) return;
-    notes.push_back(other + " is for " + (sameUser ? "" : "another caller (" +
-                    std::string(TextFileField(old.realName)) + ") ") +
-                    (old.node == caller.node ? "" : "node " + std::string(TextFileField(old.node)) + " ") +
-                    "and is not read: this call's drop file is " + doorSysPath);
+    notes.push_back(
+        other + " is for " +
+        (sameUser ? "" : "another caller (" + std::string(TextFileField(old.realName)) + ") ") +
+        (old.node == caller.node ? "" : "node " + std::string(TextFileField(old.node)) + " ") +
+        "and is not read: this call's drop file is " + doorSysPath);
 }
 
 }  // namespace
@@ -344,8 +345,8 @@ bool RunBridge(const std::string& descriptionPath, const std::string& dropFileGi
     bool onStdio = false;
     if (door32) {
         const bool noDescriptor = caller.handleRead ? caller.handle < 0 : caller.commType == 0;
-        const bool remote = caller.commType != 0 ||
-                            (noDescriptor && (!options.line.empty() || stdio.boardsOwn));
+        const bool remote =
+            caller.commType != 0 || (noDescriptor && (!options.line.empty() || stdio.boardsOwn));
         if (remote) {
             port = 0;
             if (!line.empty()) {

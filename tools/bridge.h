@@ -23,11 +23,11 @@ namespace vantor {
 
 // The caller as the board's drop file describes them.
 struct BridgeCaller {
-    bool door32 = false;  // read from DOOR32.SYS, else from DOOR.SYS
-    int commType = 0;     // DOOR32.SYS: 0 local, 1 serial, 2 telnet
-    long handle = -1;     // DOOR32.SYS: the descriptor of the caller line; -1 for none
+    bool door32 = false;      // read from DOOR32.SYS, else from DOOR.SYS
+    int commType = 0;         // DOOR32.SYS: 0 local, 1 serial, 2 telnet
+    long handle = -1;         // DOOR32.SYS: the descriptor of the caller line; -1 for none
     bool handleRead = false;  // DOOR32.SYS: line 2 holds a number
-    std::string comLine;  // DOOR.SYS: its first line ("COM1:")
+    std::string comLine;      // DOOR.SYS: its first line ("COM1:")
     std::uint32_t baud = 0;
     long userRecord = 0;
     std::string realName;

@@ -112,8 +112,7 @@ struct Folders {
         std::filesystem::create_symlink(VANTOR_BINARY_DIR "/lumora", door + "/lumora");
         WriteFileText(door + "/MAIN.LUM", kAlphaMenuScript);
         WriteFileText(door + "/MENU.ANS", kAlphaMenuScreen);
-        std::filesystem::copy_file(VANTOR_SOURCE_DIR "/board/bridge.board",
-                                   door + "/bridge.board");
+        std::filesystem::copy_file(VANTOR_SOURCE_DIR "/board/bridge.board", door + "/bridge.board");
     }
     ~Folders() { std::filesystem::remove_all(root); }
     std::string root, door, node;
@@ -283,12 +282,12 @@ class BoardCall {
 // DOOR32.SYS as each board writes it: comm type and handle, then the caller.
 std::string Door32(const std::string& commAndHandle, const char* eol) {
     std::string text;
-    for (const std::string& l : {commAndHandle.substr(0, commAndHandle.find('/')),
-                                 commAndHandle.substr(commAndHandle.find('/') + 1),
-                                 std::string("38400"), std::string("Test BBS"), std::string("5"),
-                                 std::string("Jane Caller"), std::string("Janey"),
-                                 std::string("50"), std::string("30"), std::string("1"),
-                                 std::string("1")})
+    for (const std::string& l :
+         {commAndHandle.substr(0, commAndHandle.find('/')),
+          commAndHandle.substr(commAndHandle.find('/') + 1), std::string("38400"),
+          std::string("Test BBS"), std::string("5"), std::string("Jane Caller"),
+          std::string("Janey"), std::string("50"), std::string("30"), std::string("1"),
+          std::string("1")})
         text += l + eol;
     return text;
 }
@@ -348,7 +347,8 @@ TEST(Enigma, BothIoModesRunTheMenuFromTheEntryAsPrinted) {
         Hand hand;
         const char* with;
     };
-    const Mode modes[] = {{"stdio", Hand::Pty, "!{srvPort}"}, {"socket", Hand::Listen, "{srvPort}"}};
+    const Mode modes[] = {{"stdio", Hand::Pty, "!{srvPort}"},
+                          {"socket", Hand::Listen, "{srvPort}"}};
     for (const Mode& m : modes) {
         SCOPED_TRACE(m.what);
         Folders f;
@@ -358,9 +358,9 @@ TEST(Enigma, BothIoModesRunTheMenuFromTheEntryAsPrinted) {
         const std::string port = m.hand == Hand::Listen ? std::to_string(call.ListenPort()) : "";
         std::vector<std::string> argv = {VANTOR_BINARY_DIR "/lumora-door"};
         for (const std::string& a : ReadmeArgs("args: [", m.with))
-            argv.push_back(Replace(Replace(Replace(a, "/bbs/lumora", f.door), "{dropFilePath}",
-                                           drop),
-                                   "{srvPort}", port));
+            argv.push_back(
+                Replace(Replace(Replace(a, "/bbs/lumora", f.door), "{dropFilePath}", drop),
+                        "{srvPort}", port));
         ASSERT_GE(argv.size(), 3u) << "the README prints no args for " << m.what;
         ASSERT_TRUE(call.Start(m.hand, argv, f.door, Env(f, false), true));
         if (m.hand == Hand::Listen) {
@@ -380,9 +380,9 @@ TEST(AnyBoard, BridgeLineAsPrintedFindsTheMenusBesideTheLink) {
     ASSERT_FALSE(recipe.empty());
     Folders f;
     WriteFileText(f.node + "door32.sys", Door32("2/14", "\r\n"));
-    const std::string line =
-        Replace(Replace(Replace(recipe, "/bbs/lumora", f.door), "/bbs/node1", f.node.substr(0, f.node.size() - 1)),
-                "lumora-bridge ", VANTOR_BINARY_DIR "/lumora-bridge ");
+    const std::string line = Replace(Replace(Replace(recipe, "/bbs/lumora", f.door), "/bbs/node1",
+                                             f.node.substr(0, f.node.size() - 1)),
+                                     "lumora-bridge ", VANTOR_BINARY_DIR "/lumora-bridge ");
     BoardCall call;
     ASSERT_TRUE(call.Start(Hand::Socket, {"/bin/sh", "-c", line}, f.root, Env(f, false)));
     ASSERT_TRUE(call.WaitForMenu()) << call.ErrorOutput();

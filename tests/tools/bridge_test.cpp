@@ -360,8 +360,8 @@ TEST_F(Bridge, StaleDoor32SysBesideDoorSysIsNamedNotRead) {
         BridgeResult r;
         std::string error;
         std::vector<std::string> notes;
-        ASSERT_FALSE(RunBridge(Description(), drop, "", r, error, BridgeCall{"", {{true, true}}},
-                               &notes))
+        ASSERT_FALSE(
+            RunBridge(Description(), drop, "", r, error, BridgeCall{"", {{true, true}}}, &notes))
             << error;
         NodeDir = r.nodeDir;
         SystemDir = r.systemDir;
