@@ -269,6 +269,7 @@ BridgeStdio ProbeBridgeStdio() {
     BridgeStdio s;
     s.usable = caller(in) && caller(out);
     s.boardsOwn = s.usable && (in == Endpoint::Socket || plat::LeadsSessionOf(0));
+    s.checkHandles = true;
     return s;
 }
 
@@ -323,7 +324,6 @@ bool RunBridge(const std::string& descriptionPath, const std::string& dropFileGi
     }
     const std::string dropText(drop.begin(), drop.end());
     const bool door32 = LooksLikeDoor32Sys(dropText, BaseName(dropFilePath));
-    const char* const kind = door32 ? "DOOR32.SYS" : "DOOR.SYS";
     BridgeCaller caller;
     if (door32 ? ParseDoor32Sys(dropText, caller, error)
                : ParseDoorSysCaller(dropText, caller, error)) {
@@ -343,8 +343,14 @@ bool RunBridge(const std::string& descriptionPath, const std::string& dropFileGi
     std::uint16_t port = plat::kLocalPort;
     std::string line = options.line;
     bool onStdio = false;
+    std::string unreachable =
+        door32 ? "DOOR32.SYS hands over no descriptor" : "DOOR.SYS names a port";
     if (door32) {
-        const bool noDescriptor = caller.handleRead ? caller.handle < 0 : caller.commType == 0;
+        const bool notOpen =
+            stdio.checkHandles && caller.handleRead && caller.handle >= 0 &&
+            plat::EndpointOf(static_cast<int>(caller.handle)) == plat::Endpoint::Closed;
+        const bool noDescriptor =
+            caller.handleRead ? caller.handle < 0 || notOpen : caller.commType == 0;
         const bool remote =
             caller.commType != 0 || (noDescriptor && (!options.line.empty() || stdio.boardsOwn));
         if (remote) {
@@ -357,6 +363,9 @@ bool RunBridge(const std::string& descriptionPath, const std::string& dropFileGi
                 return true;
             } else if (noDescriptor) {
                 onStdio = true;
+                if (notOpen)
+                    unreachable = "DOOR32.SYS line 2 names descriptor " +
+                                  std::to_string(caller.handle) + ", which is not open here";
             } else {
                 line = "fd:" + std::to_string(caller.handle);
             }
@@ -367,8 +376,7 @@ bool RunBridge(const std::string& descriptionPath, const std::string& dropFileGi
     }
     if (port != plat::kLocalPort && onStdio) {
         if (!stdio.usable) {
-            error = dropFilePath + ": " + kind +
-                    (door32 ? " hands over no descriptor" : " names a port") +
+            error = dropFilePath + ": " + unreachable +
                     ", and standard input and output are not a terminal or a socket: say "
                     "where the caller is in [Bridge] Line";
             return true;

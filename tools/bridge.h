@@ -56,6 +56,9 @@ bool LooksLikeDoor32Sys(std::string_view text, std::string_view fileName);
 struct BridgeStdio {
     bool usable = false;     // both are a terminal or a socket
     bool boardsOwn = false;  // a socket, or a terminal of a session the board made for us
+    // Whether a drop file's handle is looked up among this process's descriptors: one that
+    // is not open is no descriptor either (a board may write a number it did not pass on).
+    bool checkHandles = false;
 };
 BridgeStdio ProbeBridgeStdio();
 

@@ -290,6 +290,7 @@ TEST_F(Bridge, CallerLineFromHandleLineAndStandardInputAndOutput) {
         {"Line beats a bad handle", "2\nnone\n", "stdio", "", none, "stdio"},
         {"command line beats Line", "2\n-1\n", "stdio", "connect:127.0.0.1:2000", none,
          "connect:127.0.0.1:2000"},
+        {"a handle not open here", "2\n999\n", "", "", BridgeStdio{true, true, true}, "stdio"},
     };
     const std::string drop = (root / "node1" / "door32.sys").string();
     for (const Case& c : cases) {
@@ -312,6 +313,8 @@ TEST_F(Bridge, CallerLineFromHandleLineAndStandardInputAndOutput) {
         {"2\n-1\n", none, "DOOR32.SYS hands over no descriptor"},
         {"2\n\n", none, "DOOR32.SYS line 2"},
         {"2\nsocket\n", boardsPty, "DOOR32.SYS line 2"},
+        {"2\n999\n", BridgeStdio{false, false, true},
+         "DOOR32.SYS line 2 names descriptor 999, which is not open here"},
     };
     for (const Refused& c : refused) {
         WriteText(drop, std::string(c.lines12) + "38400\nBBS\n3\nEve\nEve\n50\n25\n1\n1\n");
