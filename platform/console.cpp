@@ -169,7 +169,7 @@ std::string LineBytes(std::string_view cp437Text, bool utf8) {
 
 }  // namespace
 
-void Open(const std::string& callerTtyPath, std::vector<std::string>& problems) {
+void Open(std::vector<std::string>& problems) {
     if (g_fd >= 0) {
         RestoreMode();
         Detach();
@@ -210,10 +210,9 @@ void Open(const std::string& callerTtyPath, std::vector<std::string>& problems) 
             problems.push_back("VANTOR_CONSOLE: " + path + " is not a terminal; no local console");
         return;
     }
-    struct stat own;
-    struct stat caller;
-    if (!callerTtyPath.empty() && fstat(fd, &own) == 0 &&
-        stat(callerTtyPath.c_str(), &caller) == 0 && own.st_rdev == caller.st_rdev) {
+    // The terminal compared is the real one behind the name: a board that runs the door on
+    // the caller's own terminal makes that its controlling terminal, which /dev/tty then is.
+    if (endpoint::AnyOf(endpoint::OfFd(fd), line::CallerEndpoints())) {
         close(fd);
         if (chosen) {
             problems.push_back("VANTOR_CONSOLE: " + path + " is the caller line; no local console");
@@ -297,6 +296,9 @@ void SetCursorShape(int startLine, int endLine) {
 
 void Line(std::string_view cp437Text) {
     if (g_fd < 0) {
+        // Standard error only when it is not the caller's: a board may hand the door the
+        // caller on every standard descriptor.
+        if (endpoint::AnyOf(endpoint::OfFd(2), line::CallerEndpoints())) return;
         std::string out = LineBytes(cp437Text, LocaleIsUtf8()) + "\n";
         WriteRaw(2, out.data(), out.size());
         return;

@@ -16,12 +16,30 @@ namespace plat {
 
 struct Screen;
 
+// ---- what a descriptor reaches (endpoint.cpp) -----------------------------------------
+namespace endpoint {
+// A terminal by its real device number, anything else by its file: two descriptors of one
+// socket, pipe or terminal have the same identity. Not valid when it cannot be told.
+struct Id {
+    bool valid = false;
+    bool terminal = false;
+    std::uint64_t dev = 0;
+    std::uint64_t ino = 0;
+};
+Id OfFd(int fd);
+Id OfPath(const std::string& path);
+bool Same(const Id& a, const Id& b);
+bool AnyOf(const Id& id, const std::vector<Id>& ids);
+// The real device number of this process's controlling terminal; 0 when it has none.
+std::uint64_t ControllingTerminal();
+}  // namespace endpoint
+
 // ---- local console (console.cpp, render.cpp, keys.cpp) --------------------------------
 namespace console {
-// Opens the console that VANTOR_CONSOLE names and puts it in raw mode. `callerTtyPath`
-// is the caller line's device when it is a terminal, so the console is never the line.
-// Problems are appended to `problems` as one-line messages.
-void Open(const std::string& callerTtyPath, std::vector<std::string>& problems);
+// Opens the console that VANTOR_CONSOLE names and puts it in raw mode. A terminal that is
+// one of the caller's endpoints (line::CallerEndpoints) is never the console: the door is
+// then headless on it. Problems are appended to `problems` as one-line messages.
+void Open(std::vector<std::string>& problems);
 bool Present();
 int InputFd();   // -1 when headless
 int OutputFd();  // -1 when headless
@@ -110,8 +128,10 @@ void Flush();
 void HandOver();
 // Descriptor to poll for caller input, or -1.
 int PollFd();
-// The device path of a caller line that is a terminal (so the console avoids it), or "".
-std::string TtyPath();
+// What reaches the caller: the descriptors of every line opened, and before a line is
+// opened, what its VANTOR_COM<n> setting names (standard input and output, a descriptor, a
+// device). Nothing meant for the sysop may be written to any of them.
+std::vector<endpoint::Id> CallerEndpoints();
 // A descriptor the child program must keep (the caller line), or -1.
 std::vector<int> InheritedFds();
 // Called from the SIGHUP/SIGTERM handler: latch "no carrier".

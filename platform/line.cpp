@@ -65,7 +65,9 @@ struct Line {
     bool serial = false;  // the terminal reports modem lines: carrier is DCD
     bool raw = false;
     termios saved{};
-    std::string ttyPath;
+    // What the line's descriptors reached when it was opened, kept after they are closed so
+    // that the caller's channel stays known as the caller's.
+    std::vector<endpoint::Id> ids;
     bool lost = false;  // latched "no carrier"
     std::string output;
     std::string input;
@@ -365,8 +367,6 @@ void Adopt(Line& l) {
     if (l.outSocket && l.out != l.in) NoDelay(l.out);
     if (isatty(l.in)) {
         l.tty = true;
-        const char* name = ttyname(l.in);
-        if (name) l.ttyPath = name;
         MakeRaw(l);
     }
 }
@@ -388,7 +388,6 @@ bool OpenDevice(Line& l, const std::string& name, const std::string& path,
     if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
     l.in = l.out = fd;
     l.tty = true;
-    l.ttyPath = path;
     int bits = 0;
     l.serial = ioctl(fd, TIOCMGET, &bits) == 0;  // a pty has no modem lines
     MakeRaw(l);
@@ -744,6 +743,8 @@ bool Open(std::uint16_t port, std::vector<std::string>* problems) {
     auto l = std::make_unique<Line>();
     l->port = port;
     if (!OpenNew(*l, problems)) return false;
+    l->ids.push_back(endpoint::OfFd(l->in));
+    if (l->out != l->in) l->ids.push_back(endpoint::OfFd(l->out));
     g_active = l.get();
     g_lines.push_back(std::move(l));
     StartCall(*g_active);
@@ -883,30 +884,29 @@ int PollFd() {
     return g_active->in;
 }
 
-std::string TtyPath() {
-    if (g_active) return g_active->ttyPath;
-    // Before any line is open (the console is opened first), the configured lines say
-    // which terminal belongs to the caller.
+std::vector<endpoint::Id> CallerEndpoints() {
+    std::vector<endpoint::Id> ids;
+    for (auto& l : g_lines) ids.insert(ids.end(), l->ids.begin(), l->ids.end());
+    // Lines not opened yet (the console and the start-up's lines come first): what their
+    // settings name.
     for (int n = 1; n <= 9; ++n) {
+        if (Find(static_cast<std::uint16_t>(n - 1))) continue;
         std::string value = GetEnv("VANTOR_COM" + std::to_string(n));
         SplitOptions(value);
         if (value.empty() || value.starts_with("listen:") || value.starts_with("connect:"))
             continue;
-        int fd = -1;
         if (value == "stdio") {
-            fd = 0;
+            ids.push_back(endpoint::OfFd(0));
+            ids.push_back(endpoint::OfFd(1));
         } else if (value.starts_with("fd:")) {
             long v = 0;
-            if (ParseNumber(value.substr(3), 1 << 20, v)) fd = static_cast<int>(v);
+            if (ParseNumber(value.substr(3), 1 << 20, v))
+                ids.push_back(endpoint::OfFd(static_cast<int>(v)));
         } else {
-            return value;
-        }
-        if (fd >= 0 && isatty(fd)) {
-            const char* name = ttyname(fd);
-            if (name) return name;
+            ids.push_back(endpoint::OfPath(value));
         }
     }
-    return {};
+    return ids;
 }
 
 std::vector<int> InheritedFds() {

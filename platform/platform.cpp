@@ -95,7 +95,7 @@ std::vector<std::string> Init(int argc, char** argv) {
             problems.push_back(name + ": " + dir + " is not a directory");
     }
     process::InstallSignals();
-    console::Open(line::TtyPath(), problems);
+    console::Open(problems);
     // Keys can be pushed only into a terminal's input queue, not into a socket.
     process::ConfigureKeyBuf(GetEnv("VANTOR_KEYBUF"), console::InputFd() >= 0, problems);
     // The watchdog's moments fall on the turns of the wall clock's seconds, the same for

@@ -356,7 +356,8 @@ class PtyLine : public testing::Test {
 TEST_F(PtyLine, RawWhileHeldAndModesBackOnRelease) {
     std::vector<std::string> problems;
     ASSERT_TRUE(Open(port_, &problems)) << (problems.empty() ? "" : problems[0]);
-    EXPECT_EQ(plat::line::TtyPath(), slave_);
+    const auto ids = plat::line::CallerEndpoints();
+    EXPECT_TRUE(plat::endpoint::AnyOf(plat::endpoint::OfPath(slave_), ids));
     EXPECT_TRUE(Carrier(port_));
     EXPECT_FALSE(SlaveModes().c_lflag & (ICANON | ECHO));
 
@@ -474,7 +475,8 @@ TEST_F(ListenLine, TelnetCallerGetsEveryByteAndSendsKeysWithoutCommands) {
     socklen_t n = sizeof nodelay;
     getsockopt(plat::line::PollFd(), IPPROTO_TCP, TCP_NODELAY, &nodelay, &n);
     EXPECT_NE(nodelay, 0);
-    EXPECT_EQ(plat::line::TtyPath(), "");
+    EXPECT_TRUE(plat::endpoint::AnyOf(plat::endpoint::OfFd(plat::line::PollFd()),
+                                      plat::line::CallerEndpoints()));
 
     // The client agrees and then types, with commands and an escaped 0xFF in between.
     Send(client_, std::string("\xff\xfd\x00\xff\xfb\x00\xff\xfd\x01", 9));

@@ -1,0 +1,120 @@
+// The caller's channel in every way a board hands a door its caller: standard input and
+// output on the caller's own pty (its controlling terminal, with and without standard error
+// on it too), on a socket as inetd starts a program, an inherited socket with and without
+// telnet, a listening port and a pty named as a serial line. Not one byte meant for the
+// sysop (the banner, status bar, problem lines with host paths) reaches the caller, and a
+// program item talks to the caller on its standard input and output.
+#include <gtest/gtest.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/door_process.h"
+#include "tests/support/vterm_screen.h"
+
+namespace {
+
+using vantor_test::CallerOn;
+using vantor_test::DoorBoard;
+using vantor_test::DoorOptions;
+using vantor_test::DoorProcess;
+
+struct Mode {
+    const char* name;
+    CallerOn on;
+    bool telnet;
+    bool callerStderr;   // standard error is the caller's channel too
+    bool consoleSocket;  // the sysop's console offered on a socket
+};
+
+// Ports 9040-9059 are this file's.
+int g_nextPort = 9040;
+
+const Mode kModes[] = {
+    {"stdio on the caller's pty, standard error a pipe", CallerOn::StdioPty, false, false, false},
+    {"stdio on the caller's pty, standard error too", CallerOn::StdioPty, false, true, false},
+    {"stdio on the caller's pty with a console socket", CallerOn::StdioPty, false, true, true},
+    {"stdio on a socket, as inetd", CallerOn::StdioSocket, false, true, false},
+    {"an inherited socket", CallerOn::Socket, false, false, false},
+    {"an inherited socket with telnet", CallerOn::Socket, true, false, false},
+    {"an inherited socket, standard error on it", CallerOn::Socket, false, true, false},
+    {"a listening port", CallerOn::Listen, false, false, false},
+    {"a pty named as a serial line", CallerOn::DevicePty, false, false, false},
+};
+
+// Texts that only the sysop's console shows: the start-up banner, the probe's line, the
+// status bar, the alternate screen of the console's renderer, and the engine-down and
+// problem lines of a start that fails.
+const char* const kConsoleOnly[] = {
+    "Alpha by ",   "Caller's terminal", "(F9)=Help",       "Security:",
+    "\x1b[?1049h", "Engine down",       "Varible not set", "/tmp/lumora-board-",
+};
+
+std::string ConsoleTextIn(const std::string& received) {
+    for (const char* text : kConsoleOnly)
+        if (received.find(text) != std::string::npos) return text;
+    // The console draws its boxes in UTF-8; the caller line here is code page 437.
+    if (received.find("\xe2\x95") != std::string::npos) return "UTF-8 box drawing";
+    return "";
+}
+
+struct ModeBoard : DoorBoard {
+    explicit ModeBoard(const std::string& script)
+        : DoorBoard(
+              "[Board]\nSystemDir = system\nNodeDir = node1\n[DOOR.SYS]\nComPort = COM1:\n"
+              "NodeNumber = 1\n[EXITINFO.BBS]\nBaudRate = 2400\nSecurity = 100\n"
+              "UserName = \"Test Caller\"\nTimeRemaining = 30\nAttributes1 = 0x08\n",
+              {{"MAIN.LUM", script}, {"MENU.ANS", vantor_test::kAlphaMenuScreen}}) {}
+
+    DoorOptions For(const Mode& m) const {
+        DoorOptions o = Options(false);
+        o.callerOn = m.on;
+        o.telnet = m.telnet;
+        o.callerStderr = m.callerStderr;
+        o.env["VANTOR_CONSOLE"] = m.consoleSocket ? "socket:" + board.root + "console.sock" : "";
+        if (m.on == CallerOn::Listen) o.listenPort = g_nextPort++;
+        // A code page 437 caller: any UTF-8 that reaches it came from the console.
+        o.lineOptions = ",cp437";
+        return o;
+    }
+};
+
+TEST(CallerLineSweep, NoConsoleTextReachesTheCallerInAnyLineMode) {
+    for (const Mode& m : kModes) {
+        SCOPED_TRACE(m.name);
+        ModeBoard b(vantor_test::kAlphaMenuScript);
+        ASSERT_TRUE(b.board.ok) << b.board.error;
+        DoorProcess door;
+        ASSERT_TRUE(door.Start(b.For(m))) << door.Error();
+        ASSERT_TRUE(vantor_test::WaitForAlphaMenu(door)) << door.ErrorOutput();
+        door.CallerSend("!");
+        EXPECT_EQ(door.Wait(), 0);
+        EXPECT_EQ(ConsoleTextIn(door.CallerReceived()), "");
+        if (!m.callerStderr) {
+            EXPECT_NE(door.ErrorOutput().find("Caller's terminal"), std::string::npos)
+                << "standard error that is not the caller's still gets the console's lines";
+        }
+    }
+}
+
+TEST(CallerLineSweep, AFailedStartTellsTheCallerNothing) {
+    for (const Mode& m : kModes) {
+        SCOPED_TRACE(m.name);
+        ModeBoard b(vantor_test::kAlphaMenuScript);
+        ASSERT_TRUE(b.board.ok) << b.board.error;
+        DoorOptions o = b.For(m);
+        o.env.erase("RA");
+        DoorProcess door;
+        ASSERT_TRUE(door.Start(o)) << door.Error();
+        EXPECT_EQ(door.Wait(), 0);
+        EXPECT_EQ(ConsoleTextIn(door.CallerReceived()), "");
+        if (!m.callerStderr) {
+            EXPECT_NE(door.ErrorOutput().find("Engine down"), std::string::npos)
+                << door.ErrorOutput();
+        }
+    }
+}
+
+}  // namespace
