@@ -92,6 +92,7 @@ std::vector<std::unique_ptr<Line>> g_lines;
 Line* g_active = nullptr;  // the line opened last: the one idle waits watch
 volatile sig_atomic_t g_hangup = 0;
 bool g_restoreRegistered = false;
+bool g_relayRaw = false;  // the relay of a program put the line in raw mode
 
 // The real monotonic clock, signed for the arithmetic of deadlines.
 std::int64_t RealMs() {
@@ -916,6 +917,55 @@ std::vector<int> InheritedFds() {
         if (l->out >= 0 && l->out != l->in) fds.push_back(l->out);
     }
     return fds;
+}
+
+ChildPath ForCaller(int* in, int* out) {
+    Line* l = g_active;
+    if (!l || l->lost || g_hangup || l->in < 0) return ChildPath::None;
+    // The caller's own terminal, as a board that runs the door on the caller's pty hands it
+    // over; a serial line and a telnet line go through the door, which speaks their protocol
+    // and watches their carrier.
+    if (l->tty && !l->telnet && (l->kind == Kind::Stdio || l->kind == Kind::Fd) && isatty(l->out)) {
+        *in = l->in;
+        *out = l->out;
+        return ChildPath::Direct;
+    }
+    return ChildPath::Relay;
+}
+
+void BeginRelay() {
+    if (!g_active) return;
+    g_relayRaw = g_active->tty && !g_active->raw;
+    if (g_relayRaw) MakeRaw(*g_active);
+}
+
+void EndRelay() {
+    if (!g_active) return;
+    FlushLine(*g_active);
+    if (g_relayRaw) RestoreModes(*g_active);
+    g_relayRaw = false;
+}
+
+void TakeInput(std::string& out) {
+    Line* l = g_active;
+    if (!l) return;
+    Check(*l);
+    FlushLine(*l);  // what the caller's telnet negotiation asked for
+    if (l->lost || l->inputPos >= l->input.size()) return;
+    out.append(l->input, l->inputPos, std::string::npos);
+    l->input.clear();
+    l->inputPos = 0;
+}
+
+void SendFromChild(const char* data, std::size_t n) {
+    if (!g_active || g_active->lost) return;
+    TransmitBlock(g_active->port, reinterpret_cast<const std::uint8_t*>(data), n);
+    FlushLine(*g_active);
+}
+
+int Columns() {
+    const int cols = g_active ? g_active->terminal.columns : 0;
+    return cols > 0 ? cols : kScreenCols;
 }
 
 void MarkHangup() {

@@ -205,46 +205,77 @@ pid_t WaitForChild(pid_t pid, int& ws) {
     _exit(127);
 }
 
+// A pseudo-terminal for a child program, rows x cols, both ends close-on-exec; false when
+// none can be had.
+bool OpenPty(int rows, int cols, int* master, int* slave) {
+    *master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (*master < 0) return false;
+    char slaveName[128];
+    if (grantpt(*master) != 0 || unlockpt(*master) != 0 ||
+        ptsname_r(*master, slaveName, sizeof slaveName) != 0 ||
+        (*slave = open(slaveName, O_RDWR | O_NOCTTY | O_CLOEXEC)) < 0) {
+        close(*master);
+        return false;
+    }
+    winsize ws{};
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(cols);
+    ioctl(*master, TIOCSWINSZ, &ws);
+    return true;
+}
+
+// The child's side of a program on a pseudo-terminal: a session of its own with the
+// pseudo-terminal as its controlling terminal, so that job control and Ctrl-C work inside
+// it as on any terminal; standard input and output on it, and standard error too when
+// `stderrToo`.
+[[noreturn]] void ExecOnPty(char** argv, int slave, bool stderrToo, const std::vector<int>& open,
+                            const std::vector<int>& keep, int reportFd) {
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+    dup2(slave, 0);
+    dup2(slave, 1);
+    if (stderrToo) dup2(slave, 2);
+    ExecChild(argv, open, keep, reportFd);
+}
+
+// Waits for the report of the child's exec: true when the exec failed.
+bool ExecFailed(int reportFd) {
+    int err = 0;
+    ssize_t n;
+    do {
+        n = read(reportFd, &err, sizeof err);
+    } while (n < 0 && errno == EINTR);
+    close(reportFd);
+    return n > 0;
+}
+
+int ExitStatus(pid_t pid, pid_t r, int ws) {
+    if (r != pid) return -1;
+    if (WIFEXITED(ws)) return WEXITSTATUS(ws);
+    if (WIFSIGNALED(ws)) return 128 + WTERMSIG(ws);
+    return -1;
+}
+
 // A command the sysop started from the console socket: it runs on a pseudo-terminal of
 // its own, whose output goes to the watchers and which takes what they type, while the
 // door goes on serving the socket. The caller line is inherited as for any command.
 int RunOnWatcherPty(char** argv) {
-    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master < 0) return -1;
-    char slaveName[128];
-    if (grantpt(master) != 0 || unlockpt(master) != 0 ||
-        ptsname_r(master, slaveName, sizeof slaveName) != 0) {
-        close(master);
-        return -1;
-    }
-    const int slave = open(slaveName, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    int report[2];
-    if (slave < 0 || pipe2(report, O_CLOEXEC) != 0) {
-        if (slave >= 0) close(slave);
-        close(master);
-        return -1;
-    }
     int rows = 25, cols = 80;
     socketconsole::TerminalSize(&rows, &cols);
-    winsize ws{};
-    ws.ws_row = static_cast<unsigned short>(rows);
-    ws.ws_col = static_cast<unsigned short>(cols);
-    ioctl(master, TIOCSWINSZ, &ws);
+    int master = -1, slave = -1;
+    if (!OpenPty(rows, cols, &master, &slave)) return -1;
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        close(slave);
+        close(master);
+        return -1;
+    }
 
     std::vector<int> keep = {0, 1, 2};
     for (int fd : line::InheritedFds()) keep.push_back(fd);
     std::vector<int> open = OpenFds();
     const pid_t pid = fork();
-    if (pid == 0) {
-        // A session of its own with the pseudo-terminal as its controlling terminal, so
-        // that job control and Ctrl-C work inside it as on any terminal.
-        setsid();
-        ioctl(slave, TIOCSCTTY, 0);
-        dup2(slave, 0);
-        dup2(slave, 1);
-        dup2(slave, 2);
-        ExecChild(argv, open, keep, report[1]);
-    }
+    if (pid == 0) ExecOnPty(argv, slave, true, open, keep, report[1]);
     close(slave);
     close(report[1]);
     if (pid < 0) {
@@ -252,12 +283,7 @@ int RunOnWatcherPty(char** argv) {
         close(master);
         return -1;
     }
-    int err = 0;
-    ssize_t failed;
-    do {
-        failed = read(report[0], &err, sizeof err);
-    } while (failed < 0 && errno == EINTR);
-    close(report[0]);
+    const bool failed = ExecFailed(report[0]);
 
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
     socketconsole::CommandBegins(master);
@@ -301,10 +327,109 @@ int RunOnWatcherPty(char** argv) {
         socketconsole::CommandOutput(buf, static_cast<std::size_t>(got));
     close(master);
     socketconsole::CommandEnds();
-    if (failed > 0 || r != pid) return -1;
-    if (WIFEXITED(ws2)) return WEXITSTATUS(ws2);
-    if (WIFSIGNALED(ws2)) return 128 + WTERMSIG(ws2);
-    return -1;
+    return failed ? -1 : ExitStatus(pid, r, ws2);
+}
+
+void MirrorOnConsole(std::string_view bytes) {
+    ConsoleWrite(bytes);
+}
+
+void (*g_relayMirror)(std::string_view) = MirrorOnConsole;
+
+// A program for a caller who is not on a terminal of the door's (a socket, a telnet or a
+// serial line): it runs on a pseudo-terminal that the door relays to the line, with the
+// line's telnet and the caller's character set, while the local screen mirrors what it
+// shows and the sysop's keys reach it too. The carrier is watched as for any child.
+int RunOnCallerPty(char** argv) {
+    int master = -1, slave = -1;
+    if (!OpenPty(kScreenRows - 1, line::Columns(), &master, &slave)) return -1;
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        close(slave);
+        close(master);
+        return -1;
+    }
+    // Standard error stays the door's, which a board may log, unless that is the caller's
+    // channel: no byte reaches the caller except through the relay.
+    const bool stderrToo = endpoint::AnyOf(endpoint::OfFd(2), line::CallerEndpoints());
+    std::vector<int> keep = {0, 1, 2};
+    for (int fd : line::InheritedFds()) keep.push_back(fd);
+    std::vector<int> open = OpenFds();
+    line::BeginRelay();
+    const pid_t pid = fork();
+    if (pid == 0) ExecOnPty(argv, slave, stderrToo, open, keep, report[1]);
+    close(slave);
+    close(report[1]);
+    if (pid < 0) {
+        close(report[0]);
+        close(master);
+        line::EndRelay();
+        return -1;
+    }
+    const bool failed = ExecFailed(report[0]);
+
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    bool masterOpen = true;
+    std::string toChild;  // keys not yet taken by the pseudo-terminal
+    std::int64_t killAt = -1;
+    int ws = 0;
+    pid_t r = 0;
+    char buf[4096];
+    const auto relayOutput = [&](ssize_t got) {
+        line::SendFromChild(buf, static_cast<std::size_t>(got));
+        g_relayMirror(std::string_view(buf, static_cast<std::size_t>(got)));
+        console::Render(false);
+    };
+    for (;;) {
+        r = waitpid(pid, &ws, WNOHANG);
+        if (r == pid || (r < 0 && errno != EINTR)) break;
+        const int timeoutMs = EndChildIfCallGone(pid, killAt);
+        // Woken by the program's output, its end or a signal through the signal pipe, the
+        // caller's bytes or the end of the connection, the sysop's keys and the watchers.
+        pollfd fds[4 + socketconsole::kMaxPollFds];
+        nfds_t n = 0;
+        short masterEvents = masterOpen ? POLLIN : 0;
+        if (masterOpen && !toChild.empty()) masterEvents |= POLLOUT;
+        // A terminal whose holders have gone reports a hang-up whatever is asked for, so it
+        // is left out once it has: no spin until the child ends.
+        fds[n++] = pollfd{masterOpen ? master : -1, masterEvents, 0};
+        fds[n++] = pollfd{g_sigPipe[0], POLLIN, 0};
+        fds[n++] = pollfd{killAt < 0 ? line::PollFd() : -1, POLLIN | POLLRDHUP, 0};
+        fds[n++] = pollfd{console::InputFd(), POLLIN, 0};
+        const nfds_t own = n;
+        n += static_cast<nfds_t>(socketconsole::AddPollFds(fds + own, socketconsole::kMaxPollFds));
+        if (poll(fds, n, timeoutMs) <= 0) continue;
+        DrainSignalFd();
+        socketconsole::Service(fds + own, static_cast<int>(n - own));
+        if (masterOpen && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+            const ssize_t got = read(master, buf, sizeof buf);
+            if (got > 0) {
+                relayOutput(got);
+            } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
+                masterOpen = false;  // every holder of the terminal has gone
+            }
+        }
+        if (killAt < 0) line::TakeInput(toChild);
+        while (console::KeyWaiting()) {
+            // The sysop types along, as at the menu; keys with no character are the
+            // console's own and go nowhere.
+            const std::uint8_t ch = console::ReadKey();
+            if (ch == 0)
+                console::ReadKey();
+            else
+                toChild += static_cast<char>(ch);
+        }
+        if (masterOpen && !toChild.empty()) {
+            const ssize_t put = write(master, toChild.data(), toChild.size());
+            if (put > 0) toChild.erase(0, static_cast<std::size_t>(put));
+        }
+        if (toChild.size() > 4096) toChild.resize(4096);  // a program that takes no keys
+    }
+    // What the program wrote just before it ended still reaches the caller.
+    for (ssize_t got; masterOpen && (got = read(master, buf, sizeof buf)) > 0;) relayOutput(got);
+    close(master);
+    line::EndRelay();
+    return failed ? -1 : ExitStatus(pid, r, ws);
 }
 
 }  // namespace
@@ -381,69 +506,98 @@ int Run(std::string_view commandLine, bool interactive, bool forSysop) {
         return status;
     }
 
+    // Where the program talks: a program for the caller to the caller, on the caller's
+    // terminal or through the relay; the sysop's own on the sysop's terminal, never on the
+    // caller's.
+    int callerIn = -1, callerOut = -1;
+    const bool forCaller = !interactive && !forSysop;
+    const line::ChildPath path =
+        forCaller ? line::ForCaller(&callerIn, &callerOut) : line::ChildPath::None;
+    if (path == line::ChildPath::Relay) {
+        const int status = RunOnCallerPty(argv.data());
+        console::ResumeAfterChild();
+        return status;
+    }
+    const bool direct = path == line::ChildPath::Direct;
+
     std::vector<int> keep = {0, 1, 2};
     for (int fd : line::InheritedFds()) keep.push_back(fd);
     if (console::InputFd() >= 0) keep.push_back(console::InputFd());
     if (console::OutputFd() >= 0) keep.push_back(console::OutputFd());
-    int tty = console::InputFd();
-    bool foreground = tty >= 0 && isatty(tty) && tcgetpgrp(tty) == getpgrp();
+    const int tty = console::InputFd();
     // The interactive interpreter is the sysop's: it runs on the local terminal, never on
     // the caller line (which may be standard input and output), and not at all headless.
     if (interactive && tty < 0) {
         ConsoleLine("No local console for an interactive shell");
         return -1;
     }
+    // The program is the foreground job of the terminal it talks on, when that is the
+    // door's controlling terminal: the caller's (a board's pty), else the sysop's, so that
+    // it may read and set its terminal and the sysop's Ctrl-C reaches it and not the door.
+    int foreground = -1;
+    for (int fd : {direct ? callerIn : -1, tty}) {
+        if (fd >= 0 && isatty(fd) && tcgetpgrp(fd) == getpgrp()) {
+            foreground = fd;
+            break;
+        }
+    }
+    // The sysop's programs are shown on the sysop's terminal; headless, on nothing.
+    const bool onConsole = !forCaller && tty >= 0;
+    const int devNull = (!forCaller && tty < 0) ? open("/dev/null", O_RDWR | O_CLOEXEC) : -1;
+    const bool stderrIsCaller = endpoint::AnyOf(endpoint::OfFd(2), line::CallerEndpoints());
 
     int report[2];  // the child writes errno here when exec fails
-    if (pipe2(report, O_CLOEXEC) != 0) return -1;
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        if (devNull >= 0) close(devNull);
+        return -1;
+    }
     std::vector<int> open = OpenFds();
 
     console::RestoreMode();
     pid_t pid = fork();
     if (pid == 0) {
         setpgid(0, 0);
-        if (foreground) {
+        if (foreground >= 0) {
             signal(SIGTTOU, SIG_IGN);
-            tcsetpgrp(tty, getpid());
+            tcsetpgrp(foreground, getpid());
         }
-        if (interactive) {
+        if (onConsole) {
             dup2(tty, 0);
             dup2(tty, 1);
             dup2(tty, 2);
+        } else if (devNull >= 0) {
+            dup2(devNull, 0);
+            dup2(devNull, 1);
+            if (stderrIsCaller) dup2(devNull, 2);
+        } else if (direct) {
+            dup2(callerIn, 0);
+            dup2(callerOut, 1);
         }
         ExecChild(argv.data(), open, keep, report[1]);
     }
+    if (devNull >= 0) close(devNull);
     close(report[1]);
     int status = -1;
     if (pid > 0) {
         setpgid(pid, pid);  // also here, so the terminal can be handed over at once
-        if (foreground) tcsetpgrp(tty, pid);
-        int err = 0;
-        ssize_t n;
-        do {
-            n = read(report[0], &err, sizeof err);
-        } while (n < 0 && errno == EINTR);
+        if (foreground >= 0) tcsetpgrp(foreground, pid);
+        const bool failed = ExecFailed(report[0]);
         int ws = 0;
         const pid_t r = WaitForChild(pid, ws);
-        if (n > 0) {
-            status = -1;
-        } else if (r == pid && WIFEXITED(ws)) {
-            status = WEXITSTATUS(ws);
-        } else if (r == pid && WIFSIGNALED(ws)) {
-            status = 128 + WTERMSIG(ws);
-        }
-        if (foreground) {
+        status = failed ? -1 : ExitStatus(pid, r, ws);
+        if (foreground >= 0) {
             // Taking the terminal back from the background is only allowed with SIGTTOU
             // blocked.
             sigset_t ttou, old;
             sigemptyset(&ttou);
             sigaddset(&ttou, SIGTTOU);
             sigprocmask(SIG_BLOCK, &ttou, &old);
-            tcsetpgrp(tty, getpgrp());
+            tcsetpgrp(foreground, getpgrp());
             sigprocmask(SIG_SETMASK, &old, nullptr);
         }
+    } else {
+        close(report[0]);
     }
-    close(report[0]);
     console::ResumeAfterChild();
     return status;
 }
@@ -505,6 +659,10 @@ bool StuffKey(std::uint8_t ch) {
 }  // namespace plat::process
 
 namespace plat {
+void SetRelayMirror(void (*mirror)(std::string_view bytes)) {
+    process::g_relayMirror = mirror ? mirror : process::MirrorOnConsole;
+}
+
 std::string ShellQuote(std::string_view value) {
     std::string out = "'";
     for (char c : value) {

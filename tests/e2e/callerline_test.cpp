@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,50 @@ TEST(CallerLineSweep, AFailedStartTellsTheCallerNothing) {
             EXPECT_NE(door.ErrorOutput().find("Engine down"), std::string::npos)
                 << door.ErrorOutput();
         }
+    }
+}
+
+// The Alpha menu with a program item that says whether it has a terminal it may set (it
+// is the foreground job there), then reads a line from the caller and answers it.
+const char* const kProgram =
+    "if stty -echo 2>/dev/null && stty echo 2>/dev/null; then t=terminal; else t=none; fi\n"
+    "printf 'PROG[%s]\\n' \"$t\"\n"
+    "read -r x\n"
+    "echo \"GOT[$x]\"\n";
+
+std::string ProgramMenu(const std::string& programPath) {
+    return "CONFIG\r\nANSI = MENU\r\nCOLOURS = 15,1,8,0\r\nHOTKEYS = ON\r\nEXEMPT = !\r\nEND\r\n"
+           "ITEM 5,3\r\nTEXT = Alpha\r\nHOTKEY = a\r\nEND\r\n"
+           "ITEM 5,4\r\nTEXT = Prog\r\nHOTKEY = p\r\nSPAWN = /bin/sh " +
+           programPath + "\r\nEND\r\n";
+}
+
+TEST(CallerLineSweep, AProgramItemTalksToTheCallerInEveryLineMode) {
+    for (const Mode& m : kModes) {
+        SCOPED_TRACE(m.name);
+        char tmpl[] = "/tmp/lumora-prog-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        const std::string program = std::string(tmpl) + "/prog.sh";
+        vantor_test::WriteFileText(program, kProgram);
+        ModeBoard b(ProgramMenu(program));
+        ASSERT_TRUE(b.board.ok) << b.board.error;
+        DoorProcess door;
+        ASSERT_TRUE(door.Start(b.For(m))) << door.Error();
+        ASSERT_TRUE(vantor_test::WaitForAlphaMenu(door)) << door.ErrorOutput();
+        door.CallerSend("p");
+        EXPECT_TRUE(door.WaitForCaller("PROG[terminal]")) << door.CallerReceived();
+        door.CallerSend("hi\r");
+        EXPECT_TRUE(door.WaitForCaller("GOT[hi]")) << door.CallerReceived();
+        // Back at the menu, which is drawn again for the caller.
+        const std::size_t before = door.CallerReceived().size();
+        EXPECT_TRUE(door.WaitFor([&] {
+            return door.CallerReceived().find("Choose:", before) != std::string::npos;
+        })) << door.CallerReceived().substr(before);
+        door.CallerSend("!");
+        EXPECT_EQ(door.Wait(), 0);
+        EXPECT_EQ(ConsoleTextIn(door.CallerReceived()), "");
+        std::remove(program.c_str());
+        rmdir(tmpl);
     }
 }
 
