@@ -279,6 +279,15 @@ class BoardCall {
     std::string callerIn_, errIn_, ptyIn_;
 };
 
+// The caller's screen holds the menu and nothing of the sysop's console: no status bar
+// with the caller's name on the two bottom rows.
+void ExpectNoConsoleOnCallersScreen(BoardCall& call) {
+    VtermScreen vt;
+    vt.Feed(call.CallerReceived());
+    for (int row : {24, 25})
+        EXPECT_EQ(vt.RowText(row).find("Jane"), std::string::npos) << vt.RowText(row);
+}
+
 // DOOR32.SYS as each board writes it: comm type and handle, then the caller.
 std::string Door32(const std::string& commAndHandle, const char* eol) {
     std::string text;
@@ -327,6 +336,7 @@ TEST(Synchronet, EveryNativeModeRunsTheMenuFromTheRecipeAsPrinted) {
         BoardCall call;
         ASSERT_TRUE(call.Start(m.hand, argv, f.door, Env(f, m.term)));
         ASSERT_TRUE(call.WaitForMenu()) << call.ErrorOutput();
+        ExpectNoConsoleOnCallersScreen(call);
         call.Send("\r");  // Enter as CR alone chooses the item under the bar
         EXPECT_EQ(call.Wait(), 0) << call.ErrorOutput();
         EXPECT_EQ(ReadFileText(f.root + "keys.out"), "a");
@@ -367,6 +377,7 @@ TEST(Enigma, BothIoModesRunTheMenuFromTheEntryAsPrinted) {
             ASSERT_TRUE(call.AcceptDoor()) << call.ErrorOutput();
         }
         ASSERT_TRUE(call.WaitForMenu()) << call.ErrorOutput();
+        ExpectNoConsoleOnCallersScreen(call);
         call.Send("\r");
         EXPECT_EQ(call.Wait(), 0) << call.ErrorOutput();
         EXPECT_EQ(ReadFileText(f.root + "keys.out"), "a");
