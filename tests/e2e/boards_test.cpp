@@ -284,8 +284,10 @@ class BoardCall {
 void ExpectNoConsoleOnCallersScreen(BoardCall& call) {
     VtermScreen vt;
     vt.Feed(call.CallerReceived());
-    for (int row : {24, 25})
+    for (int row : {24, 25}) {
         EXPECT_EQ(vt.RowText(row).find("Jane"), std::string::npos) << vt.RowText(row);
+        EXPECT_EQ(vt.RowText(row).find("Security:"), std::string::npos) << vt.RowText(row);
+    }
 }
 
 // DOOR32.SYS as each board writes it: comm type and handle, then the caller.
