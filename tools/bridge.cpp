@@ -353,22 +353,19 @@ bool RunBridge(const std::string& descriptionPath, const std::string& dropFileGi
             caller.handleRead ? caller.handle < 0 || notOpen : caller.commType == 0;
         const bool remote =
             caller.commType != 0 || (noDescriptor && (!options.line.empty() || stdio.boardsOwn));
-        if (remote) {
-            port = 0;
-            if (!line.empty()) {
-            } else if (!caller.handleRead && !noDescriptor) {
+        if (remote) port = 0;
+        if (remote && line.empty()) {
+            if (!caller.handleRead && !noDescriptor) {
                 error = dropFilePath +
                         ": DOOR32.SYS line 2: the comm or socket handle (or say the caller "
                         "line in [Bridge] Line)";
                 return true;
-            } else if (noDescriptor) {
-                onStdio = true;
-                if (notOpen)
-                    unreachable = "DOOR32.SYS line 2 names descriptor " +
-                                  std::to_string(caller.handle) + ", which is not open here";
-            } else {
-                line = "fd:" + std::to_string(caller.handle);
             }
+            onStdio = noDescriptor;
+            if (!noDescriptor) line = "fd:" + std::to_string(caller.handle);
+            if (notOpen)
+                unreachable = "DOOR32.SYS line 2 names descriptor " +
+                              std::to_string(caller.handle) + ", which is not open here";
         }
     } else {
         port = PortFromComLine(caller.comLine);
