@@ -367,7 +367,8 @@ int Watch(const std::string& path) {
     s.shown = plat::BlankScreen();
     s.rows = static_cast<std::uint8_t>(Hello(attach::kPurposeWatch)[2]);
     if (tcgetattr(0, &g_original) != 0) {
-        std::fprintf(stderr, "lumora-attach: cannot read the terminal's modes\n");
+        std::fprintf(stderr, "lumora-attach: cannot read the terminal's modes: %s\n",
+                     std::strerror(errno));
         return 1;
     }
     signal(SIGPIPE, SIG_IGN);
