@@ -416,17 +416,25 @@ TEST(AnyBoard, FailingBridgeStartsNothingAndTellsTheSysopOnly) {
         Hand hand;
         bool stderrOnPty;
         bool eval;
+        bool noLink;  // a good drop file, but the door's folder lacks the link to the program
+        const char* reason;
     };
     const Case cases[] = {
-        {"socket, stderr a pipe", Hand::Socket, false, false},
-        {"pty, stderr the caller's terminal", Hand::Pty, true, false},
-        {"eval form", Hand::Socket, false, true},
+        {"socket, stderr a pipe", Hand::Socket, false, false, false, "DOOR32.SYS line 8"},
+        {"pty, stderr the caller's terminal", Hand::Pty, true, false, false, "DOOR32.SYS line 8"},
+        {"eval form", Hand::Socket, false, true, false, "DOOR32.SYS line 8"},
+        {"no link to the program", Hand::Pty, true, false, true,
+         "lumora: No such file or directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Folders f;
         std::string bad = Door32("2/14", "\r\n");
-        bad = Replace(bad, "\r\n50\r\n", "\r\nhigh\r\n");  // the security level
+        if (c.noLink) {
+            std::filesystem::remove(f.door + "/lumora");
+        } else {
+            bad = Replace(bad, "\r\n50\r\n", "\r\nhigh\r\n");  // the security level
+        }
         WriteFileText(f.node + "door32.sys", bad);
         std::vector<std::string> argv;
         if (c.eval) {
@@ -444,8 +452,8 @@ TEST(AnyBoard, FailingBridgeStartsNothingAndTellsTheSysopOnly) {
         EXPECT_FALSE(std::filesystem::exists(f.root + "keys.out"));
         const std::string told =
             c.stderrOnPty ? ReadFileText(f.door + "/lumora-bridge.log") : call.ErrorOutput();
-        EXPECT_NE(told.find("DOOR32.SYS line 8"), std::string::npos) << told;
-        if (!c.eval) {
+        EXPECT_NE(told.find(c.reason), std::string::npos) << told;
+        if (!c.eval && !c.noLink) {
             EXPECT_NE(told.find("the door was not started"), std::string::npos) << told;
         }
     }
