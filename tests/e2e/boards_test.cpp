@@ -310,30 +310,52 @@ std::map<std::string, std::string> Env(const Folders& f, bool term) {
     return env;
 }
 
-// Synchronet's four native modes, each with its DOOR32.SYS, started by the README's
-// command line for it as the board runs one: cut at 100 characters, %N its node folder
-// (with its closing "/"), split into words, from the door's start-up folder.
+// DOOR.SYS as Synchronet writes it: 52 lines with LF endings, COM1: whatever the mode.
+std::string DoorSys() {
+    std::string text =
+        "COM1:\n38400\n8\n1\n38400\nY\nY\nY\nY\nJane Caller\nTown\n1\n2\nsecret\n50\n"
+        "3\n01-01-27\n1800\n30\nGR\n24\n";
+    for (int line = 22; line <= 52; ++line)
+        text += line == 26 ? "5\n" : line == 36 ? "Janey\n" : "\n";
+    return text;
+}
+
+// Synchronet's four native modes, each with DOOR32.SYS and with DOOR.SYS, started by the
+// README's command line for it as the board runs one: cut at 100 characters, %N its node
+// folder (with its closing "/") and %H the socket, split into words, from the door's
+// start-up folder. Beside a DOOR.SYS lies an old DOOR32.SYS of another caller's local
+// call, as the board leaves one: it is named, and not read.
 TEST(Synchronet, EveryNativeModeRunsTheMenuFromTheRecipeAsPrinted) {
-    const std::string recipe = ReadmeLine("lumora-door ");
-    ASSERT_FALSE(recipe.empty()) << "the README prints no lumora-door command line";
-    EXPECT_LE(Replace(recipe, "%N", "/sbbs/node1/").size(), 100u) << recipe;
     struct Mode {
         const char* what;
         Hand hand;
-        const char* commAndHandle;
+        const char* recipe;         // the start of the README's line
+        const char* commAndHandle;  // DOOR32.SYS; none for DOOR.SYS
         bool term;
     };
     const Mode modes[] = {
-        {"stdio", Hand::PtyLineMode, "0/-1", true},
-        {"stdio + binary", Hand::Pty, "0/-1", false},
-        {"socket", Hand::Socket, "2/14", true},
-        {"socket + binary", Hand::Socket, "2/14", false},
+        {"stdio", Hand::PtyLineMode, "lumora-door . %Ndoor32.sys", "0/-1", true},
+        {"stdio + binary", Hand::Pty, "lumora-door . %Ndoor32.sys", "0/-1", false},
+        {"socket", Hand::Socket, "lumora-door . %Ndoor32.sys", "2/14", true},
+        {"socket + binary", Hand::Socket, "lumora-door . %Ndoor32.sys", "2/14", false},
+        {"stdio, DOOR.SYS", Hand::PtyLineMode, "lumora-door . %Ndoor.sys", nullptr, true},
+        {"socket, DOOR.SYS", Hand::Socket, "lumora-door . %Ndoor.sys MAIN", nullptr, true},
     };
     for (const Mode& m : modes) {
         SCOPED_TRACE(m.what);
+        const std::string recipe = ReadmeLine(m.recipe);
+        ASSERT_FALSE(recipe.empty()) << "the README prints no " << m.recipe;
+        EXPECT_LE(Replace(Replace(recipe, "%N", "/sbbs/node1/"), "%H", "14").size(), 100u)
+            << recipe;
         Folders f;
-        WriteFileText(f.node + "DOOR32.SYS", Door32(m.commAndHandle, "\n"));
-        std::vector<std::string> argv = Words(Replace(recipe, "%N", f.node));
+        if (m.commAndHandle) {
+            WriteFileText(f.node + "DOOR32.SYS", Door32(m.commAndHandle, "\n"));
+        } else {
+            WriteFileText(f.node + "DOOR.SYS", DoorSys());
+            WriteFileText(f.node + "DOOR32.SYS",
+                          Replace(Door32("0/0", "\n"), "Jane Caller", "Old Caller"));
+        }
+        std::vector<std::string> argv = Words(Replace(Replace(recipe, "%N", f.node), "%H", "14"));
         argv[0] = VANTOR_BINARY_DIR "/lumora-door";
         BoardCall call;
         ASSERT_TRUE(call.Start(m.hand, argv, f.door, Env(f, m.term)));
@@ -342,10 +364,15 @@ TEST(Synchronet, EveryNativeModeRunsTheMenuFromTheRecipeAsPrinted) {
         call.Send("\r");  // Enter as CR alone chooses the item under the bar
         EXPECT_EQ(call.Wait(), 0) << call.ErrorOutput();
         EXPECT_EQ(ReadFileText(f.root + "keys.out"), "a");
-        EXPECT_TRUE(ReadFileText(f.node + "DOOR.SYS").starts_with("COM1:\r\n"))
+        EXPECT_TRUE(ReadFileText(f.node + "DOOR.SYS").starts_with("COM1:"))
             << "a remote call, not the sysop's local one";
-        EXPECT_EQ(call.ErrorOutput().find("lumora-bridge"), std::string::npos)
-            << call.ErrorOutput();
+        if (m.commAndHandle) {
+            EXPECT_EQ(call.ErrorOutput().find("lumora-bridge"), std::string::npos)
+                << call.ErrorOutput();
+        } else {
+            EXPECT_NE(call.ErrorOutput().find("another caller (Old Caller)"), std::string::npos)
+                << call.ErrorOutput();
+        }
     }
 }
 
