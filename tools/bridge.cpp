@@ -357,8 +357,8 @@ bool RunBridge(const std::string& descriptionPath, const std::string& dropFileGi
         if (remote && line.empty()) {
             if (!caller.handleRead && !noDescriptor) {
                 error = dropFilePath +
-                        ": DOOR32.SYS line 2: the comm or socket handle (or say the caller "
-                        "line in [Bridge] Line)";
+                        ": DOOR32.SYS line 2: the comm or socket handle (or say the caller line "
+                        "with --line or in [Bridge] Line)";
                 return true;
             }
             onStdio = noDescriptor;
@@ -375,7 +375,7 @@ bool RunBridge(const std::string& descriptionPath, const std::string& dropFileGi
         if (!stdio.usable) {
             error = dropFilePath + ": " + unreachable +
                     ", and standard input and output are not a terminal or a socket: say "
-                    "where the caller is in [Bridge] Line";
+                    "where the caller is with --line or in [Bridge] Line";
             return true;
         }
         line = "stdio";
