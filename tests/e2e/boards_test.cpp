@@ -128,20 +128,30 @@ class BoardCall {
         }
         for (int fd : {caller_, pty_, err_, listener_})
             if (fd >= 0) close(fd);
+        for (int fd : fillers_) close(fd);
     }
 
-    // The port a Listen board waits on, for its {srvPort}.
-    int ListenPort() {
+    // The port a Listen board waits on, for its {srvPort}. A board that never answers
+    // has its queue filled by other connections first.
+    int ListenPort(bool answers = true) {
         listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        listen(listener_, 1);
+        listen(listener_, answers ? 1 : 0);
         socklen_t len = sizeof a;
         getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
+        for (int i = 0; !answers && i < 16; ++i) {
+            const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            fillers_.push_back(fd);
+            connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+            pollfd p{fd, POLLOUT, 0};
+            if (poll(&p, 1, 100) == 0) break;  // this one waits: the queue is full
+        }
         return ntohs(a.sin_port);
     }
+    void Signal(int sig) { kill(pid_, sig); }
 
     bool Start(Hand hand, const std::vector<std::string>& argv, const std::string& cwd,
                std::map<std::string, std::string> env, bool stderrOnPty = false) {
@@ -276,6 +286,7 @@ class BoardCall {
     int pid_ = -1;
     bool ended_ = false;
     int caller_ = -1, pty_ = -1, err_ = -1, listener_ = -1;
+    std::vector<int> fillers_;
     std::string callerIn_, errIn_, ptyIn_;
 };
 
@@ -411,6 +422,26 @@ TEST(Enigma, BothIoModesRunTheMenuFromTheEntryAsPrinted) {
         EXPECT_EQ(call.Wait(), 0) << call.ErrorOutput();
         EXPECT_EQ(ReadFileText(f.root + "keys.out"), "a");
     }
+}
+
+// The board's hang-up ends the door while it still waits for the board to answer its
+// connection, long before that wait's own bound of five seconds.
+TEST(Enigma, HangUpWhileTheDoorConnectsEndsTheDoor) {
+    Folders f;
+    const std::string drop = f.node + "DOOR32.SYS";
+    WriteFileText(drop, Door32("2/-1", "\r\n"));
+    BoardCall call;
+    const std::string port = std::to_string(call.ListenPort(false));
+    ASSERT_TRUE(call.Start(Hand::Listen,
+                           {VANTOR_BINARY_DIR "/lumora-door", f.door, drop, "MAIN",
+                            "--line=connect:127.0.0.1:" + port},
+                           f.door, Env(f, false), true));
+    call.WaitFor([] { return false; }, 500);
+    const auto start = std::chrono::steady_clock::now();
+    call.Signal(SIGHUP);
+    EXPECT_GE(call.Wait(), 0);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 3.0);
+    EXPECT_FALSE(std::filesystem::exists(f.root + "keys.out"));
 }
 
 // The bridge's own line of the README for any board, run by a board's shell as printed
