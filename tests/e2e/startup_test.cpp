@@ -105,6 +105,7 @@ TEST_F(Startup, EveryProgramAnswersHelpAndVersion) {
                   {"lumora-bridge [--line=LINE] DESCRIPTION DROPFILE [NODEDIR] -- PROGRAM",
                    "lumora-bridge [--line=LINE] DESCRIPTION DROPFILE [NODEDIR]\n",
                    "--help | --version"}},
+             Case{"lumora-door", {"lumora-door DIR DROPFILE [MENU", "--help | --version"}},
              Case{"lumora-inspect",
                   {"lumora-inspect FILE...", "lumora-inspect prompts FILE",
                    "lumora-inspect set FILE", "--help | --version"}},
