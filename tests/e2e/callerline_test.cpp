@@ -5,6 +5,7 @@
 // sysop (the banner, status bar, problem lines with host paths) reaches the caller, and a
 // program item talks to the caller on its standard input and output.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -89,13 +90,30 @@ TEST(CallerLineSweep, NoConsoleTextReachesTheCallerInAnyLineMode) {
         ASSERT_TRUE(b.board.ok) << b.board.error;
         DoorProcess door;
         ASSERT_TRUE(door.Start(b.For(m))) << door.Error();
+        termios before{};
+        const bool pty = door.CallerPty() >= 0;
+        if (pty) tcgetattr(door.CallerPty(), &before);
         ASSERT_TRUE(vantor_test::WaitForAlphaMenu(door)) << door.ErrorOutput();
+        if (pty) {
+            // The board's line mode is off for the session: every byte as typed, no echo.
+            termios during{};
+            tcgetattr(door.CallerPty(), &during);
+            EXPECT_EQ(during.c_lflag & (ICANON | ECHO | ISIG), 0u);
+            EXPECT_EQ(during.c_iflag & (ICRNL | ISTRIP), 0u);
+        }
         door.CallerSend("!");
         EXPECT_EQ(door.Wait(), 0);
         EXPECT_EQ(ConsoleTextIn(door.CallerReceived()), "");
         if (!m.callerStderr) {
             EXPECT_NE(door.ErrorOutput().find("Caller's terminal"), std::string::npos)
                 << "standard error that is not the caller's still gets the console's lines";
+        }
+        if (pty) {
+            termios after{};
+            tcgetattr(door.CallerPty(), &after);
+            EXPECT_EQ(after.c_iflag, before.c_iflag);
+            EXPECT_EQ(after.c_lflag, before.c_lflag);
+            EXPECT_EQ(after.c_oflag, before.c_oflag);
         }
     }
 }
@@ -145,7 +163,13 @@ TEST(CallerLineSweep, AProgramItemTalksToTheCallerInEveryLineMode) {
         DoorProcess door;
         ASSERT_TRUE(door.Start(b.For(m))) << door.Error();
         ASSERT_TRUE(vantor_test::WaitForAlphaMenu(door)) << door.ErrorOutput();
-        door.CallerSend("p");
+        door.CallerSend("\x1b[B");  // down to Prog, and Enter as CR alone
+        ASSERT_TRUE(door.WaitFor([&] {
+            vantor_test::VtermScreen vt;
+            vt.Feed(door.CallerReceived());
+            return vt.Attr(5, 4) == 0x1F;
+        }));
+        door.CallerSend("\r");
         EXPECT_TRUE(door.WaitForCaller("PROG[terminal]")) << door.CallerReceived();
         door.CallerSend("hi\r");
         EXPECT_TRUE(door.WaitForCaller("GOT[hi]")) << door.CallerReceived();
@@ -158,6 +182,42 @@ TEST(CallerLineSweep, AProgramItemTalksToTheCallerInEveryLineMode) {
         EXPECT_EQ(door.Wait(), 0);
         EXPECT_EQ(ConsoleTextIn(door.CallerReceived()), "");
         std::remove(program.c_str());
+        rmdir(tmpl);
+    }
+}
+
+// A process that has ended: gone, or a zombie that an init which does not reap still lists.
+bool Ended(pid_t pid) {
+    const std::string stat = vantor_test::ReadFileText("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t name = stat.rfind(')');
+    return stat.empty() || (name != std::string::npos && stat.compare(name, 4, ") Z ") == 0);
+}
+
+// The caller hangs up while the program waits for a key: the program is ended and the door
+// goes through its own shut-down, which writes the session back.
+TEST(CallerLineSweep, HangingUpInsideAProgramEndsItAndTheDoor) {
+    for (const Mode& m : kModes) {
+        SCOPED_TRACE(m.name);
+        char tmpl[] = "/tmp/lumora-prog-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        const std::string dir = tmpl;
+        vantor_test::WriteFileText(dir + "/prog.sh",
+                                   "echo $$ > " + dir + "/pid\necho WAITING\nread -r x\n");
+        ModeBoard b(ProgramMenu(dir + "/prog.sh"));
+        ASSERT_TRUE(b.board.ok) << b.board.error;
+        const std::string exitInfo = b.ExitInfo();
+        DoorProcess door;
+        ASSERT_TRUE(door.Start(b.For(m))) << door.Error();
+        ASSERT_TRUE(vantor_test::WaitForAlphaMenu(door)) << door.ErrorOutput();
+        door.CallerSend("p");
+        ASSERT_TRUE(door.WaitForCaller("WAITING")) << door.CallerReceived();
+        const pid_t program = std::stoi(vantor_test::ReadFileText(dir + "/pid"));
+        door.CallerHangUp();
+        EXPECT_EQ(door.Wait(10000), 0);
+        EXPECT_TRUE(Ended(program)) << "the program outlived the call";
+        EXPECT_NE(b.Log().find("Engine terminated."), std::string::npos) << b.Log();
+        std::remove((dir + "/pid").c_str());
+        std::remove((dir + "/prog.sh").c_str());
         rmdir(tmpl);
     }
 }
