@@ -63,11 +63,12 @@ std::string ConsoleTextIn(const std::string& received) {
 }
 
 struct ModeBoard : DoorBoard {
-    explicit ModeBoard(const std::string& script)
+    explicit ModeBoard(const std::string& script, const std::string& extra = "")
         : DoorBoard(
               "[Board]\nSystemDir = system\nNodeDir = node1\n[DOOR.SYS]\nComPort = COM1:\n"
               "NodeNumber = 1\n[EXITINFO.BBS]\nBaudRate = 2400\nSecurity = 100\n"
-              "UserName = \"Test Caller\"\nTimeRemaining = 30\nAttributes1 = 0x08\n",
+              "UserName = \"Test Caller\"\nTimeRemaining = 30\nAttributes1 = 0x08\n" +
+                  extra,
               {{"MAIN.LUM", script}, {"MENU.ANS", vantor_test::kAlphaMenuScreen}}) {}
 
     DoorOptions For(const Mode& m) const {
@@ -183,6 +184,30 @@ TEST(CallerLineSweep, AProgramItemTalksToTheCallerInEveryLineMode) {
         EXPECT_EQ(ConsoleTextIn(door.CallerReceived()), "");
         std::remove(program.c_str());
         rmdir(tmpl);
+    }
+}
+
+// The sysop's function-key command runs on the sysop's terminal, also when the door's own
+// standard output is the caller's terminal.
+TEST(CallerLineSweep, TheSysopsCommandStaysOnTheSysopsTerminal) {
+    for (const Mode& m : {kModes[0], kModes[4]}) {
+        SCOPED_TRACE(m.name);
+        ModeBoard b(vantor_test::kAlphaMenuScript,
+                    "[CONFIG.RA]\nSysopFunctionKeys[1] = \"echo FKEY-OUT\"\n");
+        ASSERT_TRUE(b.board.ok) << b.board.error;
+        DoorOptions o = b.For(m);
+        o.localConsole = true;
+        o.env.erase("VANTOR_CONSOLE");  // the harness names the console's pty
+        o.env["TERM"] = "xterm";
+        DoorProcess door;
+        ASSERT_TRUE(door.Start(o)) << door.Error();
+        ASSERT_TRUE(vantor_test::WaitForAlphaMenu(door)) << door.ErrorOutput();
+        door.LocalSend("\x1b[1;3P");  // ALT-F1
+        EXPECT_TRUE(door.WaitForLocal("FKEY-OUT")) << door.LocalReceived();
+        door.CallerSend("!");
+        EXPECT_EQ(door.Wait(), 0);
+        EXPECT_EQ(door.CallerReceived().find("FKEY-OUT"), std::string::npos);
+        EXPECT_EQ(ConsoleTextIn(door.CallerReceived()), "");
     }
 }
 
