@@ -134,11 +134,12 @@ int PollFd();
 std::vector<endpoint::Id> CallerEndpoints();
 // A descriptor the child program must keep (the caller line), or -1.
 std::vector<int> InheritedFds();
-// How a program started for the caller reaches the caller. None: there is no call (a local
-// call, or the line has gone), and the program runs where the door runs. Direct: the line
-// is the caller's own terminal, given to the program as its standard input (`in`) and
-// output (`out`). Relay: the door relays a pseudo-terminal of the program's to the line.
-enum class ChildPath { None, Direct, Relay };
+// How a program started for the caller reaches the caller. None: there is no line (a local
+// call), and the program runs where the door runs. Gone: the call has ended, and the
+// program gets nothing of the caller's old channel. Direct: the line is the caller's own
+// terminal, given to the program as its standard input (`in`) and output (`out`). Relay:
+// the door relays a pseudo-terminal of the program's to the line.
+enum class ChildPath { None, Gone, Direct, Relay };
 ChildPath ForCaller(int* in, int* out);
 // While a program's pseudo-terminal is relayed: the line in raw mode (a terminal line was
 // given back its own modes for the program), and put back after.

@@ -832,7 +832,8 @@ std::vector<int> InheritedFds() {
 
 ChildPath ForCaller(int* in, int* out) {
     Line* l = g_active;
-    if (!l || l->lost || g_hangup || l->in < 0) return ChildPath::None;
+    if (!l) return ChildPath::None;
+    if (l->lost || g_hangup || l->in < 0) return ChildPath::Gone;
     // The caller's own terminal, as a board that runs the door on the caller's pty hands it
     // over; a serial line and a telnet line go through the door, which speaks their protocol
     // and watches their carrier.

@@ -541,9 +541,11 @@ int Run(std::string_view commandLine, bool interactive, bool forSysop) {
             break;
         }
     }
-    // The sysop's programs are shown on the sysop's terminal; headless, on nothing.
+    // The sysop's programs are shown on the sysop's terminal; headless, on nothing. A program
+    // for a caller who has gone talks to nothing either.
     const bool onConsole = !forCaller && tty >= 0;
-    const int devNull = (!forCaller && tty < 0) ? open("/dev/null", O_RDWR | O_CLOEXEC) : -1;
+    const bool toNothing = (!forCaller && tty < 0) || path == line::ChildPath::Gone;
+    const int devNull = toNothing ? open("/dev/null", O_RDWR | O_CLOEXEC) : -1;
     const bool stderrIsCaller = endpoint::AnyOf(endpoint::OfFd(2), line::CallerEndpoints());
 
     int report[2];  // the child writes errno here when exec fails

@@ -211,6 +211,45 @@ TEST(CallerLineSweep, TheSysopsCommandStaysOnTheSysopsTerminal) {
     }
 }
 
+// A program relayed to a caller on a socket shows on the sysop's screen as the caller sees
+// it, its colours carried out, and the sysop may type to it.
+TEST(CallerLineSweep, TheSysopWatchesAndTypesToARelayedProgram) {
+    char tmpl[] = "/tmp/lumora-prog-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string program = std::string(tmpl) + "/prog.sh";
+    vantor_test::WriteFileText(program,
+                               "printf '\\033[1;31mRED\\033[0m\\n'\nread -r x\necho \"GOT[$x]\"\n");
+    ModeBoard b(ProgramMenu(program));
+    ASSERT_TRUE(b.board.ok) << b.board.error;
+    DoorOptions o = b.For(kModes[4]);
+    o.localConsole = true;
+    o.env.erase("VANTOR_CONSOLE");
+    o.env["TERM"] = "xterm";
+    DoorProcess door;
+    ASSERT_TRUE(door.Start(o)) << door.Error();
+    ASSERT_TRUE(vantor_test::WaitForAlphaMenu(door)) << door.ErrorOutput();
+    door.CallerSend("p");
+    ASSERT_TRUE(door.WaitForCaller("RED")) << door.CallerReceived();
+    EXPECT_TRUE(door.WaitFor([&] {
+        vantor_test::VtermScreen local;
+        local.Feed(door.LocalReceived());
+        for (int row = 1; row <= 25; ++row) {
+            const std::size_t at = local.RowText(row).find("RED");
+            if (at != std::string::npos) return local.Attr(static_cast<int>(at) + 1, row) == 0x0C;
+        }
+        return false;
+    })) << "the local screen shows RED in bright red";
+    door.LocalSend("yo\r");
+    EXPECT_TRUE(door.WaitForCaller("GOT[yo]")) << door.CallerReceived();
+    const std::size_t before = door.CallerReceived().size();
+    EXPECT_TRUE(door.WaitFor(
+        [&] { return door.CallerReceived().find("Choose:", before) != std::string::npos; }));
+    door.CallerSend("!");
+    EXPECT_EQ(door.Wait(), 0);
+    std::remove(program.c_str());
+    rmdir(tmpl);
+}
+
 // A process that has ended: gone, or a zombie that an init which does not reap still lists.
 bool Ended(pid_t pid) {
     const std::string stat = vantor_test::ReadFileText("/proc/" + std::to_string(pid) + "/stat");
