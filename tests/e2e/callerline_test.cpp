@@ -102,6 +102,22 @@ TEST(CallerLineSweep, NoConsoleTextReachesTheCallerInAnyLineMode) {
             EXPECT_EQ(during.c_lflag & (ICANON | ECHO | ISIG), 0u);
             EXPECT_EQ(during.c_iflag & (ICRNL | ISTRIP), 0u);
         }
+        if (m.consoleSocket) {
+            // The console socket still serves the sysop, status bar and all.
+            DoorOptions attach;
+            attach.program = VANTOR_BINARY_DIR "/lumora-attach";
+            attach.args = {b.board.root + "console.sock"};
+            attach.callerLine = false;
+            attach.localConsole = true;
+            attach.env["TERM"] = "xterm";
+            DoorProcess watcher;
+            ASSERT_TRUE(watcher.Start(attach)) << watcher.Error();
+            EXPECT_TRUE(watcher.WaitFor([&] {
+                vantor_test::VtermScreen vt;
+                vt.Feed(watcher.LocalReceived());
+                return vt.RowText(25).find("(F9)=Help") != std::string::npos;
+            })) << watcher.LocalReceived();
+        }
         door.CallerSend("!");
         EXPECT_EQ(door.Wait(), 0);
         EXPECT_EQ(ConsoleTextIn(door.CallerReceived()), "");
@@ -257,32 +273,45 @@ bool Ended(pid_t pid) {
     return stat.empty() || (name != std::string::npos && stat.compare(name, 4, ") Z ") == 0);
 }
 
-// The caller hangs up while the program waits for a key: the program is ended and the door
-// goes through its own shut-down, which writes the session back.
+// The caller hangs up, or the board ends the door with SIGTERM, while the program waits for
+// a key: the program is ended and the door goes through its own shut-down.
+void EndInsideAProgram(const Mode& m, bool hangUp) {
+    char tmpl[] = "/tmp/lumora-prog-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    vantor_test::WriteFileText(dir + "/prog.sh",
+                               "echo $$ > " + dir + "/pid\necho WAITING\nread -r x\n");
+    ModeBoard b(ProgramMenu(dir + "/prog.sh"));
+    ASSERT_TRUE(b.board.ok) << b.board.error;
+    DoorProcess door;
+    ASSERT_TRUE(door.Start(b.For(m))) << door.Error();
+    ASSERT_TRUE(vantor_test::WaitForAlphaMenu(door)) << door.ErrorOutput();
+    door.CallerSend("p");
+    ASSERT_TRUE(door.WaitForCaller("WAITING")) << door.CallerReceived();
+    const pid_t program = std::stoi(vantor_test::ReadFileText(dir + "/pid"));
+    if (hangUp)
+        door.CallerHangUp();
+    else
+        door.Signal(SIGTERM);
+    EXPECT_EQ(door.Wait(10000), 0);
+    EXPECT_TRUE(Ended(program)) << "the program outlived the call";
+    EXPECT_NE(b.Log().find("Engine terminated."), std::string::npos) << b.Log();
+    std::remove((dir + "/pid").c_str());
+    std::remove((dir + "/prog.sh").c_str());
+    rmdir(tmpl);
+}
+
 TEST(CallerLineSweep, HangingUpInsideAProgramEndsItAndTheDoor) {
     for (const Mode& m : kModes) {
         SCOPED_TRACE(m.name);
-        char tmpl[] = "/tmp/lumora-prog-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        const std::string dir = tmpl;
-        vantor_test::WriteFileText(dir + "/prog.sh",
-                                   "echo $$ > " + dir + "/pid\necho WAITING\nread -r x\n");
-        ModeBoard b(ProgramMenu(dir + "/prog.sh"));
-        ASSERT_TRUE(b.board.ok) << b.board.error;
-        const std::string exitInfo = b.ExitInfo();
-        DoorProcess door;
-        ASSERT_TRUE(door.Start(b.For(m))) << door.Error();
-        ASSERT_TRUE(vantor_test::WaitForAlphaMenu(door)) << door.ErrorOutput();
-        door.CallerSend("p");
-        ASSERT_TRUE(door.WaitForCaller("WAITING")) << door.CallerReceived();
-        const pid_t program = std::stoi(vantor_test::ReadFileText(dir + "/pid"));
-        door.CallerHangUp();
-        EXPECT_EQ(door.Wait(10000), 0);
-        EXPECT_TRUE(Ended(program)) << "the program outlived the call";
-        EXPECT_NE(b.Log().find("Engine terminated."), std::string::npos) << b.Log();
-        std::remove((dir + "/pid").c_str());
-        std::remove((dir + "/prog.sh").c_str());
-        rmdir(tmpl);
+        EndInsideAProgram(m, true);
+    }
+}
+
+TEST(CallerLineSweep, TerminationInsideAProgramEndsItAndTheDoor) {
+    for (const Mode& m : {kModes[0], kModes[4]}) {  // on the caller's terminal, and relayed
+        SCOPED_TRACE(m.name);
+        EndInsideAProgram(m, false);
     }
 }
 
