@@ -249,6 +249,41 @@ bool ExecFailed(int reportFd) {
     return n > 0;
 }
 
+// A child program started on a new pseudo-terminal of rows x cols (see ExecOnPty), with
+// the caller line inherited as for any command: its pid, the terminal's master end (not
+// blocking), and whether its exec failed. False when nothing could be started.
+struct PtyChild {
+    pid_t pid = -1;
+    int master = -1;
+    bool execFailed = false;
+};
+
+bool StartOnPty(char** argv, int rows, int cols, bool stderrToo, PtyChild& child) {
+    int slave = -1;
+    if (!OpenPty(rows, cols, &child.master, &slave)) return false;
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        close(slave);
+        close(child.master);
+        return false;
+    }
+    std::vector<int> keep = {0, 1, 2};
+    for (int fd : line::InheritedFds()) keep.push_back(fd);
+    std::vector<int> open = OpenFds();
+    child.pid = fork();
+    if (child.pid == 0) ExecOnPty(argv, slave, stderrToo, open, keep, report[1]);
+    close(slave);
+    close(report[1]);
+    if (child.pid < 0) {
+        close(report[0]);
+        close(child.master);
+        return false;
+    }
+    child.execFailed = ExecFailed(report[0]);
+    fcntl(child.master, F_SETFL, fcntl(child.master, F_GETFL) | O_NONBLOCK);
+    return true;
+}
+
 int ExitStatus(pid_t pid, pid_t r, int ws) {
     if (r != pid) return -1;
     if (WIFEXITED(ws)) return WEXITSTATUS(ws);
@@ -262,30 +297,10 @@ int ExitStatus(pid_t pid, pid_t r, int ws) {
 int RunOnWatcherPty(char** argv) {
     int rows = 25, cols = 80;
     socketconsole::TerminalSize(&rows, &cols);
-    int master = -1, slave = -1;
-    if (!OpenPty(rows, cols, &master, &slave)) return -1;
-    int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0) {
-        close(slave);
-        close(master);
-        return -1;
-    }
-
-    std::vector<int> keep = {0, 1, 2};
-    for (int fd : line::InheritedFds()) keep.push_back(fd);
-    std::vector<int> open = OpenFds();
-    const pid_t pid = fork();
-    if (pid == 0) ExecOnPty(argv, slave, true, open, keep, report[1]);
-    close(slave);
-    close(report[1]);
-    if (pid < 0) {
-        close(report[0]);
-        close(master);
-        return -1;
-    }
-    const bool failed = ExecFailed(report[0]);
-
-    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    PtyChild child;
+    if (!StartOnPty(argv, rows, cols, true, child)) return -1;
+    const pid_t pid = child.pid;
+    const int master = child.master;
     socketconsole::CommandBegins(master);
     bool masterOpen = true;
     std::int64_t killAt = -1;  // set once the command has been asked to end
@@ -327,7 +342,7 @@ int RunOnWatcherPty(char** argv) {
         socketconsole::CommandOutput(buf, static_cast<std::size_t>(got));
     close(master);
     socketconsole::CommandEnds();
-    return failed ? -1 : ExitStatus(pid, r, ws2);
+    return child.execFailed ? -1 : ExitStatus(pid, r, ws2);
 }
 
 void MirrorOnConsole(std::string_view bytes) {
@@ -341,34 +356,17 @@ void (*g_relayMirror)(std::string_view) = MirrorOnConsole;
 // line's telnet and the caller's character set, while the local screen mirrors what it
 // shows and the sysop's keys reach it too. The carrier is watched as for any child.
 int RunOnCallerPty(char** argv) {
-    int master = -1, slave = -1;
-    if (!OpenPty(kScreenRows - 1, line::Columns(), &master, &slave)) return -1;
-    int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0) {
-        close(slave);
-        close(master);
-        return -1;
-    }
     // Standard error stays the door's, which a board may log, unless that is the caller's
     // channel: no byte reaches the caller except through the relay.
     const bool stderrToo = endpoint::AnyOf(endpoint::OfFd(2), line::CallerEndpoints());
-    std::vector<int> keep = {0, 1, 2};
-    for (int fd : line::InheritedFds()) keep.push_back(fd);
-    std::vector<int> open = OpenFds();
     line::BeginRelay();
-    const pid_t pid = fork();
-    if (pid == 0) ExecOnPty(argv, slave, stderrToo, open, keep, report[1]);
-    close(slave);
-    close(report[1]);
-    if (pid < 0) {
-        close(report[0]);
-        close(master);
+    PtyChild child;
+    if (!StartOnPty(argv, kScreenRows - 1, line::Columns(), stderrToo, child)) {
         line::EndRelay();
         return -1;
     }
-    const bool failed = ExecFailed(report[0]);
-
-    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    const pid_t pid = child.pid;
+    const int master = child.master;
     bool masterOpen = true;
     std::string toChild;  // keys not yet taken by the pseudo-terminal
     std::int64_t killAt = -1;
@@ -429,7 +427,7 @@ int RunOnCallerPty(char** argv) {
     for (ssize_t got; masterOpen && (got = read(master, buf, sizeof buf)) > 0;) relayOutput(got);
     close(master);
     line::EndRelay();
-    return failed ? -1 : ExitStatus(pid, r, ws);
+    return child.execFailed ? -1 : ExitStatus(pid, r, ws);
 }
 
 }  // namespace
