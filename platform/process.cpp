@@ -227,14 +227,16 @@ bool OpenPty(int rows, int cols, int* master, int* slave) {
 // The child's side of a program on a pseudo-terminal: a session of its own with the
 // pseudo-terminal as its controlling terminal, so that job control and Ctrl-C work inside
 // it as on any terminal; standard input and output on it, and standard error too when
-// `stderrToo`.
-[[noreturn]] void ExecOnPty(char** argv, int slave, bool stderrToo, const std::vector<int>& open,
-                            const std::vector<int>& keep, int reportFd) {
+// `stderrToo`. `term`, when given, names the terminal at the other end in TERM.
+[[noreturn]] void ExecOnPty(char** argv, int slave, bool stderrToo, const char* term,
+                            const std::vector<int>& open, const std::vector<int>& keep,
+                            int reportFd) {
     setsid();
     ioctl(slave, TIOCSCTTY, 0);
     dup2(slave, 0);
     dup2(slave, 1);
     if (stderrToo) dup2(slave, 2);
+    if (term) setenv("TERM", term, 1);  // one thread only: safe after the fork
     ExecChild(argv, open, keep, reportFd);
 }
 
@@ -258,7 +260,8 @@ struct PtyChild {
     bool execFailed = false;
 };
 
-bool StartOnPty(char** argv, int rows, int cols, bool stderrToo, PtyChild& child) {
+bool StartOnPty(char** argv, int rows, int cols, bool stderrToo, const char* term,
+                PtyChild& child) {
     int slave = -1;
     if (!OpenPty(rows, cols, &child.master, &slave)) return false;
     int report[2];
@@ -271,7 +274,7 @@ bool StartOnPty(char** argv, int rows, int cols, bool stderrToo, PtyChild& child
     for (int fd : line::InheritedFds()) keep.push_back(fd);
     std::vector<int> open = OpenFds();
     child.pid = fork();
-    if (child.pid == 0) ExecOnPty(argv, slave, stderrToo, open, keep, report[1]);
+    if (child.pid == 0) ExecOnPty(argv, slave, stderrToo, term, open, keep, report[1]);
     close(slave);
     close(report[1]);
     if (child.pid < 0) {
@@ -298,7 +301,7 @@ int RunOnWatcherPty(char** argv) {
     int rows = 25, cols = 80;
     socketconsole::TerminalSize(&rows, &cols);
     PtyChild child;
-    if (!StartOnPty(argv, rows, cols, true, child)) return -1;
+    if (!StartOnPty(argv, rows, cols, true, nullptr, child)) return -1;
     const pid_t pid = child.pid;
     const int master = child.master;
     socketconsole::CommandBegins(master);
@@ -361,7 +364,8 @@ int RunOnCallerPty(char** argv) {
     const bool stderrToo = endpoint::AnyOf(endpoint::OfFd(2), line::CallerEndpoints());
     line::BeginRelay();
     PtyChild child;
-    if (!StartOnPty(argv, kScreenRows - 1, line::Columns(), stderrToo, child)) {
+    // The caller's terminal as the door drives it: ANSI on a PC screen, code page 437.
+    if (!StartOnPty(argv, kScreenRows - 1, line::Columns(), stderrToo, "ansi", child)) {
         line::EndRelay();
         return -1;
     }

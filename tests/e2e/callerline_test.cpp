@@ -29,21 +29,25 @@ struct Mode {
     bool telnet;
     bool callerStderr;   // standard error is the caller's channel too
     bool consoleSocket;  // the sysop's console offered on a socket
+    bool relayed;        // a program item runs on a pseudo-terminal the door relays
 };
 
 // Ports 9040-9059 are this file's.
 int g_nextPort = 9040;
 
 const Mode kModes[] = {
-    {"stdio on the caller's pty, standard error a pipe", CallerOn::StdioPty, false, false, false},
-    {"stdio on the caller's pty, standard error too", CallerOn::StdioPty, false, true, false},
-    {"stdio on the caller's pty with a console socket", CallerOn::StdioPty, false, true, true},
-    {"stdio on a socket, as inetd", CallerOn::StdioSocket, false, true, false},
-    {"an inherited socket", CallerOn::Socket, false, false, false},
-    {"an inherited socket with telnet", CallerOn::Socket, true, false, false},
-    {"an inherited socket, standard error on it", CallerOn::Socket, false, true, false},
-    {"a listening port", CallerOn::Listen, false, false, false},
-    {"a pty named as a serial line", CallerOn::DevicePty, false, false, false},
+    {"stdio on the caller's pty, standard error a pipe", CallerOn::StdioPty, false, false, false,
+     false},
+    {"stdio on the caller's pty, standard error too", CallerOn::StdioPty, false, true, false,
+     false},
+    {"stdio on the caller's pty with a console socket", CallerOn::StdioPty, false, true, true,
+     false},
+    {"stdio on a socket, as inetd", CallerOn::StdioSocket, false, true, false, true},
+    {"an inherited socket", CallerOn::Socket, false, false, false, true},
+    {"an inherited socket with telnet", CallerOn::Socket, true, false, false, true},
+    {"an inherited socket, standard error on it", CallerOn::Socket, false, true, false, true},
+    {"a listening port", CallerOn::Listen, false, false, false, true},
+    {"a pty named as a serial line", CallerOn::DevicePty, false, false, false, true},
 };
 
 // Texts that only the sysop's console shows: the start-up banner, the probe's line, the
@@ -157,7 +161,7 @@ TEST(CallerLineSweep, AFailedStartTellsTheCallerNothing) {
 // is the foreground job there), then reads a line from the caller and answers it.
 const char* const kProgram =
     "if stty -echo 2>/dev/null && stty echo 2>/dev/null; then t=terminal; else t=none; fi\n"
-    "printf 'PROG[%s]\\n' \"$t\"\n"
+    "printf 'PROG[%s]TERM[%s]\\n' \"$t\" \"$TERM\"\n"
     "read -r x\n"
     "echo \"GOT[$x]\"\n";
 
@@ -187,7 +191,11 @@ TEST(CallerLineSweep, AProgramItemTalksToTheCallerInEveryLineMode) {
             return vt.Attr(5, 4) == 0x1F;
         }));
         door.CallerSend("\r");
-        EXPECT_TRUE(door.WaitForCaller("PROG[terminal]")) << door.CallerReceived();
+        // Relayed, it is told the caller's terminal is an ANSI one; on the caller's own
+        // terminal it keeps what the board said.
+        EXPECT_TRUE(
+            door.WaitForCaller(m.relayed ? "PROG[terminal]TERM[ansi]" : "PROG[terminal]TERM[]"))
+            << door.CallerReceived();
         door.CallerSend("hi\r");
         EXPECT_TRUE(door.WaitForCaller("GOT[hi]")) << door.CallerReceived();
         // Back at the menu, which is drawn again for the caller.
