@@ -34,9 +34,8 @@ namespace plat::attach {
 
 namespace {
 
-constexpr std::uint8_t kDetachKey = 0x1D;  // Ctrl-]
-// As on the local console: the rest of a key's sequence may take this long.
-constexpr int kEscWaitMs = 50;
+constexpr std::uint8_t kDetachKey = 0x1D;    // Ctrl-]
+constexpr int kEscWaitMs = kSequenceWaitMs;  // as on the local console
 constexpr int kListWaitMs = 1000;
 
 volatile sig_atomic_t g_stop = 0;

@@ -26,9 +26,7 @@ namespace plat::console {
 
 namespace {
 
-// How long the rest of a key sequence may take after its ESC before the ESC counts as
-// the Escape key on its own.
-constexpr int kEscWaitMs = 50;
+constexpr int kEscWaitMs = kSequenceWaitMs;
 
 // Touched from signal handlers through RestoreMode, hence the plain types.
 volatile std::sig_atomic_t g_fd = -1;

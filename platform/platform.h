@@ -266,7 +266,7 @@ void FossilSetDtr(std::uint16_t port, bool raise);  // false hangs up the call
 // follows the DOS console's rules, and the engine sends it every ANSI sequence in the
 // one form such a terminal reads as the local screen does.
 struct CallerTerminal {
-    enum class How { Forced, Detected, NoAnswer };
+    enum class How { Forced, Detected, NoAnswer, NotAsked };
     How how = How::NoAnswer;
     bool utf8 = false;       // code page 437 goes out as UTF-8, typed UTF-8 comes in
     bool xtermLike = false;  // deferred wrap: output shaped to follow the DOS screen
@@ -274,6 +274,10 @@ struct CallerTerminal {
     std::string type;        // the telnet terminal type, when the caller named one
 };
 CallerTerminal FossilTerminal(std::uint16_t port);
+// Asks the caller's terminal what it is, once the start of the session has succeeded:
+// the probe goes out only when `ansi` (the caller takes ANSI sequences) and the line's
+// setting does not say already; the console gets a line describing the terminal.
+void FossilAskTerminal(std::uint16_t port, bool ansi);
 // The ANSI colour number (30 + n, 40 + n) of each PC colour 0-7: blue and red, cyan and
 // brown swap places, so the same table also maps back.
 constexpr std::uint8_t kPcToAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -295,8 +299,8 @@ void FlushOutput();
 // sysop on the console socket is a pseudo-terminal relayed to lumora-attach.
 enum class CommandFor { Caller, Sysop };
 
-// Runs a command line through the command interpreter (COMSPEC, else SHELL, else /bin/sh,
-// with "-c"). The child inherits the caller line and the terminal in its original mode;
+// Runs a command line through the command interpreter (COMSPEC, else /bin/sh, with
+// "-c"). The child inherits the caller line and the terminal in its original mode;
 // the screen is repainted in full when it returns. A program for the caller has the caller
 // on its standard input and output: the caller's terminal itself when the line is one the
 // door was handed (its foreground job while it runs), else a pseudo-terminal that the door
@@ -310,10 +314,22 @@ int RunCommand(std::string_view commandLine, CommandFor who = CommandFor::Caller
 // it looks there as it does to the caller: the engine's emulation of its terminal codes.
 // Without one (nullptr) it is written to the text window as it stands.
 void SetRelayMirror(void (*mirror)(std::string_view bytes));
-// The interpreter on its own, interactive, for the sysop's shell key.
+// The interpreter on its own, interactive, for the sysop's shell key: COMSPEC, else the
+// sysop's login SHELL, else /bin/sh.
 int RunShell();
 // Quotes a value for the command interpreter so that it stays one literal word.
 std::string ShellQuote(std::string_view value);
+
+// The interpreter RunCommand runs a line under, and whether it is a shell whose quoting is
+// that of the POSIX shells (ShellQuote's), told by the name of the program it really is:
+// links are followed, and busybox by the name it is started under.
+struct CommandInterpreter {
+    std::string path;
+    bool posixQuoting = false;
+};
+CommandInterpreter LineInterpreter();
+// The longest command line this system can hand the interpreter whole, in bytes.
+std::size_t MaxCommandLine();
 
 // ---------------------------------------------------------------------------------------
 // The settings block inside the program's own file.

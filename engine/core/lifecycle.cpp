@@ -154,6 +154,7 @@ void BeginSession() {
     plat::SetConsoleInfo(plat::ConsoleInfo::Node, NodeNumber);
     plat::SetConsoleInfo(plat::ConsoleInfo::Caller, ExitString(exitinfo::UserName));
     DrawStatusBar();
+    AskCallerTerminal((ExitNumber(exitinfo::Attributes1) & exitinfo::kAnsiBit) != 0);
     RemoteSetColour(-1, -1);
     RemoteClearScreen();
     TimerFrozen = false;
