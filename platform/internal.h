@@ -155,6 +155,9 @@ void EndRelay();
 // The caller's bytes that have arrived, as the door's own keys come (telnet taken off, in
 // code page 437), appended to `out`.
 void TakeInput(std::string& out);
+// Caller's bytes a relayed program left unread: the door's keys again, before any that
+// came after them.
+void GiveBack(const std::string& bytes);
 // Bytes of a relayed program, sent to the caller as the door's own output goes (the line's
 // telnet, the caller's character set, the shaping of an xterm-like terminal).
 void SendFromChild(const char* data, std::size_t n);

@@ -884,6 +884,12 @@ void TakeInput(std::string& out) {
     l->inputPos = 0;
 }
 
+void GiveBack(const std::string& bytes) {
+    Line* l = g_active;
+    if (!l || l->lost || bytes.empty()) return;
+    l->input.insert(l->inputPos, bytes);
+}
+
 void SendFromChild(const char* data, std::size_t n) {
     if (!g_active || g_active->lost) return;
     TransmitBlock(g_active->port, reinterpret_cast<const std::uint8_t*>(data), n);

@@ -257,10 +257,11 @@ bool ExecFailed(int reportFd) {
 struct PtyChild {
     pid_t pid = -1;
     int master = -1;
+    int slave = -1;  // the parent's own copy, when asked for (else closed)
     bool execFailed = false;
 };
 
-bool StartOnPty(char** argv, int rows, int cols, bool stderrToo, const char* term,
+bool StartOnPty(char** argv, int rows, int cols, bool stderrToo, const char* term, bool keepSlave,
                 PtyChild& child) {
     int slave = -1;
     if (!OpenPty(rows, cols, &child.master, &slave)) return false;
@@ -275,7 +276,10 @@ bool StartOnPty(char** argv, int rows, int cols, bool stderrToo, const char* ter
     std::vector<int> open = OpenFds();
     child.pid = fork();
     if (child.pid == 0) ExecOnPty(argv, slave, stderrToo, term, open, keep, report[1]);
-    close(slave);
+    if (keepSlave && child.pid > 0)
+        child.slave = slave;
+    else
+        close(slave);
     close(report[1]);
     if (child.pid < 0) {
         close(report[0]);
@@ -301,7 +305,7 @@ int RunOnWatcherPty(char** argv) {
     int rows = 25, cols = 80;
     socketconsole::TerminalSize(&rows, &cols);
     PtyChild child;
-    if (!StartOnPty(argv, rows, cols, true, nullptr, child)) return -1;
+    if (!StartOnPty(argv, rows, cols, true, nullptr, false, child)) return -1;
     const pid_t pid = child.pid;
     const int master = child.master;
     socketconsole::CommandBegins(master);
@@ -348,6 +352,25 @@ int RunOnWatcherPty(char** argv) {
     return child.execFailed ? -1 : ExitStatus(pid, r, ws2);
 }
 
+// What waits unread in a pseudo-terminal's input queue, a line not yet ended included, as
+// typed: the line discipline made a typed CR a line feed, which goes back to CR.
+std::string UnreadInput(int slave) {
+    std::string unread;
+    termios t{};
+    if (slave < 0 || tcgetattr(slave, &t) != 0) return unread;
+    t.c_lflag &= ~static_cast<tcflag_t>(ICANON);  // an unfinished line becomes readable
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+    tcsetattr(slave, TCSANOW, &t);
+    fcntl(slave, F_SETFL, fcntl(slave, F_GETFL) | O_NONBLOCK);
+    char buf[4096];
+    for (ssize_t got; (got = read(slave, buf, sizeof buf)) > 0;)
+        unread.append(buf, static_cast<std::size_t>(got));
+    for (char& c : unread)
+        if (c == '\n') c = '\r';
+    return unread;
+}
+
 void MirrorOnConsole(std::string_view bytes) {
     ConsoleWrite(bytes);
 }
@@ -365,7 +388,9 @@ int RunOnCallerPty(char** argv) {
     line::BeginRelay();
     PtyChild child;
     // The caller's terminal as the door drives it: ANSI on a PC screen, code page 437.
-    if (!StartOnPty(argv, kScreenRows - 1, line::Columns(), stderrToo, "ansi", child)) {
+    // The door keeps a copy of the terminal's own end, to take back what the program left
+    // unread.
+    if (!StartOnPty(argv, kScreenRows - 1, line::Columns(), stderrToo, "ansi", true, child)) {
         line::EndRelay();
         return -1;
     }
@@ -429,6 +454,10 @@ int RunOnCallerPty(char** argv) {
     }
     // What the program wrote just before it ended still reaches the caller.
     for (ssize_t got; masterOpen && (got = read(master, buf, sizeof buf)) > 0;) relayOutput(got);
+    // Keys the program did not read are the door's again, as type-ahead on a terminal goes
+    // to whoever reads it next.
+    line::GiveBack(UnreadInput(child.slave) + toChild);
+    close(child.slave);
     close(master);
     line::EndRelay();
     return child.execFailed ? -1 : ExitStatus(pid, r, ws);

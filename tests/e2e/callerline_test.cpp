@@ -274,6 +274,37 @@ TEST(CallerLineSweep, TheSysopWatchesAndTypesToARelayedProgram) {
     rmdir(tmpl);
 }
 
+// A key typed while a program runs that the program never reads is the door's again once
+// the program has ended: here "!", which leaves the menu.
+TEST(CallerLineSweep, KeysAProgramLeftUnreadReachTheMenu) {
+    for (const Mode& m : kModes) {
+        SCOPED_TRACE(m.name);
+        char tmpl[] = "/tmp/lumora-prog-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        const std::string dir = tmpl;
+        vantor_test::WriteFileText(
+            dir + "/prog.sh", "echo READY\nwhile [ ! -e " + dir + "/go ]; do sleep 0.01; done\n");
+        ModeBoard b(ProgramMenu(dir + "/prog.sh"));
+        ASSERT_TRUE(b.board.ok) << b.board.error;
+        DoorProcess door;
+        ASSERT_TRUE(door.Start(b.For(m))) << door.Error();
+        ASSERT_TRUE(vantor_test::WaitForAlphaMenu(door)) << door.ErrorOutput();
+        door.CallerSend("p");
+        ASSERT_TRUE(door.WaitForCaller("READY")) << door.CallerReceived();
+        const std::size_t before = door.CallerReceived().size();
+        door.CallerSend("!");
+        // The terminal the program runs on echoes the key once it holds it.
+        EXPECT_TRUE(door.WaitFor(
+            [&] { return door.CallerReceived().find('!', before) != std::string::npos; }));
+        vantor_test::WriteFileText(dir + "/go", "");
+        EXPECT_EQ(door.Wait(), 0);
+        EXPECT_EQ(vantor_test::ReadFileText(b.keyFile), "!") << "the exempt key left the menu";
+        std::remove((dir + "/go").c_str());
+        std::remove((dir + "/prog.sh").c_str());
+        rmdir(tmpl);
+    }
+}
+
 // A process that has ended: gone, or a zombie that an init which does not reap still lists.
 bool Ended(pid_t pid) {
     const std::string stat = vantor_test::ReadFileText("/proc/" + std::to_string(pid) + "/stat");
