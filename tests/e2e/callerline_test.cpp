@@ -23,31 +23,37 @@ using vantor_test::DoorBoard;
 using vantor_test::DoorOptions;
 using vantor_test::DoorProcess;
 
+// VANTOR_CONSOLE: unset, none, or a socket.
+enum class Console { Unset, None, Socket };
+
 struct Mode {
     const char* name;
     CallerOn on;
     bool telnet;
-    bool callerStderr;   // standard error is the caller's channel too
-    bool consoleSocket;  // the sysop's console offered on a socket
-    bool relayed;        // a program item runs on a pseudo-terminal the door relays
+    bool callerStderr;  // standard error is the caller's channel too
+    Console console;
+    bool relayed;  // a program item runs on a pseudo-terminal the door relays
 };
 
 // Ports 9040-9059 are this file's.
 int g_nextPort = 9040;
 
 const Mode kModes[] = {
-    {"stdio on the caller's pty, standard error a pipe", CallerOn::StdioPty, false, false, false,
+    {"stdio on the caller's pty, standard error a pipe", CallerOn::StdioPty, false, false,
+     Console::Unset, false},
+    {"stdio on the caller's pty, standard error too", CallerOn::StdioPty, false, true,
+     Console::Unset, false},
+    {"stdio on the caller's pty with a console socket", CallerOn::StdioPty, false, true,
+     Console::Socket, false},
+    {"stdio on a socket, as inetd", CallerOn::StdioSocket, false, true, Console::Unset, true},
+    {"an inherited socket", CallerOn::Socket, false, false, Console::Unset, true},
+    {"an inherited socket with telnet", CallerOn::Socket, true, false, Console::Unset, true},
+    {"an inherited socket, standard error on it", CallerOn::Socket, false, true, Console::Unset,
+     true},
+    {"a listening port", CallerOn::Listen, false, false, Console::Unset, true},
+    {"a pty named as a serial line", CallerOn::DevicePty, false, false, Console::Unset, true},
+    {"stdio on the caller's pty, no console", CallerOn::StdioPty, false, true, Console::None,
      false},
-    {"stdio on the caller's pty, standard error too", CallerOn::StdioPty, false, true, false,
-     false},
-    {"stdio on the caller's pty with a console socket", CallerOn::StdioPty, false, true, true,
-     false},
-    {"stdio on a socket, as inetd", CallerOn::StdioSocket, false, true, false, true},
-    {"an inherited socket", CallerOn::Socket, false, false, false, true},
-    {"an inherited socket with telnet", CallerOn::Socket, true, false, false, true},
-    {"an inherited socket, standard error on it", CallerOn::Socket, false, true, false, true},
-    {"a listening port", CallerOn::Listen, false, false, false, true},
-    {"a pty named as a serial line", CallerOn::DevicePty, false, false, false, true},
 };
 
 // Texts that only the sysop's console shows: the start-up banner, the probe's line, the
@@ -80,7 +86,10 @@ struct ModeBoard : DoorBoard {
         o.callerOn = m.on;
         o.telnet = m.telnet;
         o.callerStderr = m.callerStderr;
-        o.env["VANTOR_CONSOLE"] = m.consoleSocket ? "socket:" + board.root + "console.sock" : "";
+        o.env["VANTOR_CONSOLE"] = m.console == Console::Socket
+                                      ? "socket:" + board.root + "console.sock"
+                                  : m.console == Console::None ? "none"
+                                                               : "";
         if (m.on == CallerOn::Listen) o.listenPort = g_nextPort++;
         // A code page 437 caller: any UTF-8 that reaches it came from the console.
         o.lineOptions = ",cp437";
@@ -106,7 +115,7 @@ TEST(CallerLineSweep, NoConsoleTextReachesTheCallerInAnyLineMode) {
             EXPECT_EQ(during.c_lflag & (ICANON | ECHO | ISIG), 0u);
             EXPECT_EQ(during.c_iflag & (ICRNL | ISTRIP), 0u);
         }
-        if (m.consoleSocket) {
+        if (m.console == Console::Socket) {
             // The console socket still serves the sysop, status bar and all.
             DoorOptions attach;
             attach.program = VANTOR_BINARY_DIR "/lumora-attach";
