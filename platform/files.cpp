@@ -4,6 +4,8 @@
 // write ever goes through something planted under a name.
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -187,6 +190,7 @@ bool WildMatch(std::string_view pat, std::string_view name) {
 }
 
 std::string lastProblem;  // the last open that failed, as FileProblem tells it
+std::string lastDenied;   // its host path, when the system refused it for permissions
 
 const char* PurposeOf(OpenMode mode) {
     switch (mode) {
@@ -230,6 +234,17 @@ void NoteOpenFailure(std::string host, OpenMode mode, int err) {
         if (!missing.empty()) text += "; " + missing;
     }
     lastProblem = cp437::FromUtf8(text);
+    lastDenied = err == EACCES || err == EPERM ? host : std::string();
+}
+
+std::string UserName(uid_t uid) {
+    const passwd* pw = getpwuid(uid);
+    return pw ? std::string(pw->pw_name) : "uid " + std::to_string(uid);
+}
+
+std::string GroupName(gid_t gid) {
+    const group* gr = getgrgid(gid);
+    return gr ? std::string(gr->gr_name) : "gid " + std::to_string(gid);
 }
 
 bool IsDirectoryFd(int fd) {
@@ -429,6 +444,25 @@ std::string FileProblem() {
 
 void ClearFileProblem() {
     lastProblem.clear();
+    lastDenied.clear();
+}
+
+std::string PermissionHint() {
+    if (lastDenied.empty()) return {};
+    // The file itself when it can be looked at, else the nearest directory on its path
+    // that can: that one is what keeps this user out.
+    std::string path = lastDenied;
+    struct stat st;
+    while (stat(path.c_str(), &st) != 0) {
+        const std::size_t slash = path.find_last_of('/', path.size() > 1 ? path.size() - 2 : 0);
+        if (slash == std::string::npos) return {};
+        path = slash == 0 ? "/" : path.substr(0, slash);
+    }
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    return cp437::FromUtf8("the door runs as user " + UserName(geteuid()) + "; " + path +
+                           " belongs to user " + UserName(st.st_uid) + ", group " +
+                           GroupName(st.st_gid) + " (mode " + mode + ")");
 }
 
 std::size_t FileRead(int handle, void* buf, std::size_t n) {

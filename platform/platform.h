@@ -108,6 +108,10 @@ bool FileRename(std::string_view fromDosPath, std::string_view toDosPath);
 // open has failed since ClearFileProblem.
 std::string FileProblem();
 void ClearFileProblem();
+// When the last failed open was refused for want of permission: one line naming the user
+// this process runs as and the owner, group and mode of the file (or of the nearest
+// directory on its path that may be looked at). Empty otherwise.
+std::string PermissionHint();
 
 // Whole-file helpers on top of the above. ReadWholeFile is false when the file does not
 // open. WriteFileAtomic creates or replaces a file through a fresh file made exclusively
