@@ -35,9 +35,6 @@ struct Mode {
     bool relayed;  // a program item runs on a pseudo-terminal the door relays
 };
 
-// Ports 9040-9059 are this file's.
-int g_nextPort = 9040;
-
 const Mode kModes[] = {
     {"stdio on the caller's pty, standard error a pipe", CallerOn::StdioPty, false, false,
      Console::Unset, false},
@@ -90,7 +87,7 @@ struct ModeBoard : DoorBoard {
                                       ? "socket:" + board.root + "console.sock"
                                   : m.console == Console::None ? "none"
                                                                : "";
-        if (m.on == CallerOn::Listen) o.listenPort = g_nextPort++;
+        if (m.on == CallerOn::Listen) o.listenPort = vantor_test::FreePort();
         // A code page 437 caller: any UTF-8 that reaches it came from the console.
         o.lineOptions = ",cp437";
         return o;
