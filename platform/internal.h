@@ -153,8 +153,9 @@ ChildPath ForCaller(int* in, int* out);
 void BeginRelay();
 void EndRelay();
 // The caller's bytes that have arrived, as the door's own keys come (telnet taken off, in
-// code page 437), appended to `out`.
-void TakeInput(std::string& out);
+// code page 437), appended to `out`. Returns in how many real milliseconds bytes held as
+// the possible start of a late probe answer become keys, or -1 when none are held.
+int TakeInput(std::string& out);
 // Caller's bytes a relayed program left unread: the door's keys again, before any that
 // came after them.
 void GiveBack(const std::string& bytes);

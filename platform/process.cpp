@@ -407,10 +407,12 @@ int RunOnCallerPty(char** argv) {
         g_relayMirror(std::string_view(buf, static_cast<std::size_t>(got)));
         console::Render(false);
     };
+    int heldMs = -1;  // when the caller's held bytes become keys
     for (;;) {
         r = waitpid(pid, &ws, WNOHANG);
         if (r == pid || (r < 0 && errno != EINTR)) break;
-        const int timeoutMs = EndChildIfCallGone(pid, killAt);
+        int timeoutMs = EndChildIfCallGone(pid, killAt);
+        if (heldMs >= 0) timeoutMs = std::min(timeoutMs, heldMs);
         // Woken by the program's output, its end or a signal through the signal pipe, the
         // caller's bytes or the end of the connection, the sysop's keys and the watchers.
         pollfd fds[4 + socketconsole::kMaxPollFds];
@@ -425,18 +427,20 @@ int RunOnCallerPty(char** argv) {
         fds[n++] = pollfd{console::InputFd(), POLLIN, 0};
         const nfds_t own = n;
         n += static_cast<nfds_t>(socketconsole::AddPollFds(fds + own, socketconsole::kMaxPollFds));
-        if (poll(fds, n, timeoutMs) <= 0) continue;
-        DrainSignalFd();
-        socketconsole::Service(fds + own, static_cast<int>(n - own));
-        if (masterOpen && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
-            const ssize_t got = read(master, buf, sizeof buf);
-            if (got > 0) {
-                relayOutput(got);
-            } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
-                masterOpen = false;  // every holder of the terminal has gone
+        if (poll(fds, n, timeoutMs) > 0) {
+            DrainSignalFd();
+            socketconsole::Service(fds + own, static_cast<int>(n - own));
+            if (masterOpen && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+                const ssize_t got = read(master, buf, sizeof buf);
+                if (got > 0) {
+                    relayOutput(got);
+                } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
+                    masterOpen = false;  // every holder of the terminal has gone
+                }
             }
         }
-        if (killAt < 0) line::TakeInput(toChild);
+        // Also after a quiet wait: held bytes become keys at their moment.
+        heldMs = killAt < 0 ? line::TakeInput(toChild) : -1;
         while (console::KeyWaiting()) {
             // The sysop types along, as at the menu; keys with no character are the
             // console's own and go nowhere.

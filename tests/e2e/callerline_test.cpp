@@ -311,6 +311,31 @@ TEST(CallerLineSweep, KeysAProgramLeftUnreadReachTheMenu) {
     }
 }
 
+// The Escape key alone reaches a relayed program on a line whose terminal was asked what it
+// is, where a lone ESC is first held as the possible start of a late answer.
+TEST(CallerLineSweep, ALoneEscapeReachesARelayedProgram) {
+    char tmpl[] = "/tmp/lumora-prog-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string program = std::string(tmpl) + "/prog.sh";
+    vantor_test::WriteFileText(
+        program, "stty -icanon min 1\necho GO\nhead -c 1 | od -An -tx1 | tr -d ' '\n");
+    ModeBoard b(ProgramMenu(program));
+    ASSERT_TRUE(b.board.ok) << b.board.error;
+    DoorOptions o = b.For(kModes[4]);
+    o.lineOptions.clear();  // the terminal is asked, and does not answer
+    DoorProcess door;
+    ASSERT_TRUE(door.Start(o)) << door.Error();
+    ASSERT_TRUE(vantor_test::WaitForAlphaMenu(door)) << door.ErrorOutput();
+    door.CallerSend("p");
+    ASSERT_TRUE(door.WaitForCaller("GO")) << door.CallerReceived();
+    door.CallerSend("\x1b");
+    EXPECT_TRUE(door.WaitForCaller("1b\r\n")) << door.CallerReceived();
+    door.CallerHangUp();
+    door.Wait();
+    std::remove(program.c_str());
+    rmdir(tmpl);
+}
+
 // A process that has ended: gone, or a zombie that an init which does not reap still lists.
 bool Ended(pid_t pid) {
     const std::string stat = vantor_test::ReadFileText("/proc/" + std::to_string(pid) + "/stat");
