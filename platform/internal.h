@@ -141,19 +141,24 @@ int PollFd();
 std::vector<endpoint::Id> CallerEndpoints();
 // A descriptor the child program must keep (the caller line), or -1.
 std::vector<int> InheritedFds();
-// How a program started for the caller reaches the caller. None: there is no call (a local
-// call, or the line has gone), and the program runs where the door runs. Direct: the line
-// is the caller's own terminal, given to the program as its standard input (`in`) and
-// output (`out`). Relay: the door relays a pseudo-terminal of the program's to the line.
-enum class ChildPath { None, Direct, Relay };
+// How a program started for the caller reaches the caller. None: there is no line (a local
+// call), and the program runs where the door runs. Gone: the call has ended, and the
+// program gets nothing of the caller's old channel. Direct: the line is the caller's own
+// terminal, given to the program as its standard input (`in`) and output (`out`). Relay:
+// the door relays a pseudo-terminal of the program's to the line.
+enum class ChildPath { None, Gone, Direct, Relay };
 ChildPath ForCaller(int* in, int* out);
 // While a program's pseudo-terminal is relayed: the line in raw mode (a terminal line was
 // given back its own modes for the program), and put back after.
 void BeginRelay();
 void EndRelay();
 // The caller's bytes that have arrived, as the door's own keys come (telnet taken off, in
-// code page 437), appended to `out`.
-void TakeInput(std::string& out);
+// code page 437), appended to `out`. Returns in how many real milliseconds bytes held as
+// the possible start of a late probe answer become keys, or -1 when none are held.
+int TakeInput(std::string& out);
+// Caller's bytes a relayed program left unread: the door's keys again, before any that
+// came after them.
+void GiveBack(const std::string& bytes);
 // Bytes of a relayed program, sent to the caller as the door's own output goes (the line's
 // telnet, the caller's character set, the shaping of an xterm-like terminal).
 void SendFromChild(const char* data, std::size_t n);

@@ -936,7 +936,8 @@ std::vector<int> InheritedFds() {
 
 ChildPath ForCaller(int* in, int* out) {
     Line* l = g_active;
-    if (!l || l->lost || g_hangup || l->in < 0) return ChildPath::None;
+    if (!l) return ChildPath::None;
+    if (l->lost || g_hangup || l->in < 0) return ChildPath::Gone;
     // The caller's own terminal, as a board that runs the door on the caller's pty hands it
     // over; a serial line and a telnet line go through the door, which speaks their protocol
     // and watches their carrier.
@@ -961,15 +962,27 @@ void EndRelay() {
     g_relayRaw = false;
 }
 
-void TakeInput(std::string& out) {
+int TakeInput(std::string& out) {
     Line* l = g_active;
-    if (!l) return;
+    if (!l) return -1;
     Check(*l);
+    Ripen(*l);
     FlushLine(*l);  // what the caller's telnet negotiation asked for
-    if (l->lost || l->inputPos >= l->input.size()) return;
-    out.append(l->input, l->inputPos, std::string::npos);
-    l->input.clear();
-    l->inputPos = 0;
+    if (!l->lost && l->inputPos < l->input.size()) {
+        out.append(l->input, l->inputPos, std::string::npos);
+        l->input.clear();
+        l->inputPos = 0;
+    }
+    const std::uint64_t held = l->lost ? 0 : termprobe::HeldUntil(l->answers);
+    if (held == 0) return -1;
+    const std::uint64_t now = clock::MonotonicMs();
+    return held <= now ? 0 : static_cast<int>(clock::RealMs(static_cast<unsigned>(held - now)));
+}
+
+void GiveBack(const std::string& bytes) {
+    Line* l = g_active;
+    if (!l || l->lost || bytes.empty()) return;
+    l->input.insert(l->inputPos, bytes);
 }
 
 void SendFromChild(const char* data, std::size_t n) {

@@ -227,14 +227,16 @@ bool OpenPty(int rows, int cols, int* master, int* slave) {
 // The child's side of a program on a pseudo-terminal: a session of its own with the
 // pseudo-terminal as its controlling terminal, so that job control and Ctrl-C work inside
 // it as on any terminal; standard input and output on it, and standard error too when
-// `stderrToo`.
-[[noreturn]] void ExecOnPty(char** argv, int slave, bool stderrToo, const std::vector<int>& open,
-                            const std::vector<int>& keep, int reportFd) {
+// `stderrToo`. `term`, when given, names the terminal at the other end in TERM.
+[[noreturn]] void ExecOnPty(char** argv, int slave, bool stderrToo, const char* term,
+                            const std::vector<int>& open, const std::vector<int>& keep,
+                            int reportFd) {
     setsid();
     ioctl(slave, TIOCSCTTY, 0);
     dup2(slave, 0);
     dup2(slave, 1);
     if (stderrToo) dup2(slave, 2);
+    if (term) setenv("TERM", term, 1);  // one thread only: safe after the fork
     ExecChild(argv, open, keep, reportFd);
 }
 
@@ -247,6 +249,46 @@ bool ExecFailed(int reportFd) {
     } while (n < 0 && errno == EINTR);
     close(reportFd);
     return n > 0;
+}
+
+// A child program started on a new pseudo-terminal of rows x cols (see ExecOnPty), with
+// the caller line inherited as for any command: its pid, the terminal's master end (not
+// blocking), and whether its exec failed. False when nothing could be started.
+struct PtyChild {
+    pid_t pid = -1;
+    int master = -1;
+    int slave = -1;  // the parent's own copy, when asked for (else closed)
+    bool execFailed = false;
+};
+
+bool StartOnPty(char** argv, int rows, int cols, bool stderrToo, const char* term, bool keepSlave,
+                PtyChild& child) {
+    int slave = -1;
+    if (!OpenPty(rows, cols, &child.master, &slave)) return false;
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        close(slave);
+        close(child.master);
+        return false;
+    }
+    std::vector<int> keep = {0, 1, 2};
+    for (int fd : line::InheritedFds()) keep.push_back(fd);
+    std::vector<int> open = OpenFds();
+    child.pid = fork();
+    if (child.pid == 0) ExecOnPty(argv, slave, stderrToo, term, open, keep, report[1]);
+    if (keepSlave && child.pid > 0)
+        child.slave = slave;
+    else
+        close(slave);
+    close(report[1]);
+    if (child.pid < 0) {
+        close(report[0]);
+        close(child.master);
+        return false;
+    }
+    child.execFailed = ExecFailed(report[0]);
+    fcntl(child.master, F_SETFL, fcntl(child.master, F_GETFL) | O_NONBLOCK);
+    return true;
 }
 
 int ExitStatus(pid_t pid, pid_t r, int ws) {
@@ -262,30 +304,10 @@ int ExitStatus(pid_t pid, pid_t r, int ws) {
 int RunOnWatcherPty(char** argv) {
     int rows = 25, cols = 80;
     socketconsole::TerminalSize(&rows, &cols);
-    int master = -1, slave = -1;
-    if (!OpenPty(rows, cols, &master, &slave)) return -1;
-    int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0) {
-        close(slave);
-        close(master);
-        return -1;
-    }
-
-    std::vector<int> keep = {0, 1, 2};
-    for (int fd : line::InheritedFds()) keep.push_back(fd);
-    std::vector<int> open = OpenFds();
-    const pid_t pid = fork();
-    if (pid == 0) ExecOnPty(argv, slave, true, open, keep, report[1]);
-    close(slave);
-    close(report[1]);
-    if (pid < 0) {
-        close(report[0]);
-        close(master);
-        return -1;
-    }
-    const bool failed = ExecFailed(report[0]);
-
-    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    PtyChild child;
+    if (!StartOnPty(argv, rows, cols, true, nullptr, false, child)) return -1;
+    const pid_t pid = child.pid;
+    const int master = child.master;
     socketconsole::CommandBegins(master);
     bool masterOpen = true;
     std::int64_t killAt = -1;  // set once the command has been asked to end
@@ -327,7 +349,26 @@ int RunOnWatcherPty(char** argv) {
         socketconsole::CommandOutput(buf, static_cast<std::size_t>(got));
     close(master);
     socketconsole::CommandEnds();
-    return failed ? -1 : ExitStatus(pid, r, ws2);
+    return child.execFailed ? -1 : ExitStatus(pid, r, ws2);
+}
+
+// What waits unread in a pseudo-terminal's input queue, a line not yet ended included, as
+// typed: the line discipline made a typed CR a line feed, which goes back to CR.
+std::string UnreadInput(int slave) {
+    std::string unread;
+    termios t{};
+    if (slave < 0 || tcgetattr(slave, &t) != 0) return unread;
+    t.c_lflag &= ~static_cast<tcflag_t>(ICANON);  // an unfinished line becomes readable
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+    tcsetattr(slave, TCSANOW, &t);
+    fcntl(slave, F_SETFL, fcntl(slave, F_GETFL) | O_NONBLOCK);
+    char buf[4096];
+    for (ssize_t got; (got = read(slave, buf, sizeof buf)) > 0;)
+        unread.append(buf, static_cast<std::size_t>(got));
+    for (char& c : unread)
+        if (c == '\n') c = '\r';
+    return unread;
 }
 
 void MirrorOnConsole(std::string_view bytes) {
@@ -341,34 +382,20 @@ void (*g_relayMirror)(std::string_view) = MirrorOnConsole;
 // line's telnet and the caller's character set, while the local screen mirrors what it
 // shows and the sysop's keys reach it too. The carrier is watched as for any child.
 int RunOnCallerPty(char** argv) {
-    int master = -1, slave = -1;
-    if (!OpenPty(kScreenRows - 1, line::Columns(), &master, &slave)) return -1;
-    int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0) {
-        close(slave);
-        close(master);
-        return -1;
-    }
     // Standard error stays the door's, which a board may log, unless that is the caller's
     // channel: no byte reaches the caller except through the relay.
     const bool stderrToo = endpoint::AnyOf(endpoint::OfFd(2), line::CallerEndpoints());
-    std::vector<int> keep = {0, 1, 2};
-    for (int fd : line::InheritedFds()) keep.push_back(fd);
-    std::vector<int> open = OpenFds();
     line::BeginRelay();
-    const pid_t pid = fork();
-    if (pid == 0) ExecOnPty(argv, slave, stderrToo, open, keep, report[1]);
-    close(slave);
-    close(report[1]);
-    if (pid < 0) {
-        close(report[0]);
-        close(master);
+    PtyChild child;
+    // The caller's terminal as the door drives it: ANSI on a PC screen, code page 437.
+    // The door keeps a copy of the terminal's own end, to take back what the program left
+    // unread.
+    if (!StartOnPty(argv, kScreenRows - 1, line::Columns(), stderrToo, "ansi", true, child)) {
         line::EndRelay();
         return -1;
     }
-    const bool failed = ExecFailed(report[0]);
-
-    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    const pid_t pid = child.pid;
+    const int master = child.master;
     bool masterOpen = true;
     std::string toChild;  // keys not yet taken by the pseudo-terminal
     std::int64_t killAt = -1;
@@ -380,10 +407,12 @@ int RunOnCallerPty(char** argv) {
         g_relayMirror(std::string_view(buf, static_cast<std::size_t>(got)));
         console::Render(false);
     };
+    int heldMs = -1;  // when the caller's held bytes become keys
     for (;;) {
         r = waitpid(pid, &ws, WNOHANG);
         if (r == pid || (r < 0 && errno != EINTR)) break;
-        const int timeoutMs = EndChildIfCallGone(pid, killAt);
+        int timeoutMs = EndChildIfCallGone(pid, killAt);
+        if (heldMs >= 0) timeoutMs = std::min(timeoutMs, heldMs);
         // Woken by the program's output, its end or a signal through the signal pipe, the
         // caller's bytes or the end of the connection, the sysop's keys and the watchers.
         pollfd fds[4 + socketconsole::kMaxPollFds];
@@ -398,18 +427,20 @@ int RunOnCallerPty(char** argv) {
         fds[n++] = pollfd{console::InputFd(), POLLIN, 0};
         const nfds_t own = n;
         n += static_cast<nfds_t>(socketconsole::AddPollFds(fds + own, socketconsole::kMaxPollFds));
-        if (poll(fds, n, timeoutMs) <= 0) continue;
-        DrainSignalFd();
-        socketconsole::Service(fds + own, static_cast<int>(n - own));
-        if (masterOpen && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
-            const ssize_t got = read(master, buf, sizeof buf);
-            if (got > 0) {
-                relayOutput(got);
-            } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
-                masterOpen = false;  // every holder of the terminal has gone
+        if (poll(fds, n, timeoutMs) > 0) {
+            DrainSignalFd();
+            socketconsole::Service(fds + own, static_cast<int>(n - own));
+            if (masterOpen && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+                const ssize_t got = read(master, buf, sizeof buf);
+                if (got > 0) {
+                    relayOutput(got);
+                } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
+                    masterOpen = false;  // every holder of the terminal has gone
+                }
             }
         }
-        if (killAt < 0) line::TakeInput(toChild);
+        // Also after a quiet wait: held bytes become keys at their moment.
+        heldMs = killAt < 0 ? line::TakeInput(toChild) : -1;
         while (console::KeyWaiting()) {
             // The sysop types along, as at the menu; keys with no character are the
             // console's own and go nowhere.
@@ -427,9 +458,13 @@ int RunOnCallerPty(char** argv) {
     }
     // What the program wrote just before it ended still reaches the caller.
     for (ssize_t got; masterOpen && (got = read(master, buf, sizeof buf)) > 0;) relayOutput(got);
+    // Keys the program did not read are the door's again, as type-ahead on a terminal goes
+    // to whoever reads it next.
+    line::GiveBack(UnreadInput(child.slave) + toChild);
+    close(child.slave);
     close(master);
     line::EndRelay();
-    return failed ? -1 : ExitStatus(pid, r, ws);
+    return child.execFailed ? -1 : ExitStatus(pid, r, ws);
 }
 
 }  // namespace
@@ -543,9 +578,11 @@ int Run(std::string_view commandLine, bool interactive, bool forSysop) {
             break;
         }
     }
-    // The sysop's programs are shown on the sysop's terminal; headless, on nothing.
+    // The sysop's programs are shown on the sysop's terminal; headless, on nothing. A program
+    // for a caller who has gone talks to nothing either.
     const bool onConsole = !forCaller && tty >= 0;
-    const int devNull = (!forCaller && tty < 0) ? open("/dev/null", O_RDWR | O_CLOEXEC) : -1;
+    const bool toNothing = (!forCaller && tty < 0) || path == line::ChildPath::Gone;
+    const int devNull = toNothing ? open("/dev/null", O_RDWR | O_CLOEXEC) : -1;
     const bool stderrIsCaller = endpoint::AnyOf(endpoint::OfFd(2), line::CallerEndpoints());
 
     int report[2];  // the child writes errno here when exec fails

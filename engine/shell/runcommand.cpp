@@ -149,9 +149,8 @@ namespace {
 // ANSI sequence cut by the end of a read.
 std::string g_mirrorHeld;
 
-// Shows a relayed program's output on the local screen as the door's own output is shown:
-// its ANSI sequences carried out locally, every other byte as the console writes it. The
-// caller already has the bytes; nothing is sent from here.
+}  // namespace
+
 void MirrorProgramOutput(std::string_view bytes) {
     g_mirrorHeld.append(bytes);
     const std::string_view text = g_mirrorHeld;
@@ -169,8 +168,6 @@ void MirrorProgramOutput(std::string_view bytes) {
     }
     g_mirrorHeld.erase(0, at);
 }
-
-}  // namespace
 
 void RunCommand(std::string_view commandLine, plat::CommandFor who) {
     std::string line(commandLine);

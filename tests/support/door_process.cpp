@@ -73,6 +73,12 @@ bool DoorProcess::Start(const DoorOptions& options) {
             return false;
         }
         callerPtyName_ = name;
+        // Line mode as Synchronet leaves it: CR becomes LF, input stripped to 7 bits, echo.
+        termios t{};
+        tcgetattr(line[1], &t);
+        t.c_iflag |= ICRNL | ISTRIP;
+        t.c_lflag |= ICANON | ECHO | ISIG;
+        tcsetattr(line[1], TCSANOW, &t);
     }
     int err[2];
     if (pipe(err) != 0) {
