@@ -25,6 +25,12 @@ void DiscardPendingFiles();
 void DoubtListings();
 // Drops every listing (another backend: another world).
 void ForgetListings();
+// Prints on the console, one line each, the refusals of planted names (a stranger's link, a
+// FIFO) that no FileProblem has told yet. Called where the program waits and at its end.
+void TellFileRefusals();
+// Tests that run as root stand in for a door run by `uid`: links of `uid` and root are
+// followed. Also forgets which refusals were told.
+void TrustLinksOfUserForTests(unsigned uid);
 
 // ---- clock (clock.cpp) -----------------------------------------------------------------
 namespace clock {

@@ -99,11 +99,14 @@ void HandleFatal(int sig) {
     if (old.sa_sigaction != OnFatal || !(old.sa_flags & SA_SIGINFO)) g_previous[sig] = old;
 }
 
-void Handle(int sig, void (*fn)(int)) {
+// `restart`: a system call the signal interrupts goes on where it was. The hang-up signals
+// are installed without, so a call that waits (a read, an open, a connect) ends with EINTR
+// and the program goes on to its shut-down instead of waiting on in the kernel.
+void Handle(int sig, void (*fn)(int), bool restart) {
     struct sigaction sa {};
     sa.sa_handler = fn;
     sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
+    sa.sa_flags = restart ? SA_RESTART : 0;
     sigaction(sig, &sa, nullptr);
 }
 
@@ -316,10 +319,10 @@ void InstallSignals() {
         g_installed = true;
     }
     signal(SIGPIPE, SIG_IGN);
-    Handle(SIGHUP, OnHangup);
-    Handle(SIGTERM, OnHangup);
-    Handle(SIGWINCH, OnResize);
-    Handle(SIGCHLD, OnChild);
+    Handle(SIGHUP, OnHangup, false);
+    Handle(SIGTERM, OnHangup, false);
+    Handle(SIGWINCH, OnResize, true);
+    Handle(SIGCHLD, OnChild, true);
     for (int sig : kFatalSignals) HandleFatal(sig);
     if (g_ctrlBreakOff) {
         IgnoreCtrlBreak();

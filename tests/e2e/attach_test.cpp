@@ -362,12 +362,13 @@ TEST(AttachEndToEnd, LumoraAttachTalksOnlyToItsOwnUsersDoors) {
     DoorProcess attach;
     ASSERT_TRUE(attach.Start(AttachBoard::Attach({b.socket})));
     EXPECT_EQ(attach.Wait(), 1);
-    EXPECT_NE(attach.ErrorOutput().find("another user's program"), std::string::npos)
+    EXPECT_NE(attach.ErrorOutput().find("belongs to another user (uid 65534); not connected"),
+              std::string::npos)
         << attach.ErrorOutput();
     DoorProcess list;
     ASSERT_TRUE(list.Start(AttachBoard::Attach({"--list", b.socketDir})));
     EXPECT_EQ(list.Wait(), 0);
-    EXPECT_NE(list.LocalReceived().find("node1.sock: the socket is served by another user's"),
+    EXPECT_NE(list.LocalReceived().find("node1.sock: the socket belongs to another user"),
               std::string::npos)
         << list.LocalReceived();
     kill(impostor, SIGKILL);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -348,16 +349,24 @@ TEST_F(Files, AppendsFromSeveralProcessesStayWholeLines) {
     EXPECT_EQ(count, kProcs * kLines);
 }
 
+// The handle swapped underneath for one that refuses writes stands for any write the
+// system refuses on a file that opened.
 TEST(FilesDeathTest, FailedWriteAfterOpenIsRuntimeError101) {
+    char tmpl[] = "/tmp/vantor-files-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string file = std::string(tmpl) + "/REC";
+    std::ofstream(file) << "0123456789";
     EXPECT_EXIT(
         {
             vantor_test::FakePlatform fake;
-            int h = plat::FileOpen("/dev/full", plat::OpenMode::ReadWrite);
-            if (h < 0) std::_Exit(1);
+            int h = plat::FileOpen(file, plat::OpenMode::ReadWrite);
+            const int readOnly = open(file.c_str(), O_RDONLY);
+            if (h < 0 || readOnly < 0 || dup2(readOnly, h) != h) std::_Exit(1);
             plat::FileWrite(h, "x", 1);
             std::_Exit(0);
         },
         testing::ExitedWithCode(101), "Runtime error 101");
+    std::filesystem::remove_all(tmpl);
 }
 
 // A created file that cannot take its name when closed, and one still open when the
