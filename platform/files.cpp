@@ -501,13 +501,18 @@ int OpenRegular(const std::string& host, int flags, OpenMode mode, bool followLi
         errno = ELOOP;
         return -1;
     }
+    struct stat st;
     if (fd < 0) {
+        // A FIFO with no reader refuses a write-only open (ENXIO): still a FIFO, not a file.
         const int err = errno;
-        NoteOpenFailure(host, mode, err);
+        if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+            NoteRefusal(host, Absolute(host) + " (opened " + PurposeOf(mode) + ") is " +
+                                  NotRegularText(st.st_mode) + ", not a file: it is not opened");
+        else
+            NoteOpenFailure(host, mode, err);
         errno = err;
         return -1;
     }
-    struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         const bool directory = S_ISDIR(st.st_mode);  // not a file, as under DOS
         close(fd);
