@@ -28,6 +28,8 @@ void ForgetListings();
 // Prints on the console, one line each, the refusals of planted names (a stranger's link, a
 // FIFO) that no FileProblem has told yet. Called where the program waits and at its end.
 void TellFileRefusals();
+// Who the user `uid` is, as the refusal of a link names its owner: "nobody (uid 65534)".
+std::string OwnerText(unsigned uid);
 // Tests that run as root stand in for a door run by `uid`: links of `uid` and root are
 // followed. Also forgets which refusals were told.
 void TrustLinksOfUserForTests(unsigned uid);

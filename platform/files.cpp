@@ -210,7 +210,9 @@ bool TrustedOwner(uid_t owner) {
     return owner == 0 || owner == self;
 }
 
-std::string OwnerText(uid_t uid) {
+}  // namespace
+
+std::string OwnerText(unsigned uid) {
     std::string text = "uid " + std::to_string(uid);
     passwd pw{};
     passwd* found = nullptr;
@@ -219,6 +221,8 @@ std::string OwnerText(uid_t uid) {
         text = std::string(found->pw_name) + " (" + text + ")";
     return text;
 }
+
+namespace {
 
 void NoteRefusal(const std::string& host, const std::string& text) {
     lastProblem = cp437::FromUtf8(text);
@@ -249,7 +253,9 @@ std::string PlantedOnTheWay(const std::string& host) {
         if (lstat(prefix.c_str(), &st) != 0) return {};  // the open tells what is missing
         if (!S_ISLNK(st.st_mode) || TrustedOwner(st.st_uid)) continue;
         const std::size_t cut = prefix.rfind('/');
-        const std::string parent = cut == 0 ? "/" : cut == std::string::npos ? "." : prefix.substr(0, cut);
+        const std::string parent = cut == 0                   ? "/"
+                                   : cut == std::string::npos ? "."
+                                                              : prefix.substr(0, cut);
         struct stat dir;
         if (stat(parent.c_str(), &dir) == 0 && (dir.st_mode & (S_IWGRP | S_IWOTH)))
             return PlantedLinkText(prefix, st.st_uid);
@@ -581,6 +587,11 @@ std::string FileProblem() {
     // Whoever asks tells it: it is not told again at the next wait.
     g_untold.erase(std::remove(g_untold.begin(), g_untold.end(), lastProblem), g_untold.end());
     return lastProblem;
+}
+
+std::string FileProblemSuffix() {
+    const std::string why = FileProblem();
+    return why.empty() ? std::string() : ": " + cp437::ToUtf8(why);
 }
 
 void TellFileRefusals() {

@@ -108,6 +108,9 @@ bool FileRename(std::string_view fromDosPath, std::string_view toDosPath);
 // open has failed since ClearFileProblem.
 std::string FileProblem();
 void ClearFileProblem();
+// The same for a tool's error line, in UTF-8: ": " and the reason, or empty when no open
+// has failed since ClearFileProblem.
+std::string FileProblemSuffix();
 
 // Whole-file helpers on top of the above. ReadWholeFile is false when the file does not
 // open. WriteFileAtomic creates or replaces a file through a fresh file made exclusively

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -494,11 +495,14 @@ bool StuffKey(std::uint8_t ch) {
             bool ok = fd >= 0 && FileTryWrite(fd, &ch, 1);
             const int saved = errno;
             if (fd >= 0) ok = (close(fd) == 0) && ok;
+            struct stat st;
+            const bool link =
+                lstat(ResolvePath(g_keyBufPath).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
             if (!ok)
                 ConsoleLine("Could not store a key for the keyboard buffer in " + g_keyBufPath +
                             ": " +
-                            (FileIsLink(g_keyBufPath) ? std::string("it is a symbolic link")
-                                                      : std::string(std::strerror(saved))));
+                            (link ? "it is a symbolic link of " + OwnerText(st.st_uid)
+                                  : std::string(std::strerror(saved))));
             return ok;
         }
     }

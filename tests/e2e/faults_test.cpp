@@ -990,8 +990,8 @@ TEST(Faults, DropFileThatIsADeviceIsNotOpened) {
     WatchedRun run(b.Options());
     ASSERT_TRUE(run.started) << run.door.Error();
     run.End();
-    EXPECT_TRUE(run.door.WaitForLocal("EXITINFO.BBS (opened for reading and writing) is a device",
-                                      100))
+    EXPECT_TRUE(
+        run.door.WaitForLocal("EXITINFO.BBS (opened for reading and writing) is a device", 100))
         << run.door.LocalReceived();
     EXPECT_EQ(run.door.LocalReceived().find("Runtime error"), std::string::npos);
 }

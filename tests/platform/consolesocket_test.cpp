@@ -173,9 +173,12 @@ TEST_F(ConsoleSocket, WhatStandsInTheWay) {
         const char* says;
     };
     const Case cases[] = {
-        {"file", false, "not a socket"}, {"directory", false, "not a socket"},
-        {"link", false, "not a socket"}, {"dangling link", false, "not a socket"},
-        {"stale socket", true, ""},      {"live socket", false, "another door is using it"},
+        {"file", false, "not a socket"},
+        {"directory", false, "not a socket"},
+        {"link", false, "not a socket"},
+        {"dangling link", false, "not a socket"},
+        {"stale socket", true, ""},
+        {"live socket", false, "another door is using it"},
         // Its queue filled by connections it never takes: a connect would wait for ever.
         {"full socket", false, "another door is using it"},
         {"stranger's socket", false, "belongs to another user (uid 65534); no console socket"},

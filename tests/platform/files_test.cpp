@@ -326,9 +326,10 @@ TEST_F(Files, OnlyTheDoorsUsersAndRootsLinksAreFollowed) {
         plat::FileClose(h);
         EXPECT_EQ(plat::FileExists(c.dos), c.followed);
         if (!c.followed) {
-            EXPECT_EQ(plat::FileProblem(), c.refusedLink + " is a symbolic link of nobody (uid 65534), "
-                                                           "neither this program's user nor root: it "
-                                                           "is not followed");
+            EXPECT_EQ(plat::FileProblem(), c.refusedLink +
+                                               " is a symbolic link of nobody (uid 65534), "
+                                               "neither this program's user nor root: it "
+                                               "is not followed");
             // The door's own link at the name would go, as the link itself, not its target.
             if (c.refusedLink == plat::ResolvePath(c.dos) || c.folder) {
                 EXPECT_FALSE(plat::FileDelete(c.dos));
@@ -383,8 +384,9 @@ TEST_F(Files, AFifoUnderANameIsNoFileAndHoldsNothingUp) {
     plat::IdleWait(0);
     plat::IdleWait(0);
     ASSERT_EQ(fake.ConsoleLines().size(), 1u);
-    EXPECT_EQ(fake.ConsoleLines()[0], other + " (opened for reading) is a FIFO, not a file: it is "
-                                              "not opened");
+    EXPECT_EQ(fake.ConsoleLines()[0], other +
+                                          " (opened for reading) is a FIFO, not a file: it is "
+                                          "not opened");
 }
 
 TEST_F(Files, CreateKeepsTheModeOfTheFileItReplaces) {
