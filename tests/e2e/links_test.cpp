@@ -3,6 +3,9 @@
 // file, USERDOES.<node>, the position file and the key-buffer file. Whatever is planted,
 // the stranger's file keeps its bytes. RA.LOG is the exception on purpose: a link there is
 // how a sysop shares one log between nodes, so its lines go where the link points.
+// The sweeps then plant a link of another account's, and a FIFO, under every name that a
+// traced run of the door or of a tool looked at: nothing is followed, held up or deleted,
+// and the console says which name was refused and why.
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -279,6 +282,114 @@ TEST(LinksSweep, EveryNameTheDoorLooksAtRefusesAStrangersLinkAndAFifo) {
                 fifo ? " is a FIFO, not a file" : " is a symbolic link of nobody (uid 65534)";
             EXPECT_NE(run.said.find(name), std::string::npos) << run.said;
             EXPECT_NE(run.said.find(says), std::string::npos) << run.said;
+        }
+    }
+}
+
+// The tools on the board's files: each run once traced, then once for every name it
+// looked at with a stranger's link there, and once with a FIFO. A tool ends, neither
+// writes through nor prints the file behind the link, leaves the plant where it stands
+// (or replaces it with a file of its own) and names the plant and its reason.
+struct ToolRun {
+    std::string tool;               // in the build directory
+    std::vector<std::string> args;  // "@" stands for the scratch directory
+};
+
+void MakeToolBoard(const std::string& root) {
+    fs::create_directories(root + "node1");
+    WriteFileText(root + "bridge.board", "[Board]\nSystemDir = system\n[Bridge]\n");
+    WriteFileText(root + "node1/door32.sys",
+                  "2\r\n3\r\n115200\r\nLinux BBS\r\n5\r\nJane Caller\r\nJaney\r\n100\r\n30\r\n1\r\n"
+                  "1\r\n");
+    WriteFileText(root + "board.txt",
+                  "[Board]\nSystemDir = system\nNodeDir = node1\n[EXITINFO.BBS]\nUserName = "
+                  "\"Jane Caller\"\n");
+}
+
+SweepRun RunTool(const ToolRun& t, const std::string& root, bool traced,
+                 const std::string& trace = {}) {
+    vantor_test::DoorOptions o;
+    o.program = VANTOR_BINARY_DIR "/" + t.tool;
+    for (const std::string& a : t.args) o.args.push_back(a[0] == '@' ? root + a.substr(1) : a);
+    if (traced) {
+        o.args.insert(o.args.begin(), {"-f", "-qq", "-o", trace, "-e", "trace=%file", o.program});
+        o.program = "/usr/bin/strace";
+    }
+    o.callerLine = false;
+    o.localConsole = true;  // standard output is read from the terminal
+    DoorProcess tool;
+    SweepRun run;
+    if (!tool.Start(o)) return run;
+    if (!tool.WaitFor([&] { return !tool.Running(); }, 5000)) tool.Signal(SIGTERM);
+    run.code = tool.Wait(5000);
+    run.said = tool.ErrorOutput();
+    run.caller = tool.LocalReceived();
+    return run;
+}
+
+TEST(LinksSweep, EveryNameTheToolsLookAtRefusesAStrangersLinkAndAFifo) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give a link to another account";
+    if (!fs::exists("/usr/bin/strace")) GTEST_SKIP() << "needs strace to list the names";
+    const std::vector<ToolRun> tools = {
+        {"lumora-board", {"@board.txt", "@"}},
+        {"lumora-bridge", {"@bridge.board", "@node1/door32.sys", "@node1"}},
+        {"lumora-inspect",
+         {"@node1/EXITINFO.BBS", "@node1/DOOR.SYS", "@system/CONFIG.RA", "@system/LIMITS.RA",
+          "@system/USERON.BBS"}},
+        {"lumora-inspect", {"set", "@node1/EXITINFO.BBS", "TimeRemaining=30"}},
+    };
+    const std::string secret = "the board user's private file";
+    for (const ToolRun& t : tools) {
+        SCOPED_TRACE(t.tool + " " + t.args[0]);
+        std::set<std::string> relative;
+        {
+            char tmpl[] = "/tmp/lumora-sweep-XXXXXX";
+            const std::string root = std::string(mkdtemp(tmpl)) + "/";
+            MakeToolBoard(root);
+            // The board the inspector reads is there before it runs.
+            ASSERT_EQ(RunTool(tools[0], root, false).code, 0);
+            const SweepRun run = RunTool(t, root, true, root + "trace.log");
+            EXPECT_EQ(run.code, 0) << run.said;
+            for (const std::string& name : NamesLookedAt(root + "trace.log", root))
+                if (!name.ends_with("trace.log")) relative.insert(name.substr(root.size()));
+            fs::remove_all(root);
+        }
+        EXPECT_FALSE(relative.empty());
+        for (const std::string& rel : relative) {
+            for (const bool fifo : {false, true}) {
+                SCOPED_TRACE(rel + (fifo ? " as a FIFO" : " as a stranger's link"));
+                char tmpl[] = "/tmp/lumora-sweep-XXXXXX";
+                const std::string root = std::string(mkdtemp(tmpl)) + "/";
+                MakeToolBoard(root);
+                if (t.tool != "lumora-board") {
+                    ASSERT_EQ(RunTool(tools[0], root, false).code, 0);
+                }
+                const std::string name = root + rel;
+                const std::string victim = root + "private";
+                WriteFileText(victim, secret);
+                fs::create_directories(fs::path(name).parent_path());
+                fs::remove(name);
+                if (fifo) {
+                    ASSERT_EQ(mkfifo(name.c_str(), 0666), 0);
+                } else {
+                    fs::create_symlink(victim, name);
+                    ASSERT_EQ(lchown(name.c_str(), 65534, 65534), 0);
+                }
+                const SweepRun run = RunTool(t, root, false);
+                EXPECT_NE(run.code, -1) << "the tool was held up\n" << run.said;
+                EXPECT_EQ(ReadFileText(victim), secret) << "written through";
+                EXPECT_EQ(run.caller.find(secret), std::string::npos) << "printed";
+                struct stat st;
+                ASSERT_EQ(lstat(name.c_str(), &st), 0) << "deleted";
+                if (!S_ISREG(st.st_mode)) {
+                    EXPECT_EQ(fifo ? S_ISFIFO(st.st_mode) : S_ISLNK(st.st_mode), true);
+                    const std::string says = fifo ? " is a FIFO, not a file"
+                                                  : " is a symbolic link of nobody (uid 65534)";
+                    EXPECT_NE(run.said.find(name + " "), std::string::npos) << run.said;
+                    EXPECT_NE(run.said.find(says), std::string::npos) << run.said;
+                }
+                fs::remove_all(root);
+            }
         }
     }
 }
