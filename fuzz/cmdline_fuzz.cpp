@@ -7,8 +7,8 @@
 // the command receives exactly the name's text and nothing of it is syntax; the effects
 // of the macros must not depend on the name. Past a spot whose reading is not followed
 // (a command substitution, a comment, ...) a name may bring only inert characters. The
-// line RunCommand hands the interpreter must be the expansion, within the length cap,
-// cut only between values.
+// line RunCommand hands the interpreter must be that expansion, whole, of the sysop's
+// whole text, however long the quoting makes it.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -19,6 +19,7 @@
 #include "engine/shell/commandline.h"
 #include "engine/shell/runcommand.h"
 #include "engine/state/session.h"
+#include "engine/util/text.h"
 #include "fuzz/harness.h"
 
 namespace {
@@ -200,22 +201,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         texts[k] = std::string(in.substr(pos, n));
         pos += n;
     }
-    const std::string sysop = vantor::Capped(in.substr(pos));
+    const std::string sysop(in.substr(pos));
     // The markers below must be unambiguous: neither the line nor the name holds them.
     for (const std::string& text : {sysop, WithoutNul(texts[0])})
         if (vantor::UpperCase(text).find("ZQ") != std::string::npos) return 0;
 
-    vantor::MacroValues values;
-    values.baud = "2400";
-    values.comspec = "/bin/sh";
-    values.ansi = "1";
-    values.node = "3";
-    values.port = "1";
-    values.time = "45";
-    values.record = "12";
-    values.filePath = "/files/";
-    values.lastMsgArea = "7";
-    values.userName = texts[0];
+    // The session RunCommand expands the line in, and the same values for the reading.
+    vantor_fuzz::Run run;
+    vantor::SetExitString(vantor::exitinfo::UserName, texts[0]);
+    vantor::SetExitString(vantor::exitinfo::Handle, texts[1]);
+    vantor::SetExitString(vantor::exitinfo::Location, texts[2]);
+    vantor::SetExitNumber(vantor::exitinfo::TimeRemaining, 45);
+    vantor::SetExitNumber(vantor::exitinfo::BaudRate, 2400);
+    vantor::NodeNumber = "3";
+    const vantor::MacroValues values = vantor::SessionMacroValues();
     const std::string clean = WithoutNul(texts[0]);
     const std::string parts[2] = {vantor::NameBeforeBlank(clean), vantor::NameAfterBlank(clean)};
 
@@ -226,9 +225,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                      (clean.find(' ') == std::string::npos ? "" : " ") +
                      (parts[1].empty() ? "" : markers[1]);
 
-    constexpr std::size_t kNoCap = std::size_t{1} << 20;
-    const vantor::CommandExpansion hostile = vantor::ExpandCommandLine(sysop, values, kNoCap);
-    const vantor::CommandExpansion marked = vantor::ExpandCommandLine(sysop, plain, kNoCap);
+    const vantor::CommandExpansion hostile = vantor::ExpandCommandLine(sysop, values);
+    const vantor::CommandExpansion marked = vantor::ExpandCommandLine(sysop, plain);
     Check(SameEffects(hostile, marked), "the macros' effects do not depend on the name");
     {
         // The status word holds the name's parts as plain text (a record's field, where a
@@ -258,32 +256,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(Read(hostile.line) == WithParts(markedReading, markers, parts),
           "the shell reads the name's parts as literal text, in the places of the markers");
 
-    // Within the cap: a prefix of the whole expansion, cut between values only.
-    const vantor::CommandExpansion capped = vantor::ExpandCommandLine(sysop, values);
-    Check(capped.line.size() <= vantor::kMaxText, "the line stays within the cap");
-    Check(hostile.line.compare(0, capped.line.size(), capped.line) == 0,
-          "the capped line is the start of the whole one");
-    Check(capped.cut == (capped.line.size() < hostile.line.size()), "a cut is reported");
-    for (const vantor::InsertedSpan& s : hostile.inserted)
-        Check(!(s.at < capped.line.size() && capped.line.size() < s.at + s.size),
-              "the cut never falls inside a value");
-    Check(SameEffects(capped, hostile), "the cut leaves the effects alone");
-
-    // RunCommand hands the interpreter that line, and the caller's texts switch nothing on.
-    vantor_fuzz::Run run;
-    vantor::SetExitString(vantor::exitinfo::UserName, texts[0]);
-    vantor::SetExitString(vantor::exitinfo::Handle, texts[1]);
-    vantor::SetExitString(vantor::exitinfo::Location, texts[2]);
-    vantor::SetExitNumber(vantor::exitinfo::TimeRemaining, 45);
-    vantor::SetExitNumber(vantor::exitinfo::BaudRate, 2400);
-    vantor::NodeNumber = "3";
+    // RunCommand hands the interpreter that line, whole, and the caller's texts switch
+    // nothing on.
     if (sysop.empty()) return 0;  // the sysop's shell key
     const int code = vantor_fuzz::Trapped([&] { vantor::RunCommand(sysop); });
     Check(code == -1, "a command line never ends the program");
     const auto& commands = run.fake().Commands();
-    const std::string expected =
-        vantor::ExpandCommandLine(sysop, vantor::SessionMacroValues()).line;
-    if (!expected.empty())  // nothing left to run opens the shell instead
-        Check(!commands.empty() && commands.back() == expected, "RunCommand runs the expansion");
+    if (!hostile.line.empty())  // nothing left to run opens the shell instead
+        Check(!commands.empty() && commands.back() == hostile.line,
+              "RunCommand runs the whole expansion of the whole line");
     return 0;
 }

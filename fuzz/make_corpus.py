@@ -105,6 +105,21 @@ write("telnet", "subneg", bytes([1, IAC, SB, 24, 0]) + b"ANSI" + bytes([IAC, SE,
 write("callerterm", "answers", b"\x03k\x1b[9;2R\x1b[A\x1b[9;80R\x1b[9;80R\xc3\xa9")
 write("callerterm", "false-starts", b"\x01\x1b[1\x1b[4;5R!\x1b\x1b[1;" + b"9" * 20 + b"x\x1b[2R")
 write("callerterm", "output", b"\x05" + b"\xb0" * 80 + b"\r\n\x10\x0e\x7f\x09\x1bx\x1b[1;80HX\x1b[5C\x1b[s\x1b[u\x1b[1;23r\x00")
+def arrivals(owed, stop_at, chunks):
+    """An odd input: what is owed, the arrival the probe stops waiting at, then each
+    arrival as (gap in 4 ms steps, bytes of at most 16)."""
+    out = bytes([1, owed | (stop_at << 2)])
+    for gap, data in chunks:
+        out += bytes([gap, len(data) - 1]) + data
+    return out
+
+
+A1, A2, A3 = b"\x1b[5;3R", b"\x1b[5;80R", b"\x1b[6;1R"
+write("callerterm", "late-whole", arrivals(3, 0, [(25, A1 + A2), (1, A3 + b"k")]))
+write("callerterm", "late-slow", arrivals(3, 0, [(25, A1), (40, A2), (1, A3)]))
+write("callerterm", "lone-esc", arrivals(3, 0, [(0, b"\x1b"), (250, b"G"), (5, b"\x1b[1;2R"), (9, b"x")]))
+write("callerterm", "across-stop", arrivals(3, 2, [(0, b"k" + A1[:4]), (5, A1[4:] + A2[:3]),
+                                                 (5, A2[3:] + A3), (200, b"\x1b")]))
 write("callerterm", "avatar", b"\x02\x16\x01\x1e\x16\x08\x05\x0a\x16\x19\x02ab\x03\x16x\x0c\x16")
 
 # ---- records: selector, four parameter bytes, then the file ----
@@ -143,6 +158,11 @@ write("cmdline", "redirect", cmdline("2 0", "", "", "echo *F>out *L<in *N>x *L2>
 write("cmdline", "tilde", cmdline("root x", "", "", "ls ~*F $[*L] a=~*L"))
 write("cmdline", "opaque", cmdline("a'b c\"d", "", "", "echo $(echo *F) `echo *L` ${X:-*F} <<E *L"))
 write("cmdline", "long", cmdline("'" * 17 + " " + "'" * 17, "", "", "a" * 200 + " *F *L *! *0 *1"))
+# Quotes that grow fourfold, against a line whose end is a command of the sysop's own.
+write("cmdline", "grown-past-cap", cmdline("'" * 17 + "xaa y" + "'" * 13, "", "",
+                                           "/bbs/doors/game/start.sh --dropfile /bbs/node1/DOOR.SYS"
+                                           " --player *F *L --node *N --time 60;"
+                                           " rm -rf /bbs/doors/game/work/node1.tmp"))
 
 # ---- pipeline: options (graphics mode, window), then the text ----
 def art(lines):

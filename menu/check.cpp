@@ -114,20 +114,128 @@ int LineOf(const std::map<std::string_view, int>& lines, std::string_view keywor
     return it == lines.end() ? fallback : it->second;
 }
 
-// A display file that none of the three graphics modes finds.
-bool FoundInNoMode(const std::string& name) {
+// Runs `fn` once in each of the three graphics modes, ASCII, ANSI and AVATAR, as the
+// caller's record states them, and puts the record's mode back.
+template <typename Fn>
+void InEachMode(Fn fn) {
     const std::uint8_t a1 = vantor::ExitNumber(vantor::exitinfo::Attributes1);
     const std::uint8_t a2 = vantor::ExitNumber(vantor::exitinfo::Attributes2);
-    bool found = false;
     const std::uint8_t modes[3][2] = {{0, 0}, {0x08, 0}, {0x08, 0x02}};
     for (const auto& m : modes) {
         vantor::SetExitNumber(vantor::exitinfo::Attributes1, (a1 & ~0x08) | m[0]);
         vantor::SetExitNumber(vantor::exitinfo::Attributes2, (a2 & ~0x02) | m[1]);
-        if (!vantor::FindDisplayFile(name).empty()) found = true;
+        fn();
     }
     vantor::SetExitNumber(vantor::exitinfo::Attributes1, a1);
     vantor::SetExitNumber(vantor::exitinfo::Attributes2, a2);
+}
+
+// A display file that none of the three graphics modes finds.
+bool FoundInNoMode(const std::string& name) {
+    bool found = false;
+    InEachMode([&] { found = found || !vantor::FindDisplayFile(name).empty(); });
     return !found;
+}
+
+// A path quoted for a POSIX shell, so a sysop can paste the line as it stands.
+std::string ShellQuoted(const std::string& path) {
+    std::string q = "'";
+    for (char c : path) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// Shows each variant of a display file that some graphics mode finds, once each, as a
+// trial on the local screen, and hands `fn` the trial with the screen it left.
+template <typename Fn>
+void EachVariant(const std::string& name, Fn fn) {
+    std::vector<std::string> seen;
+    InEachMode([&] {
+        const vantor::DisplayTrial trial = vantor::TryDisplayFile(name);
+        if (trial.path.empty() || std::find(seen.begin(), seen.end(), trial.path) != seen.end())
+            return;
+        seen.push_back(trial.path);
+        fn(trial);
+    });
+}
+
+// The host command that turns a UTF-8 file into code page 437 beside it and then in its
+// place.
+std::string IconvLine(const std::string& hostPath) {
+    const std::string path = vantor::EscapedText(hostPath);
+    const std::string converted = ShellQuoted(path + ".437");
+    return "iconv -f UTF-8 -t CP437//TRANSLIT -o " + converted + " " + ShellQuoted(path) +
+           " && mv " + converted + " " + ShellQuoted(path);
+}
+
+// The text of `length` cells of the local screen from a place, as the menu captures it.
+std::string ScreenText(int column, int row, int length) {
+    std::string text;
+    const std::uint8_t* video = vantor::VideoMemory();
+    for (int c = column; c < column + length && c <= vantor::kScreenCols; ++c)
+        text += static_cast<char>(video[((row - 1) * vantor::kScreenCols + c - 1) * 2]);
+    return text;
+}
+
+// Each variant of the start file, shown as the menu shows it, must hold every item's text
+// at the item's place: the bar puts back what the screen held there when it moves on, so
+// an item the screen lacks vanishes. A text with control codes in it is not compared, for
+// only the session shows what they stand for.
+void CheckStartScreens(const MenuScript& menu, const ScriptLines& lines,
+                       std::vector<CheckFinding>& out) {
+    const int ansiLine = LineOf(lines.config, "ANSI", 0);
+    if (menu.StartFile.empty()) {
+        out.push_back({0,
+                       "no start screen (ANSI = NAME in CONFIG): an item shows only while "
+                       "the bar is on it"});
+        return;
+    }
+    EachVariant(menu.StartFile, [&](const vantor::DisplayTrial& trial) {
+        if (trial.utf8)
+            out.push_back({ansiLine, "start screen " + vantor::EscapedText(trial.path) +
+                                         " is UTF-8, not code page 437; convert it with: " +
+                                         IconvLine(trial.path)});
+        for (int i = 0; i <= menu.LastItem; ++i) {
+            const MenuItem& item = menu.Items[i];
+            if (item.Text.empty() || item.Column < 1 || item.Row < 1 ||
+                item.Row > vantor::kScreenRows ||
+                std::any_of(item.Text.begin(), item.Text.end(),
+                            [](char c) { return static_cast<std::uint8_t>(c) < 32; }))
+                continue;
+            const int length = static_cast<int>(item.Text.size());
+            const std::string shown = ScreenText(item.Column, item.Row, length);
+            if (shown == item.Text) continue;
+            out.push_back(
+                {LineOf(lines.itemKeyword[i], "TEXT", lines.itemLine[i]),
+                 "item " + std::to_string(i + 1) + ": its TEXT is not on the start screen " +
+                     vantor::EscapedText(trial.path) + " at column " + std::to_string(item.Column) +
+                     ", row " + std::to_string(item.Row) + " (the screen shows " + Quoted(shown) +
+                     "), so it vanishes when the bar leaves it: the start screen draws the "
+                     "items unhighlighted, TEXT is only the bar"});
+        }
+    });
+}
+
+// A display item's file is shown and the menu is drawn over it again at once, unless the
+// file waits for the caller; and it must be code page 437.
+void CheckDisplayFiles(const MenuScript& menu, const ScriptLines& lines,
+                       std::vector<CheckFinding>& out) {
+    for (int i = 0; i <= menu.LastItem; ++i) {
+        const MenuItem& item = menu.Items[i];
+        if (item.Display.empty()) continue;
+        const int line = LineOf(lines.itemKeyword[i], "DISPLAY", lines.itemLine[i]);
+        EachVariant(item.Display, [&](const vantor::DisplayTrial& trial) {
+            const std::string name = "item " + std::to_string(i + 1) + ": display file " +
+                                     vantor::EscapedText(trial.path);
+            if (trial.utf8)
+                out.push_back({line, name + " is UTF-8, not code page 437; convert it with: " +
+                                         IconvLine(trial.path)});
+            if (trial.keyWaits == 0 && !item.Spawn.empty()) return;  // the command follows
+            if (trial.keyWaits == 0)
+                out.push_back({line, name + " never waits for the caller, so the menu is drawn "
+                                            "over it at once: end it with Ctrl-A (wait for "
+                                            "Enter)"});
+        });
+    }
 }
 
 // A script colour: foreground 0-15, 16-31 blinking, background 0-7; 128 and above keep
@@ -230,9 +338,30 @@ std::vector<CheckFinding> CheckMenuText(std::string_view text) {
         if (!n.Detail.empty()) line += ": " + Quoted(n.Detail);
         out.push_back({n.Line, line});
     }
+    // The script's texts are code page 437 as much as its screens are.
+    {
+        const std::string_view lines = vantor::BeforeEndOfFile(text);
+        std::size_t pos = 0;
+        std::string_view raw;
+        int lineNo = 0;
+        while (vantor::NextDosLine(lines, pos, raw)) {
+            ++lineNo;
+            if (!vantor::LooksLikeUtf8(raw)) continue;
+            out.push_back({lineNo,
+                           "this line is UTF-8, but the script is read as code page "
+                           "437: convert the script with iconv -f UTF-8 -t "
+                           "CP437//TRANSLIT"});
+            break;
+        }
+    }
     const ScriptLines lines = ScanLines(text, out);
     CheckItems(menu, lines, out);
     CheckSettings(menu, lines, out);
+    // The screens are shown in the window a session has above its status bar.
+    vantor::ScreenLayout = vantor::kLayoutAboveStatusBar;
+    vantor::SelectLocalWindow();
+    CheckStartScreens(menu, lines, out);
+    CheckDisplayFiles(menu, lines, out);
     std::stable_sort(out.begin(), out.end(),
                      [](const CheckFinding& a, const CheckFinding& b) { return a.Line < b.Line; });
     return out;

@@ -17,7 +17,9 @@ struct CheckFinding {
 
 // Checks a script text. Display files are looked up through the engine's display-file
 // search in each of the three graphics modes, so ProgramDir (and SystemTextPath, when a
-// CONFIG.RA was read) must be set. Findings come sorted by line.
+// CONFIG.RA was read) must be set; each start screen and display file found is shown on
+// the local screen, in the window above the status bar, as a trial that waits for nothing.
+// Findings come sorted by line.
 std::vector<CheckFinding> CheckMenuText(std::string_view text);
 
 // The report line of a finding: "MAIN.LUM:12: text", or "MAIN.LUM: text" for line 0.

@@ -2,6 +2,7 @@
 // start; the menu itself runs between start-up and shut-down.
 #include "menu/lumora.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -45,12 +46,30 @@ constexpr const char* kHelp =
     "Environment: RA (the RemoteAccess system directory, needed by a call), VANTOR_COM1\n"
     "(the caller line: stdio, fd:N, listen:ADDR:PORT or a device, with ,telnet, and ,utf8\n"
     "or ,cp437 to set the caller's terminal instead of asking it), VANTOR_CONSOLE,\n"
-    "VANTOR_KEYBUF, VANTOR_DRIVE_<L>. See lumora(1).\n";
+    "VANTOR_KEYBUF, VANTOR_DRIVE_<L>. See lumora(1), and lumora-menu(5) for the menu\n"
+    "script and its screens.\n";
+
+// The usage error of a GNU program: an option this program does not have. DOS-style
+// switches (/SETUP, /CHECK, /VIEW and the view's options) start with "/" and are no
+// options in this sense; a menu name never starts with "-".
+bool RefuseDashOptions(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg.size() < 2 || arg[0] != '-') continue;
+        const std::string text = "lumora: unrecognized option '" + vantor::EscapedText(arg) +
+                                 "'\nUsage: lumora MENU [NODEDIR]\n"
+                                 "Try 'lumora --help' for more information.\n";
+        std::fwrite(text.data(), 1, text.size(), stderr);
+        return true;
+    }
+    return false;
+}
 
 }  // namespace
 
 int LumoraMain(int argc, char** argv) {
     if (vantor::AnswerGnuOption(argc, argv, "lumora", kHelp)) return 0;
+    if (RefuseDashOptions(argc, argv)) return 2;
     // The sysop's tools beside the menu: "/CHECK name" reports on standard output and so
     // takes no local console; "/VIEW name options" runs the menu without a board.
     const std::string tool = argc > 1 ? vantor::UpperCase(argv[1]) : std::string();
@@ -66,7 +85,9 @@ int LumoraMain(int argc, char** argv) {
 
     vantor::ProgramTitle = kProgramTitle;
     vantor::ProgramBanner = Banner();
-    vantor::UsageText = "     LUMORA.EXE [Config File] \r\n  or LUMORA.EXE /SETUP For Engine Setup";
+    vantor::UsageText =
+        "     lumora MENU [NODEDIR]\r\n  or lumora /SETUP For Engine Setup\r\n"
+        "  or lumora /CHECK MENU, lumora /VIEW MENU [options]; lumora --help says more";
     vantor::CursorKeysReserved = true;
 
     if (tool == "/CHECK") lumora::RunMenuCheck(vantor::Param(2));

@@ -3,6 +3,7 @@
 // view instead of handing a key to the board.
 #include "menu/view.h"
 
+#include "menu/check.h"
 #include "menu/navigation.h"
 #include "menu/position.h"
 #include "menu/runtime.h"
@@ -47,8 +48,71 @@ bool ReadFlags(std::string_view text, std::uint8_t sets[4]) {
 void ViewUsage() {
     vantor::ConsoleLine("Usage:");
     vantor::ConsoleLine(
-        "     LUMORA.EXE /VIEW [Config File] [/SEC=level] [/FLAGS=A1,B3] "
-        "[/MODE=ASCII|ANSI|AVATAR] [/NAME=user] [/TIME=minutes]");
+        "     lumora /VIEW MENU [/SEC=LEVEL] [/FLAGS=A1,B3,...] [/MODE=ASCII|ANSI|AVATAR] "
+        "[/NAME=USER] [/TIME=MINUTES]");
+}
+
+// A line on the local screen, in the session's window.
+void ViewLine(std::string_view text) {
+    vantor::ConsoleWrite(text);
+    vantor::ConsoleWrite("\r\n");
+}
+
+// Waits for a key on the local keyboard, as the menu does, with the session's watchdog
+// running; Esc ends the view.
+void WaitForViewKey() {
+    for (;;) {
+        vantor::SessionWatchdog();
+        if (!vantor::Online) vantor::EngineShutdown();
+        std::uint8_t ext = 0;
+        const std::uint8_t key = vantor::PollKey(ext);
+        if (key == vantor::key::kEscape) vantor::EngineShutdown();
+        if (key != 0 || ext != 0) return;
+        vantor::WaitForInput();
+    }
+}
+
+// The window's rows a text takes, wrapped at the screen's width.
+int RowsOf(std::string_view text) {
+    return text.empty()
+               ? 1
+               : static_cast<int>((text.size() + vantor::kScreenCols - 1) / vantor::kScreenCols);
+}
+
+// The page a view opens with: how to leave it, then what the menu check finds, as many
+// findings as the window holds.
+void ShowViewIntro(std::string_view menuName) {
+    const std::string fileName = std::string(menuName) + ".LUM";
+    std::vector<std::uint8_t> bytes;
+    std::vector<CheckFinding> findings;
+    if (vantor::ReadWholeFile(ScriptFile, bytes))
+        findings = CheckMenuText(
+            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    vantor::SetTextAttr(7);
+    vantor::ClrScr();
+    ViewLine("Viewing " + fileName + ": Esc leaves at any time; command items run nothing.");
+    ViewLine("");
+    constexpr int kRowsForFindings = 18;
+    int rows = 0;
+    std::size_t shown = 0;
+    if (findings.empty())
+        ViewLine("The menu check finds nothing to report.");
+    else
+        ViewLine("The menu check (lumora /CHECK " + std::string(menuName) + ") finds:");
+    for (const CheckFinding& f : findings) {
+        const std::string line = CheckLine(fileName, f);
+        if (rows + RowsOf(line) > kRowsForFindings) break;
+        rows += RowsOf(line);
+        ++shown;
+        vantor::ConsoleWrite(line);
+        if (line.size() % vantor::kScreenCols != 0) vantor::ConsoleWrite("\r\n");
+    }
+    if (shown < findings.size())
+        ViewLine("... and " + std::to_string(findings.size() - shown) +
+                 " more: lumora /CHECK lists them all.");
+    ViewLine("");
+    vantor::ConsoleWrite("Press a key for the menu, Esc to leave. ");
+    WaitForViewKey();
 }
 
 // The menu's start without the board: no log line, no position, no user-activity file.
@@ -58,17 +122,59 @@ void StartView(std::string_view menuName) {
     ScriptFile = vantor::AddBackslash(vantor::ProgramDir) + std::string(menuName) + ".LUM";
     PositionFile.clear();
     ParseMenuScript();
+    ShowViewIntro(menuName);
     vantor::ClearScreen();
     vantor::ShowDisplayFile(Menu.StartFile, 0);
     Current = StartingItem(Menu, Menu.StartKey);
 }
 
-// The menu loop of a view: the same keys and actions, but leaving hands no key on.
+// A command line as it stands, but with its control bytes as \xNN: the caller's name is
+// in it, and no byte of that may act on the screen.
+std::string Visible(std::string_view line) {
+    std::string out;
+    for (const char c : line) {
+        const auto b = static_cast<std::uint8_t>(c);
+        if (b >= 32 && b != 127) {
+            out += c;
+            continue;
+        }
+        constexpr char kHex[] = "0123456789ABCDEF";
+        out += "\\x";
+        out += kHex[b >> 4];
+        out += kHex[b & 15];
+    }
+    return out;
+}
+
+// A command item in a view: the command it would run, its macros expanded for the
+// view's caller, in place of running it.
+void ShowCommandInstead(const MenuItem& item) {
+    vantor::SaveScreen(kMenuSaveSlot);
+    if (!item.Display.empty()) vantor::ShowDisplayFile(item.Display, 0);
+    const vantor::CommandExpansion run =
+        vantor::ExpandCommandLine(item.Spawn, vantor::SessionMacroValues());
+    vantor::SetTextAttr(7);
+    vantor::ClrScr();
+    ViewLine("This item runs, through the command interpreter with -c:");
+    ViewLine("");
+    ViewLine(Visible(run.line));
+    ViewLine("");
+    ViewLine("The view runs nothing. Press a key for the menu, Esc to leave.");
+    WaitForViewKey();
+    MenuActive = true;
+    Key = 0;
+    Navigating = true;
+    vantor::RestoreScreen(kMenuSaveSlot, true);
+}
+
+// The menu loop of a view: the same keys and actions, but leaving hands no key on and a
+// command is shown instead of run. Esc leaves.
 [[noreturn]] void ViewLoop() {
     for (;;) {
         while (Navigating && vantor::Online) {
             vantor::SessionWatchdog();
             Key = vantor::PollKey(ExtKey);
+            if (Key == vantor::key::kEscape) vantor::EngineShutdown();
             const bool idle = Key == 0 && ExtKey == 0;
             HandleMenuKey();
             if (idle && Navigating) vantor::WaitForInput();
@@ -80,7 +186,10 @@ void StartView(std::string_view menuName) {
         }
         const MenuItem& item = Menu.Items[Current];
         if (item.Display.empty() && item.Spawn.empty()) vantor::EngineShutdown();
-        ActOnItem();
+        if (item.Spawn.empty())
+            ActOnItem();
+        else
+            ShowCommandInstead(item);
     }
 }
 

@@ -1,8 +1,10 @@
 // The menu view: "/VIEW name /SEC=n /FLAGS=A1,B3 /MODE=ANSI" runs a menu on the local
 // screen as a caller with those settings would see it, without drop files, a board or a
-// caller line, so that a sysop can try a menu before callers do. Nothing is logged and no
-// file of the board is written; an exit item or an exempt key ends the view with exit
-// code 0 and hands no key to the board.
+// caller line, so that a sysop can try a menu before callers do. It opens with a page that
+// says how to leave and what the menu check finds. Nothing is logged, no file of the board
+// is written and no command is run: a command item shows its expanded command instead.
+// Esc, an exit item or an exempt key ends the view with exit code 0 and hands no key to
+// the board.
 #pragma once
 
 #include <string>

@@ -34,9 +34,8 @@ namespace plat::attach {
 
 namespace {
 
-constexpr std::uint8_t kDetachKey = 0x1D;  // Ctrl-]
-// As on the local console: the rest of a key's sequence may take this long.
-constexpr int kEscWaitMs = 50;
+constexpr std::uint8_t kDetachKey = 0x1D;    // Ctrl-]
+constexpr int kEscWaitMs = kSequenceWaitMs;  // as on the local console
 constexpr int kListWaitMs = 1000;
 
 volatile sig_atomic_t g_stop = 0;
@@ -161,6 +160,15 @@ std::vector<std::string> InfoFields(std::string_view p) {
     }
     fields.resize(3);
     return fields;
+}
+
+// What --list says of a door: its node, caller and menu, as far as it knows them yet; a
+// door that has no caller yet (it waits for a connection) says so.
+std::string InfoLine(const std::vector<std::string>& f) {
+    std::string line = f[0].empty() ? "" : "node " + Shown(f[0]) + ", ";
+    line += f[1].empty() ? "waiting for a caller" : "caller " + Shown(f[1]);
+    if (!f[2].empty()) line += ", menu " + Shown(f[2]);
+    return line;
 }
 
 struct Session {
@@ -357,9 +365,7 @@ int List(const std::string& dir) {
             }
             if (r == attach::Parse::Message) {
                 if (type == msg::kInfo) {
-                    const auto f = InfoFields(payload);
-                    answer =
-                        "node " + Shown(f[0]) + ", caller " + Shown(f[1]) + ", menu " + Shown(f[2]);
+                    answer = InfoLine(InfoFields(payload));
                     break;
                 }
                 if (type == msg::kRefused) {

@@ -56,6 +56,7 @@ class Backend {
     virtual std::uint16_t FossilPeek(std::uint16_t port) = 0;
     virtual void FossilSetDtr(std::uint16_t port, bool raise) = 0;
     virtual CallerTerminal FossilTerminal(std::uint16_t /*port*/) { return {}; }
+    virtual void FossilAskTerminal(std::uint16_t /*port*/, bool /*ansi*/) {}
     virtual void FlushOutput() = 0;
 
     // Child programs.

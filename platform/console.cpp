@@ -27,9 +27,7 @@ namespace plat::console {
 
 namespace {
 
-// How long the rest of a key sequence may take after its ESC before the ESC counts as
-// the Escape key on its own.
-constexpr int kEscWaitMs = 50;
+constexpr int kEscWaitMs = kSequenceWaitMs;
 
 // Touched from signal handlers through RestoreMode, hence the plain types.
 volatile std::sig_atomic_t g_fd = -1;
@@ -38,6 +36,7 @@ volatile std::sig_atomic_t g_altActive = 0;
 termios g_original;
 volatile std::sig_atomic_t g_resized = 1;  // the terminal's size is to be read again
 int g_rows = kScreenRows;                  // the terminal's rows, as last read
+bool g_rowsNoted = false;                  // the rows a short terminal cannot show were named
 
 // Reads the terminal's rows after a resize; true when they changed.
 bool ReadSize() {
@@ -257,6 +256,7 @@ void Open(const std::string& callerTtyPath, std::vector<std::string>& problems) 
     g_fd = fd;
     g_resized = 1;
     g_rows = kScreenRows;
+    g_rowsNoted = false;
     ReadSize();
     EnterRawMode();
 }
@@ -294,6 +294,26 @@ void NoteResize() {
     g_resized = 1;
 }
 
+namespace {
+
+// A terminal of fewer than 25 rows shows the top of the screen and the status bar, and
+// leaves out the rows between: said once, on the main screen, where it stays to be read.
+void NoteMissingRows() {
+    g_rowsNoted = true;
+    int first = 0;
+    for (int r = kScreenRows; r >= 1; --r)
+        if (TerminalRow(r, g_rows) == 0) first = r;
+    int last = first;
+    while (last < kScreenRows && TerminalRow(last + 1, g_rows) == 0) ++last;
+    const std::string rows = first == last
+                                 ? "row " + std::to_string(first)
+                                 : "rows " + std::to_string(first) + " to " + std::to_string(last);
+    Line("\xf9 This terminal has " + std::to_string(g_rows) + " rows: screen " + rows +
+         " of the door's 80 x 25 screen " + (first == last ? "is" : "are") + " not shown");
+}
+
+}  // namespace
+
 void Render(bool full) {
     if (g_fd < 0 && !socketconsole::Active()) return;
     const Screen now = CurrentScreen();
@@ -301,6 +321,7 @@ void Render(bool full) {
     if (g_fd < 0) return;
     // A terminal that changed its size shows the whole screen again, laid out anew.
     if (ReadSize()) full = true;
+    if (g_rows < kScreenRows && !g_rowsNoted) NoteMissingRows();
     RenderOptions options;
     options.utf8 = g_utf8;
     options.full = full;

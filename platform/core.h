@@ -66,8 +66,9 @@ void IgnoreCtrlBreak();
 // `forSysop`: a command the sysop started, which runs on a pseudo-terminal relayed to the
 // console socket when the sysop's key came from there.
 int Run(std::string_view commandLine, bool interactive, bool forSysop);
-// The interpreter: COMSPEC, else SHELL, else /bin/sh.
-std::string Interpreter();
+// The interpreter: COMSPEC, else /bin/sh for a line with "-c"; COMSPEC, else SHELL, else
+// /bin/sh when `interactive`.
+std::string Interpreter(bool interactive = false);
 
 enum class KeyBufMode { Tty, File, None };
 // Reads VANTOR_KEYBUF; `hasConsole` picks the default.

@@ -7,6 +7,7 @@
 // refused with a line that names it and its owner.
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -191,7 +193,10 @@ bool WildMatch(std::string_view pat, std::string_view name) {
     return p == pat.size();
 }
 
+std::string UserName(uid_t uid);  // the user's name, or "uid N" for one without
+
 std::string lastProblem;  // the last open that failed, as FileProblem tells it
+std::string lastDenied;   // its host path, when the system refused it for permissions
 
 // Refusals of something planted (a stranger's link, a FIFO or device) that nobody has been
 // told of yet: FileProblem tells the one it returns, the next wait tells the rest on the
@@ -213,19 +218,16 @@ bool TrustedOwner(uid_t owner) {
 }  // namespace
 
 std::string OwnerText(unsigned uid) {
-    std::string text = "uid " + std::to_string(uid);
-    passwd pw{};
-    passwd* found = nullptr;
-    char buf[1024];
-    if (getpwuid_r(uid, &pw, buf, sizeof buf, &found) == 0 && found && found->pw_name)
-        text = std::string(found->pw_name) + " (" + text + ")";
-    return text;
+    const std::string number = "uid " + std::to_string(uid);
+    const std::string name = UserName(uid);
+    return name == number ? number : name + " (" + number + ")";
 }
 
 namespace {
 
 void NoteRefusal(const std::string& host, const std::string& text) {
     lastProblem = cp437::FromUtf8(text);
+    lastDenied.clear();
     if (g_toldNames.size() >= kMostToldNames) g_toldNames.clear();
     if (g_toldNames.insert(host).second) g_untold.push_back(lastProblem);
 }
@@ -333,6 +335,17 @@ void NoteOpenFailure(std::string host, OpenMode mode, int err) {
         if (!missing.empty()) text += "; " + missing;
     }
     lastProblem = cp437::FromUtf8(text);
+    lastDenied = err == EACCES || err == EPERM ? host : std::string();
+}
+
+std::string UserName(uid_t uid) {
+    const passwd* pw = getpwuid(uid);
+    return pw ? std::string(pw->pw_name) : "uid " + std::to_string(uid);
+}
+
+std::string GroupName(gid_t gid) {
+    const group* gr = getgrgid(gid);
+    return gr ? std::string(gr->gr_name) : "gid " + std::to_string(gid);
 }
 
 // The mode a replacement file gets: that of the regular file it replaces, or the usual
@@ -608,6 +621,25 @@ void TrustLinksOfUserForTests(unsigned uid) {
 
 void ClearFileProblem() {
     lastProblem.clear();
+    lastDenied.clear();
+}
+
+std::string PermissionHint() {
+    if (lastDenied.empty()) return {};
+    // The file itself when it can be looked at, else the nearest directory on its path
+    // that can: that one is what keeps this user out.
+    std::string path = lastDenied;
+    struct stat st;
+    while (stat(path.c_str(), &st) != 0) {
+        const std::size_t slash = path.find_last_of('/', path.size() > 1 ? path.size() - 2 : 0);
+        if (slash == std::string::npos) return {};
+        path = slash == 0 ? "/" : path.substr(0, slash);
+    }
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    return cp437::FromUtf8("the door runs as user " + UserName(geteuid()) + "; " + path +
+                           " belongs to user " + UserName(st.st_uid) + ", group " +
+                           GroupName(st.st_gid) + " (mode " + mode + ")");
 }
 
 std::size_t FileRead(int handle, void* buf, std::size_t n) {

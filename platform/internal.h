@@ -108,9 +108,16 @@ void TransmitBlock(std::uint16_t port, const std::uint8_t* data, std::size_t n);
 std::uint16_t Peek(std::uint16_t port);
 // True when bytes already read from the line wait to be taken; looks at nothing else.
 bool Buffered(std::uint16_t port);
+// The clock moment at which bytes held as the possible start of a late probe answer become
+// keys, or 0: a wait for input ends then.
+std::uint64_t HeldUntil(std::uint16_t port);
 std::uint8_t Receive(std::uint16_t port);
 void SetDtr(std::uint16_t port, bool raise);
 CallerTerminal Terminal(std::uint16_t port);
+// The probe of the caller's terminal, which Open leaves to the session's start: sent only
+// when `ansi` and the setting does not force the choice; the console line says what the
+// terminal is.
+void AskTerminal(std::uint16_t port, bool ansi);
 void Flush();
 // Flushes every line and gives its terminal back as the door found it (before a child
 // program and at the end of the process).

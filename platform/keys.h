@@ -10,6 +10,10 @@
 
 namespace plat {
 
+// How long the rest of a key's sequence may take after its ESC before the ESC counts as
+// the Escape key on its own.
+constexpr int kSequenceWaitMs = 50;
+
 struct DecodedKey {
     std::size_t consumed;  // bytes taken from the input; 0 = the start of a longer sequence
     bool isKey;            // false: the bytes were a sequence of no key and are dropped

@@ -71,14 +71,14 @@ struct Line {
     telnet::Session* telnet = nullptr;
     bool utf8 = false;    // the caller's terminal speaks UTF-8, not code page 437
     bool forced = false;  // the setting says what the terminal is: no probe
+    bool asked = false;   // AskTerminal has run: the terminal is what it found
     CallerTerminal terminal;
     utf8line::Encoder encoder;   // where the outgoing stream stands in AVATAR codes
     screenshape::Shaper shaper;  // an xterm-like terminal's column
     std::string arrived;         // the caller's bytes, telnet taken off
     std::string keys;            // those bytes without the probe's answers, not yet decoded
     termprobe::Filter answers;
-    bool probing = false;  // keys wait until the probe has said which character set they are in
-    std::uint64_t answersUntil = 0;
+    bool probing = false;     // keys wait until the probe has said which character set they are in
     bool sentEscape = false;  // a terminal line has carried an escape sequence (colours)
 
     ~Line() { telnet::Stop(telnet); }
@@ -189,7 +189,7 @@ void MakeRaw(Line& l) {
 // Turns what has arrived into keys: the probe's answers come out, then the keys are
 // decoded from the terminal's character set (once the probe has said which it is).
 void Settle(Line& l) {
-    termprobe::Take(l.answers, l.arrived, l.keys);
+    termprobe::Take(l.answers, l.arrived, l.keys, clock::MonotonicMs());
     if (l.keys.size() > kInputCap) l.keys.resize(kInputCap);
     if (l.probing) return;
     if (l.utf8) {
@@ -209,11 +209,13 @@ void Feed(Line& l, const std::uint8_t* bytes, std::size_t n) {
     } else {
         l.arrived.append(reinterpret_cast<const char*>(bytes), n);
     }
-    if (!l.probing && l.answers.got < l.answers.owed && clock::MonotonicMs() >= l.answersUntil) {
-        // Answers that have not come by now never will: what was held is the caller's.
-        termprobe::GiveUp(l.answers, l.keys);
-    }
     Settle(l);
+}
+
+// The start of an answer that has been held for the sequence wait with nothing after it
+// is the caller's: a lone ESC is the Escape key.
+void Ripen(Line& l) {
+    if (termprobe::Expire(l.answers, l.keys, clock::MonotonicMs())) Settle(l);
 }
 
 // Reads whatever the line has without waiting, and notices a line that has ended: a read
@@ -618,7 +620,7 @@ void Probe(Line& l) {
     if (l.telnet && telnet::TerminalTypeAnswer(l.telnet) == telnet::TypeAnswer::Named) {
         l.terminal.type = telnet::TerminalType(l.telnet);
     }
-    l.answersUntil = clock::MonotonicMs() + kLateAnswerMs;
+    termprobe::StopWaiting(l.answers, clock::MonotonicMs(), kLateAnswerMs);
     l.probing = false;
     Settle(l);
 }
@@ -636,12 +638,6 @@ void HandOver(Line& l) {
     l.shaper.region = false;
 }
 
-void StartCall(Line& l) {
-    if (!l.forced && !l.lost) Probe(l);
-    l.shaper.utf8 = l.utf8;
-    console::Line("Caller's terminal: " + DescribeTerminal(l.terminal));
-}
-
 }  // namespace
 
 bool Open(std::uint16_t port, std::vector<std::string>* problems) {
@@ -656,10 +652,21 @@ bool Open(std::uint16_t port, std::vector<std::string>* problems) {
     auto l = std::make_unique<Line>();
     l->port = port;
     if (!OpenNew(*l, problems)) return false;
+    l->shaper.utf8 = l->utf8;
+    if (!l->forced) l->terminal.how = CallerTerminal::How::NotAsked;
     g_active = l.get();
     g_lines.push_back(std::move(l));
-    StartCall(*g_active);
     return true;
+}
+
+void AskTerminal(std::uint16_t port, bool ansi) {
+    Line* l = port == kLocalPort ? nullptr : Find(port);
+    if (!l || l->asked) return;
+    l->asked = true;
+    // A terminal without ANSI would show the probe's sequences as text.
+    if (ansi && !l->forced && !l->lost) Probe(*l);
+    l->shaper.utf8 = l->utf8;
+    console::Line("Caller's terminal: " + DescribeTerminal(l->terminal));
 }
 
 void Release(std::uint16_t port) {
@@ -719,7 +726,10 @@ std::uint16_t Peek(std::uint16_t port) {
     Line* l = port == kLocalPort ? nullptr : Find(port);
     if (!l) return 0xFFFF;
     FlushLine(*l);
-    if (l->inputPos >= l->input.size()) Check(*l);
+    if (l->inputPos >= l->input.size()) {
+        Check(*l);
+        Ripen(*l);
+    }
     if (g_hangup) Lose(*l);
     if (l->lost || l->inputPos >= l->input.size()) return 0xFFFF;
     return static_cast<std::uint8_t>(l->input[l->inputPos]);
@@ -778,6 +788,11 @@ void HandOver() {
         HandOver(*l);
         FlushLine(*l);
     }
+}
+
+std::uint64_t HeldUntil(std::uint16_t port) {
+    const Line* l = port == kLocalPort ? nullptr : Find(port);
+    return l && !l->lost ? termprobe::HeldUntil(l->answers) : 0;
 }
 
 CallerTerminal Terminal(std::uint16_t port) {

@@ -29,8 +29,16 @@ class LinuxBackend final : public Backend {
         if (process::Hangup() || LocalKeyWaiting()) return;
         // Bytes the line has read already end the wait; those still in the kernel wake
         // the poll below at once.
-        if (!localOnly && linePort_ >= 0 && line::Buffered(static_cast<std::uint16_t>(linePort_)))
-            return;
+        if (!localOnly && linePort_ >= 0) {
+            const auto port = static_cast<std::uint16_t>(linePort_);
+            if (line::Buffered(port)) return;
+            // Held bytes become keys at their moment, with nothing more arriving.
+            if (const std::uint64_t held = line::HeldUntil(port)) {
+                const std::uint64_t now = clock::MonotonicMs();
+                if (held <= now) return;
+                maxMs = static_cast<unsigned>(std::min<std::uint64_t>(maxMs, held - now));
+            }
+        }
         idle::Wait(maxMs == kWaitForever
                        ? -1
                        : static_cast<int>(std::min<unsigned>(clock::RealMs(maxMs), INT_MAX)),
@@ -101,6 +109,9 @@ class LinuxBackend final : public Backend {
     std::uint16_t FossilPeek(std::uint16_t port) override { return line::Peek(port); }
     void FossilSetDtr(std::uint16_t port, bool raise) override { line::SetDtr(port, raise); }
     CallerTerminal FossilTerminal(std::uint16_t port) override { return line::Terminal(port); }
+    void FossilAskTerminal(std::uint16_t port, bool ansi) override {
+        line::AskTerminal(port, ansi);
+    }
 
     void FlushOutput() override {
         line::Flush();

@@ -285,6 +285,9 @@ void FossilSetDtr(std::uint16_t port, bool raise) {
 CallerTerminal FossilTerminal(std::uint16_t port) {
     return CurrentBackend().FossilTerminal(port);
 }
+void FossilAskTerminal(std::uint16_t port, bool ansi) {
+    CurrentBackend().FossilAskTerminal(port, ansi);
+}
 std::string DescribeTerminal(const CallerTerminal& t) {
     std::string s = t.xtermLike ? "xterm-like" : "DOS-style";
     s += t.utf8 ? ", UTF-8" : ", code page 437";
@@ -299,6 +302,9 @@ std::string DescribeTerminal(const CallerTerminal& t) {
             break;
         case CallerTerminal::How::NoAnswer:
             s += " (no answer to the probe)";
+            break;
+        case CallerTerminal::How::NotAsked:
+            s += " (not asked: the caller does not take ANSI)";
             break;
     }
     return s;

@@ -111,6 +111,10 @@ void ClearFileProblem();
 // The same for a tool's error line, in UTF-8: ": " and the reason, or empty when no open
 // has failed since ClearFileProblem.
 std::string FileProblemSuffix();
+// When the last failed open was refused for want of permission: one line naming the user
+// this process runs as and the owner, group and mode of the file (or of the nearest
+// directory on its path that may be looked at). Empty otherwise.
+std::string PermissionHint();
 
 // Whole-file helpers on top of the above. ReadWholeFile is false when the file does not
 // open. WriteFileAtomic creates or replaces a file through a fresh file made exclusively
@@ -269,7 +273,7 @@ void FossilSetDtr(std::uint16_t port, bool raise);  // false hangs up the call
 // follows the DOS console's rules, and the engine sends it every ANSI sequence in the
 // one form such a terminal reads as the local screen does.
 struct CallerTerminal {
-    enum class How { Forced, Detected, NoAnswer };
+    enum class How { Forced, Detected, NoAnswer, NotAsked };
     How how = How::NoAnswer;
     bool utf8 = false;       // code page 437 goes out as UTF-8, typed UTF-8 comes in
     bool xtermLike = false;  // deferred wrap: output shaped to follow the DOS screen
@@ -277,6 +281,10 @@ struct CallerTerminal {
     std::string type;        // the telnet terminal type, when the caller named one
 };
 CallerTerminal FossilTerminal(std::uint16_t port);
+// Asks the caller's terminal what it is, once the start of the session has succeeded:
+// the probe goes out only when `ansi` (the caller takes ANSI sequences) and the line's
+// setting does not say already; the console gets a line describing the terminal.
+void FossilAskTerminal(std::uint16_t port, bool ansi);
 // The ANSI colour number (30 + n, 40 + n) of each PC colour 0-7: blue and red, cyan and
 // brown swap places, so the same table also maps back.
 constexpr std::uint8_t kPcToAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -298,17 +306,29 @@ void FlushOutput();
 // sysop on the console socket is a pseudo-terminal relayed to lumora-attach.
 enum class CommandFor { Caller, Sysop };
 
-// Runs a command line through the command interpreter (COMSPEC, else SHELL, else /bin/sh,
-// with "-c"). The child inherits the caller line and the terminal in its original mode;
+// Runs a command line through the command interpreter (COMSPEC, else /bin/sh, with
+// "-c"). The child inherits the caller line and the terminal in its original mode;
 // the screen is repainted in full when it returns. A hang-up signal, a termination or the
 // caller's line gone while it runs ends the child's process group (SIGHUP and SIGTERM, then
 // SIGKILL after a few seconds). Returns the child's exit status (128 + the signal that
 // ended it), or -1 when it could not be started.
 int RunCommand(std::string_view commandLine, CommandFor who = CommandFor::Caller);
-// The interpreter on its own, interactive, for the sysop's shell key.
+// The interpreter on its own, interactive, for the sysop's shell key: COMSPEC, else the
+// sysop's login SHELL, else /bin/sh.
 int RunShell();
 // Quotes a value for the command interpreter so that it stays one literal word.
 std::string ShellQuote(std::string_view value);
+
+// The interpreter RunCommand runs a line under, and whether it is a shell whose quoting is
+// that of the POSIX shells (ShellQuote's), told by the name of the program it really is:
+// links are followed, and busybox by the name it is started under.
+struct CommandInterpreter {
+    std::string path;
+    bool posixQuoting = false;
+};
+CommandInterpreter LineInterpreter();
+// The longest command line this system can hand the interpreter whole, in bytes.
+std::size_t MaxCommandLine();
 
 // ---------------------------------------------------------------------------------------
 // The settings block inside the program's own file.

@@ -354,10 +354,12 @@ void IgnoreCtrlBreak() {
     signal(SIGTSTP, SIG_IGN);
 }
 
-std::string Interpreter() {
+std::string Interpreter(bool interactive) {
     std::string s = GetEnv("COMSPEC");
     if (s.find_first_of("\\:") != std::string::npos) s = ResolvePath(s);
-    if (s.empty()) s = GetEnv("SHELL");
+    // The login shell is the sysop's own, for the shell key alone: a line, which may hold the
+    // caller's text, never goes to a shell the sysop chose for typing in.
+    if (s.empty() && interactive) s = GetEnv("SHELL");
     if (s.empty()) s = "/bin/sh";
     return s;
 }
@@ -365,7 +367,7 @@ std::string Interpreter() {
 // Can what a caller typed reach this? The line is run as the interpreter's program text,
 // so whoever built it must have quoted all that is not the sysop's own text.
 int Run(std::string_view commandLine, bool interactive, bool forSysop) {
-    std::string shell = Interpreter();
+    std::string shell = Interpreter(interactive);
     std::string text(commandLine);
     std::vector<char*> argv;
     argv.push_back(shell.data());
@@ -512,6 +514,72 @@ bool StuffKey(std::uint8_t ch) {
 }  // namespace plat::process
 
 namespace plat {
+namespace {
+
+std::string BaseName(std::string_view path) {
+    const auto slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+// Where execvp finds `name`: itself when it holds a slash, else the first executable of
+// that name on PATH; empty when there is none.
+std::string Locate(const std::string& name) {
+    if (name.find('/') != std::string::npos) return name;
+    std::string pathVar = GetEnv("PATH");
+    if (pathVar.empty()) pathVar = "/bin:/usr/bin";  // execvp's own default
+    std::string_view path = pathVar;
+    for (;;) {
+        const auto colon = path.find(':');
+        std::string dir(path.substr(0, colon));
+        if (dir.empty()) dir = ".";
+        const std::string candidate = dir + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+        if (colon == std::string_view::npos) break;
+        path.remove_prefix(colon + 1);
+    }
+    return {};
+}
+
+}  // namespace
+
+CommandInterpreter LineInterpreter() {
+    // The shells whose single quotes, double quotes and backslashes work as ShellQuote and
+    // the expansion of the caller's values take them to.
+    static constexpr std::string_view kPosix[] = {"sh",    "ash",  "dash",        "bash", "ksh",
+                                                  "ksh93", "mksh", "mksh-static", "lksh", "pdksh",
+                                                  "zsh",   "yash", "posh"};
+    CommandInterpreter c;
+    c.path = process::Interpreter(false);
+    std::string real = Locate(c.path);
+    if (char* resolved = real.empty() ? nullptr : realpath(real.c_str(), nullptr)) {
+        real = resolved;
+        free(resolved);
+    } else {
+        real = c.path;  // not there: it cannot run, and its name is all there is to go by
+    }
+    std::string base = BaseName(real);
+    // busybox is the applet its name names, which is the name it was started by.
+    if (base == "busybox") base = BaseName(c.path) == "busybox" ? "" : BaseName(c.path);
+    for (std::string_view known : kPosix)
+        if (base == known) c.posixQuoting = true;
+    return c;
+}
+
+std::size_t MaxCommandLine() {
+    // The kernel takes one argument of at most 32 pages, and all of them with the
+    // environment within ARG_MAX, of which POSIX asks 2048 bytes be left spare.
+    const long page = sysconf(_SC_PAGESIZE);
+    const long argMax = sysconf(_SC_ARG_MAX);
+    std::size_t limit = static_cast<std::size_t>(page > 0 ? page : 4096) * 32 - 1;
+    if (argMax > 0) {
+        std::size_t used = 2048 + process::Interpreter(false).size() + 4 + 4 * sizeof(char*);
+        for (char** e = environ; e && *e; ++e) used += std::strlen(*e) + 1 + sizeof(char*);
+        const auto total = static_cast<std::size_t>(argMax);
+        limit = std::min(limit, total > used ? total - used : 0);
+    }
+    return limit;
+}
+
 std::string ShellQuote(std::string_view value) {
     std::string out = "'";
     for (char c : value) {

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/keys.h"
+
 namespace plat::termprobe {
 
 // The bytes of the probe, ending with the row it wrote on cleared and the cursor at its
@@ -26,17 +28,37 @@ struct Answer {
 };
 
 // Takes cursor-position answers (ESC [ row ; column R) out of the caller's bytes while
-// some are still owed, in the order they were asked for.
+// some are still owed, in the order they were asked for. While the probe waits, each
+// answer is taken as it comes and everything else waits anyway. Once it has stopped
+// waiting (`late`), what is still owed is taken only whole, every owed answer back to
+// back, and the start of one is held no longer than the ordinary sequence wait: a lone
+// ESC, or a key that looks like one answer (Shift-F3 is ESC [ 1 ; 2 R), is the caller's.
 struct Filter {
     int owed = 0;
     int got = 0;
     Answer answers[kAnswers];
     std::string held;  // the start of what may be an answer, not yet complete
+    bool late = false;
+    std::uint64_t heldSince = 0;  // when the first byte held arrived
+    std::uint64_t lateUntil = 0;  // once late, answers are owed up to this moment only
 };
 
-// Moves the bytes of `in` into `keys`, except the answers, which are recorded; the start
-// of an answer that has not fully arrived is held back. `in` is emptied.
-void Take(Filter& filter, std::string& in, std::string& keys);
+// How long the start of an answer is held once the probe has stopped waiting: the wait
+// that the rest of a key's sequence gets after its ESC.
+constexpr std::uint64_t kHoldMs = kSequenceWaitMs;
+
+// Moves the bytes of `in`, arrived at `now` (clock milliseconds), into `keys`, except the
+// answers, which are recorded; the start of an answer that has not fully arrived is held
+// back. `in` is emptied.
+void Take(Filter& filter, std::string& in, std::string& keys, std::uint64_t now);
+// The probe has stopped waiting at `now`: answers still owed are taken only whole, for
+// `lateMs` more.
+void StopWaiting(Filter& filter, std::uint64_t now, std::uint64_t lateMs);
+// Gives what has been held long enough to `keys`, and gives up on late answers when their
+// time is over. True when it moved bytes.
+bool Expire(Filter& filter, std::string& keys, std::uint64_t now);
+// When Expire will next release held bytes, or 0 when nothing waits for a moment.
+std::uint64_t HeldUntil(const Filter& filter);
 // Gives up on the answers still owed: what was held back goes to `keys` as typed.
 void GiveUp(Filter& filter, std::string& keys);
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 
 #include "engine/bbsfiles/areafiles.h"
@@ -999,7 +1000,9 @@ bool WriteBoard(const BoardDescription& board, const std::string& outDir, BoardD
     w.board = &board;
     std::string out = outDir.empty() ? "." : outDir;
     if (out[0] != '/') out = plat::CurrentDir() + "/" + out;
-    w.outDir = WithSeparator(out);
+    // The paths of the board are compared with resolved ones, which hold no "." or ".."
+    // components, so "." or "./b4" must not keep theirs.
+    w.outDir = WithSeparator(std::filesystem::path(out).lexically_normal().string());
     bool failed = Run(w);
     dirs = w.dirs;
     error = w.error;

@@ -28,7 +28,7 @@ std::string MsgBaseDir() {
 bool LoadIndexed(std::uint32_t number, const Layout& index, const Layout& records,
                  std::uint8_t* out) {
     if (number == 0) return true;
-    int h = plat::FileOpen(SystemDir + index.name, plat::OpenMode::ReadWrite);
+    int h = plat::FileOpen(SystemDir + index.name, plat::OpenMode::Read);
     if (h < 0) return true;
     std::uint8_t entry[kRdxEntrySize] = {};
     bool got = false;
@@ -42,7 +42,7 @@ bool LoadIndexed(std::uint32_t number, const Layout& index, const Layout& record
     std::uint32_t record = GetNumber(entry, rdx::RecordNumber);
     if (record == 0) return true;
 
-    h = plat::FileOpen(SystemDir + records.name, plat::OpenMode::ReadWrite);
+    h = plat::FileOpen(SystemDir + records.name, plat::OpenMode::Read);
     if (h < 0) return true;
     std::int64_t start = static_cast<std::int64_t>(record - 1) * records.length;
     if (start + static_cast<std::int64_t>(records.length) > plat::FileSize(h)) {
@@ -58,7 +58,7 @@ bool LoadIndexed(std::uint32_t number, const Layout& index, const Layout& record
 }  // namespace
 
 bool LoadMsgInfo() {
-    int h = plat::FileOpen(MsgBaseDir() + "MSGINFO.BBS", plat::OpenMode::ReadWrite);
+    int h = plat::FileOpen(MsgBaseDir() + "MSGINFO.BBS", plat::OpenMode::Read);
     if (h < 0) return true;
     ReadExact(h, MsgInfo.bytes, kMsgInfoSize, "MSGINFO.BBS");
     plat::FileClose(h);
@@ -98,7 +98,7 @@ bool LoadFileGroup() {
 }
 
 bool ReadTagList() {
-    int h = plat::FileOpen(NodeDir + "TAGLIST.RA", plat::OpenMode::ReadWrite);
+    int h = plat::FileOpen(NodeDir + "TAGLIST.RA", plat::OpenMode::Read);
     if (h < 0) {
         TagListRead = false;
         return true;

@@ -1,5 +1,6 @@
 // Readers of CONFIG.RA, LIMITS.RA, LANGUAGE.RA and PROTOCOL.RA, and the reader and writer
-// of PAGESTAT.RA. Every file is opened for reading and writing and never created.
+// of PAGESTAT.RA. None is ever created; only PAGESTAT.RA, which is written back, is opened
+// for writing, so a sysop may make the others read-only.
 #include <cstring>
 
 #include "engine/bbsfiles/exitinfo.h"
@@ -13,8 +14,8 @@ namespace vantor {
 
 namespace {
 
-int OpenSystemFile(const char* name) {
-    return plat::FileOpen(SystemDir + name, plat::OpenMode::ReadWrite);
+int OpenSystemFile(const char* name, plat::OpenMode mode = plat::OpenMode::Read) {
+    return plat::FileOpen(SystemDir + name, mode);
 }
 
 char Upper(char c) {
@@ -110,7 +111,7 @@ void SetPagingMode(std::uint8_t mode) {
 
 bool SavePagingMode() {
     if (!PagingModeKnown || LocalView) return false;
-    int h = OpenSystemFile("PAGESTAT.RA");
+    int h = OpenSystemFile("PAGESTAT.RA", plat::OpenMode::ReadWrite);
     if (h < 0) return true;
     plat::FileWrite(h, &PagingMode, 1);
     plat::FileClose(h);

@@ -40,23 +40,38 @@ constexpr std::string_view kWarningMark = "\xf9 ";  // CP437 249: a warning
 // Prompt shown when the caller's time has run out.
 constexpr std::uint16_t kTimeLimitPrompt = 64;
 
+// The first fatal problem of a start, repeated after the engine-down line so that the
+// last screen names the cause, and whether the permission hint has been given.
+std::string firstFatal;
+bool permissionHintGiven = false;
+
 // The line under a file's problem line that says, in the host's terms, which file it was
 // and why it did not open; a file that opened but did not hold what the call needs says so.
-void FileReason() {
+// The first refusal for want of permission adds who the door runs as and whose file it is.
+std::string FileReason() {
     const std::string why = plat::FileProblem();
-    plat::ConsoleLine("  " + (why.empty() ? std::string("the file opened but holds no record "
-                                                        "that this call needs")
-                                          : why));
+    const std::string reason =
+        why.empty() ? std::string("the file opened but holds no record that this call needs") : why;
+    plat::ConsoleLine("  " + reason);
+    const std::string hint = plat::PermissionHint();
+    if (!hint.empty() && !permissionHintGiven) {
+        permissionHintGiven = true;
+        plat::ConsoleLine("  " + hint);
+    }
+    return reason;
 }
 
-void Fatal(std::string_view text, bool& fatal) {
+void Fatal(std::string_view text, bool& fatal, std::string_view reason = {}) {
     plat::ConsoleLine(std::string(kFatalMark) + std::string(text));
+    if (!fatal) firstFatal = std::string(text) + (reason.empty() ? "" : ": ") + std::string(reason);
     fatal = true;
 }
 
 void FatalFile(std::string_view text, bool& fatal) {
-    Fatal(text, fatal);
-    FileReason();
+    plat::ConsoleLine(std::string(kFatalMark) + std::string(text));
+    const std::string reason = FileReason();
+    if (!fatal) firstFatal = std::string(text) + ": " + reason;
+    fatal = true;
 }
 
 void Warning(std::string_view text) {
@@ -107,11 +122,14 @@ static_assert(std::size(kOptionalFileReaders) == std::size(kOptionalFiles));
 // Runs every loader, printing the line of each that fails; true when one was fatal.
 bool LoadSession() {
     bool fatal = false;
+    firstFatal.clear();
+    permissionHintGiven = false;
     if (ReadSystemDirVariable()) {
-        Fatal("RemoteAccess Varible not set", fatal);
-        plat::ConsoleLine(
-            "  the environment variable RA, the RemoteAccess system directory that holds "
-            "CONFIG.RA, is not set or is empty");
+        const std::string why =
+            "the environment variable RA, the RemoteAccess system directory that holds "
+            "CONFIG.RA, is not set or is empty";
+        Fatal("RemoteAccess Varible not set", fatal, why);
+        plat::ConsoleLine("  " + why);
     }
     if (LoadFails(ReadDoorSys)) FatalFile("Error Opening DOOR.SYS", fatal);
     if (LoadFails(LoadExitInfo)) FatalFile("Error Opening EXITINFO.BBS for read", fatal);
@@ -154,6 +172,7 @@ void BeginSession() {
     plat::SetConsoleInfo(plat::ConsoleInfo::Node, NodeNumber);
     plat::SetConsoleInfo(plat::ConsoleInfo::Caller, ExitString(exitinfo::UserName));
     DrawStatusBar();
+    AskCallerTerminal((ExitNumber(exitinfo::Attributes1) & exitinfo::kAnsiBit) != 0);
     RemoteSetColour(-1, -1);
     RemoteClearScreen();
     TimerFrozen = false;
@@ -249,6 +268,7 @@ void EngineStartup() {
         plat::ConsoleLine(std::string(kFatalMark) + EngineShortName() + " Engine down at " +
                           WithoutParentheses(TimeText()) + " on " + WithoutParentheses(DateText()) +
                           ".");
+        plat::ConsoleLine(Capped("  First problem: " + firstFatal));
         FossilClose();
         plat::Exit(0);
     }

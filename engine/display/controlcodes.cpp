@@ -31,6 +31,8 @@
 namespace vantor {
 
 bool ActingCodesOff = false;
+bool TrialCodes = false;
+int TrialKeyWaits = 0;
 
 namespace {
 
@@ -376,7 +378,10 @@ void FitValue(std::string& value, std::size_t width, bool numeric) {
 
 // Each returns the number of characters the code takes from the head of the text.
 std::size_t WaitCode(const std::string&, std::uint8_t&) {
-    WaitForEnter();
+    if (TrialCodes)
+        ++TrialKeyWaits;
+    else
+        WaitForEnter();
     return 1;
 }
 std::size_t StoppableCode(const std::string&, std::uint8_t& stop) {
@@ -396,7 +401,7 @@ std::size_t PausingOffCode(const std::string&, std::uint8_t&) {
     return 1;
 }
 std::size_t SecondCode(const std::string&, std::uint8_t&) {
-    plat::Delay(1000);
+    if (!TrialCodes) plat::Delay(1000);
     return 1;
 }
 // The command runs only when the board allows it and its terminator is there; otherwise
@@ -410,7 +415,8 @@ std::size_t RunCode(const std::string& text, std::uint8_t&) {
     // A call that has ended (its time ran out, or it idled too long) gets no program run
     // for it: the session closes here, as the next output would close it.
     if (!Online) HookedEndSession();
-    if (Hooks.runCommand) Hooks.runCommand(std::string_view(text).substr(1, end - 1));
+    if (Hooks.runCommand && !TrialCodes)
+        Hooks.runCommand(std::string_view(text).substr(1, end - 1));
     return end + 1;
 }
 
@@ -469,7 +475,7 @@ std::size_t ClearLineCode(const Code&, std::uint8_t&) {
     return 2;
 }
 std::size_t HangUpCode(const Code&, std::uint8_t&) {
-    if (ActingCodesOff) return 2;
+    if (ActingCodesOff || TrialCodes) return 2;
     HookedHangUp();
 }
 

@@ -20,4 +20,10 @@ bool ControlCodeSequence(std::string& text, std::uint8_t& stop);
 // text. Set and cleared by the one who shows such a text.
 extern bool ActingCodesOff;
 
+// Raised while a display is shown as a trial (TryDisplayFile): the codes draw what they
+// draw, but nothing waits (Ctrl-A and Ctrl-W), no command runs and no hang-up happens.
+// The waits for Enter that the display would have made are counted in TrialKeyWaits.
+extern bool TrialCodes;
+extern int TrialKeyWaits;
+
 }  // namespace vantor

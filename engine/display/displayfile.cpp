@@ -14,15 +14,18 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/bbsfiles/exitinfo.h"
 #include "engine/bbsfiles/sysfiles.h"
+#include "engine/display/controlcodes.h"
 #include "engine/display/pipeline.h"
 #include "engine/display/sequences.h"
 #include "engine/state/session.h"
 #include "engine/term/fossil.h"
 #include "engine/term/output.h"
 #include "platform/bytescan.h"
+#include "platform/cp437.h"
 #include "platform/platform.h"
 
 namespace vantor {
@@ -223,6 +226,54 @@ void OutputText(std::string_view text) {
     // The same pipeline as a display file, with a stop flag that nothing looks at.
     std::uint8_t stop = 0;
     if (!text.empty()) DisplayChunk(std::string(text), stop);
+}
+
+bool LooksLikeUtf8(std::string_view bytes) {
+    if (bytes.starts_with("\xef\xbb\xbf")) return true;
+    bool multiByte = false;
+    for (std::size_t i = 0; i < bytes.size();) {
+        if (static_cast<std::uint8_t>(bytes[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        char32_t cp = 0;
+        const std::size_t n = plat::cp437::DecodeUtf8(bytes.substr(i), &cp);
+        if (n < 2 || cp == 0xFFFD) return false;
+        multiByte = true;
+        i += n;
+    }
+    return multiByte;
+}
+
+DisplayTrial TryDisplayFile(std::string_view baseName) {
+    DisplayTrial trial;
+    trial.path = FindDisplayFile(baseName);
+    if (trial.path.empty()) return trial;
+    std::vector<std::uint8_t> bytes;
+    if (plat::ReadWholeFile(trial.path, bytes))
+        trial.utf8 = LooksLikeUtf8(
+            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+
+    // The session's state that a display may change or looks at, put back afterwards.
+    const bool online = Online;
+    const bool remote = RemoteActive;
+    const std::uint32_t attributes1 = ExitNumber(exitinfo::Attributes1);
+    const bool trialCodes = TrialCodes;
+    const int waits = TrialKeyWaits;
+    Online = true;
+    RemoteActive = false;
+    TrialCodes = true;
+    TrialKeyWaits = 0;
+    plat::SetTextAttr(7);
+    plat::ClrScr();
+    ShowDisplayFile(baseName, 0);
+    trial.keyWaits = TrialKeyWaits;
+    TrialKeyWaits = waits;
+    TrialCodes = trialCodes;
+    SetExitNumber(exitinfo::Attributes1, attributes1);
+    RemoteActive = remote;
+    Online = online;
+    return trial;
 }
 
 }  // namespace vantor

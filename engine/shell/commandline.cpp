@@ -21,6 +21,7 @@ struct ShellState {
     bool escaped = false;       // a backslash waits for the character it escapes
     bool wordStart = true;      // the next plain character starts a token
     bool tilde = false;         // the word holds a tilde with no slash after it yet
+    bool newTilde = false;      // the character just read was such a tilde
     bool digits = false;        // the word so far is unquoted digits, which before < or > would
                                 // name a descriptor
     bool callerInWord = false;  // a caller's text is part of the word
@@ -58,7 +59,7 @@ struct ShellState {
             return;
         }
         prev = c;
-        if (c == '~') tilde = true;
+        if (c == '~') tilde = newTilde = true;
         if (c == '/') tilde = false;
         digits = c >= '0' && c <= '9' && (wordStart || digits);
         switch (c) {
@@ -241,28 +242,42 @@ std::string NameAfterBlank(std::string_view name) {
     return blank == std::string_view::npos ? std::string() : std::string(name.substr(blank + 1));
 }
 
-CommandExpansion ExpandCommandLine(std::string_view sysopLine, const MacroValues& values,
-                                   std::size_t cap) {
+CommandExpansion ExpandCommandLine(std::string_view sysopLine, const MacroValues& values) {
     CommandExpansion ex;
     ShellState sh;
-    bool full = false;
+    std::vector<std::size_t> tildes;  // where the tildes of the word's open tilde prefix stand
     auto emit = [&](std::string_view text, bool isValue) {
-        if (full || text.empty()) return;
-        if (ex.line.size() + text.size() > cap) {
-            full = ex.cut = true;
-            return;
-        }
+        if (text.empty()) return;
         if (isValue) ex.inserted.push_back({ex.line.size(), text.size()});
-        ex.line += text;
-        for (char c : text) sh.Feed(c);
+        for (char c : text) {
+            ex.line += c;
+            sh.Feed(c);
+            if (sh.newTilde) tildes.push_back(ex.line.size() - 1);
+            sh.newTilde = false;
+            if (!sh.tilde) tildes.clear();
+        }
+    };
+    // Some shells (zsh, ksh93) read a user name after a tilde even where it is quoted: the
+    // sysop's tildes before a caller's text become plain characters, as POSIX shells take
+    // them there anyway.
+    auto quoteTildes = [&] {
+        for (auto at = tildes.rbegin(); at != tildes.rend(); ++at) {
+            ex.line.insert(*at, 1, '\\');
+            for (InsertedSpan& span : ex.inserted)
+                if (span.at > *at) ++span.at;
+        }
+        tildes.clear();
+        sh.tilde = false;
     };
     // Can what a caller typed reach this? Yes: the name and the node come from the drop
     // files, so they go in only in the quoted form for this point of the line.
     auto callerText = [&](std::string_view value) {
+        ex.callerText = true;
         std::string clean;
         for (char c : value)
             if (c != '\0') clean += c;  // no program argument can hold a NUL
         if (clean.empty()) return;
+        if (sh.tilde && sh.quote != ShellState::Quote::Opaque) quoteTildes();
         emit(CallerForm(sh, clean), true);
         if (sh.quote == ShellState::Quote::Plain) sh.callerInWord = true;
     };

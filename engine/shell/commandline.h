@@ -9,8 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/util/text.h"
-
 namespace vantor {
 
 // What the macros stand for, as text. `userName` and `node` come from the drop files and
@@ -27,8 +25,8 @@ struct InsertedSpan {
 };
 
 struct CommandExpansion {
-    std::string line;                    // what the command interpreter runs
-    bool cut = false;                    // the line reached the cap and the rest was left off
+    std::string line;                    // what the command interpreter runs, whole
+    bool callerText = false;             // *F, *L or *N stand in the line (not in the *U word)
     bool status = false;                 // *U: the node shows `statusWord` while the command runs
     std::string statusWord;              // the word after *U, its macros expanded, as plain text
     bool restoreTime = false;            // *!
@@ -48,9 +46,8 @@ std::string NameAfterBlank(std::string_view name);
 // Expands `sysopLine` in one pass from the left. A star always pairs with the character
 // after it; unknown pairs and a lone star at the end are removed. The effects (*U, *!, *H,
 // *#, *M, *A, *D) are read from the sysop's text alone, the whole of it, whatever the
-// values are. The line stays within `cap` characters; a value that does not fit is left
-// off whole with everything after it, so a cut never falls inside a value.
-CommandExpansion ExpandCommandLine(std::string_view sysopLine, const MacroValues& values,
-                                   std::size_t cap = kMaxText);
+// values are. Nothing is ever cut: the line is the whole expansion of the whole text, which
+// runs as it is or not at all.
+CommandExpansion ExpandCommandLine(std::string_view sysopLine, const MacroValues& values);
 
 }  // namespace vantor

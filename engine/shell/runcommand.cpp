@@ -84,6 +84,22 @@ void RewriteDorinfo(bool useHandle, bool dropRMarker) {
     plat::FileRename(work, path);
 }
 
+// Why an expanded line must not run, or empty when it may. A line runs whole or not at all,
+// and the caller's text goes only to a shell whose quoting the expansion applies.
+std::string WhyNotRun(const CommandExpansion& ex) {
+    if (const std::size_t limit = plat::MaxCommandLine(); ex.line.size() > limit)
+        return "Command not run: its line is " + std::to_string(ex.line.size()) +
+               " characters long, more than the " + std::to_string(limit) +
+               " this system can pass on whole";
+    if (ex.callerText && !ex.line.empty()) {
+        const plat::CommandInterpreter shell = plat::LineInterpreter();
+        if (!shell.posixQuoting)
+            return "Command not run: it holds the caller's text and COMSPEC names " + shell.path +
+                   ", not a POSIX shell, whose quoting the door cannot apply";
+    }
+    return {};
+}
+
 void LocalLine(std::string_view text) {
     plat::ConsoleWrite(text);
     plat::ConsoleWrite("\r\n");
@@ -125,22 +141,27 @@ MacroValues SessionMacroValues() {
 }
 
 void RunCommand(std::string_view commandLine, plat::CommandFor who) {
-    std::string line = Capped(commandLine);
+    std::string line(commandLine);
     if (line.empty()) {
         if (ConfigNumber(configra::SysopShellSwap)) line = "*C*M";
         WriteLogLine('>', "SysOp Jumped to DOS.");
     } else {
-        WriteLogLine('>', "DOS Shell : " + line);
+        WriteLogLine('>', "DOS Shell : " + Capped(line));
+    }
+
+    // Can what a caller typed reach this? Yes: the name and the node number inside the
+    // line. The expansion reads only the sysop's text and quotes what the caller chose.
+    const CommandExpansion ex = ExpandCommandLine(line, SessionMacroValues());
+    if (const std::string refusal = WhyNotRun(ex); !refusal.empty()) {
+        plat::ConsoleLine(refusal);
+        WriteLogLine('!', refusal);
+        return;
     }
 
     SaveScreen(kCommandSlot);
     plat::SetWindow(1, 1, plat::kScreenCols, plat::kScreenRows);
     plat::SetTextAttr(7);
     plat::ClrScr();
-
-    // Can what a caller typed reach this? Yes: the name and the node number inside the
-    // line. The expansion reads only the sysop's text and quotes what the caller chose.
-    const CommandExpansion ex = ExpandCommandLine(line, SessionMacroValues());
 
     RewriteDorinfo(ex.dorinfoHandle, ex.dorinfoNoR);
 

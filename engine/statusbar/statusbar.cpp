@@ -34,8 +34,13 @@ constexpr std::uint8_t kBlinkColour = 128;
 
 constexpr const char* kHelpTop =
     "ALT: (C)hat (R)edraw (H)angup (J)Shell (L)ockOut (G)arbage (E)dit, (N)extOn     ";
-constexpr const char* kHelpBottom =
+constexpr std::string_view kHelpBottom =
     "     (S)ecurity (O)verride Paging  \x18-Inc Time \x19-Dec Time  (F1)-(F8)=Extra Stats";
+// The same row when the program keeps the cursor keys for itself and PgUp and PgDn change
+// the time instead; it keeps the row's width.
+constexpr std::string_view kHelpBottomPageKeys =
+    " (S)ecurity (O)verride Paging PgUp-Inc Time PgDn-Dec Time (F1)-(F8)=Extra Stats";
+static_assert(kHelpBottom.size() == kHelpBottomPageKeys.size());
 
 std::uint8_t StatusAttr() {
     return ColourPair(ConfigNumber(configra::StatusBarTextColour),
@@ -180,7 +185,7 @@ void DrawStatusBar() {
     } else if (page == kCreditsPage) {
         DrawRows(ProgramBanner, CreditLine(), status);
     } else if (page == kHelpPage) {
-        DrawRows(kHelpTop, kHelpBottom, status);
+        DrawRows(kHelpTop, CursorKeysReserved ? kHelpBottomPageKeys : kHelpBottom, status);
     } else if (page == kHiddenPage) {
         HideBar();
     }

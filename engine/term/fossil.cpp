@@ -63,6 +63,12 @@ bool FossilOpen() {
     return false;
 }
 
+void AskCallerTerminal(bool ansi) {
+    if (!RemoteActive) return;
+    plat::FossilAskTerminal(FossilPort, ansi);
+    LearnTerminal();
+}
+
 void FossilClose() {
     // What was gathered for the caller (a display or a prompt that is still open) goes
     // out before the line is let go.

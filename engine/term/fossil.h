@@ -11,6 +11,9 @@ namespace vantor {
 // Attaches the caller line and sets RemoteActive from the carrier. When the engine
 // initialises the driver itself (InitCloseFossil), true means the driver did not answer.
 bool FossilOpen();
+// Asks the caller's terminal what it is, once the start has succeeded: only a caller who
+// takes ANSI (`ansi`) is probed; an ASCII or AVATAR caller gets nothing of it.
+void AskCallerTerminal(bool ansi);
 // Releases the line when the engine initialised it and the link is in use; harmless when
 // repeated. RemoteActive is left as it is.
 void FossilClose();

@@ -19,23 +19,38 @@ cmake --install "$build" --prefix "$tmp/prefix" >"$tmp/install.log" 2>&1 || {
     cat "$tmp/install.log"
     exit 1
 }
-for p in $programs; do
-    [ -x "$tmp/prefix/bin/$p" ] || { echo "missing program: bin/$p"; fail=1; }
-    page="$tmp/prefix/share/man/man1/$p.1.gz"
+# A manual page of the install: there, rendering without a warning, with its title.
+check_page() { # NAME SECTION
+    page="$tmp/prefix/share/man/man$2/$1.$2.gz"
     if [ ! -f "$page" ]; then
-        echo "missing manual page: share/man/man1/$p.1.gz"
+        echo "missing manual page: share/man/man$2/$1.$2.gz"
         fail=1
-        continue
+        return
     fi
     if command -v man >/dev/null; then
         warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
     else
         warnings=$(gzip -dc "$page" | LC_ALL=C.UTF-8 groff -man -Tutf8 -ww -z 2>&1)
     fi
-    [ -z "$warnings" ] || { echo "$p.1 renders with warnings:"; echo "$warnings"; fail=1; }
-    gzip -dc "$page" | grep -q "^\.TH $(echo "$p" | tr a-z A-Z) 1" ||
-        { echo "$p.1: wrong title"; fail=1; }
+    [ -z "$warnings" ] || { echo "$1.$2 renders with warnings:"; echo "$warnings"; fail=1; }
+    gzip -dc "$page" | grep -q "^\.TH $(echo "$1" | tr a-z A-Z) $2" ||
+        { echo "$1.$2: wrong title"; fail=1; }
+}
+for p in $programs; do
+    [ -x "$tmp/prefix/bin/$p" ] || { echo "missing program: bin/$p"; fail=1; }
+    check_page "$p" 1
 done
+check_page lumora-menu 5  # the menu script's page
+# The installed README is for sysops: the walk through a first menu, not the tree's map.
+readme="$tmp/prefix/share/doc/lumora/README.md"
+if [ ! -f "$readme" ]; then
+    echo "missing share/doc/lumora/README.md"
+    fail=1
+else
+    grep -q "^## Writing a menu" "$readme" || { echo "the installed README lacks Writing a menu"; fail=1; }
+    ! grep -q -e "^## Code map" -e "^## Layout of the tree" "$readme" ||
+        { echo "the installed README holds the developers' map of the tree"; fail=1; }
+fi
 for f in share/lumora/sample.board share/lumora/run-sample.sh share/doc/lumora/copyright \
     share/doc/lumora/changelog.gz; do
     [ -f "$tmp/prefix/$f" ] || { echo "missing $f"; fail=1; }
@@ -72,6 +87,8 @@ if command -v cpack >/dev/null && command -v dpkg-deb >/dev/null; then
                     fail=1
                 fi
             done
+            echo "$contents" | grep -q " \./usr/share/man/man5/lumora-menu\.5\.gz\$" ||
+                { echo "package lacks /usr/share/man/man5/lumora-menu.5.gz"; fail=1; }
             echo "$contents" | grep -q " \./usr/share/doc/lumora/copyright\$" ||
                 { echo "package lacks its copyright file"; fail=1; }
             if command -v lintian >/dev/null; then

@@ -201,6 +201,28 @@ TEST(AttachEndToEnd, WatchTypeDetachAndComeBack) {
     EXPECT_FALSE(b.SocketExists());
 }
 
+// A door that waits for its caller's connection is listed as waiting, not with empty
+// fields.
+TEST(AttachEndToEnd, ListSaysADoorWithoutACallerIsWaiting) {
+    AttachBoard b;
+    ASSERT_TRUE(b.board.ok) << b.board.error;
+    DoorOptions o = b.Door();
+    o.callerLine = false;
+    o.env["VANTOR_COM1"] = "listen:127.0.0.1:" + std::to_string(vantor_test::FreePort());
+    DoorProcess door;
+    ASSERT_TRUE(door.Start(o));
+    ASSERT_TRUE(door.WaitFor([&] {
+        return door.ErrorOutput().find("Waiting for a caller") != std::string::npos;
+    })) << door.ErrorOutput();
+    DoorProcess list;
+    ASSERT_TRUE(list.Start(AttachBoard::Attach({"--list", b.socketDir})));
+    EXPECT_EQ(list.Wait(), 0);
+    EXPECT_NE(list.LocalReceived().find("node1.sock: waiting for a caller\r\n"), std::string::npos)
+        << list.LocalReceived();
+    door.Signal(SIGTERM);
+    door.Wait();
+}
+
 TEST(AttachEndToEnd, TheSysopsShellRunsInTheWatchersTerminal) {
     AttachBoard b;
     ASSERT_TRUE(b.board.ok) << b.board.error;

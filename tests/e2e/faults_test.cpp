@@ -36,6 +36,7 @@ namespace {
 
 using vantor_test::DoorOptions;
 using vantor_test::DoorProcess;
+using vantor_test::FreePort;
 using vantor_test::ReadFileText;
 using vantor_test::WriteFileText;
 
@@ -255,21 +256,6 @@ long CpuTicks(int pid) {
         if (i == 15) stime = std::atol(field.c_str());
     }
     return utime + stime;
-}
-
-// A loopback port that nobody listens on at the moment.
-int FreePort() {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    int port = 0;
-    if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    close(s);
-    return port;
 }
 
 // ---- the caller -----------------------------------------------------------------------

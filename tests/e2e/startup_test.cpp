@@ -2,6 +2,7 @@
 // headless console, a fixed clock; what it prints, its exit code and the files it leaves.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -43,8 +44,8 @@ class Startup : public ::testing::Test {
 
     // Runs the program with `args` and the variable RA set to `ra` (unset when empty).
     ProgramRun Lumora(const std::string& args, const std::string& ra) {
-        std::string cmd = "cd " + root.string() +
-                          " && env -i PATH=/usr/bin:/bin LANG=C.UTF-8 VANTOR_CONSOLE=none"
+        std::string cmd = "cd " + root.string() + " && " + runAs +
+                          "env -i PATH=/usr/bin:/bin LANG=C.UTF-8 VANTOR_CONSOLE=none"
                           " VANTOR_KEYBUF=none VANTOR_CLOCK=1996-12-21T15:07:00";
         if (!ra.empty()) cmd += " RA=" + ra;
         cmd += " " VANTOR_BINARY_DIR "/lumora " + args + " 2>" + (root / "console.txt").string() +
@@ -57,7 +58,21 @@ class Startup : public ::testing::Test {
     std::string Node() const { return (root / "node1").string(); }
     std::string System() const { return (root / "system").string(); }
 
+    // Runs the program as an account that owns none of the files: root reads and writes
+    // whatever it likes, so as root the program runs as nobody. The board must then be
+    // open to that account as a board's own files are to the board's user.
+    void AsStranger() {
+        if (geteuid() != 0) return;
+        runAs = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+        fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+        for (const auto& e : fs::recursive_directory_iterator(root))
+            if (chown(e.path().c_str(), 65534, 65534) != 0) ADD_FAILURE() << e.path();
+        if (chown(root.c_str(), 65534, 65534) != 0) ADD_FAILURE() << root;
+    }
+
     fs::path root;
+    std::string runAs;
 };
 
 const std::string kTitle = "Lumora v0.2Alpha by D. Hollinworth/Hollinworth Software 1996.\n";
@@ -65,13 +80,28 @@ const std::string kDown = "\u25a0 Hollinworth Engine down at 3:07pm on Sat 21-De
 
 TEST_F(Startup, UsageForAQuestionOrNoParameter) {
     const std::string usage = kTitle +
-                              "\nUsage:\n     LUMORA.EXE [Config File] \n"
-                              "  or LUMORA.EXE /SETUP For Engine Setup\n";
+                              "\nUsage:\n     lumora MENU [NODEDIR]\n"
+                              "  or lumora /SETUP For Engine Setup\n"
+                              "  or lumora /CHECK MENU, lumora /VIEW MENU [options]; "
+                              "lumora --help says more\n";
     for (const std::string args : {"MAIN?", ""}) {
         const ProgramRun run = Lumora(args, System());
         EXPECT_EQ(run.exitCode, 255) << args;
         EXPECT_EQ(run.console, usage) << args;
     }
+}
+
+// An option of the GNU kind that the program does not have is a usage error, before any
+// start-up; the board's DOS-style switches are not options in that sense.
+TEST_F(Startup, UnknownDashOptionIsAUsageError) {
+    for (const std::string args : {"--anything", "-x", "MAIN --node=3", "--help MAIN"}) {
+        const ProgramRun run = Lumora(args, System());
+        EXPECT_EQ(run.exitCode, 2) << args;
+        EXPECT_NE(run.console.find("lumora: unrecognized option '"), std::string::npos) << args;
+        EXPECT_NE(run.console.find("\nUsage: lumora MENU [NODEDIR]\n"), std::string::npos) << args;
+        EXPECT_EQ(run.console.find("Hollinworth"), std::string::npos) << args;
+    }
+    EXPECT_EQ(Lumora("/SETUP?", System()).exitCode, 255);
 }
 
 TEST_F(Startup, MissingVariableAndDropFilesReportedTogether) {
@@ -84,8 +114,53 @@ TEST_F(Startup, MissingVariableAndDropFilesReportedTogether) {
           "\u25a0 Error Opening EXITINFO.BBS for read\n",
           "\u25a0 Error Opening LIMITS.RA for read\n", "\u25a0 Error Opening CONFIG.RA for read\n"})
         EXPECT_NE(run.console.find(line), std::string::npos) << line;
-    ASSERT_GE(run.console.size(), kDown.size());
-    EXPECT_EQ(run.console.substr(run.console.size() - kDown.size()), kDown);
+    // The last line repeats the first problem, so the last screen names the cause.
+    const std::string last =
+        kDown +
+        "  First problem: RemoteAccess Varible not set: the environment variable RA, "
+        "the RemoteAccess system directory that holds CONFIG.RA, is not set or is empty\n";
+    ASSERT_GE(run.console.size(), last.size());
+    EXPECT_EQ(run.console.substr(run.console.size() - last.size()), last);
+}
+
+// The system files the door only reads may be read-only; the one it is refused names who
+// the door runs as and whose file it is, once.
+TEST_F(Startup, ReadOnlySystemFilesAndARefusedOneNameTheOwner) {
+    Board("");
+    AsStranger();
+    const fs::path sys = root / "system";
+    for (const char* name : {"CONFIG.RA", "LIMITS.RA", "LANGUAGE.RA", "PROTOCOL.RA"})
+        fs::permissions(sys / name,
+                        fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    ProgramRun run = Lumora("MAIN " + Node(), System());
+    EXPECT_EQ(run.console.find("Error Opening"), std::string::npos) << run.console;
+    EXPECT_NE(run.console.find("Configuration file not found"), std::string::npos) << run.console;
+
+    // Refused outright: no one but root may read them now.
+    for (const char* name : {"CONFIG.RA", "LIMITS.RA"})
+        fs::permissions(sys / name, fs::perms::none);
+    if (geteuid() == 0) {
+        for (const char* name : {"CONFIG.RA", "LIMITS.RA"})
+            ASSERT_EQ(chown((sys / name).c_str(), 0, 0), 0);
+    }
+    run = Lumora("MAIN " + Node(), System());
+    const std::string hint = "  the door runs as user ";
+    const std::size_t at = run.console.find(hint);
+    ASSERT_NE(at, std::string::npos) << run.console;
+    EXPECT_EQ(run.console.find(hint, at + 1), std::string::npos) << "given twice";
+    EXPECT_NE(run.console.find((sys / "LIMITS.RA").string() + " belongs to user ", at),
+              std::string::npos)
+        << run.console;
+    EXPECT_NE(run.console.find("(mode 0000)", at), std::string::npos) << run.console;
+    if (geteuid() == 0) {
+        EXPECT_NE(run.console.find("runs as user nobody; "), std::string::npos) << run.console;
+        EXPECT_NE(run.console.find("belongs to user root, group root"), std::string::npos);
+    }
+    EXPECT_NE(run.console.find("  First problem: Error Opening LIMITS.RA for read: " +
+                               (sys / "LIMITS.RA").string() +
+                               " (opened for reading): Permission denied\n"),
+              std::string::npos)
+        << run.console;
 }
 
 TEST_F(Startup, EveryProgramAnswersHelpAndVersion) {

@@ -123,4 +123,93 @@ TEST(XtermCallerEndToEnd, SeesTheSysopsScreenThroughDisplayAndRepaints) {
     s.door.Wait();
 }
 
+// The probe of the caller's terminal goes out only once the start has succeeded, and only
+// to a caller who takes ANSI. A start that fails sends the caller nothing (on a telnet line
+// nothing but the option negotiation); an ASCII or AVATAR-only caller gets the very bytes
+// the line's ",cp437" setting gives, and an ANSI caller those after the probe.
+struct ProbeBoard : DoorBoard {
+    ProbeBoard(const std::string& exitInfo, const std::string& omit)
+        : DoorBoard("[Board]\nSystemDir = system\nNodeDir = node1\nOmit = " + omit +
+                        "\n[DOOR.SYS]\nComPort = COM1:\nNodeNumber = 1\n[EXITINFO.BBS]\n"
+                        "BaudRate = 2400\nSecurity = 100\nUserName = \"Test Caller\"\n"
+                        "TimeRemaining = 30\n" +
+                        exitInfo,
+                    {{"MAIN.LUM", vantor_test::kAlphaMenuScript},
+                     {"MENU.ANS", vantor_test::kAlphaMenuScreen},
+                     {"MENU.ASC", "\x0c\r\n\r\n    Alpha\r\nChoose:"}}) {}
+};
+
+// The caller's bytes without the telnet commands in them.
+std::string WithoutTelnet(const std::string& in) {
+    std::string out;
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        if (static_cast<unsigned char>(in[i]) != 0xFF) {
+            out += in[i];
+        } else if (i + 1 < in.size() && static_cast<unsigned char>(in[i + 1]) == 0xFA) {
+            i = in.find("\xff\xf0", i);  // a subnegotiation, to its end
+            if (i == std::string::npos) break;
+            ++i;
+        } else {
+            i += (i + 1 < in.size() && static_cast<unsigned char>(in[i + 1]) >= 0xFB) ? 2 : 1;
+        }
+    }
+    return out;
+}
+
+TEST(CallerTerminalEndToEnd, OnlyAStartedAnsiCallerIsProbed) {
+    struct Failure {
+        const char* what;
+        const char* omit;
+        bool unsetRa;
+    };
+    for (const Failure& f : {Failure{"no RA", "", true}, Failure{"no DOOR.SYS", "DOOR.SYS", false},
+                             Failure{"no EXITINFO.BBS", "EXITINFO.BBS", false},
+                             Failure{"no LIMITS.RA", "LIMITS.RA", false},
+                             Failure{"no CONFIG.RA", "CONFIG.RA", false}}) {
+        for (const bool telnet : {false, true}) {
+            SCOPED_TRACE(std::string(f.what) + (telnet ? ", telnet" : ""));
+            ProbeBoard b("Attributes1 = 0x08\n", f.omit);
+            ASSERT_TRUE(b.board.ok) << b.board.error;
+            vantor_test::DoorOptions o = b.Options(false);
+            o.telnet = telnet;
+            if (f.unsetRa) o.env.erase("RA");
+            DoorProcess door;
+            ASSERT_TRUE(door.Start(o)) << door.Error();
+            EXPECT_EQ(door.Wait(), 0);
+            EXPECT_NE(door.ErrorOutput().find("Engine down"), std::string::npos);
+            EXPECT_EQ(WithoutTelnet(door.CallerReceived()), "");
+        }
+    }
+
+    // What the caller gets up to the menu's prompt, with `line` after "fd:3".
+    auto untilMenu = [](const std::string& attributes, const std::string& line) {
+        ProbeBoard b(attributes, "");
+        vantor_test::DoorOptions o = b.Options(false);
+        o.env["VANTOR_COM1"] = "fd:3" + line;
+        DoorProcess door;
+        if (!b.board.ok || !door.Start(o) || !door.WaitForCaller("Choose:"))
+            return std::string("<no menu>");
+        std::string got = door.CallerReceived();
+        door.CallerHangUp();
+        door.Wait();
+        return got.substr(0, got.find("Choose:") + 7);
+    };
+    const std::string probe = "\r\xc3\xa9\x1b[6n\r\x1b[K\x1b[255C\x1b[6n \x1b[6n\r\x1b[K";
+    struct Mode {
+        const char* what;
+        const char* attributes;
+        bool probed;
+    };
+    for (const Mode& m :
+         {Mode{"ASCII", "Attributes1 = 0x00\n", false},
+          Mode{"AVATAR", "Attributes1 = 0x00\nAttributes2 = 0x02\n", false},
+          Mode{"ANSI", "Attributes1 = 0x08\n", true},
+          Mode{"AVATAR and ANSI", "Attributes1 = 0x08\nAttributes2 = 0x02\n", true}}) {
+        SCOPED_TRACE(m.what);
+        const std::string asItWas = untilMenu(m.attributes, ",cp437");
+        ASSERT_NE(asItWas, "<no menu>");
+        EXPECT_EQ(untilMenu(m.attributes, ""), (m.probed ? probe : "") + asItWas);
+    }
+}
+
 }  // namespace

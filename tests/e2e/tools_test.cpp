@@ -81,6 +81,14 @@ std::uint8_t LocalAttr(DoorProcess& door, int col, int row) {
     return vt.Attr(col, row);
 }
 
+// A view opens with a page that says how to leave and what the check finds; a key other
+// than Esc goes on to the menu.
+bool PassIntro(DoorProcess& door) {
+    if (!door.WaitForLocal("Press a key for the menu, Esc to leave.")) return false;
+    door.LocalSend(" ");
+    return true;
+}
+
 bool WaitForLocalAttr(DoorProcess& door, int col, int row, std::uint8_t attr) {
     return door.WaitFor([&] { return LocalAttr(door, col, row) == attr; });
 }
@@ -94,6 +102,7 @@ TEST(ViewEndToEnd, RunsTheMenuAsTheCallerAndWritesNothing) {
     const auto before = b.Snapshot();
     DoorProcess door;
     ASSERT_TRUE(door.Start(b.View({"/SEC=10", "/FLAGS=B3", "/MODE=ANSI"}))) << door.Error();
+    ASSERT_TRUE(PassIntro(door)) << door.LocalReceived();
     ASSERT_TRUE(door.WaitForLocal("ANSI screen")) << door.LocalReceived();
     ASSERT_TRUE(WaitForLocalAttr(door, 5, 3, kBar)) << "the bar starts on Alpha";
     door.LocalSend("\x1b[B");
@@ -118,6 +127,7 @@ TEST(ViewEndToEnd, OptionsChooseTheModeAndWhatMayBeChosen) {
     {
         DoorProcess door;
         ASSERT_TRUE(door.Start(b.View({"/mode=ascii", "/SEC=10"}))) << door.Error();
+        ASSERT_TRUE(PassIntro(door)) << door.LocalReceived();
         ASSERT_TRUE(door.WaitForLocal("ASCII screen")) << door.LocalReceived();
         ASSERT_TRUE(WaitForLocalAttr(door, 5, 3, kBar));
         door.LocalSend("\x1b[B");
@@ -128,6 +138,7 @@ TEST(ViewEndToEnd, OptionsChooseTheModeAndWhatMayBeChosen) {
     {
         DoorProcess door;
         ASSERT_TRUE(door.Start(b.View({"/SEC=5000"}))) << door.Error();
+        ASSERT_TRUE(PassIntro(door)) << door.LocalReceived();
         ASSERT_TRUE(door.WaitForLocal("ANSI screen")) << door.LocalReceived();
         door.LocalSend("s");  // now allowed: the exit item ends the view
         EXPECT_EQ(door.Wait(), 0);
@@ -144,6 +155,50 @@ TEST(ViewEndToEnd, OptionsChooseTheModeAndWhatMayBeChosen) {
     ASSERT_TRUE(headless.Start(bad)) << headless.Error();
     EXPECT_EQ(headless.Wait(), 255) << "with no console to show it on, a view cannot run";
     EXPECT_NE(headless.ErrorOutput().find("needs the local console"), std::string::npos);
+}
+
+// A view shows the check's findings first, a command item's expanded command instead of
+// running it, and Esc leaves it at any point.
+TEST(ViewEndToEnd, StartsWithTheFindingsAndShowsCommandsInsteadOfRunningThem) {
+    ToolBoard b;
+    ASSERT_TRUE(b.board.ok) << b.board.error;
+    const std::string marker = b.board.root + "ran";
+    WriteFileText(b.program + "MAIN.LUM", std::string(kScript) +
+                                              "ITEM 5,6\r\nTEXT = Run\r\nHOTKEY = r\r\n"
+                                              "SPAWN = touch " +
+                                              marker + " *N\r\nEND\r\n");
+    const auto before = b.Snapshot();
+    DoorProcess door;
+    ASSERT_TRUE(door.Start(b.View({"/SEC=10"}))) << door.Error();
+    ASSERT_TRUE(door.WaitForLocal("Press a key for the menu, Esc to leave."))
+        << door.LocalReceived();
+    VtermScreen intro;
+    intro.Feed(door.LocalReceived());
+    EXPECT_EQ(intro.RowText(1).substr(0, 68),
+              "Viewing MAIN.LUM: Esc leaves at any time; command items run nothing.");
+    std::string page;  // the rows joined, so that a wrapped finding reads whole
+    for (int row = 1; row <= 23; ++row) page += intro.RowText(row);
+    EXPECT_NE(page.find("MAIN.LUM:23: item 4: its TEXT is not on the start screen"),
+              std::string::npos)
+        << page;
+    door.LocalSend(" ");
+    ASSERT_TRUE(door.WaitForLocal("ANSI screen")) << door.LocalReceived();
+    door.LocalSend("r");
+    ASSERT_TRUE(door.WaitForLocal("touch " + marker + " 1")) << door.LocalReceived();
+    EXPECT_FALSE(fs::exists(marker)) << "the view ran the command";
+    door.LocalSend(" ");  // back to the menu, where the bar still is on Run
+    ASSERT_TRUE(WaitForLocalAttr(door, 5, 6, kBar));
+    door.LocalSend("\x1b");
+    EXPECT_EQ(door.Wait(), 0);
+    EXPECT_FALSE(fs::exists(marker));
+    EXPECT_EQ(b.Snapshot(), before);
+
+    // Esc on the first page leaves too.
+    DoorProcess early;
+    ASSERT_TRUE(early.Start(b.View({}))) << early.Error();
+    ASSERT_TRUE(early.WaitForLocal("Esc to leave."));
+    early.LocalSend("\x1b");
+    EXPECT_EQ(early.Wait(), 0);
 }
 
 // Runs "lumora /CHECK name" from `dir`, with the program linked there; the report arrives
@@ -176,6 +231,7 @@ TEST(ViewEndToEnd, HangupAndTerminationSignalsEndTheView) {
         const auto before = b.Snapshot();
         DoorProcess door;
         ASSERT_TRUE(door.Start(b.View({"/SEC=10"}))) << door.Error();
+        ASSERT_TRUE(PassIntro(door)) << door.LocalReceived();
         ASSERT_TRUE(door.WaitForLocal("ANSI screen")) << door.LocalReceived();
         ASSERT_TRUE(WaitForLocalAttr(door, 5, 3, kBar));
         door.Signal(sig);
@@ -222,7 +278,8 @@ TEST(ToolsEndToEnd, FindTheBoardsTextDirectoryThroughRa) {
     ASSERT_TRUE(b.board.ok) << b.board.error;
     fs::create_directories(b.board.systemDir + "TEXT");
     fs::create_directories(b.board.systemDir + "SEMA");
-    WriteFileText(b.board.systemDir + "TEXT/BOARD.ANS", "\x1b[2J\x1b[12;1HFrom the board's text");
+    WriteFileText(b.board.systemDir + "TEXT/BOARD.ANS",
+                  "\x1b[2JOut\x1b[12;1HFrom the board's text");
     WriteFileText(b.board.systemDir + "SEMA/NODE1.RA", "A message for node 1");
     WriteFileText(
         b.program + "TEXTS.LUM",
@@ -238,6 +295,7 @@ TEST(ToolsEndToEnd, FindTheBoardsTextDirectoryThroughRa) {
     o.env["VANTOR_CLOCK"] = "1996-12-21T15:07:00x60";  // the watchdog's checks come quickly
     DoorProcess door;
     ASSERT_TRUE(door.Start(o)) << door.Error();
+    ASSERT_TRUE(PassIntro(door)) << door.LocalReceived();
     EXPECT_TRUE(door.WaitForLocal("From the board's text")) << door.LocalReceived();
     EXPECT_FALSE(door.WaitForLocal("A message for node 1", 1000));
     door.LocalSend("\r");  // Enter on the only item, an exit item

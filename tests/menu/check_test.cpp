@@ -24,8 +24,10 @@ class MenuCheck : public ::testing::Test {
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir = std::string(tmpl) + "/";
         vantor::ProgramDir = dir;
-        vantor_test::WriteFileText(dir + "MENU.ANS", "x");
-        vantor_test::WriteFileText(dir + "PLAIN.ASC", "x");
+        // A start screen that draws both items of the clean script, and waits for Enter
+        // where it is shown as an item's file.
+        vantor_test::WriteFileText(dir + "MENU.ANS", "\x1b[2J\x1b[3;5HAlpha\x1b[23;76HBeta\x01");
+        vantor_test::WriteFileText(dir + "PLAIN.ASC", "x\x01");
     }
     void TearDown() override {
         std::filesystem::remove_all(dir);
@@ -51,7 +53,7 @@ TEST_F(MenuCheck, CleanScriptHasNoFindings) {
         "; a comment\r\nCONFIG\r\nANSI = MENU\r\nCOLOURS = 15,1,8,0\r\nSTARTAT = b\r\n"
         "INFOSET = 1,20,14,0,40\r\nEND\r\n"
         "ITEM 5,3\r\nTEXT = Alpha\r\nHOTKEY = a\r\nDISPLAY = PLAIN\r\nEND\r\n"
-        "ITEM 76,25\r\nTEXT = Beta\r\nHOTKEY = b\r\nMINSEC = 10\r\nMAXSEC = 10\r\nEND\r\n");
+        "ITEM 76,23\r\nTEXT = Beta\r\nHOTKEY = b\r\nMINSEC = 10\r\nMAXSEC = 10\r\nEND\r\n");
     EXPECT_TRUE(f.empty()) << All(f);
 }
 
@@ -120,11 +122,58 @@ TEST_F(MenuCheck, ReportsWhatTheReaderPassesOver) {
 TEST_F(MenuCheck, DisplayFileFoundInAnyModeIsNoFinding) {
     // MENU exists only as .ANS, PLAIN only as .ASC; both are shown to someone.
     const auto f = CheckMenuText(
-        "ITEM 1,1\nTEXT = a\nDISPLAY = MENU\nEND\n"
-        "ITEM 1,2\nTEXT = b\nDISPLAY = PLAIN\nEND\n");
+        "CONFIG\nANSI = MENU\nEND\nITEM 5,3\nTEXT = Alpha\nDISPLAY = MENU\nEND\n"
+        "ITEM 76,23\nTEXT = Beta\nDISPLAY = PLAIN\nEND\n");
     EXPECT_TRUE(f.empty()) << All(f);
     EXPECT_EQ(CheckLine("MAIN.LUM", {12, "x"}), "MAIN.LUM:12: x");
     EXPECT_EQ(CheckLine("MAIN.LUM", {0, "x"}), "MAIN.LUM: x");
+}
+
+// The screens as the menu shows them: the start screen must draw every item where its bar
+// goes, a display item's file must wait, and a file must be code page 437.
+TEST_F(MenuCheck, ScreensThatLoseAnItemOrNeverWait) {
+    using vantor_test::WriteFileText;
+    WriteFileText(dir + "START.ANS", "\x1b[2J\x1b[3;5HAlpha\x1b[4;6HBravo");  // Bravo 1 right
+    WriteFileText(dir + "QUICK.ANS", "\x1b[2JNews of the day\x17");           // Ctrl-W: no key wait
+    WriteFileText(dir + "NESTED.ANS", "Outer \x0b!INNER|");  // Ctrl-K ! shows INNER
+    WriteFileText(dir + "INNER.ANS", "Inner\x01");
+    WriteFileText(dir + "WAITS.ASC", "Inner\x01");
+    WriteFileText(dir + "WAITS.ANS", "\x16\x01\x1f colour only");  // AVATAR colour, no wait
+    WriteFileText(dir + "UTF.ANS", "caf\xc3\xa9 \xe2\x80\x94\x01");
+    WriteFileText(dir + "ART.ANS", "\xdb\xb0\xb1\xb2\xdb\xc9\xcd\xbb\x01");  // CP437 blocks
+    const std::string script =
+        "CONFIG\nANSI = START\nEND\n"                          // 1-3
+        "ITEM 5,3\nTEXT = Alpha\nDISPLAY = NESTED\nEND\n"      // 4-7: waits inside
+        "ITEM 5,4\nTEXT = Bravo\nDISPLAY = QUICK\nEND\n"       // 8-11
+        "ITEM 5,5\nTEXT = Charlie\nDISPLAY = UTF\nEND\n"       // 12-15
+        "ITEM 5,6\nTEXT = \x0b[1FDelta\nDISPLAY = ART\nEND\n"  // 16-19: codes in TEXT
+        "ITEM 5,7\nTEXT = Echo\nDISPLAY = WAITS\nEND\n";       // 20-23
+    const auto f = CheckMenuText(script);
+    EXPECT_FALSE(Has(f, 5, "not on the start screen")) << All(f);
+    EXPECT_TRUE(Has(f, 9,
+                    "item 2: its TEXT is not on the start screen " + dir +
+                        "START.ANS at column 5, row 4 (the screen shows \" Brav\")"))
+        << All(f);
+    EXPECT_TRUE(Has(f, 13, "item 3: its TEXT is not on the start screen")) << All(f);
+    EXPECT_FALSE(Has(f, 17, "not on the start screen")) << "a TEXT with codes is not compared";
+    EXPECT_FALSE(Has(f, 6, "never waits")) << All(f);
+    EXPECT_TRUE(Has(f, 10, "item 2: display file " + dir + "QUICK.ANS never waits")) << All(f);
+    EXPECT_TRUE(Has(f, 14, "item 3: display file " + dir + "UTF.ANS is UTF-8")) << All(f);
+    EXPECT_TRUE(Has(f, 14,
+                    "iconv -f UTF-8 -t CP437//TRANSLIT -o '" + dir + "UTF.ANS.437' '" + dir +
+                        "UTF.ANS' && mv '" + dir + "UTF.ANS.437' '" + dir + "UTF.ANS'"))
+        << All(f);
+    EXPECT_FALSE(Has(f, 18, "UTF-8")) << All(f);
+    EXPECT_FALSE(Has(f, 18, "never waits")) << All(f);
+    // WAITS.ANS, the ANSI caller's variant, has only an AVATAR colour; WAITS.ASC waits.
+    EXPECT_TRUE(Has(f, 22, "display file " + dir + "WAITS.ANS never waits")) << All(f);
+    EXPECT_FALSE(Has(f, 22, "WAITS.ASC never waits")) << All(f);
+
+    // A script written in UTF-8 is named at its first such line.
+    EXPECT_TRUE(Has(CheckMenuText("ITEM 5,3\nTEXT = Alpha\nINFO = Caf\xc3\xa9\nEND\n"), 3,
+                    "this line is UTF-8"));
+    // No start screen at all: every item shows only under the bar.
+    EXPECT_TRUE(Has(CheckMenuText("ITEM 5,3\nTEXT = Alpha\nEND\n"), 0, "no start screen"));
 }
 
 // A script's own text in a finding (a display name, a hotkey) goes to the sysop's

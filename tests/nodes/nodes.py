@@ -59,10 +59,10 @@ INFO = {
     "M": b"Read and write messages",
     "F": b"Browse, download and upload files.",
     "B": b"Shows the bulletin screen, then returns here.",
-    "W": b"Runs a command that shows the date, then returns here",
+    "T": b"Runs a command that shows the date to you, then returns here",
 }
 DOWN, UP = b"\x1b[B", b"\x1b[A"
-KEYS = [(DOWN, "F"), (DOWN, "B"), (DOWN, "W"), (UP, "B"), (UP, "F"), (UP, "M")] * 3
+KEYS = [(DOWN, "F"), (DOWN, "B"), (DOWN, "T"), (UP, "B"), (UP, "F"), (UP, "M")] * 3
 
 PROBE_ITEM = (
     "\r\nITEM 44,13\r\n"

@@ -23,6 +23,7 @@
 #include "platform/cp437.h"
 #include "platform/internal.h"
 #include "platform/platform.h"
+#include "platform/render.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/vterm_screen.h"
 
@@ -230,6 +231,43 @@ TEST_F(ConsoleOnPty, LinesOutsideTheSessionStayOnTheMainScreen) {
     term.Feed(Drain());
     EXPECT_FALSE(term.AltScreen());
     EXPECT_TRUE(term.CursorVisible());
+}
+
+// A terminal too short for the screen leaves rows out; which ones is said once.
+TEST_F(ConsoleOnPty, ShortTerminalNamesTheRowsItCannotShowOnce) {
+    for (const auto& [rows, note] : std::vector<std::pair<int, std::string>>{
+             {23,
+              "This terminal has 23 rows: screen rows 22 to 23 of the door's 80 x 25 screen "
+              "are not shown"},
+             {24,
+              "This terminal has 24 rows: screen row 23 of the door's 80 x 25 screen is not "
+              "shown"}}) {
+        winsize ws{static_cast<unsigned short>(rows), 80, 0, 0};
+        ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &ws), 0);
+        OpenConsole();
+        plat::ConsoleWrite("session");
+        console::Render(false);
+        std::string out = Drain();
+        const std::size_t at = out.find(note);
+        EXPECT_NE(at, std::string::npos) << out;
+        EXPECT_LT(at, out.find(plat::kEnterAltScreen)) << "on the main screen";
+        // Later frames and a resize to another short size do not say it again.
+        ws.ws_row = 20;
+        ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &ws), 0);
+        console::NoteResize();
+        plat::ConsoleWrite("!");
+        console::Render(false);
+        out = Drain();
+        EXPECT_EQ(out.find("This terminal has"), std::string::npos) << out;
+        console::RestoreMode();
+    }
+    // A full-sized terminal hears nothing.
+    winsize ws{25, 80, 0, 0};
+    ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &ws), 0);
+    OpenConsole();
+    plat::ConsoleWrite("x");
+    console::Render(false);
+    EXPECT_EQ(Drain().find("This terminal has"), std::string::npos);
 }
 
 // A console line may carry outside text (a path, a drop file's value): every byte of it

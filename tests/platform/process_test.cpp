@@ -68,15 +68,16 @@ TEST_F(Process, RunCommandReturnsTheStatusAndLeavesNoZombie) {
     EXPECT_EQ(errno, ECHILD);
 }
 
-TEST_F(Process, InterpreterIsComspecThenShellThenBinSh) {
+// A line runs under COMSPEC, else /bin/sh: the login SHELL is the sysop's shell key's alone.
+TEST_F(Process, InterpreterIsComspecThenBinSh) {
     struct Case {
         const char* comspec;  // nullptr: unset
         const char* shell;
-        std::string expect;
+        std::string expect, interactive;
     } cases[] = {
-        {"/bin/bash", "/bin/sh", "/bin/bash"},
-        {nullptr, "/bin/bash", "/bin/bash"},
-        {nullptr, nullptr, "/bin/sh"},
+        {"/bin/bash", "/bin/sh", "/bin/bash", "/bin/bash"},
+        {nullptr, "/bin/bash", "/bin/sh", "/bin/bash"},
+        {nullptr, nullptr, "/bin/sh", "/bin/sh"},
     };
     for (const Case& c : cases) {
         if (c.comspec)
@@ -88,6 +89,8 @@ TEST_F(Process, InterpreterIsComspecThenShellThenBinSh) {
         else
             unsetenv("SHELL");
         EXPECT_EQ(plat::process::Interpreter(), c.expect);
+        EXPECT_EQ(plat::process::Interpreter(true), c.interactive);
+        EXPECT_EQ(plat::LineInterpreter().path, c.expect);
         ASSERT_EQ(plat::RunCommand("echo \"$0\" > '" + Out() + "'"), 0);
         EXPECT_EQ(Slurp(Out()), c.expect + "\n");
     }

@@ -55,7 +55,7 @@ TEST(TermProbeFilter, AnswersComeOutOfTheKeysWheneverTheyArrive) {
         Filter f;
         f.owed = c.owed;
         std::string keys;
-        for (std::string in : c.reads) plat::termprobe::Take(f, in, keys);
+        for (std::string in : c.reads) plat::termprobe::Take(f, in, keys, 0);
         EXPECT_EQ(keys, c.keys);
         EXPECT_EQ(f.got, c.got);
         EXPECT_EQ(f.held, c.held);
@@ -64,18 +64,68 @@ TEST(TermProbeFilter, AnswersComeOutOfTheKeysWheneverTheyArrive) {
     f.owed = 2;
     std::string in = "\x1b[7;2Rk\x1b[7;80R";
     std::string keys;
-    plat::termprobe::Take(f, in, keys);
+    plat::termprobe::Take(f, in, keys, 0);
     EXPECT_EQ(f.answers[0].row, 7);
     EXPECT_EQ(f.answers[0].col, 2);
     EXPECT_EQ(f.answers[1].col, 80);
     in = "\x1b[12";
     f.owed = 3;
-    plat::termprobe::Take(f, in, keys);
+    plat::termprobe::Take(f, in, keys, 0);
     plat::termprobe::GiveUp(f, keys);
     EXPECT_EQ(keys, "k\x1b[12") << "what was held back is the caller's";
     in = "\x1b[1;1R";
-    plat::termprobe::Take(f, in, keys);
+    plat::termprobe::Take(f, in, keys, 0);
     EXPECT_EQ(keys, "k\x1b[12\x1b[1;1R") << "after giving up nothing is owed";
+}
+
+// Once the probe has stopped waiting, what is owed comes out only whole, and nothing is
+// held longer than the sequence wait: each arrival is (milliseconds after the stop, bytes),
+// and the line looks again at every moment it is told to.
+TEST(TermProbeFilter, LateAnswersComeOutOnlyWholeAndNoKeyWaitsLong) {
+    struct Arrival {
+        std::uint64_t at;
+        std::string bytes;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Arrival> arrivals;
+        std::string keys;
+        int got;
+    };
+    const std::string a1 = "\x1b[5;3R", a2 = "\x1b[5;80R", a3 = "\x1b[6;1R";
+    const Case cases[] = {
+        {"a lone ESC is the Escape key", {{0, "\x1b"}}, "\x1b", 0},
+        {"Esc, then G a second later", {{0, "\x1b"}, {1000, "G"}}, "\x1bG", 0},
+        {"Shift-F3 is a key", {{10, "\x1b[1;2R"}}, "\x1b[1;2R", 0},
+        {"Shift-F3, then a key", {{10, "\x1b[1;2R"}, {20, "x"}}, "\x1b[1;2Rx", 0},
+        {"the answers whole", {{100, a1 + a2 + a3}, {101, "k"}}, "k", 3},
+        {"the answers in quick pieces", {{100, a1 + "\x1b[5"}, {120, ";80R" + a3}}, "", 3},
+        {"the answers too slow", {{100, a1}, {160, a2 + a3}}, a1 + a2 + a3, 0},
+        {"a key between them", {{100, a1 + "k" + a2 + a3}}, a1 + "k" + a2 + a3, 0},
+        {"after the late time", {{6000, a1 + a2 + a3}}, a1 + a2 + a3, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Filter f;
+        f.owed = 3;
+        plat::termprobe::StopWaiting(f, 1000, 5000);
+        std::string keys;
+        for (const Arrival& a : c.arrivals) {
+            const std::uint64_t at = 1000 + a.at;
+            while (const std::uint64_t due = plat::termprobe::HeldUntil(f)) {
+                if (due > at) break;
+                ASSERT_TRUE(plat::termprobe::Expire(f, keys, due)) << "held bytes are due";
+            }
+            std::string in = a.bytes;
+            plat::termprobe::Take(f, in, keys, at);
+        }
+        const std::uint64_t due = plat::termprobe::HeldUntil(f);
+        EXPECT_LE(due, 1000 + c.arrivals.back().at + plat::termprobe::kHoldMs);
+        plat::termprobe::Expire(f, keys, due);
+        EXPECT_EQ(keys, c.keys);
+        EXPECT_EQ(f.got, c.got);
+        EXPECT_EQ(f.held, "");
+    }
 }
 
 TEST(TermProbeDecide, TheAnswersSayCharacterSetAndWrap) {
@@ -130,8 +180,9 @@ class TermProbeLine : public testing::Test {
         plat::clock::Configure("", problems);
         if (caller_ >= 0) close(caller_);
     }
-    // Opens the line with the options after "fd:N"; `problems` gets what it reported.
-    std::uint16_t Open(const std::string& options, bool expectOpen = true) {
+    // Opens the line with the options after "fd:N" and asks the terminal as the start of a
+    // session does for a caller who takes ANSI (or not); `problems` gets what it reported.
+    std::uint16_t Open(const std::string& options, bool expectOpen = true, bool ansi = true) {
         static std::uint16_t next = 160;  // ports of this file only: lines stay open
         const std::uint16_t port = next++;
         const std::string value = "fd:" + std::to_string(lineFd_) + options;
@@ -139,6 +190,7 @@ class TermProbeLine : public testing::Test {
         problems_.clear();
         const std::uint64_t start = plat::clock::MonotonicMs();
         EXPECT_EQ(plat::line::Open(port, &problems_), expectOpen) << value;
+        if (expectOpen) plat::line::AskTerminal(port, ansi);
         openMs_ = plat::clock::MonotonicMs() - start;
         return port;
     }
@@ -200,10 +252,16 @@ TEST_F(TermProbeLine, ATerminalThatAnswersLateStaysDosStyleAndItsAnswersAreNoKey
     EXPECT_FALSE(t.xtermLike);
     EXPECT_EQ(Drain(caller_, 50), plat::termprobe::Probe());
 
-    Send(caller_, "\x1b[4;2Rz\x1b[4;80R\x1b[4;");
+    // Late answers come out whole, even cut in two; a lone ESC and a key a second later
+    // are both keys, and so is Shift-F3.
+    Send(caller_, "\x1b[4;2R\x1b[4;80R\x1b[4;");
+    Send(caller_, "80Rz");
     EXPECT_EQ(ReceiveAll(port, 1), "z");
-    Send(caller_, "80R");
-    EXPECT_EQ(ReceiveAll(port, 1), "");
+    Send(caller_, "\x1b");
+    EXPECT_EQ(ReceiveAll(port, 1), "\x1b");
+    usleep(100 * 1000);  // a second of the seam's time
+    Send(caller_, "G\x1b[1;2R");
+    EXPECT_EQ(ReceiveAll(port, 7), "G\x1b[1;2R");
     // Today's bytes for a DOS-style caller: no shaping, no UTF-8.
     Transmit(port, std::string(80, '\xb0') + "\x10");
     EXPECT_EQ(Drain(caller_, 50), std::string(80, '\xb0') + "\x10");
@@ -222,6 +280,38 @@ TEST_F(TermProbeLine, AHangUpEndsTheWaitAtOnce) {
     const std::uint16_t port = Open("");
     EXPECT_LT(openMs_, 300u);
     EXPECT_FALSE(plat::line::Carrier(port));
+}
+
+// Opening the line sends nothing; only a caller who takes ANSI is probed, and one who does
+// not gets exactly the bytes he always got, whatever the setting says of the character set.
+TEST_F(TermProbeLine, OnlyACallerWhoTakesAnsiIsProbed) {
+    static std::uint16_t next = 190;
+    const std::uint16_t opened = next++;
+    setenv(("VANTOR_COM" + std::to_string(opened + 1)).c_str(),
+           ("fd:" + std::to_string(lineFd_)).c_str(), 1);
+    ASSERT_TRUE(plat::line::Open(opened, &problems_));
+    EXPECT_EQ(Drain(caller_, 50), "") << "opening the line sends nothing";
+
+    struct Case {
+        const char* options;
+        CallerTerminal::How how;
+        bool utf8;
+    };
+    for (const Case& c : {Case{"", CallerTerminal::How::NotAsked, false},
+                          Case{",utf8", CallerTerminal::How::Forced, true},
+                          Case{",cp437", CallerTerminal::How::Forced, false}}) {
+        SCOPED_TRACE(c.options);
+        SetUp();
+        const std::uint16_t port = Open(c.options, true, false);
+        EXPECT_LT(openMs_, 100u) << "nothing is waited for";
+        const CallerTerminal t = plat::line::Terminal(port);
+        EXPECT_EQ(t.how, c.how);
+        EXPECT_EQ(t.utf8, c.utf8);
+        Transmit(port, "A\xb0");
+        EXPECT_EQ(Drain(caller_, 50), c.utf8 ? "A\xe2\x96\x91" : "A\xb0");
+        close(caller_);
+        caller_ = -1;
+    }
 }
 
 TEST_F(TermProbeLine, TheSettingForcesTheChoiceWithoutAsking) {

@@ -1,7 +1,9 @@
 // The program under test as a child process, and temporary boards for it.
 #include "tests/support/door_process.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -386,6 +388,20 @@ bool WaitForAlphaMenu(DoorProcess& door) {
         vt.Feed(door.CallerReceived());
         return vt.Attr(5, 3) == 0x1F;
     });
+}
+
+int FreePort() {
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    int port = 0;
+    if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+        port = ntohs(a.sin_port);
+    close(s);
+    return port;
 }
 
 }  // namespace vantor_test

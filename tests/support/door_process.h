@@ -136,4 +136,8 @@ std::string WatcherHello();
 std::string ReadFileText(const std::string& path);
 void WriteFileText(const std::string& path, std::string_view text);
 
+// A loopback TCP port that nobody listens on at the moment, for a door told to wait for its
+// caller there.
+int FreePort();
+
 }  // namespace vantor_test

@@ -257,6 +257,22 @@ TEST_F(BoardWriter, ApiBuildsTheSameDescriptions) {
     EXPECT_EQ(ReadFile(SystemDir + "LIMITS.RA").size(), 2 * kLimitsSize);
 }
 
+// A target named relative to the current folder, as a sysop types it in an empty one.
+TEST_F(BoardWriter, CommandLineFrontTakesARelativeTarget) {
+    WriteFile(root / "default.board", Bytes{});
+    for (const char* target : {".", "./b4", "c/"}) {
+        const std::string cmd = "cd " + root.string() +
+                                " && " VANTOR_BINARY_DIR "/lumora-board default.board " + target +
+                                " > out.txt";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << target;
+        EXPECT_TRUE(std::filesystem::is_regular_file(root / target / "node1" / "EXITINFO.BBS"))
+            << target;
+        const Bytes printed = ReadFile((root / "out.txt").string());
+        EXPECT_EQ(std::string(printed.begin(), printed.end()).find("/./"), std::string::npos)
+            << target;
+    }
+}
+
 TEST_F(BoardWriter, SampleBoardThroughTheCommandLineFront) {
     std::string out = root.string();  // paths in the board must fit their fields
     std::string cmd = std::string(VANTOR_BINARY_DIR "/lumora-board ") +

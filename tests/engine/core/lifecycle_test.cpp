@@ -186,10 +186,11 @@ TEST_F(Lifecycle, MissingDropFileWithBoardPresent) {
     Args({"MAIN", dirs.nodeDir});
     EXPECT_EXIT(EngineStartup(), ::testing::ExitedWithCode(0), "");
     const std::vector<std::string> lines = Lines();
-    ASSERT_EQ(lines.size(), 4u);
+    ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[1], kFatal + "Error Opening DOOR.SYS");
     EXPECT_NE(lines[2].find("/DOOR.SYS (opened for reading): No such file"), npos) << lines[2];
     EXPECT_EQ(lines[3], kFatal + "Hollinworth Engine down at 3:07pm on Sat 21-Dec-96.");
+    EXPECT_EQ(lines[4], "  First problem: Error Opening DOOR.SYS: " + lines[2].substr(2));
 }
 
 TEST_F(Lifecycle, FossilThatFailsIsFatalAndNothingIsWritten) {
@@ -201,7 +202,8 @@ TEST_F(Lifecycle, FossilThatFailsIsFatalAndNothingIsWritten) {
     EXPECT_EXIT(EngineStartup(), ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(Lines(), (std::vector<std::string>{
                            kTitleLine, kFatal + "Error initilizing the FOSSIL",
-                           kFatal + "Hollinworth Engine down at 3:07pm on Sat 21-Dec-96."}));
+                           kFatal + "Hollinworth Engine down at 3:07pm on Sat 21-Dec-96.",
+                           "  First problem: Error initilizing the FOSSIL"}));
     EXPECT_EQ(ReadText(dirs.nodeDir + "RA.LOG"), "");
     EXPECT_EQ(ReadText(dirs.nodeDir + "EXITINFO.BBS"), exitInfoBefore);
 }
@@ -254,8 +256,7 @@ TEST_F(Lifecycle, MissingOptionalFileIsOnlyAWarning) {
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], kTitleLine);
     EXPECT_EQ(lines[1], kWarn + "Error Opening TAGLIST.RA for read");
-    EXPECT_NE(lines[2].find("/TAGLIST.RA (opened for reading and writing): No such file"), npos)
-        << lines[2];
+    EXPECT_NE(lines[2].find("/TAGLIST.RA (opened for reading): No such file"), npos) << lines[2];
     EXPECT_TRUE(Online);
 }
 

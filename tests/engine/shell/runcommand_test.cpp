@@ -1,8 +1,14 @@
 // Running commands: the star macros, quoting of the caller's texts, DORINFO1.DEF, the
 // node status in USERON.BBS, the drop file around the child, and the FOSSIL release.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <ostream>
 #include <string>
 
 #include "engine/bbsfiles/areafiles.h"
@@ -11,8 +17,11 @@
 #include "engine/shell/commandline.h"
 #include "engine/shell/runcommand.h"
 #include "engine/state/session.h"
+#include "platform/backend.h"
+#include "platform/core.h"
 #include "platform/platform.h"
 #include "tests/support/corefixture.h"
+#include "tests/support/forwarding_backend.h"
 
 namespace {
 
@@ -83,85 +92,221 @@ std::string ShellOutput(const std::string& shell, const std::string& dir, const 
     return out;
 }
 
-// Names a caller could choose, each against sysop lines that put the name in every kind
-// of place of a shell word. The real shells must hand the command exactly the name's
-// parts, and nothing a name holds may run: the file X never appears.
-TEST_F(RunCommandTest, HostileNamesReachTheCommandAsExactlyTheirText) {
-    Start();
-    const std::string names[] = {
-        "*L ;touch X;#",
-        "x* ;touch X;#",
-        "*Ux ;touch X;#",
-        "Joe Bob*!",
-        "O'Neil 'x;touch X;'",
-        "Dq\"x \";touch X;\"",
-        "Back\\ \\';touch X;#",
-        "$(touch${IFS}X) $(touch X)",
-        "`touch${IFS}X` `touch X`",
-        "New\nline \ntouch X\n",
-        "\xFF\xFE \xFFx;touch X",
-        std::string("Nul") + '\0' + ";touch${IFS}X #" + '\0' + "x",
-        "'$x ''\"",
-        "root x",  // a plain name, after a tilde, must not name a home directory
-        "2 0",     // nor, before < or >, a descriptor to redirect
+// The command interpreter a test puts in COMSPEC (or, with `inShell`, in SHELL, COMSPEC
+// unset): a real one from the distribution, or a link to one under another name.
+struct ShellCase {
+    const char* what;
+    std::string program;   // the real program, which the test needs installed
+    std::string linkName;  // non-empty: COMSPEC is a link of this name to the program
+    bool inShell;          // the program is the login SHELL and COMSPEC is unset
+    bool posix;            // lines with the caller's text run (under it or /bin/sh)
+};
+
+void PrintTo(const ShellCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+// The sysop's lines, each with the output that the names' parts give, put the name in
+// every kind of place of a shell word.
+struct HostileLine {
+    const char* sysop;
+    std::string (*expect)(const std::string& first, const std::string& last);
+};
+
+std::string Inert(const std::string& s, bool blanks) {
+    std::string out;
+    for (unsigned char c : s)
+        if (std::isalnum(c) || c == '.' || c == '-' || c == '_' || c >= 0x80 ||
+            (blanks && c == ' '))
+            out += static_cast<char>(c);
+    return out;
+}
+
+const HostileLine kHostileLines[] = {
+    {"printf '[%s]' *F *L",
+     [](const std::string& f, const std::string& l) { return "[" + f + "][" + l + "]"; }},
+    {"printf '[%s]' \"<*F>\" '<*L>'",
+     [](const std::string& f, const std::string& l) { return "[<" + f + ">][<" + l + ">]"; }},
+    {"printf '[%s]' x\\*F \"\\*L\" \"$*F\"",
+     [](const std::string& f, const std::string& l) {
+         return "[x" + f + "][\\" + l + "][$" + f + "]";
+     }},
+    {"printf '[%s]' *F</dev/null *L<&0 *L2</dev/null",
+     [](const std::string& f, const std::string& l) {
+         return "[" + f + "][" + l + "][" + l + "2]";
+     }},
+    {"printf '[%s]' ~*F", [](const std::string& f, const std::string&) { return "[~" + f + "]"; }},
+    {"printf '[%s]' *F # *L",
+     [](const std::string& f, const std::string&) { return "[" + f + "]"; }},
+    // After a command substitution opens, only a name's inert characters go in; printf %s
+    // joins the words of the last name without their blanks.
+    {"printf '[%s]' \"$(printf %s *F)\" \"`printf %s *L`\" \"*F\"",
+     [](const std::string& f, const std::string& l) {
+         return "[" + Inert(f, true) + "][" + Inert(l, false) + "][" + Inert(f, true) + "]";
+     }},
+};
+
+// Names a caller could choose: quotes, backslashes, $, `, ;, line breaks, CP437 and UTF-8
+// bytes, long runs of quotes.
+const std::string kHostileNames[] = {
+    "*L ;touch X;#",
+    "x* ;touch X;#",
+    "*Ux ;touch X;#",
+    "Joe Bob*!",
+    "O'Neil 'x;touch X;'",
+    "Dq\"x \";touch X;\"",
+    "Back\\ \\';touch X;#",
+    "x\\';touch X;# y\\'\\'';touch X;#'",
+    "$(touch${IFS}X) $(touch X)",
+    "`touch${IFS}X` `touch X`",
+    "New\nline \ntouch X\n",
+    "\xFF\xFE \xFFx;touch X",
+    "J\xc3\xbcrgen \xc3\x9cnal';touch X;'",
+    std::string("Nul") + '\0' + ";touch${IFS}X #" + '\0' + "x",
+    "'$x ''\"",
+    std::string(17, '\'') + "xaa y" + std::string(13, '\''),
+    "root x",  // a plain name, after a tilde, must not name a home directory
+    "2 0",     // nor, before < or >, a descriptor to redirect
+};
+
+// The engine's RunCommand on the real interpreter: the line goes through the platform's
+// choice of interpreter and runs, its output collected, in the test's own directory.
+class RealShellTest : public RunCommandTest, public testing::WithParamInterface<ShellCase> {
+  protected:
+    class RealRun final : public vantor_test::ForwardingBackend {
+      public:
+        RealRun(vantor_test::FakePlatform& fake, std::string dir)
+            : ForwardingBackend(fake), fake_(fake), dir_(std::move(dir)) {
+            plat::SetBackend(this);
+        }
+        ~RealRun() override { plat::SetBackend(&fake_); }
+        int RunCommand(std::string_view line, plat::CommandFor) override {
+            ++runs;
+            const int out = open((dir_ + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int savedOut = dup(1);
+            dup2(out, 1);
+            close(out);
+            const std::string cwd = std::filesystem::current_path();
+            std::filesystem::current_path(dir_);
+            const int status = plat::process::Run(line, false, false);
+            std::filesystem::current_path(cwd);
+            std::fflush(stdout);
+            dup2(savedOut, 1);
+            close(savedOut);
+            return status;
+        }
+        int runs = 0;
+
+      private:
+        vantor_test::FakePlatform& fake_;
+        std::string dir_;
     };
-    struct Line {
-        const char* sysop;
-        std::string (*expect)(const std::string& first, const std::string& last);
-    } lines[] = {
-        {"printf '[%s]' *F *L",
-         [](const std::string& f, const std::string& l) { return "[" + f + "][" + l + "]"; }},
-        {"printf '[%s]' \"<*F>\" '<*L>'",
-         [](const std::string& f, const std::string& l) { return "[<" + f + ">][<" + l + ">]"; }},
-        {"printf '[%s]' x\\*F \"\\*L\" \"$*F\"",
-         [](const std::string& f, const std::string& l) {
-             return "[x" + f + "][\\" + l + "][$" + f + "]";
-         }},
-        {"printf '[%s]' *F>&1 *L<&0 *L2>&1",
-         [](const std::string& f, const std::string& l) {
-             return "[" + f + "][" + l + "][" + l + "2]";
-         }},
-        {"printf '[%s]' ~*F",
-         [](const std::string& f, const std::string&) { return "[~" + f + "]"; }},
-        {"printf '[%s]' *F # *L",
-         [](const std::string& f, const std::string&) { return "[" + f + "]"; }},
-        // After a command substitution opens, only a name's inert characters go in.
-        {"printf '[%s]' \"$(printf %s *F)\" \"`printf %s *L`\" \"*F\"",
-         [](const std::string& f, const std::string& l) {
-             auto inert = [](const std::string& s, bool blanks) {
-                 std::string out;
-                 for (unsigned char c : s)
-                     if (std::isalnum(c) || c == '.' || c == '-' || c == '_' || c >= 0x80 ||
-                         (blanks && c == ' '))
-                         out += static_cast<char>(c);
-                 return out;
-             };
-             // printf %s joins the words of the last name without their blanks.
-             return "[" + inert(f, true) + "][" + inert(l, false) + "][" + inert(f, true) + "]";
-         }},
-    };
-    const std::string dir = (root / "run").string();
-    std::filesystem::create_directories(dir);
-    for (const std::string& name : names) {
+
+    void SetUp() override {
+        RunCommandTest::SetUp();
+        plat::process::InstallSignals();  // a child's end wakes the wait for it at once
+        const ShellCase& c = GetParam();
+        if (!std::filesystem::exists(c.program))
+            GTEST_SKIP() << c.what << ": " << c.program
+                         << " is not installed (bootstrap.sh test installs it)";
+        Start();
+        dir = (root / "run").string();
+        std::filesystem::create_directories(dir);
+        std::string comspec = c.program;
+        if (!c.linkName.empty()) {
+            comspec = (root / c.linkName).string();
+            std::filesystem::create_symlink(c.program, comspec);
+        }
+        savedComspec_ = Env("COMSPEC");
+        savedShell_ = Env("SHELL");
+        if (c.inShell) {
+            unsetenv("COMSPEC");
+            setenv("SHELL", c.program.c_str(), 1);
+        } else {
+            setenv("COMSPEC", comspec.c_str(), 1);
+        }
+        shown = comspec;
+    }
+    void TearDown() override {
+        Restore("COMSPEC", savedComspec_);
+        Restore("SHELL", savedShell_);
+        RunCommandTest::TearDown();
+    }
+    static std::optional<std::string> Env(const char* name) {
+        const char* v = std::getenv(name);
+        return v ? std::optional<std::string>(v) : std::nullopt;
+    }
+    static void Restore(const char* name, const std::optional<std::string>& v) {
+        if (v)
+            setenv(name, v->c_str(), 1);
+        else
+            unsetenv(name);
+    }
+
+    std::string dir, shown;
+    std::optional<std::string> savedComspec_, savedShell_;
+};
+
+// Under a POSIX shell each program gets exactly the name's parts; under any other, a line
+// with the caller's text does not run at all, and says so, while one without it runs as
+// it always did. Nothing a name holds ever runs: the file X never appears.
+TEST_P(RealShellTest, HostileNamesReachTheProgramAsExactlyTheirTextOrNotAtAll) {
+    const ShellCase& c = GetParam();
+    RealRun real(fake, dir);
+    coretest::WriteText(dirs.nodeDir + "RA.LOG", "");
+    for (const std::string& name : kHostileNames) {
         vantor::SetExitString(ei::UserName, name);
         std::string clean;  // a NUL can be part of no program argument
-        for (char c : vantor::ExitString(ei::UserName))
-            if (c != '\0') clean += c;
+        for (char ch : vantor::ExitString(ei::UserName))
+            if (ch != '\0') clean += ch;
         const std::string first = vantor::NameBeforeBlank(clean);
         const std::string last = vantor::NameAfterBlank(clean);
-        for (const Line& l : lines) {
+        for (const HostileLine& l : kHostileLines) {
+            SCOPED_TRACE(std::string(l.sysop) + " with " + name);
+            std::filesystem::remove(dir + "/out");
+            fake.ClearConsoleLines();
+            const int runs = real.runs;
             vantor::RunCommand(l.sysop);
-            const std::string expanded = LastCommand();
-            for (const char* shell : {"/bin/sh", "/bin/bash"}) {
-                if (!std::filesystem::exists(shell)) continue;
-                EXPECT_EQ(ShellOutput(shell, dir, expanded), l.expect(first, last))
-                    << shell << " ran " << expanded;
-                EXPECT_FALSE(std::filesystem::exists(dir + "/X")) << shell << " ran " << expanded;
-                std::filesystem::remove(dir + "/X");
+            if (c.posix) {
+                EXPECT_EQ(coretest::ReadText(dir + "/out"), l.expect(first, last));
+            } else {
+                EXPECT_EQ(real.runs, runs) << "a line with the caller's text is not run";
+                ASSERT_EQ(fake.ConsoleLines().size(), 1u);
+                EXPECT_NE(fake.ConsoleLines()[0].find("COMSPEC names " + shown + ", not a POSIX"),
+                          std::string::npos)
+                    << fake.ConsoleLines()[0];
             }
+            EXPECT_FALSE(std::filesystem::exists(dir + "/X"));
+            std::filesystem::remove(dir + "/X");
         }
     }
+    if (!c.posix)
+        EXPECT_NE(coretest::ReadText(dirs.nodeDir + "RA.LOG").find("COMSPEC names " + shown),
+                  std::string::npos);
+    // A line of the sysop's alone runs under the interpreter COMSPEC names, as always.
+    std::filesystem::remove(dir + "/out");
+    vantor::RunCommand("echo plain *T");
+    EXPECT_EQ(coretest::ReadText(dir + "/out"), "plain 45\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Shells, RealShellTest,
+    testing::Values(ShellCase{"dash", "/bin/dash", "", false, true},
+                    ShellCase{"bash", "/bin/bash", "", false, true},
+                    ShellCase{"zsh", "/bin/zsh", "", false, true},
+                    ShellCase{"mksh", "/bin/mksh", "", false, true},
+                    ShellCase{"ksh", "/bin/ksh", "", false, true},
+                    ShellCase{"busybox as sh", "/bin/busybox", "sh", false, true},
+                    ShellCase{"fish", "/usr/bin/fish", "", false, false},
+                    ShellCase{"tcsh", "/usr/bin/tcsh", "", false, false},
+                    ShellCase{"fish under the name sh", "/usr/bin/fish", "sh", false, false},
+                    ShellCase{"fish as the login shell", "/usr/bin/fish", "", true, true}),
+    [](const testing::TestParamInfo<ShellCase>& info) {
+        std::string name;
+        for (char ch : std::string(info.param.what))
+            name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+        return name;
+    });
 
 // Star pairs in the caller's name are text, never macros: none of their effects comes on.
 TEST_F(RunCommandTest, NamesSwitchNoMacroOn) {
@@ -198,7 +343,7 @@ TEST_F(RunCommandTest, NamesSwitchNoMacroOn) {
 }
 
 // The sysop's own text keeps every macro's meaning; a star pairs with the character after
-// it from the left, and the effects are read from the whole line even where the line is cut.
+// it from the left, and the effects are read from the whole line.
 TEST(ExpandCommandLine, SysopTextKeepsTheMacrosMeaning) {
     vantor::MacroValues v;
     v.baud = "2400";
@@ -224,7 +369,7 @@ TEST(ExpandCommandLine, SysopTextKeepsTheMacrosMeaning) {
         {"x *!*h*#*m*a*d y", "x  y", "-", "!H#MAD"},
         {"a**Fb*", "aFb", "-", ""},
         {"*b*T*q", "240045", "-", ""},
-        {std::string(250, 'a') + " *F*L *!", std::string(250, 'a') + " Jane", "-", "!"},
+        {std::string(250, 'a') + " *F*L *!", std::string(250, 'a') + " JaneCaller ", "-", "!"},
     };
     for (const Case& c : cases) {
         const vantor::CommandExpansion ex = vantor::ExpandCommandLine(c.line, v);
@@ -239,11 +384,35 @@ TEST(ExpandCommandLine, SysopTextKeepsTheMacrosMeaning) {
         if (ex.dorinfoNoR) flags += 'D';
         EXPECT_EQ(flags, c.flags) << c.line;
     }
-    // A value that does not fit is left off whole, never cut inside its quotes.
-    v.userName = "O'Neil";
-    const vantor::CommandExpansion ex = vantor::ExpandCommandLine(std::string(250, 'a') + "*F", v);
-    EXPECT_TRUE(ex.cut);
-    EXPECT_EQ(ex.line, std::string(250, 'a'));
+}
+
+// Quotes grow fourfold when quoted, so a name of 35 can carry a line far past 255
+// characters: the line still runs whole, the sysop's last command and every word in its
+// place, and only a line beyond what the system can pass on is refused, never cut.
+TEST_F(RunCommandTest, ALineRunsWholeOrNotAtAll) {
+    Start();
+    std::filesystem::create_directories(root / "run");
+    coretest::WriteText(dirs.nodeDir + "RA.LOG", "");
+    const std::string name = std::string(17, '\'') + "xaa y" + std::string(13, '\'');
+    vantor::SetExitString(ei::UserName, name);
+    vantor::RunCommand(
+        "printf '[%s]' --dropfile /bbs/node1/DOOR.SYS --title *F --player *F *L --node *N "
+        "--time 60; "
+        "printf '<the sysop%ss own end>' \"'\"");
+    ASSERT_GT(LastCommand().size(), 255u);
+    EXPECT_EQ(ShellOutput("/bin/sh", (root / "run").string(), LastCommand()),
+              "[--dropfile][/bbs/node1/DOOR.SYS][--title][" + std::string(17, '\'') +
+                  "xaa][--player][" + std::string(17, '\'') + "xaa][y" + std::string(13, '\'') +
+                  "][--node][3][--time][60]<the sysop's own end>");
+
+    const std::size_t commands = fake.Commands().size();
+    fake.ClearConsoleLines();
+    vantor::RunCommand("true " + std::string(plat::MaxCommandLine(), 'a'));
+    EXPECT_EQ(fake.Commands().size(), commands) << "a line too long for the system is not run";
+    ASSERT_EQ(fake.ConsoleLines().size(), 1u);
+    EXPECT_NE(fake.ConsoleLines()[0].find("Command not run: its line is"), std::string::npos);
+    EXPECT_NE(coretest::ReadText(dirs.nodeDir + "RA.LOG").find("Command not run: its line is"),
+              std::string::npos);
 }
 
 TEST_F(RunCommandTest, DorinfoGetsTheCallerNamesAndLosesItsMarker) {

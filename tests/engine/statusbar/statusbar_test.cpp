@@ -268,6 +268,12 @@ TEST_F(StatusBarTest, CreditsAndHelpPages) {
         ASSERT_EQ(FakePlatform::AttrAt(col, 24), kStatusAttr);
         ASSERT_EQ(FakePlatform::AttrAt(col, 25), kStatusAttr);
     }
+    // A program that keeps the cursor keys changes the time with PgUp and PgDn.
+    CursorKeysReserved = true;
+    Page(9);
+    EXPECT_EQ(FakePlatform::ScreenRow(25),
+              " (S)ecurity (O)verride Paging PgUp-Inc Time PgDn-Dec Time (F1)-(F8)=Extra Stats ");
+    CursorKeysReserved = false;
 }
 
 TEST_F(StatusBarTest, HidingAndShowingTheBar) {
