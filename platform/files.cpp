@@ -510,8 +510,8 @@ int OpenRegular(const std::string& host, int flags, OpenMode mode, bool followLi
     do {
         fd = open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK, 0666);
     } while (fd < 0 && errno == EINTR && !process::Hangup());
-    if (fd < 0 && errno == ELOOP && followLinks) {
-        // The name became a link after it was looked at: looked at once more.
+    if (fd < 0 && errno == ELOOP) {
+        // A link where none is taken, or the name became one after it was looked at.
         struct stat st;
         if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && !TrustedOwner(st.st_uid))
             NoteRefusal(host, PlantedLinkText(path, st.st_uid));
@@ -734,8 +734,13 @@ bool FileDelete(std::string_view dosPath) {
     // stranger's link, a FIFO or a directory under the name stays where it is.
     const std::string host = ResolvePath(dosPath);
     struct stat st;
-    if (host.empty() || !PlantedOnTheWay(host).empty() || lstat(host.c_str(), &st) != 0)
+    if (host.empty()) return false;
+    const std::string planted = PlantedOnTheWay(host);
+    if (!planted.empty()) {
+        NoteRefusal(host, planted);
         return false;
+    }
+    if (lstat(host.c_str(), &st) != 0) return false;
     if (S_ISLNK(st.st_mode) && !TrustedOwner(st.st_uid)) {
         NoteRefusal(host, PlantedLinkText(host, st.st_uid));
         return false;
