@@ -241,6 +241,11 @@ std::string PlantedLinkText(const std::string& link, uid_t owner) {
            ", neither this program's user nor root: it is not followed";
 }
 
+// Folders found free of planted links on the way to them, trusted until the program next
+// waits: one start opens dozens of files in the same few folders.
+std::unordered_set<std::string> g_wayClear;
+constexpr std::size_t kMostWaysClear = 256;
+
 // A symbolic link on the way to `host` (a directory part) that another account may have
 // planted: one of a stranger's in a folder that others than its owner may write. A link
 // in a folder only its owner may write was made by that owner, as the board's own layout
@@ -248,9 +253,14 @@ std::string PlantedLinkText(const std::string& link, uid_t owner) {
 std::string PlantedOnTheWay(const std::string& host) {
     const std::size_t lastSlash = host.rfind('/');
     if (lastSlash == std::string::npos || lastSlash == 0) return {};
+    const std::string folder = host.substr(0, lastSlash);
+    if (g_wayClear.count(folder)) return {};
+    std::vector<std::string> clear;  // the folders on the way found clear, the first ones first
     for (std::size_t end = host.find('/', 1); end != std::string::npos && end <= lastSlash;
          end = host.find('/', end + 1)) {
         const std::string prefix = host.substr(0, end);
+        clear.push_back(prefix);
+        if (g_wayClear.count(prefix)) continue;  // it and all on the way to it
         struct stat st;
         if (lstat(prefix.c_str(), &st) != 0) return {};  // the open tells what is missing
         if (!S_ISLNK(st.st_mode) || TrustedOwner(st.st_uid)) continue;
@@ -262,6 +272,8 @@ std::string PlantedOnTheWay(const std::string& host) {
         if (stat(parent.c_str(), &dir) == 0 && (dir.st_mode & (S_IWGRP | S_IWOTH)))
             return PlantedLinkText(prefix, st.st_uid);
     }
+    if (g_wayClear.size() + clear.size() > kMostWaysClear) g_wayClear.clear();
+    g_wayClear.insert(clear.begin(), clear.end());
     return {};
 }
 
@@ -502,14 +514,22 @@ int OpenRegular(const std::string& host, int flags, OpenMode mode, bool followLi
         return -1;
     }
     std::string path = host;
-    if (followLinks && !FollowTrustedLinks(host, path)) {
-        errno = ELOOP;
-        return -1;
+    auto openNow = [&] {
+        int fd;
+        do {
+            fd = open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK, 0666);
+        } while (fd < 0 && errno == EINTR && !process::Hangup());
+        return fd;
+    };
+    int fd = openNow();
+    // A link at the name: followed to its end when each link of the chain may be.
+    if (fd < 0 && errno == ELOOP && followLinks) {
+        if (!FollowTrustedLinks(host, path)) {
+            errno = ELOOP;
+            return -1;
+        }
+        fd = openNow();
     }
-    int fd;
-    do {
-        fd = open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK, 0666);
-    } while (fd < 0 && errno == EINTR && !process::Hangup());
     if (fd < 0 && errno == ELOOP) {
         // A link where none is taken, or the name became one after it was looked at.
         struct stat st;
@@ -544,8 +564,7 @@ int OpenRegular(const std::string& host, int flags, OpenMode mode, bool followLi
         errno = directory ? EISDIR : EINVAL;
         return -1;
     }
-    const int fl = fcntl(fd, F_GETFL);
-    if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);  // takes only the status flags, O_APPEND among them
     return fd;
 }
 
@@ -608,6 +627,7 @@ std::string FileProblemSuffix() {
 }
 
 void TellFileRefusals() {
+    g_wayClear.clear();  // another account may have changed any folder meanwhile
     std::vector<std::string> untold;
     untold.swap(g_untold);
     for (const std::string& text : untold) ConsoleLine(text);
@@ -615,6 +635,7 @@ void TellFileRefusals() {
 
 void TrustLinksOfUserForTests(unsigned uid) {
     g_doorUidForTests = uid;
+    g_wayClear.clear();
     g_toldNames.clear();
     g_untold.clear();
 }
@@ -715,7 +736,9 @@ bool UsableFile(const std::string& host) {
     }
     std::string path;
     struct stat st;
-    if (!FollowTrustedLinks(host, path) || stat(path.c_str(), &st) != 0) return false;
+    if (lstat(host.c_str(), &st) != 0) return false;
+    if (S_ISLNK(st.st_mode) && (!FollowTrustedLinks(host, path) || stat(path.c_str(), &st) != 0))
+        return false;
     if (S_ISREG(st.st_mode)) return true;
     if (!S_ISDIR(st.st_mode))
         NoteRefusal(host, Absolute(host) + " is " + NotRegularText(st.st_mode) +

@@ -320,6 +320,7 @@ int RunCommand(std::string_view commandLine, CommandFor who) {
     return status;
 }
 int RunShell() {
+    TellFileRefusals();
     const int status = CurrentBackend().RunShell();
     DoubtListings();
     return status;
