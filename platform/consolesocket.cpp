@@ -308,12 +308,6 @@ int ConnectWithin(const std::string& path, int boundMs) {
     return fd;
 }
 
-long long SocketOwner(const std::string& path) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) return -1;
-    return static_cast<long long>(st.st_uid);
-}
-
 bool Open(const std::string& given, std::vector<std::string>& problems) {
     Close();
     const std::string label = "VANTOR_CONSOLE: socket " + given + ": ";

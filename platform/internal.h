@@ -92,8 +92,6 @@ void Bell();
 // that takes longer than `boundMs` with ETIMEDOUT. The descriptor is blocking again when
 // given back; -1 with errno saying why.
 int ConnectWithin(const std::string& path, int boundMs);
-// Whose the console socket at `path` is, or -1 with errno when there is none there.
-long long SocketOwner(const std::string& path);
 }  // namespace socketconsole
 
 // ---- caller line (line.cpp, telnet.cpp) -----------------------------------------------
