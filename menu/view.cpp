@@ -115,6 +115,8 @@ void ShowViewIntro(std::string_view menuName) {
     WaitForViewKey();
 }
 
+void ShowRunCodeInstead(std::string_view line);
+
 // The menu's start without the board: no log line, no position, no user-activity file.
 void StartView(std::string_view menuName) {
     ResetMenuState();
@@ -122,6 +124,7 @@ void StartView(std::string_view menuName) {
     ScriptFile = vantor::AddBackslash(vantor::ProgramDir) + std::string(menuName) + ".LUM";
     PositionFile.clear();
     ParseMenuScript();
+    vantor::SetRunCodeAction(ShowRunCodeInstead);
     ShowViewIntro(menuName);
     vantor::ClearScreen();
     vantor::ShowDisplayFile(Menu.StartFile, 0);
@@ -144,6 +147,14 @@ std::string Visible(std::string_view line) {
         out += kHex[b & 15];
     }
     return out;
+}
+
+// A display's run code in a view: the command it would run, expanded, where the code
+// stands, in place of running it.
+void ShowRunCodeInstead(std::string_view line) {
+    const vantor::CommandExpansion run =
+        vantor::ExpandCommandLine(line, vantor::SessionMacroValues());
+    vantor::ConsoleWrite("[run code, not run in a view: " + Visible(run.line) + "]");
 }
 
 // A command item in a view: the command it would run, its macros expanded for the

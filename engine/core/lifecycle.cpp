@@ -236,7 +236,7 @@ void ShowClosingBanner() {
 
 void RegisterEngineHooks() {
     Hooks.sysopKey = HandleSysopKey;
-    Hooks.runCommand = [](std::string_view line) { RunCommand(line); };
+    SetRunCodeAction(nullptr);
     Hooks.watchdog = SessionWatchdog;
     Hooks.endIfCallLost = EndIfCallLost;
     Hooks.hangUp = HangUp;
@@ -274,6 +274,13 @@ void EngineStartup() {
     }
 
     BeginSession();
+}
+
+void SetRunCodeAction(void (*action)(std::string_view line)) {
+    if (action)
+        Hooks.runCommand = action;
+    else
+        Hooks.runCommand = [](std::string_view line) { RunCommand(line); };
 }
 
 void EngineStartupLocalView(const LocalViewCaller& caller) {

@@ -48,6 +48,10 @@ void EngineStartupLocalView(const LocalViewCaller& caller);
 // CONFIG.RA for the display-file search. Nothing is written and no failure is fatal.
 void EngineToolStartup();
 
+// Replaces what a display's run code does with its command line: a preview shows the command
+// in place of running it. nullptr puts back running it.
+void SetRunCodeAction(void (*action)(std::string_view line));
+
 // Ends the session and the process with exit code 0: closing banner, the time-limit
 // notice when the time ran out, log lines, FOSSIL closed, EXITINFO.BBS and PAGESTAT.RA
 // written back.

@@ -30,10 +30,11 @@ const char* kScript =
 
 // A board with the menu beside a link to the program, and a log to stay empty.
 struct ToolBoard {
-    ToolBoard()
+    explicit ToolBoard(const std::string& more = "")
         : board(
               "[Board]\nSystemDir = system\nNodeDir = node1\n[EXITINFO.BBS]\n"
-              "UserName = \"Test Caller\"\nSecurity = 10\n") {
+              "UserName = \"Test Caller\"\nSecurity = 10\n" +
+              more) {
         program = board.root + "program/";
         fs::create_directories(program);
         fs::create_symlink(VANTOR_BINARY_DIR "/lumora", program + "lumora");
@@ -199,6 +200,39 @@ TEST(ViewEndToEnd, StartsWithTheFindingsAndShowsCommandsInsteadOfRunningThem) {
     ASSERT_TRUE(early.WaitForLocal("Esc to leave."));
     early.LocalSend("\x1b");
     EXPECT_EQ(early.Wait(), 0);
+}
+
+// A display's run code in a view shows its command, expanded, and runs nothing, even on a
+// board that lets run codes run.
+TEST(ViewEndToEnd, ADisplaysRunCodeIsShownNotRun) {
+    ToolBoard b("[CONFIG.RA]\nAllowRunCode = 1\n");
+    ASSERT_TRUE(b.board.ok) << b.board.error;
+    const std::string marker = b.board.root + "ran";
+    WriteFileText(b.program + "MAIN.LUM", std::string(kScript) +
+                                              "ITEM 5,6\r\nTEXT = News\r\nHOTKEY = n\r\n"
+                                              "DISPLAY = NEWS\r\nEND\r\n");
+    WriteFileText(b.program + "NEWS.ANS", "News\x18touch " + marker + " *N|after\x01");
+    DoorOptions o = b.View({"/SEC=10"});
+    o.env["RA"] = b.board.systemDir;  // the board's CONFIG.RA, which lets run codes run
+    DoorProcess door;
+    ASSERT_TRUE(door.Start(o)) << door.Error();
+    ASSERT_TRUE(PassIntro(door)) << door.LocalReceived();
+    ASSERT_TRUE(door.WaitForLocal("ANSI screen")) << door.LocalReceived();
+    door.LocalSend("n");
+    ASSERT_TRUE(door.WaitForLocal("fter")) << door.LocalReceived();
+    VtermScreen vt;
+    vt.Feed(door.LocalReceived());
+    std::string rows;  // joined, so that the wrapped command reads whole
+    for (int row = 1; row <= 23; ++row) rows += vt.RowText(row);
+    EXPECT_NE(rows.find("[run code, not run in a view: touch " + marker + " 1]after"),
+              std::string::npos)
+        << rows;
+    EXPECT_FALSE(fs::exists(marker)) << "the view ran the run code";
+    door.LocalSend("\r");  // the display's own wait, then the menu again
+    ASSERT_TRUE(WaitForLocalAttr(door, 5, 6, kBar));
+    door.LocalSend("\x1b");
+    EXPECT_EQ(door.Wait(), 0);
+    EXPECT_FALSE(fs::exists(marker));
 }
 
 // Runs "lumora /CHECK name" from `dir`, with the program linked there; the report arrives

@@ -280,9 +280,10 @@ TEST_P(RealShellTest, HostileNamesReachTheProgramAsExactlyTheirTextOrNotAtAll) {
             std::filesystem::remove(dir + "/X");
         }
     }
-    if (!c.posix)
+    if (!c.posix) {
         EXPECT_NE(coretest::ReadText(dirs.nodeDir + "RA.LOG").find("COMSPEC names " + shown),
                   std::string::npos);
+    }
     // A line of the sysop's alone runs under the interpreter COMSPEC names, as always.
     std::filesystem::remove(dir + "/out");
     vantor::RunCommand("echo plain *T");
