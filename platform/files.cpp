@@ -301,6 +301,11 @@ bool FollowTrustedLinks(const std::string& host, std::string& path) {
         if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return true;  // open says
         target.resize(static_cast<std::size_t>(n));
         path = target[0] == '/' ? target : HostDirectoryOf(path) + target;
+        const std::string planted = PlantedOnTheWay(path);
+        if (!planted.empty()) {
+            NoteRefusal(host, planted);
+            return false;
+        }
     }
     return true;  // a loop: the open reports it
 }

@@ -308,6 +308,12 @@ TEST_F(Files, OnlyTheDoorsUsersAndRootsLinksAreFollowed) {
         {"stranger's folder link in an open folder",
          [&] { plant(r + "/Real", r + "/Open/DIR", 65534); }, "C:\\OPEN\\DIR\\FILE", false,
          r + "/Open/DIR", true},
+        {"own link through a stranger's folder link",
+         [&] {
+             plant(r + "/Real", r + "/Open/DIR", 65534);
+             plant(r + "/Open/DIR/FILE", r + "/Node/A", 1000);
+         },
+         "C:\\NODE\\A", false, r + "/Open/DIR"},
         {"own folder link in an open folder", [&] { plant(r + "/Real", r + "/Open/DIR", 1000); },
          "C:\\OPEN\\DIR\\FILE", true, ""},
         // Only the folder's owner could have made it: the board's own layout.
