@@ -166,8 +166,9 @@ std::string BaseName(const std::string& path) {
 bool SetGraphics(const std::string& nodeDir, int emulation, std::string& error) {
     const std::string path = nodeDir + "EXITINFO.BBS";
     std::vector<std::uint8_t> rec;
+    plat::ClearFileProblem();
     if (!plat::ReadWholeFile(path, rec) || rec.size() < kExitInfoSize) {
-        error = "cannot read back " + path;
+        error = "cannot read back " + path + plat::FileProblemSuffix();
         return true;
     }
     std::uint32_t a1 = GetNumber(rec.data(), exitinfo::Attributes1) & ~exitinfo::kAnsiBit;
@@ -177,8 +178,9 @@ bool SetGraphics(const std::string& nodeDir, int emulation, std::string& error) 
     SetNumber(rec.data(), exitinfo::Attributes1, a1);
     SetNumber(rec.data(), exitinfo::Attributes2, a2);
     SetBool(rec.data(), exitinfo::RipMode, emulation == 3);
+    plat::ClearFileProblem();
     if (!plat::WriteFileAtomic(path, rec)) {
-        error = "cannot write " + path;
+        error = "cannot write " + path + plat::FileProblemSuffix();
         return true;
     }
     return false;
@@ -262,8 +264,9 @@ bool RunBridge(const std::string& descriptionPath, const std::string& dropFileGi
         return true;
     }
     std::vector<std::uint8_t> drop;
+    plat::ClearFileProblem();
     if (!plat::ReadWholeFile(dropFilePath, drop)) {
-        error = "cannot read " + dropFilePath;
+        error = "cannot read " + dropFilePath + plat::FileProblemSuffix();
         return true;
     }
     const std::string dropText(drop.begin(), drop.end());
