@@ -105,6 +105,11 @@ void CommandOutput(const char* data, std::size_t n);
 void CommandEnds();
 // The local speaker's beep, for the watchers' terminals.
 void Bell();
+// A connection to the console socket at `path` that never waits longer than a moment: a
+// socket whose door does not accept (its queue full) fails with EAGAIN at once, and one
+// that takes longer than `boundMs` with ETIMEDOUT. The descriptor is blocking again when
+// given back; -1 with errno saying why.
+int ConnectWithin(const std::string& path, int boundMs);
 }  // namespace socketconsole
 
 // ---- caller line (line.cpp, telnet.cpp) -----------------------------------------------

@@ -142,6 +142,7 @@ std::string CurrentDir() {
 }
 
 void Exit(int code) {
+    TellFileRefusals();
     CurrentBackend().Exit(code);
     std::_Exit(code);  // a backend's Exit never returns; this keeps the promise regardless
 }
@@ -177,6 +178,7 @@ std::uint64_t MonotonicMs() {
     return CurrentBackend().MonotonicMs();
 }
 void Delay(unsigned ms) {
+    TellFileRefusals();
     CurrentBackend().Delay(ms);
     DoubtListings();
 }
@@ -208,6 +210,7 @@ void ForgetPassedWakes(std::uint64_t now) {
 
 void Wait(unsigned maxMs, bool localOnly) {
     Backend& b = CurrentBackend();
+    TellFileRefusals();
     b.IdleWait(WaitLimit(maxMs, b.MonotonicMs()), localOnly);
     DoubtListings();
     ForgetPassedWakes(b.MonotonicMs());
@@ -311,11 +314,13 @@ void FlushOutput() {
 }
 
 int RunCommand(std::string_view commandLine, CommandFor who) {
+    TellFileRefusals();
     const int status = CurrentBackend().RunCommand(commandLine, who);
     DoubtListings();
     return status;
 }
 int RunShell() {
+    TellFileRefusals();
     const int status = CurrentBackend().RunShell();
     DoubtListings();
     return status;

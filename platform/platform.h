@@ -108,6 +108,9 @@ bool FileRename(std::string_view fromDosPath, std::string_view toDosPath);
 // open has failed since ClearFileProblem.
 std::string FileProblem();
 void ClearFileProblem();
+// The same for a tool's error line, in UTF-8: ": " and the reason, or empty when no open
+// has failed since ClearFileProblem.
+std::string FileProblemSuffix();
 // When the last failed open was refused for want of permission: one line naming the user
 // this process runs as and the owner, group and mode of the file (or of the nearest
 // directory on its path that may be looked at). Empty otherwise.

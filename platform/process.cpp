@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -99,11 +100,14 @@ void HandleFatal(int sig) {
     if (old.sa_sigaction != OnFatal || !(old.sa_flags & SA_SIGINFO)) g_previous[sig] = old;
 }
 
-void Handle(int sig, void (*fn)(int)) {
+// `restart`: a system call the signal interrupts goes on where it was. The hang-up signals
+// are installed without, so a call that waits (a read, an open, a connect) ends with EINTR
+// and the program goes on to its shut-down instead of waiting on in the kernel.
+void Handle(int sig, void (*fn)(int), bool restart) {
     struct sigaction sa {};
     sa.sa_handler = fn;
     sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
+    sa.sa_flags = restart ? SA_RESTART : 0;
     sigaction(sig, &sa, nullptr);
 }
 
@@ -476,10 +480,10 @@ void InstallSignals() {
         g_installed = true;
     }
     signal(SIGPIPE, SIG_IGN);
-    Handle(SIGHUP, OnHangup);
-    Handle(SIGTERM, OnHangup);
-    Handle(SIGWINCH, OnResize);
-    Handle(SIGCHLD, OnChild);
+    Handle(SIGHUP, OnHangup, false);
+    Handle(SIGTERM, OnHangup, false);
+    Handle(SIGWINCH, OnResize, true);
+    Handle(SIGCHLD, OnChild, true);
     for (int sig : kFatalSignals) HandleFatal(sig);
     if (g_ctrlBreakOff) {
         IgnoreCtrlBreak();
@@ -684,11 +688,14 @@ bool StuffKey(std::uint8_t ch) {
             bool ok = fd >= 0 && FileTryWrite(fd, &ch, 1);
             const int saved = errno;
             if (fd >= 0) ok = (close(fd) == 0) && ok;
+            struct stat st;
+            const bool link =
+                lstat(ResolvePath(g_keyBufPath).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
             if (!ok)
                 ConsoleLine("Could not store a key for the keyboard buffer in " + g_keyBufPath +
                             ": " +
-                            (FileIsLink(g_keyBufPath) ? std::string("it is a symbolic link")
-                                                      : std::string(std::strerror(saved))));
+                            (link ? "it is a symbolic link of " + OwnerText(st.st_uid)
+                                  : std::string(std::strerror(saved))));
             return ok;
         }
     }

@@ -13,7 +13,6 @@
 #include "engine/bbsfiles/promptfile.h"
 #include "engine/bbsfiles/sysfiles.h"
 #include "engine/util/text.h"
-#include "platform/cp437.h"
 #include "platform/numbers.h"
 #include "platform/platform.h"
 
@@ -568,7 +567,9 @@ bool WriteOut(Writer& w, const std::string& path, const Bytes& data) {
     std::string host = plat::ResolvePath(path);
     const std::string dir = plat::HostDirectoryOf(host);
     if (!dir.empty() && MakeDirs(w, dir)) return true;
-    if (!plat::WriteFileAtomic(path, data)) return w.Fail(0, CannotWrite(path));
+    plat::ClearFileProblem();
+    if (!plat::WriteFileAtomic(path, data))
+        return w.Fail(0, "cannot write " + path + plat::FileProblemSuffix());
     return false;
 }
 
@@ -978,31 +979,11 @@ bool ParseBoardDescription(std::string_view text, BoardDescription& out, std::st
     return false;
 }
 
-namespace {
-
-// The failed call's path and reason as the platform tells them (the path, what it was
-// opened for and why not), in the terminal's UTF-8.
-std::string Cannot(const char* what, const std::string& path) {
-    const std::string problem = plat::FileProblem();
-    plat::ClearFileProblem();
-    return std::string("cannot ") + what + " " +
-           (problem.empty() ? path : plat::cp437::ToUtf8(problem));
-}
-
-}  // namespace
-
-std::string CannotRead(const std::string& path) {
-    return Cannot("read", path);
-}
-
-std::string CannotWrite(const std::string& path) {
-    return Cannot("write", path);
-}
-
 bool ReadBoardDescription(const std::string& path, BoardDescription& out, std::string& error) {
     std::vector<std::uint8_t> data;
+    plat::ClearFileProblem();
     if (!plat::ReadWholeFile(path, data)) {
-        error = CannotRead(path);
+        error = "cannot read " + path + plat::FileProblemSuffix();
         return true;
     }
     std::string text(data.begin(), data.end());

@@ -84,9 +84,4 @@ bool ReadBoardText(std::string_view written, std::string& out, std::string& erro
 // on/off, 1/0.
 bool ReadBoardFlag(std::string_view written, bool& out);
 
-// "cannot read PATH" and "cannot write PATH" with the system's reason for the file call
-// that has just failed, for the tools' one-line messages.
-std::string CannotRead(const std::string& path);
-std::string CannotWrite(const std::string& path);
-
 }  // namespace vantor

@@ -173,12 +173,9 @@ std::string BaseName(const std::string& path) {
 bool SetGraphics(const std::string& nodeDir, int emulation, std::string& error) {
     const std::string path = nodeDir + "EXITINFO.BBS";
     std::vector<std::uint8_t> rec;
-    if (!plat::ReadWholeFile(path, rec)) {
-        error = CannotRead(path);
-        return true;
-    }
-    if (rec.size() < kExitInfoSize) {
-        error = path + " is shorter than an EXITINFO.BBS record once written";
+    plat::ClearFileProblem();
+    if (!plat::ReadWholeFile(path, rec) || rec.size() < kExitInfoSize) {
+        error = "cannot read back " + path + plat::FileProblemSuffix();
         return true;
     }
     std::uint32_t a1 = GetNumber(rec.data(), exitinfo::Attributes1) & ~exitinfo::kAnsiBit;
@@ -188,8 +185,9 @@ bool SetGraphics(const std::string& nodeDir, int emulation, std::string& error) 
     SetNumber(rec.data(), exitinfo::Attributes1, a1);
     SetNumber(rec.data(), exitinfo::Attributes2, a2);
     SetBool(rec.data(), exitinfo::RipMode, emulation == 3);
+    plat::ClearFileProblem();
     if (!plat::WriteFileAtomic(path, rec)) {
-        error = CannotWrite(path);
+        error = "cannot write " + path + plat::FileProblemSuffix();
         return true;
     }
     return false;
@@ -318,8 +316,9 @@ bool RunBridge(const std::string& descriptionPath, const std::string& dropFileGi
     }
     if (!call.line.empty()) options.line = call.line;
     std::vector<std::uint8_t> drop;
+    plat::ClearFileProblem();
     if (!plat::ReadWholeFile(dropFilePath, drop)) {
-        error = CannotRead(dropFilePath);
+        error = "cannot read " + dropFilePath + plat::FileProblemSuffix();
         return true;
     }
     const std::string dropText(drop.begin(), drop.end());

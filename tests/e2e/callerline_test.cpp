@@ -9,7 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -178,17 +178,52 @@ std::string ProgramMenu(const std::string& programPath) {
            programPath + "\r\nEND\r\n";
 }
 
+// A board whose menu has the program item Prog, running `script` (where "@DIR@" stands for
+// a temporary folder of its own, removed with the board).
+struct ProgramBoard {
+    explicit ProgramBoard(const std::string& script) : dir(MakeDir()), board(ProgramMenu(Path())) {
+        std::string text = script;
+        for (std::size_t at; (at = text.find("@DIR@")) != std::string::npos;)
+            text.replace(at, 5, dir);
+        vantor_test::WriteFileText(Path(), text);
+    }
+    ~ProgramBoard() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    static std::string MakeDir() {
+        char tmpl[] = "/tmp/lumora-prog-XXXXXX";
+        return mkdtemp(tmpl) ? tmpl : "/nonexistent";
+    }
+    std::string Path() const { return dir + "/prog.sh"; }
+
+    std::string dir;
+    ModeBoard board;
+};
+
+// Starts the door, chooses Prog by its hotkey and waits until the program shows `text`.
+bool StartInProgram(DoorProcess& door, const DoorOptions& o, const std::string& text) {
+    if (!door.Start(o)) {
+        ADD_FAILURE() << door.Error();
+        return false;
+    }
+    if (!vantor_test::WaitForAlphaMenu(door)) {
+        ADD_FAILURE() << door.ErrorOutput();
+        return false;
+    }
+    door.CallerSend("p");
+    if (door.WaitForCaller(text)) return true;
+    ADD_FAILURE() << door.CallerReceived();
+    return false;
+}
+
 TEST(CallerLineSweep, AProgramItemTalksToTheCallerInEveryLineMode) {
     for (const Mode& m : kModes) {
         SCOPED_TRACE(m.name);
-        char tmpl[] = "/tmp/lumora-prog-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        const std::string program = std::string(tmpl) + "/prog.sh";
-        vantor_test::WriteFileText(program, kProgram);
-        ModeBoard b(ProgramMenu(program));
-        ASSERT_TRUE(b.board.ok) << b.board.error;
+        ProgramBoard b(kProgram);
+        ASSERT_TRUE(b.board.board.ok) << b.board.board.error;
         DoorProcess door;
-        ASSERT_TRUE(door.Start(b.For(m))) << door.Error();
+        ASSERT_TRUE(door.Start(b.board.For(m))) << door.Error();
         ASSERT_TRUE(vantor_test::WaitForAlphaMenu(door)) << door.ErrorOutput();
         door.CallerSend("\x1b[B");  // down to Prog, and Enter as CR alone
         ASSERT_TRUE(door.WaitFor([&] {
@@ -212,8 +247,6 @@ TEST(CallerLineSweep, AProgramItemTalksToTheCallerInEveryLineMode) {
         door.CallerSend("!");
         EXPECT_EQ(door.Wait(), 0);
         EXPECT_EQ(ConsoleTextIn(door.CallerReceived()), "");
-        std::remove(program.c_str());
-        rmdir(tmpl);
     }
 }
 
@@ -244,22 +277,14 @@ TEST(CallerLineSweep, TheSysopsCommandStaysOnTheSysopsTerminal) {
 // A program relayed to a caller on a socket shows on the sysop's screen as the caller sees
 // it, its colours carried out, and the sysop may type to it.
 TEST(CallerLineSweep, TheSysopWatchesAndTypesToARelayedProgram) {
-    char tmpl[] = "/tmp/lumora-prog-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const std::string program = std::string(tmpl) + "/prog.sh";
-    vantor_test::WriteFileText(program,
-                               "printf '\\033[1;31mRED\\033[0m\\n'\nread -r x\necho \"GOT[$x]\"\n");
-    ModeBoard b(ProgramMenu(program));
-    ASSERT_TRUE(b.board.ok) << b.board.error;
-    DoorOptions o = b.For(kModes[4]);
+    ProgramBoard b("printf '\\033[1;31mRED\\033[0m\\n'\nread -r x\necho \"GOT[$x]\"\n");
+    ASSERT_TRUE(b.board.board.ok) << b.board.board.error;
+    DoorOptions o = b.board.For(kModes[4]);
     o.localConsole = true;
     o.env.erase("VANTOR_CONSOLE");
     o.env["TERM"] = "xterm";
     DoorProcess door;
-    ASSERT_TRUE(door.Start(o)) << door.Error();
-    ASSERT_TRUE(vantor_test::WaitForAlphaMenu(door)) << door.ErrorOutput();
-    door.CallerSend("p");
-    ASSERT_TRUE(door.WaitForCaller("RED")) << door.CallerReceived();
+    ASSERT_TRUE(StartInProgram(door, o, "RED"));
     EXPECT_TRUE(door.WaitFor([&] {
         vantor_test::VtermScreen local;
         local.Feed(door.LocalReceived());
@@ -276,8 +301,6 @@ TEST(CallerLineSweep, TheSysopWatchesAndTypesToARelayedProgram) {
         [&] { return door.CallerReceived().find("Choose:", before) != std::string::npos; }));
     door.CallerSend("!");
     EXPECT_EQ(door.Wait(), 0);
-    std::remove(program.c_str());
-    rmdir(tmpl);
 }
 
 // A key typed while a program runs that the program never reads is the door's again once
@@ -285,55 +308,35 @@ TEST(CallerLineSweep, TheSysopWatchesAndTypesToARelayedProgram) {
 TEST(CallerLineSweep, KeysAProgramLeftUnreadReachTheMenu) {
     for (const Mode& m : kModes) {
         SCOPED_TRACE(m.name);
-        char tmpl[] = "/tmp/lumora-prog-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        const std::string dir = tmpl;
-        vantor_test::WriteFileText(
-            dir + "/prog.sh", "echo READY\nwhile [ ! -e " + dir + "/go ]; do sleep 0.01; done\n");
-        ModeBoard b(ProgramMenu(dir + "/prog.sh"));
-        ASSERT_TRUE(b.board.ok) << b.board.error;
+        ProgramBoard b("echo READY\nwhile [ ! -e @DIR@/go ]; do sleep 0.01; done\n");
+        ASSERT_TRUE(b.board.board.ok) << b.board.board.error;
         DoorProcess door;
-        ASSERT_TRUE(door.Start(b.For(m))) << door.Error();
-        ASSERT_TRUE(vantor_test::WaitForAlphaMenu(door)) << door.ErrorOutput();
-        door.CallerSend("p");
-        ASSERT_TRUE(door.WaitForCaller("READY")) << door.CallerReceived();
+        ASSERT_TRUE(StartInProgram(door, b.board.For(m), "READY"));
         const std::size_t before = door.CallerReceived().size();
         door.CallerSend("!");
         // The terminal the program runs on echoes the key once it holds it.
         EXPECT_TRUE(door.WaitFor(
             [&] { return door.CallerReceived().find('!', before) != std::string::npos; }));
-        vantor_test::WriteFileText(dir + "/go", "");
+        vantor_test::WriteFileText(b.dir + "/go", "");
         EXPECT_EQ(door.Wait(), 0);
-        EXPECT_EQ(vantor_test::ReadFileText(b.keyFile), "!") << "the exempt key left the menu";
-        std::remove((dir + "/go").c_str());
-        std::remove((dir + "/prog.sh").c_str());
-        rmdir(tmpl);
+        EXPECT_EQ(vantor_test::ReadFileText(b.board.keyFile), "!")
+            << "the exempt key left the menu";
     }
 }
 
 // The Escape key alone reaches a relayed program on a line whose terminal was asked what it
 // is, where a lone ESC is first held as the possible start of a late answer.
 TEST(CallerLineSweep, ALoneEscapeReachesARelayedProgram) {
-    char tmpl[] = "/tmp/lumora-prog-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const std::string program = std::string(tmpl) + "/prog.sh";
-    vantor_test::WriteFileText(
-        program, "stty -icanon min 1\necho GO\nhead -c 1 | od -An -tx1 | tr -d ' '\n");
-    ModeBoard b(ProgramMenu(program));
-    ASSERT_TRUE(b.board.ok) << b.board.error;
-    DoorOptions o = b.For(kModes[4]);
+    ProgramBoard b("stty -icanon min 1\necho GO\nhead -c 1 | od -An -tx1 | tr -d ' '\n");
+    ASSERT_TRUE(b.board.board.ok) << b.board.board.error;
+    DoorOptions o = b.board.For(kModes[4]);
     o.lineOptions.clear();  // the terminal is asked, and does not answer
     DoorProcess door;
-    ASSERT_TRUE(door.Start(o)) << door.Error();
-    ASSERT_TRUE(vantor_test::WaitForAlphaMenu(door)) << door.ErrorOutput();
-    door.CallerSend("p");
-    ASSERT_TRUE(door.WaitForCaller("GO")) << door.CallerReceived();
+    ASSERT_TRUE(StartInProgram(door, o, "GO"));
     door.CallerSend("\x1b");
     EXPECT_TRUE(door.WaitForCaller("1b\r\n")) << door.CallerReceived();
     door.CallerHangUp();
     door.Wait();
-    std::remove(program.c_str());
-    rmdir(tmpl);
 }
 
 // A process that has ended: gone, or a zombie that an init which does not reap still lists.
@@ -346,29 +349,18 @@ bool Ended(pid_t pid) {
 // The caller hangs up, or the board ends the door with SIGTERM, while the program waits for
 // a key: the program is ended and the door goes through its own shut-down.
 void EndInsideAProgram(const Mode& m, bool hangUp) {
-    char tmpl[] = "/tmp/lumora-prog-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const std::string dir = tmpl;
-    vantor_test::WriteFileText(dir + "/prog.sh",
-                               "echo $$ > " + dir + "/pid\necho WAITING\nread -r x\n");
-    ModeBoard b(ProgramMenu(dir + "/prog.sh"));
-    ASSERT_TRUE(b.board.ok) << b.board.error;
+    ProgramBoard b("echo $$ > @DIR@/pid\necho WAITING\nread -r x\n");
+    ASSERT_TRUE(b.board.board.ok) << b.board.board.error;
     DoorProcess door;
-    ASSERT_TRUE(door.Start(b.For(m))) << door.Error();
-    ASSERT_TRUE(vantor_test::WaitForAlphaMenu(door)) << door.ErrorOutput();
-    door.CallerSend("p");
-    ASSERT_TRUE(door.WaitForCaller("WAITING")) << door.CallerReceived();
-    const pid_t program = std::stoi(vantor_test::ReadFileText(dir + "/pid"));
+    ASSERT_TRUE(StartInProgram(door, b.board.For(m), "WAITING"));
+    const pid_t program = std::stoi(vantor_test::ReadFileText(b.dir + "/pid"));
     if (hangUp)
         door.CallerHangUp();
     else
         door.Signal(SIGTERM);
     EXPECT_EQ(door.Wait(10000), 0);
     EXPECT_TRUE(Ended(program)) << "the program outlived the call";
-    EXPECT_NE(b.Log().find("Engine terminated."), std::string::npos) << b.Log();
-    std::remove((dir + "/pid").c_str());
-    std::remove((dir + "/prog.sh").c_str());
-    rmdir(tmpl);
+    EXPECT_NE(b.board.Log().find("Engine terminated."), std::string::npos) << b.board.Log();
 }
 
 TEST(CallerLineSweep, HangingUpInsideAProgramEndsItAndTheDoor) {

@@ -175,7 +175,7 @@ TEST_F(Bridge, ProblemsAreOneLineAndWriteNothing) {
     const Case cases[] = {
         {good, drop, "line 8"},
         {good, (root / "nowhere" / "door32.sys").string(),
-         "cannot read " + (root / "nowhere" / "door32.sys").string() +
+         (root / "nowhere" / "door32.sys").string() +
              " (opened for reading): No such file or directory"},
         {bad, drop, "Telnet: yes or no"},
         {unclosed, drop, "Line: missing closing quote"},
