@@ -221,6 +221,18 @@ SweepRun RunSession(const LinkBoard& b, vantor_test::DoorOptions o, std::string_
 }
 
 // A message from another node, so the names the door looks at to show one are swept too.
+// Puts a FIFO, or a link to `victim` (which holds `secret`) owned by another account, where
+// `name` stands; false when the plant could not be made.
+bool PlantInTheWay(const std::string& name, const std::string& victim, const std::string& secret,
+                   bool fifo) {
+    WriteFileText(victim, secret);
+    fs::create_directories(fs::path(name).parent_path());
+    fs::remove(name);
+    if (fifo) return mkfifo(name.c_str(), 0666) == 0;
+    fs::create_symlink(victim, name);
+    return lchown(name.c_str(), 65534, 65534) == 0;
+}
+
 void WriteNodeMessage(const LinkBoard& b) {
     WriteFileText(b.board.systemDir + "SEMA/NODE1.RA", "A message from node 2.\r\n");
 }
@@ -261,15 +273,7 @@ TEST(LinksSweep, EveryNameTheDoorLooksAtRefusesAStrangersLinkAndAFifo) {
             WriteNodeMessage(b);
             const std::string name = b.board.root + rel;
             const std::string victim = b.board.root + "private";
-            WriteFileText(victim, secret);
-            fs::create_directories(fs::path(name).parent_path());
-            fs::remove(name);
-            if (fifo) {
-                ASSERT_EQ(mkfifo(name.c_str(), 0666), 0);
-            } else {
-                fs::create_symlink(victim, name);
-                ASSERT_EQ(lchown(name.c_str(), 65534, 65534), 0);
-            }
+            ASSERT_TRUE(PlantInTheWay(name, victim, secret, fifo));
             const SweepRun run = RunSession(b, b.Options(false, kFastClock));
             EXPECT_NE(run.code, -1) << "the door was held up\n" << run.said;
             EXPECT_EQ(ReadFileText(victim), secret) << "written through";
@@ -366,15 +370,7 @@ TEST(LinksSweep, EveryNameTheToolsLookAtRefusesAStrangersLinkAndAFifo) {
                 }
                 const std::string name = root + rel;
                 const std::string victim = root + "private";
-                WriteFileText(victim, secret);
-                fs::create_directories(fs::path(name).parent_path());
-                fs::remove(name);
-                if (fifo) {
-                    ASSERT_EQ(mkfifo(name.c_str(), 0666), 0);
-                } else {
-                    fs::create_symlink(victim, name);
-                    ASSERT_EQ(lchown(name.c_str(), 65534, 65534), 0);
-                }
+                ASSERT_TRUE(PlantInTheWay(name, victim, secret, fifo));
                 const SweepRun run = RunTool(t, root, false);
                 EXPECT_NE(run.code, -1) << "the tool was held up\n" << run.said;
                 EXPECT_EQ(ReadFileText(victim), secret) << "written through";
