@@ -10,9 +10,10 @@ cd "$(dirname "$0")"
 here=$(pwd)
 
 packages="cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev libtelnet-dev clang-format git"
-# The test run also checks the Debian package with lintian, and runs the caller's names
-# through the shells a sysop may name as the command interpreter.
-test_packages="lintian dash bash zsh mksh ksh fish tcsh busybox"
+# The test run also checks the Debian package with lintian, runs the caller's names
+# through the shells a sysop may name as the command interpreter, and traces the program
+# with strace to find every file it looks at.
+test_packages="lintian dash bash zsh mksh ksh fish tcsh busybox strace"
 
 need_packages() {
   local missing=""

@@ -10,8 +10,9 @@
 # BUILD_DIR holds lumora and lumora-board; without it the installed ones on PATH are used.
 # With --telnet the caller comes in over telnet on 127.0.0.1:PORT instead: the door waits
 # for the connection (Esc ends the wait), and the sysop watches the same session here. The
-# console is also offered on the socket /tmp/lumora-demo-PORT.sock, so that lumora-attach
-# can watch the node from a third terminal.
+# console is also offered on the socket lumora-demo-PORT.sock in the temporary board's
+# folder, which only this user may enter (the path is printed), so that lumora-attach can
+# watch the node from a third terminal and no other account can take the socket's name.
 set -eu
 usage() {
     echo "Usage: $0 [BUILD_DIR] [--telnet PORT]"
@@ -54,6 +55,7 @@ lumora=$(find_program lumora)
 lumora_board=$(find_program lumora-board)
 
 board=$(mktemp -d "${TMPDIR:-/tmp}/lumora-sample.XXXXXX")
+chmod 700 "$board"  # the console socket's folder: this user's alone
 trap 'rm -rf "$board"' EXIT
 trap 'exit 130' INT HUP TERM
 description="$here/sample.board"
@@ -84,7 +86,7 @@ if [ -n "$port" ]; then
     export VANTOR_COM1
     echo "Connect with: telnet 127.0.0.1 $port"
     if [ -z "${VANTOR_CONSOLE:-}" ]; then
-        VANTOR_CONSOLE="socket:${TMPDIR:-/tmp}/lumora-demo-$port.sock"
+        VANTOR_CONSOLE="socket:$board/lumora-demo-$port.sock"
         export VANTOR_CONSOLE
         attach=lumora-attach
         [ -z "$build" ] || attach="$build/lumora-attach"

@@ -63,25 +63,56 @@ void OnFatal(int sig) {
     raise(sig);
 }
 
+void Catch(int sig, void (*fn)(int)) {
+    struct sigaction sa {};
+    sa.sa_handler = fn;
+    sigemptyset(&sa.sa_mask);
+    sigaction(sig, &sa, nullptr);
+}
+
+// Sends a whole message; a stop signal ends a send that waits on a door that reads nothing.
 bool SendMessage(int fd, std::uint8_t type, std::string_view payload) {
     std::string m;
     attach::AppendMessage(m, type, payload);
-    return plat::WriteAll(fd, m.data(), m.size());
+    std::size_t off = 0;
+    while (off < m.size()) {
+        const ssize_t w = send(fd, m.data() + off, m.size() - off, MSG_NOSIGNAL);
+        if (w > 0) {
+            off += static_cast<std::size_t>(w);
+        } else if (w < 0 && errno == EINTR && !g_stop) {
+            continue;
+        } else {
+            return false;
+        }
+    }
+    return true;
 }
 
+// A connection at once or not at all: another account's socket in the path's place is
+// refused without a connect, and a socket whose door does not take the connection at once
+// (another program's, its queue filled) is given up at once.
+constexpr int kConnectMs = 1000;
+
 int Connect(const std::string& path, std::string* error) {
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    if (path.size() >= sizeof addr.sun_path) {
-        *error = "the path is too long for a socket";
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) {
+        *error = std::strerror(errno);
         return -1;
     }
-    std::memcpy(addr.sun_path, path.data(), path.size());
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0 || connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
-        *error =
-            errno == ECONNREFUSED ? "no door answers (a socket left behind)" : std::strerror(errno);
-        if (fd >= 0) close(fd);
+    if (!S_ISSOCK(st.st_mode)) {
+        *error = "not a socket";
+        return -1;
+    }
+    if (st.st_uid != geteuid() && st.st_uid != 0) {
+        *error = "the socket belongs to another user (uid " + std::to_string(st.st_uid) +
+                 "); not connected";
+        return -1;
+    }
+    const int fd = socketconsole::ConnectWithin(path, kConnectMs);
+    if (fd < 0) {
+        *error = errno == ECONNREFUSED ? "no door answers (a socket left behind)"
+                 : errno == EAGAIN     ? "it takes no connection (its queue is full)"
+                                       : std::strerror(errno);
         return -1;
     }
     // The keys typed here may be a password: they go only to a door of this user's (or
@@ -373,16 +404,15 @@ int Watch(const std::string& path) {
     s.shown = plat::BlankScreen();
     s.rows = static_cast<std::uint8_t>(Hello(attach::kPurposeWatch)[2]);
     if (tcgetattr(0, &g_original) != 0) {
-        std::fprintf(stderr, "lumora-attach: cannot read the terminal's modes\n");
+        std::fprintf(stderr, "lumora-attach: cannot read the terminal's modes: %s\n",
+                     std::strerror(errno));
         return 1;
     }
     signal(SIGPIPE, SIG_IGN);
-    for (int sig : {SIGHUP, SIGTERM, SIGINT, SIGQUIT}) signal(sig, OnStop);
+    // Not restarted: a stop ends whatever call it finds the program in.
+    for (int sig : {SIGHUP, SIGTERM, SIGINT, SIGQUIT}) Catch(sig, OnStop);
     for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) signal(sig, OnFatal);
-    struct sigaction sa {};
-    sa.sa_handler = OnResize;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGWINCH, &sa, nullptr);
+    Catch(SIGWINCH, OnResize);
 
     termios raw = g_original;
     cfmakeraw(&raw);

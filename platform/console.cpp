@@ -7,6 +7,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -86,23 +87,44 @@ void Detach() {
     g_scanPending = false;
 }
 
-// Async-signal-safe: plain write() calls only.
+// A terminal that takes nothing for this long is given up, so a sysop's window that stopped
+// reading cannot hold the program in a write for ever.
+constexpr std::int64_t kConsoleStallMs = 5000;
+
+std::int64_t SignalSafeMs() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<std::int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// Async-signal-safe: plain system calls only. The terminal is written non-blocking for the
+// length of the call (the flag is shared with the shell that owns the terminal, so it is
+// put back), waiting in short polls while it is full.
 bool WriteRaw(int fd, const char* data, std::size_t n) {
+    const int fl = fcntl(fd, F_GETFL);
+    const bool switched = fl >= 0 && !(fl & O_NONBLOCK) && fcntl(fd, F_SETFL, fl | O_NONBLOCK) == 0;
+    std::int64_t progress = SignalSafeMs();
+    bool ok = true;
     while (n > 0) {
         const ssize_t w = write(fd, data, n);
         if (w > 0) {
             data += w;
             n -= static_cast<std::size_t>(w);
-        } else if (w < 0 && errno == EINTR) {
-            continue;
-        } else if (w < 0 && errno == EAGAIN) {
+            progress = SignalSafeMs();
+        } else if (w < 0 && (errno == EINTR || errno == EAGAIN)) {
+            if (SignalSafeMs() - progress >= kConsoleStallMs) {
+                ok = false;
+                break;
+            }
             pollfd p{fd, POLLOUT, 0};
             poll(&p, 1, 100);
         } else {
-            return false;
+            ok = false;
+            break;
         }
     }
-    return true;
+    if (switched) fcntl(fd, F_SETFL, fl);
+    return ok;
 }
 
 void Write(const std::string& bytes) {
@@ -168,7 +190,7 @@ std::string LineBytes(std::string_view cp437Text, bool utf8) {
 
 }  // namespace
 
-void Open(const std::string& callerTtyPath, std::vector<std::string>& problems) {
+void Open(std::vector<std::string>& problems) {
     if (g_fd >= 0) {
         RestoreMode();
         Detach();
@@ -195,7 +217,13 @@ void Open(const std::string& callerTtyPath, std::vector<std::string>& problems) 
     const bool chosen = !value.empty();
     const std::string path = (value.empty() || value == "tty") ? "/dev/tty" : value;
 
-    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    // Non-blocking, so a FIFO in the terminal's place cannot hold up the start; only a
+    // terminal is kept, and it is read and written blocking as a terminal is.
+    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0 && isatty(fd)) {
+        const int fl = fcntl(fd, F_GETFL);
+        if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    }
     if (fd < 0) {
         if (chosen) {
             problems.push_back("VANTOR_CONSOLE: cannot open " + path + ": " + std::strerror(errno) +
@@ -209,10 +237,9 @@ void Open(const std::string& callerTtyPath, std::vector<std::string>& problems) 
             problems.push_back("VANTOR_CONSOLE: " + path + " is not a terminal; no local console");
         return;
     }
-    struct stat own;
-    struct stat caller;
-    if (!callerTtyPath.empty() && fstat(fd, &own) == 0 &&
-        stat(callerTtyPath.c_str(), &caller) == 0 && own.st_rdev == caller.st_rdev) {
+    // The terminal compared is the real one behind the name: a board that runs the door on
+    // the caller's own terminal makes that its controlling terminal, which /dev/tty then is.
+    if (endpoint::AnyOf(endpoint::OfFd(fd), line::CallerEndpoints())) {
         close(fd);
         if (chosen) {
             problems.push_back("VANTOR_CONSOLE: " + path + " is the caller line; no local console");
@@ -318,6 +345,9 @@ void SetCursorShape(int startLine, int endLine) {
 
 void Line(std::string_view cp437Text) {
     if (g_fd < 0) {
+        // Standard error only when it is not the caller's: a board may hand the door the
+        // caller on every standard descriptor.
+        if (endpoint::AnyOf(endpoint::OfFd(2), line::CallerEndpoints())) return;
         std::string out = LineBytes(cp437Text, LocaleIsUtf8()) + "\n";
         WriteRaw(2, out.data(), out.size());
         return;

@@ -4,6 +4,7 @@
 // the relay of a command the sysop starts to their terminals. Nothing here ever blocks:
 // a watcher that reads slowly or not at all, or floods keys, costs the caller nothing.
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -36,6 +37,8 @@ constexpr std::size_t kMaxKeys = 64;
 // and a watcher that takes nothing for kStallMs is let go.
 constexpr std::size_t kHighWater = 64 * 1024;
 constexpr std::uint64_t kStallMs = 10000;
+// How long the look at a socket already at the path may take.
+constexpr int kProbeMs = 200;
 
 struct Watcher {
     int fd = -1;
@@ -272,6 +275,39 @@ void ServiceFd(int fd, short revents) {
 
 }  // namespace
 
+int ConnectWithin(const std::string& path, int boundMs) {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof addr.sun_path) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    std::memcpy(addr.sun_path, path.data(), path.size());
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return -1;
+    int r = connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
+    if (r != 0 && errno == EINPROGRESS) {
+        pollfd p{fd, POLLOUT, 0};
+        int err = 0;
+        socklen_t len = sizeof err;
+        if (poll(&p, 1, boundMs) <= 0) {
+            err = ETIMEDOUT;
+        } else if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) {
+            err = errno;
+        }
+        r = err == 0 ? 0 : -1;
+        errno = err;
+    }
+    if (r != 0) {
+        const int err = errno;
+        close(fd);
+        errno = err;
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 bool Open(const std::string& given, std::vector<std::string>& problems) {
     Close();
     const std::string label = "VANTOR_CONSOLE: socket " + given + ": ";
@@ -292,18 +328,24 @@ bool Open(const std::string& given, std::vector<std::string>& problems) {
             problems.push_back(label + "something that is not a socket is in the way");
             return false;
         }
-        // A socket left by a door that crashed is replaced; one that answers is in use.
-        const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const bool answers = probe >= 0 && connect(probe, reinterpret_cast<const sockaddr*>(&addr),
-                                                   sizeof addr) == 0;
+        // Another account's socket is neither connected to nor replaced: whatever serves it
+        // is not ours to talk to, and it may be made never to answer.
+        if (st.st_uid != geteuid()) {
+            problems.push_back(label + "the socket there belongs to another user (uid " +
+                               std::to_string(st.st_uid) + "); no console socket");
+            return false;
+        }
+        // A socket left by a door that crashed is replaced; one that answers is in use, and
+        // so is one whose door does not take the connection at once.
+        const int probe = ConnectWithin(path, kProbeMs);
         const int err = errno;
         if (probe >= 0) close(probe);
-        if (answers) {
+        if (probe >= 0 || err == EAGAIN) {
             problems.push_back(label + "another door is using it");
             return false;
         }
         // Only a socket that refuses the connection is known to be stale.
-        if (probe < 0 || err != ECONNREFUSED) {
+        if (err != ECONNREFUSED) {
             problems.push_back(label + "cannot tell whether it is in use: " + std::strerror(err));
             return false;
         }

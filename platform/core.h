@@ -25,6 +25,15 @@ void DiscardPendingFiles();
 void DoubtListings();
 // Drops every listing (another backend: another world).
 void ForgetListings();
+// Prints on the console, one line each, the refusals of planted names (a stranger's link, a
+// FIFO) that no FileProblem has told yet, and forgets which folders were found free of
+// planted links. Called where the program waits, runs a child and ends.
+void TellFileRefusals();
+// Who the user `uid` is, as the refusal of a link names its owner: "nobody (uid 65534)".
+std::string OwnerText(unsigned uid);
+// Tests that run as root stand in for a door run by `uid`: links of `uid` and root are
+// followed. Also forgets which refusals were told.
+void TrustLinksOfUserForTests(unsigned uid);
 
 // ---- clock (clock.cpp) -----------------------------------------------------------------
 namespace clock {

@@ -1,7 +1,10 @@
 // Files through the one DOS path resolver: drive letters, both separators and
 // case-insensitive names, with failed reads and writes on open files as run-time errors.
 // Files written anew replace their names by a rename and appends refuse a link, so no
-// write ever goes through something planted under a name.
+// write ever goes through something planted under a name. No open waits (a FIFO, a
+// device): only regular files are taken, and a symbolic link is followed only when it is
+// this user's or root's, so one that another account planted in a shared folder is
+// refused with a line that names it and its owner.
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
@@ -21,6 +24,7 @@
 #include <filesystem>
 #include <system_error>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -359,8 +363,122 @@ bool WildMatch(std::string_view pat, std::string_view name) {
     return p == pat.size();
 }
 
+std::string UserName(uid_t uid);  // the user's name, or "uid N" for one without
+
 std::string lastProblem;  // the last open that failed, as FileProblem tells it
 std::string lastDenied;   // its host path, when the system refused it for permissions
+
+// Refusals of something planted (a stranger's link, a FIFO or device) that nobody has been
+// told of yet: FileProblem tells the one it returns, the next wait tells the rest on the
+// console. Each name is told once, so a name looked at every second is not a flood.
+std::vector<std::string> g_untold;
+std::unordered_set<std::string> g_toldNames;
+constexpr std::size_t kMostToldNames = 256;
+
+constexpr unsigned kNoUid = ~0u;
+unsigned g_doorUidForTests = kNoUid;
+
+// Whose links are followed: the door's own user's and root's, as the kernel has it in
+// folders that everyone may write.
+bool TrustedOwner(uid_t owner) {
+    const uid_t self = g_doorUidForTests != kNoUid ? g_doorUidForTests : geteuid();
+    return owner == 0 || owner == self;
+}
+
+}  // namespace
+
+std::string OwnerText(unsigned uid) {
+    const std::string number = "uid " + std::to_string(uid);
+    const std::string name = UserName(uid);
+    return name == number ? number : name + " (" + number + ")";
+}
+
+namespace {
+
+void NoteRefusal(const std::string& host, const std::string& text) {
+    lastProblem = cp437::FromUtf8(text);
+    lastDenied.clear();
+    if (g_toldNames.size() >= kMostToldNames) g_toldNames.clear();
+    if (g_toldNames.insert(host).second) g_untold.push_back(lastProblem);
+}
+
+std::string Absolute(const std::string& host) {
+    return host[0] == '/' ? host : JoinPath(CurrentDir(), host);
+}
+
+std::string PlantedLinkText(const std::string& link, uid_t owner) {
+    return Absolute(link) + " is a symbolic link of " + OwnerText(owner) +
+           ", neither this program's user nor root: it is not followed";
+}
+
+// Folders found free of planted links on the way to them, trusted until the program next
+// waits: one start opens dozens of files in the same few folders.
+std::unordered_set<std::string> g_wayClear;
+constexpr std::size_t kMostWaysClear = 256;
+
+// A symbolic link on the way to `host` (a directory part) that another account may have
+// planted: one of a stranger's in a folder that others than its owner may write. A link
+// in a folder only its owner may write was made by that owner, as the board's own layout
+// is. Empty when there is none.
+std::string PlantedOnTheWay(const std::string& host) {
+    const std::size_t lastSlash = host.rfind('/');
+    if (lastSlash == std::string::npos || lastSlash == 0) return {};
+    const std::string folder = host.substr(0, lastSlash);
+    if (g_wayClear.count(folder)) return {};
+    std::vector<std::string> clear;  // the folders on the way found clear, the first ones first
+    for (std::size_t end = host.find('/', 1); end != std::string::npos && end <= lastSlash;
+         end = host.find('/', end + 1)) {
+        const std::string prefix = host.substr(0, end);
+        clear.push_back(prefix);
+        if (g_wayClear.count(prefix)) continue;  // it and all on the way to it
+        struct stat st;
+        if (lstat(prefix.c_str(), &st) != 0) return {};  // the open tells what is missing
+        if (!S_ISLNK(st.st_mode) || TrustedOwner(st.st_uid)) continue;
+        const std::size_t cut = prefix.rfind('/');
+        const std::string parent = cut == 0                   ? "/"
+                                   : cut == std::string::npos ? "."
+                                                              : prefix.substr(0, cut);
+        struct stat dir;
+        if (stat(parent.c_str(), &dir) == 0 && (dir.st_mode & (S_IWGRP | S_IWOTH)))
+            return PlantedLinkText(prefix, st.st_uid);
+    }
+    if (g_wayClear.size() + clear.size() > kMostWaysClear) g_wayClear.clear();
+    g_wayClear.insert(clear.begin(), clear.end());
+    return {};
+}
+
+// What stands at `host` when it is no regular file and no directory, for the refusal.
+const char* NotRegularText(mode_t mode) {
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    return "not a regular file";
+}
+
+// The name to open for `host`: the end of its chain of symbolic links, each of them one
+// of this user's or root's. False, with the refusal noted, when a link is a stranger's.
+bool FollowTrustedLinks(const std::string& host, std::string& path) {
+    path = host;
+    for (int hops = 0; hops < 8; ++hops) {
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+        if (!TrustedOwner(st.st_uid)) {
+            NoteRefusal(host, PlantedLinkText(path, st.st_uid));
+            return false;
+        }
+        std::string target(4096, '\0');
+        const ssize_t n = readlink(path.c_str(), target.data(), target.size());
+        if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return true;  // open says
+        target.resize(static_cast<std::size_t>(n));
+        path = target[0] == '/' ? target : HostDirectoryOf(path) + target;
+        const std::string planted = PlantedOnTheWay(path);
+        if (!planted.empty()) {
+            NoteRefusal(host, planted);
+            return false;
+        }
+    }
+    return true;  // a loop: the open reports it
+}
 
 const char* PurposeOf(OpenMode mode) {
     switch (mode) {
@@ -417,11 +535,6 @@ std::string GroupName(gid_t gid) {
     return gr ? std::string(gr->gr_name) : "gid " + std::to_string(gid);
 }
 
-bool IsDirectoryFd(int fd) {
-    struct stat st;
-    return fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // The mode a replacement file gets: that of the regular file it replaces, or the usual
 // one for a new file. A link in the name's place lends nothing, for its target is not ours.
 mode_t ReplacementMode(const std::string& host) {
@@ -438,6 +551,14 @@ mode_t ReplacementMode(const std::string& host) {
 // stranger's file included, without writing through it. -1 when it cannot be made.
 int OpenReplacement(const std::string& host, std::string& tmp) {
     if (host.empty() || host.back() == '/') return -1;
+    // The fresh file and its rename go where the name's directory is: never through a
+    // stranger's link on the way to it.
+    const std::string planted = PlantedOnTheWay(host);
+    if (!planted.empty()) {
+        NoteRefusal(host, planted);
+        errno = ELOOP;
+        return -1;
+    }
     struct stat st;
     if (stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return -1;
     const std::string dir = HostDirectoryOf(host);
@@ -593,6 +714,77 @@ std::string ResolvePath(std::string_view dosPath) {
     return base;
 }
 
+namespace {
+
+// Opens the regular file at `host` with `flags` without ever waiting: non-blocking, so a
+// FIFO or a device planted under the name cannot hold the program, which then takes only
+// a regular file and gives the descriptor back blocking, as files are read. Symbolic
+// links at the end of the name are followed only when they are this user's or root's;
+// `followLinks` false refuses any link there (O_NOFOLLOW). -1 with the problem noted.
+int OpenRegular(const std::string& host, int flags, OpenMode mode, bool followLinks) {
+    const std::string planted = PlantedOnTheWay(host);
+    if (!planted.empty()) {
+        NoteRefusal(host, planted);
+        errno = ELOOP;
+        return -1;
+    }
+    std::string path = host;
+    auto openNow = [&] {
+        int fd;
+        do {
+            fd = open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK, 0666);
+        } while (fd < 0 && errno == EINTR && !process::Hangup());
+        return fd;
+    };
+    int fd = openNow();
+    // A link at the name: followed to its end when each link of the chain may be.
+    if (fd < 0 && errno == ELOOP && followLinks) {
+        if (!FollowTrustedLinks(host, path)) {
+            errno = ELOOP;
+            return -1;
+        }
+        fd = openNow();
+    }
+    if (fd < 0 && errno == ELOOP) {
+        // A link where none is taken, or the name became one after it was looked at.
+        struct stat st;
+        if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && !TrustedOwner(st.st_uid))
+            NoteRefusal(host, PlantedLinkText(path, st.st_uid));
+        else
+            NoteOpenFailure(host, mode, ELOOP);
+        errno = ELOOP;
+        return -1;
+    }
+    struct stat st;
+    if (fd < 0) {
+        // A FIFO with no reader refuses a write-only open (ENXIO): still a FIFO, not a file.
+        const int err = errno;
+        if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+            NoteRefusal(host, Absolute(host) + " (opened " + PurposeOf(mode) + ") is " +
+                                  NotRegularText(st.st_mode) + ", not a file: it is not opened");
+        else
+            NoteOpenFailure(host, mode, err);
+        errno = err;
+        return -1;
+    }
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const bool directory = S_ISDIR(st.st_mode);  // not a file, as under DOS
+        close(fd);
+        if (directory) {
+            NoteOpenFailure(host, mode, EISDIR);
+        } else {
+            NoteRefusal(host, Absolute(host) + " (opened " + PurposeOf(mode) + ") is " +
+                                  NotRegularText(st.st_mode) + ", not a file: it is not opened");
+        }
+        errno = directory ? EISDIR : EINVAL;
+        return -1;
+    }
+    fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);  // takes only the status flags, O_APPEND among them
+    return fd;
+}
+
+}  // namespace
+
 int FileOpen(std::string_view dosPath, OpenMode mode) {
     std::string host = ResolvePath(dosPath);
     if (host.empty()) {
@@ -607,10 +799,11 @@ int FileOpen(std::string_view dosPath, OpenMode mode) {
         errno = 0;
         const int fd = OpenReplacement(host, tmp);
         if (fd >= 0) Pending().push_back({fd, tmp, host});
-        if (fd < 0) NoteOpenFailure(host, mode, errno != 0 ? errno : EISDIR);
+        if (fd < 0 && errno != ELOOP) NoteOpenFailure(host, mode, errno != 0 ? errno : EISDIR);
         return fd;
     }
     int flags = O_CLOEXEC;
+    bool followLinks = true;
     switch (mode) {
         case OpenMode::Read:
             flags |= O_RDONLY;
@@ -628,28 +821,38 @@ int FileOpen(std::string_view dosPath, OpenMode mode) {
             flags |= O_WRONLY | O_APPEND;
             break;
         case OpenMode::AppendCreate:
-            flags |= O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW;
+            flags |= O_WRONLY | O_APPEND | O_CREAT;
+            followLinks = false;
             break;
     }
-    int fd;
-    do {
-        fd = open(host.c_str(), flags, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        NoteOpenFailure(host, mode, errno);
-        return -1;
-    }
-    if (IsDirectoryFd(fd)) {  // a directory is not a file, as under DOS
-        close(fd);
-        NoteOpenFailure(host, mode, EISDIR);
-        return -1;
-    }
-    if (flags & O_CREAT) ForgetDirectoryOf(host);
+    const int fd = OpenRegular(host, flags, mode, followLinks);
+    if (fd >= 0 && (flags & O_CREAT)) ForgetDirectoryOf(host);
     return fd;
 }
 
 std::string FileProblem() {
+    // Whoever asks tells it: it is not told again at the next wait.
+    g_untold.erase(std::remove(g_untold.begin(), g_untold.end(), lastProblem), g_untold.end());
     return lastProblem;
+}
+
+std::string FileProblemSuffix() {
+    const std::string why = FileProblem();
+    return why.empty() ? std::string() : ": " + cp437::ToUtf8(why);
+}
+
+void TellFileRefusals() {
+    g_wayClear.clear();  // another account may have changed any folder meanwhile
+    std::vector<std::string> untold;
+    untold.swap(g_untold);
+    for (const std::string& text : untold) ConsoleLine(text);
+}
+
+void TrustLinksOfUserForTests(unsigned uid) {
+    g_doorUidForTests = uid;
+    g_wayClear.clear();
+    g_toldNames.clear();
+    g_untold.clear();
 }
 
 void ClearFileProblem() {
@@ -735,15 +938,53 @@ bool FileIsLink(std::string_view dosPath) {
     return !host.empty() && lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-bool FileExists(std::string_view dosPath) {
-    std::string host = ResolvePath(dosPath);
+namespace {
+
+// Whether `host` names a file the program would open: a regular file, through links that
+// are this user's or root's only. What is planted there instead is noted as refused.
+bool UsableFile(const std::string& host) {
+    if (host.empty()) return false;
+    const std::string planted = PlantedOnTheWay(host);
+    if (!planted.empty()) {
+        NoteRefusal(host, planted);
+        return false;
+    }
+    std::string path;
     struct stat st;
-    return !host.empty() && stat(host.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    if (lstat(host.c_str(), &st) != 0) return false;
+    if (S_ISLNK(st.st_mode) && (!FollowTrustedLinks(host, path) || stat(path.c_str(), &st) != 0))
+        return false;
+    if (S_ISREG(st.st_mode)) return true;
+    if (!S_ISDIR(st.st_mode))
+        NoteRefusal(host, Absolute(host) + " is " + NotRegularText(st.st_mode) +
+                              ", not a file: it is not opened");
+    return false;
+}
+
+}  // namespace
+
+bool FileExists(std::string_view dosPath) {
+    return UsableFile(ResolvePath(dosPath));
 }
 
 bool FileDelete(std::string_view dosPath) {
-    std::string host = ResolvePath(dosPath);
-    if (host.empty() || unlink(host.c_str()) != 0) return false;
+    // Only a regular file goes, or a link of this user's or root's (the link itself): a
+    // stranger's link, a FIFO or a directory under the name stays where it is.
+    const std::string host = ResolvePath(dosPath);
+    struct stat st;
+    if (host.empty()) return false;
+    const std::string planted = PlantedOnTheWay(host);
+    if (!planted.empty()) {
+        NoteRefusal(host, planted);
+        return false;
+    }
+    if (lstat(host.c_str(), &st) != 0) return false;
+    if (S_ISLNK(st.st_mode) && !TrustedOwner(st.st_uid)) {
+        NoteRefusal(host, PlantedLinkText(host, st.st_uid));
+        return false;
+    }
+    if (!S_ISLNK(st.st_mode) && !S_ISREG(st.st_mode)) return false;
+    if (unlink(host.c_str()) != 0) return false;
     ForgetDirectoryOf(host);
     return true;
 }
@@ -751,7 +992,17 @@ bool FileDelete(std::string_view dosPath) {
 bool FileRename(std::string_view fromDosPath, std::string_view toDosPath) {
     std::string from = ResolvePath(fromDosPath);
     std::string to = ResolvePath(toDosPath);
-    if (from.empty() || to.empty() || rename(from.c_str(), to.c_str()) != 0) return false;
+    if (from.empty() || to.empty()) return false;
+    // Both names stay in the directories they name: no stranger's link on the way moves
+    // the file elsewhere.
+    for (const std::string* host : {&from, &to}) {
+        const std::string planted = PlantedOnTheWay(*host);
+        if (!planted.empty()) {
+            NoteRefusal(*host, planted);
+            return false;
+        }
+    }
+    if (rename(from.c_str(), to.c_str()) != 0) return false;
     ForgetDirectoryOf(from);
     ForgetDirectoryOf(to);
     return true;
@@ -774,14 +1025,32 @@ bool ReadWholeFile(std::string_view dosPath, std::vector<std::uint8_t>& out) {
 namespace {
 
 // Replaces the file at the resolved `host` with `data` in one step.
+// A failure is noted for FileProblem with the system's reason.
 bool ReplaceWhole(const std::string& host, const std::vector<std::uint8_t>& data) {
     std::string tmp;
+    errno = 0;
     const int fd = OpenReplacement(host, tmp);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        // A planted link on the way has been told already, in its own words.
+        if (errno != ELOOP)
+            NoteOpenFailure(host.empty() ? std::string(".") : host, OpenMode::Create,
+                            errno != 0 ? errno : EISDIR);
+        return false;
+    }
     bool ok = WriteAll(fd, data.data(), data.size()) && fsync(fd) == 0;
-    ok = (close(fd) == 0) && ok;
-    if (ok) ok = rename(tmp.c_str(), host.c_str()) == 0;
-    if (!ok) unlink(tmp.c_str());
+    int err = ok ? 0 : (errno != 0 ? errno : EIO);
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && rename(tmp.c_str(), host.c_str()) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        unlink(tmp.c_str());
+        NoteOpenFailure(host, OpenMode::Create, err);
+    }
     ForgetDirectoryOf(host);
     return ok;
 }
@@ -791,7 +1060,18 @@ bool ReplaceWhole(const std::string& host, const std::vector<std::uint8_t>& data
 bool WriteExistingFile(std::string_view dosPath, const std::vector<std::uint8_t>& data) {
     const std::string host = ResolvePath(dosPath);
     struct stat st;
-    if (host.empty() || lstat(host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    int err = 0;
+    if (host.empty()) {
+        err = ENOENT;
+    } else if (lstat(host.c_str(), &st) != 0) {
+        err = errno;
+    } else if (S_ISDIR(st.st_mode)) {
+        err = EISDIR;
+    }
+    if (err != 0) {
+        NoteOpenFailure(host.empty() ? std::string(".") : host, OpenMode::ReadWrite, err);
+        return false;
+    }
     return ReplaceWhole(host, data);
 }
 

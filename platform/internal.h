@@ -16,12 +16,30 @@ namespace plat {
 
 struct Screen;
 
+// ---- what a descriptor reaches (endpoint.cpp) -----------------------------------------
+namespace endpoint {
+// A terminal by its real device number, anything else by its file: two descriptors of one
+// socket, pipe or terminal have the same identity. Not valid when it cannot be told.
+struct Id {
+    bool valid = false;
+    bool terminal = false;
+    std::uint64_t dev = 0;
+    std::uint64_t ino = 0;
+};
+Id OfFd(int fd);
+Id OfPath(const std::string& path);
+bool Same(const Id& a, const Id& b);
+bool AnyOf(const Id& id, const std::vector<Id>& ids);
+// The real device number of this process's controlling terminal; 0 when it has none.
+std::uint64_t ControllingTerminal();
+}  // namespace endpoint
+
 // ---- local console (console.cpp, render.cpp, keys.cpp) --------------------------------
 namespace console {
-// Opens the console that VANTOR_CONSOLE names and puts it in raw mode. `callerTtyPath`
-// is the caller line's device when it is a terminal, so the console is never the line.
-// Problems are appended to `problems` as one-line messages.
-void Open(const std::string& callerTtyPath, std::vector<std::string>& problems);
+// Opens the console that VANTOR_CONSOLE names and puts it in raw mode. A terminal that is
+// one of the caller's endpoints (line::CallerEndpoints) is never the console: the door is
+// then headless on it. Problems are appended to `problems` as one-line messages.
+void Open(std::vector<std::string>& problems);
 bool Present();
 int InputFd();   // -1 when headless
 int OutputFd();  // -1 when headless
@@ -87,6 +105,11 @@ void CommandOutput(const char* data, std::size_t n);
 void CommandEnds();
 // The local speaker's beep, for the watchers' terminals.
 void Bell();
+// A connection to the console socket at `path` that never waits longer than a moment: a
+// socket whose door does not accept (its queue full) fails with EAGAIN at once, and one
+// that takes longer than `boundMs` with ETIMEDOUT. The descriptor is blocking again when
+// given back; -1 with errno saying why.
+int ConnectWithin(const std::string& path, int boundMs);
 }  // namespace socketconsole
 
 // ---- caller line (line.cpp, telnet.cpp) -----------------------------------------------
@@ -117,10 +140,35 @@ void Flush();
 void HandOver();
 // Descriptor to poll for caller input, or -1.
 int PollFd();
-// The device path of a caller line that is a terminal (so the console avoids it), or "".
-std::string TtyPath();
+// What reaches the caller: the descriptors of every line opened, and before a line is
+// opened, what its VANTOR_COM<n> setting names (standard input and output, a descriptor, a
+// device). Nothing meant for the sysop may be written to any of them.
+std::vector<endpoint::Id> CallerEndpoints();
 // A descriptor the child program must keep (the caller line), or -1.
 std::vector<int> InheritedFds();
+// How a program started for the caller reaches the caller. None: there is no line (a local
+// call), and the program runs where the door runs. Gone: the call has ended, and the
+// program gets nothing of the caller's old channel. Direct: the line is the caller's own
+// terminal, given to the program as its standard input (`in`) and output (`out`). Relay:
+// the door relays a pseudo-terminal of the program's to the line.
+enum class ChildPath { None, Gone, Direct, Relay };
+ChildPath ForCaller(int* in, int* out);
+// While a program's pseudo-terminal is relayed: the line in raw mode (a terminal line was
+// given back its own modes for the program), and put back after.
+void BeginRelay();
+void EndRelay();
+// The caller's bytes that have arrived, as the door's own keys come (telnet taken off, in
+// code page 437), appended to `out`. Returns in how many real milliseconds bytes held as
+// the possible start of a late probe answer become keys, or -1 when none are held.
+int TakeInput(std::string& out);
+// Caller's bytes a relayed program left unread: the door's keys again, before any that
+// came after them.
+void GiveBack(const std::string& bytes);
+// Bytes of a relayed program, sent to the caller as the door's own output goes (the line's
+// telnet, the caller's character set, the shaping of an xterm-like terminal).
+void SendFromChild(const char* data, std::size_t n);
+// The width of the caller's terminal as the probe found it, else 80.
+int Columns();
 // Called from the SIGHUP/SIGTERM handler: latch "no carrier".
 void MarkHangup();
 // The carrier of the line idle waits watch, tested without reading from it, while a child

@@ -1,10 +1,10 @@
 // The caller line: what the FOSSIL driver was on DOS. VANTOR_COM<n> names the endpoint of
-// FOSSIL port n-1 (a terminal device, standard input and output, an inherited descriptor
-// or a TCP port to wait on), optionally speaking telnet; this module opens it, asks the
-// caller's terminal what it is (or takes the setting's word for it), keeps an output
-// buffer and an input buffer for it, watches the carrier and hangs up.
-// Nothing here ever blocks for long: a caller who stops reading costs a few seconds and
-// then counts as gone.
+// FOSSIL port n-1 (a terminal device, standard input and output, an inherited descriptor,
+// a TCP port to wait on or a board's port to connect to), optionally speaking telnet;
+// this module opens it, asks the caller's terminal what it is (or takes the setting's
+// word for it), keeps an output buffer and an input buffer for it, watches the carrier
+// and hangs up. Nothing here ever blocks for long: a caller who stops reading costs a few
+// seconds and then counts as gone.
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -48,8 +48,10 @@ constexpr int kRetryMs = 50;                   // how often a full line is offer
 constexpr std::uint64_t kProbeMs = 300;
 constexpr std::uint64_t kTypeGraceMs = 30;
 constexpr std::uint64_t kLateAnswerMs = 5000;
+// How long a line that connects to the board waits for the board to answer.
+constexpr std::uint64_t kConnectMs = 5000;
 
-enum class Kind { Device, Stdio, Fd, Listen };
+enum class Kind { Device, Stdio, Fd, Listen, Connect };
 
 // One opened caller line. `in` and `out` are the same descriptor except for stdio.
 struct Line {
@@ -63,7 +65,9 @@ struct Line {
     bool serial = false;  // the terminal reports modem lines: carrier is DCD
     bool raw = false;
     termios saved{};
-    std::string ttyPath;
+    // What the line's descriptors reached when it was opened, kept after they are closed so
+    // that the caller's channel stays known as the caller's.
+    std::vector<endpoint::Id> ids;
     bool lost = false;  // latched "no carrier"
     std::string output;
     std::string input;
@@ -88,6 +92,7 @@ std::vector<std::unique_ptr<Line>> g_lines;
 Line* g_active = nullptr;  // the line opened last: the one idle waits watch
 volatile sig_atomic_t g_hangup = 0;
 bool g_restoreRegistered = false;
+bool g_relayRaw = false;  // the relay of a program put the line in raw mode
 
 // The real monotonic clock, signed for the arithmetic of deadlines.
 std::int64_t RealMs() {
@@ -365,8 +370,6 @@ void Adopt(Line& l) {
     if (l.outSocket && l.out != l.in) NoDelay(l.out);
     if (isatty(l.in)) {
         l.tty = true;
-        const char* name = ttyname(l.in);
-        if (name) l.ttyPath = name;
         MakeRaw(l);
     }
 }
@@ -388,23 +391,105 @@ bool OpenDevice(Line& l, const std::string& name, const std::string& path,
     if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
     l.in = l.out = fd;
     l.tty = true;
-    l.ttyPath = path;
     int bits = 0;
     l.serial = ioctl(fd, TIOCMGET, &bits) == 0;  // a pty has no modem lines
     MakeRaw(l);
     return true;
 }
 
-// Waits for the first TCP connection on the address; the sysop is told on the console.
-bool OpenListen(Line& l, const std::string& name, const std::string& where,
-                std::vector<std::string>* problems) {
+// "HOST:PORT" with the host in brackets for an IPv6 address; false when either is missing.
+bool SplitHostPort(const std::string& where, std::string& host, std::string& service) {
     const std::size_t colon = where.rfind(':');
-    std::string host = colon == std::string::npos ? "" : where.substr(0, colon);
-    const std::string service = colon == std::string::npos ? "" : where.substr(colon + 1);
+    host = colon == std::string::npos ? "" : where.substr(0, colon);
+    service = colon == std::string::npos ? "" : where.substr(colon + 1);
     if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
         host = host.substr(1, host.size() - 2);
     long portNo = 0;
-    if (host.empty() || !ParseNumber(service, 65535, portNo) || portNo == 0) {
+    return !host.empty() && ParseNumber(service, 65535, portNo) && portNo != 0;
+}
+
+// One connection attempt, bounded by `deadline` on the monotonic clock; 0 or the reason.
+int ConnectBefore(int fd, const addrinfo& a, std::uint64_t deadline) {
+    if (connect(fd, a.ai_addr, a.ai_addrlen) == 0) return 0;
+    if (errno != EINPROGRESS) return errno;
+    while (!g_hangup) {
+        const std::uint64_t now = clock::MonotonicMs();
+        if (now >= deadline) return ETIMEDOUT;
+        // The signal pipe wakes the wait for a hang-up or termination at any moment.
+        pollfd p[2] = {{fd, POLLOUT, 0}, {process::SignalFd(), POLLIN, 0}};
+        const int r =
+            poll(p, 2, static_cast<int>(clock::RealMs(static_cast<unsigned>(deadline - now))));
+        if (r < 0 && errno != EINTR) return errno;
+        if (p[1].revents & POLLIN) process::DrainSignalFd();
+        if (r > 0 && (p[0].revents & (POLLOUT | POLLERR | POLLHUP))) {
+            int err = 0;
+            socklen_t len = sizeof err;
+            if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
+            return err;
+        }
+    }
+    return EINTR;
+}
+
+// Connects to a board that listens for its door, as some boards hand a native door its
+// caller; the wait for the board's answer is bounded and ends with a hang-up signal.
+bool OpenConnect(Line& l, const std::string& name, const std::string& where,
+                 std::vector<std::string>* problems) {
+    std::string host, service;
+    if (!SplitHostPort(where, host, service)) {
+        problems->push_back(name + "=connect:" + Shown(where) +
+                            ": give the board's address and port, as connect:127.0.0.1:2000");
+        return false;
+    }
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV;
+    addrinfo* res = nullptr;
+    const int gai = getaddrinfo(host.c_str(), service.c_str(), &hints, &res);
+    if (gai != 0 || !res) {
+        problems->push_back(name + ": cannot connect to " + Shown(where) + ": " +
+                            gai_strerror(gai));
+        return false;
+    }
+    const std::uint64_t deadline = clock::MonotonicMs() + kConnectMs;
+    int fd = -1;
+    int err = 0;
+    for (const addrinfo* a = res; a && fd < 0 && !g_hangup; a = a->ai_next) {
+        const int s = socket(a->ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (s < 0) {
+            err = errno;
+            continue;
+        }
+        err = ConnectBefore(s, *a, deadline);
+        if (err == 0) {
+            fd = s;
+        } else {
+            close(s);
+        }
+    }
+    freeaddrinfo(res);
+    if (fd < 0) {
+        std::string why = g_hangup ? "the call ended first"
+                          : err == ETIMEDOUT
+                              ? "no answer within " + std::to_string(kConnectMs / 1000) + " seconds"
+                              : std::string(std::strerror(err));
+        problems->push_back(name + ": nothing answers on " + Shown(where) + ": " + why);
+        return false;
+    }
+    const int fl = fcntl(fd, F_GETFL);
+    if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);  // children get it as a plain socket
+    l.in = l.out = fd;
+    l.inSocket = l.outSocket = true;
+    NoDelay(fd);
+    return true;
+}
+
+// Waits for the first TCP connection on the address; the sysop is told on the console.
+bool OpenListen(Line& l, const std::string& name, const std::string& where,
+                std::vector<std::string>* problems) {
+    std::string host, service;
+    if (!SplitHostPort(where, host, service)) {
         problems->push_back(name + "=listen:" + Shown(where) +
                             ": give the address and port to wait on, as listen:127.0.0.1:2323");
         return false;
@@ -552,11 +637,14 @@ bool OpenNew(Line& l, std::vector<std::string>* problems) {
         l.kind = Kind::Listen;
         wantTelnet = true;  // a bare TCP caller is always a telnet client
         ok = OpenListen(l, name, value.substr(7), problems);
+    } else if (value.starts_with("connect:")) {
+        l.kind = Kind::Connect;
+        ok = OpenConnect(l, name, value.substr(8), problems);
     } else {
         l.kind = Kind::Device;
         if (wantTelnet) {
             problems->push_back(name + "=" + Shown(value) +
-                                ",telnet: telnet is for stdio and fd:N lines only");
+                                ",telnet: telnet is for stdio, fd:N and connect: lines only");
             return false;
         }
         ok = OpenDevice(l, name, value, problems);
@@ -652,6 +740,8 @@ bool Open(std::uint16_t port, std::vector<std::string>* problems) {
     auto l = std::make_unique<Line>();
     l->port = port;
     if (!OpenNew(*l, problems)) return false;
+    l->ids.push_back(endpoint::OfFd(l->in));
+    if (l->out != l->in) l->ids.push_back(endpoint::OfFd(l->out));
     l->shaper.utf8 = l->utf8;
     if (!l->forced) l->terminal.how = CallerTerminal::How::NotAsked;
     g_active = l.get();
@@ -770,7 +860,7 @@ void SetDtr(std::uint16_t port, bool raise) {
     if (l->serial) {
         int dtr = TIOCM_DTR;
         ioctl(l->in, TIOCMBIC, &dtr);
-    } else if (l->kind != Kind::Listen && l->inSocket) {
+    } else if (l->kind != Kind::Listen && l->kind != Kind::Connect && l->inSocket) {
         // The board still holds this socket; shutting it down ends the call for everyone.
         shutdown(l->in, SHUT_RDWR);
         if (l->outSocket && l->out != l->in) shutdown(l->out, SHUT_RDWR);
@@ -810,29 +900,29 @@ int PollFd() {
     return g_active->in;
 }
 
-std::string TtyPath() {
-    if (g_active) return g_active->ttyPath;
-    // Before any line is open (the console is opened first), the configured lines say
-    // which terminal belongs to the caller.
+std::vector<endpoint::Id> CallerEndpoints() {
+    std::vector<endpoint::Id> ids;
+    for (auto& l : g_lines) ids.insert(ids.end(), l->ids.begin(), l->ids.end());
+    // Lines not opened yet (the console and the start-up's lines come first): what their
+    // settings name.
     for (int n = 1; n <= 9; ++n) {
+        if (Find(static_cast<std::uint16_t>(n - 1))) continue;
         std::string value = GetEnv("VANTOR_COM" + std::to_string(n));
         SplitOptions(value);
-        if (value.empty() || value.starts_with("listen:")) continue;
-        int fd = -1;
+        if (value.empty() || value.starts_with("listen:") || value.starts_with("connect:"))
+            continue;
         if (value == "stdio") {
-            fd = 0;
+            ids.push_back(endpoint::OfFd(0));
+            ids.push_back(endpoint::OfFd(1));
         } else if (value.starts_with("fd:")) {
             long v = 0;
-            if (ParseNumber(value.substr(3), 1 << 20, v)) fd = static_cast<int>(v);
+            if (ParseNumber(value.substr(3), 1 << 20, v))
+                ids.push_back(endpoint::OfFd(static_cast<int>(v)));
         } else {
-            return value;
-        }
-        if (fd >= 0 && isatty(fd)) {
-            const char* name = ttyname(fd);
-            if (name) return name;
+            ids.push_back(endpoint::OfPath(value));
         }
     }
-    return {};
+    return ids;
 }
 
 std::vector<int> InheritedFds() {
@@ -842,6 +932,68 @@ std::vector<int> InheritedFds() {
         if (l->out >= 0 && l->out != l->in) fds.push_back(l->out);
     }
     return fds;
+}
+
+ChildPath ForCaller(int* in, int* out) {
+    Line* l = g_active;
+    if (!l) return ChildPath::None;
+    if (l->lost || g_hangup || l->in < 0) return ChildPath::Gone;
+    // The caller's own terminal, as a board that runs the door on the caller's pty hands it
+    // over; a serial line and a telnet line go through the door, which speaks their protocol
+    // and watches their carrier.
+    if (l->tty && !l->telnet && (l->kind == Kind::Stdio || l->kind == Kind::Fd) && isatty(l->out)) {
+        *in = l->in;
+        *out = l->out;
+        return ChildPath::Direct;
+    }
+    return ChildPath::Relay;
+}
+
+void BeginRelay() {
+    if (!g_active) return;
+    g_relayRaw = g_active->tty && !g_active->raw;
+    if (g_relayRaw) MakeRaw(*g_active);
+}
+
+void EndRelay() {
+    if (!g_active) return;
+    FlushLine(*g_active);
+    if (g_relayRaw) RestoreModes(*g_active);
+    g_relayRaw = false;
+}
+
+int TakeInput(std::string& out) {
+    Line* l = g_active;
+    if (!l) return -1;
+    Check(*l);
+    Ripen(*l);
+    FlushLine(*l);  // what the caller's telnet negotiation asked for
+    if (!l->lost && l->inputPos < l->input.size()) {
+        out.append(l->input, l->inputPos, std::string::npos);
+        l->input.clear();
+        l->inputPos = 0;
+    }
+    const std::uint64_t held = l->lost ? 0 : termprobe::HeldUntil(l->answers);
+    if (held == 0) return -1;
+    const std::uint64_t now = clock::MonotonicMs();
+    return held <= now ? 0 : static_cast<int>(clock::RealMs(static_cast<unsigned>(held - now)));
+}
+
+void GiveBack(const std::string& bytes) {
+    Line* l = g_active;
+    if (!l || l->lost || bytes.empty()) return;
+    l->input.insert(l->inputPos, bytes);
+}
+
+void SendFromChild(const char* data, std::size_t n) {
+    if (!g_active || g_active->lost) return;
+    TransmitBlock(g_active->port, reinterpret_cast<const std::uint8_t*>(data), n);
+    FlushLine(*g_active);
+}
+
+int Columns() {
+    const int cols = g_active ? g_active->terminal.columns : 0;
+    return cols > 0 ? cols : kScreenCols;
 }
 
 void MarkHangup() {

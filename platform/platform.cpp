@@ -95,7 +95,7 @@ std::vector<std::string> Init(int argc, char** argv) {
             problems.push_back(name + ": " + dir + " is not a directory");
     }
     process::InstallSignals();
-    console::Open(line::TtyPath(), problems);
+    console::Open(problems);
     // Keys can be pushed only into a terminal's input queue, not into a socket.
     process::ConfigureKeyBuf(GetEnv("VANTOR_KEYBUF"), console::InputFd() >= 0, problems);
     // The watchdog's moments fall on the turns of the wall clock's seconds, the same for
@@ -143,6 +143,7 @@ std::string CurrentDir() {
 }
 
 void Exit(int code) {
+    TellFileRefusals();
     CurrentBackend().Exit(code);
     std::_Exit(code);  // a backend's Exit never returns; this keeps the promise regardless
 }
@@ -192,6 +193,7 @@ IdleRecord LastIdle() {
 }
 
 void Delay(unsigned ms) {
+    TellFileRefusals();
     CurrentBackend().Delay(ms);
     NoteBusy();
     DoubtListings();
@@ -224,6 +226,7 @@ void ForgetPassedWakes(std::uint64_t now) {
 
 void Wait(unsigned maxMs, bool localOnly) {
     Backend& b = CurrentBackend();
+    TellFileRefusals();
     const std::uint64_t from = b.MonotonicMs();
     const unsigned limit = WaitLimit(maxMs, from);
     b.IdleWait(limit, localOnly);
@@ -335,12 +338,14 @@ void FlushOutput() {
 }
 
 int RunCommand(std::string_view commandLine, CommandFor who) {
+    TellFileRefusals();
     const int status = CurrentBackend().RunCommand(commandLine, who);
     NoteBusy();
     DoubtListings();
     return status;
 }
 int RunShell() {
+    TellFileRefusals();
     const int status = CurrentBackend().RunShell();
     NoteBusy();
     DoubtListings();

@@ -108,6 +108,9 @@ bool FileRename(std::string_view fromDosPath, std::string_view toDosPath);
 // open has failed since ClearFileProblem.
 std::string FileProblem();
 void ClearFileProblem();
+// The same for a tool's error line, in UTF-8: ": " and the reason, or empty when no open
+// has failed since ClearFileProblem.
+std::string FileProblemSuffix();
 // When the last failed open was refused for want of permission: one line naming the user
 // this process runs as and the owner, group and mode of the file (or of the nearest
 // directory on its path that may be looked at). Empty otherwise.
@@ -329,11 +332,19 @@ enum class CommandFor { Caller, Sysop };
 
 // Runs a command line through the command interpreter (COMSPEC, else /bin/sh, with
 // "-c"). The child inherits the caller line and the terminal in its original mode;
-// the screen is repainted in full when it returns. A hang-up signal, a termination or the
+// the screen is repainted in full when it returns. A program for the caller has the caller
+// on its standard input and output: the caller's terminal itself when the line is one the
+// door was handed (its foreground job while it runs), else a pseudo-terminal that the door
+// relays to the line, whose output the local screen mirrors. The sysop's programs run on
+// the sysop's terminal, never on the caller's. A hang-up signal, a termination or the
 // caller's line gone while it runs ends the child's process group (SIGHUP and SIGTERM, then
 // SIGKILL after a few seconds). Returns the child's exit status (128 + the signal that
 // ended it), or -1 when it could not be started.
 int RunCommand(std::string_view commandLine, CommandFor who = CommandFor::Caller);
+// How the output of a program relayed to the caller is drawn on the local screen, so that
+// it looks there as it does to the caller: the engine's emulation of its terminal codes.
+// Without one (nullptr) it is written to the text window as it stands.
+void SetRelayMirror(void (*mirror)(std::string_view bytes));
 // The interpreter on its own, interactive, for the sysop's shell key: COMSPEC, else the
 // sysop's login SHELL, else /bin/sh.
 int RunShell();

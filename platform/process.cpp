@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -99,11 +100,14 @@ void HandleFatal(int sig) {
     if (old.sa_sigaction != OnFatal || !(old.sa_flags & SA_SIGINFO)) g_previous[sig] = old;
 }
 
-void Handle(int sig, void (*fn)(int)) {
+// `restart`: a system call the signal interrupts goes on where it was. The hang-up signals
+// are installed without, so a call that waits (a read, an open, a connect) ends with EINTR
+// and the program goes on to its shut-down instead of waiting on in the kernel.
+void Handle(int sig, void (*fn)(int), bool restart) {
     struct sigaction sa {};
     sa.sa_handler = fn;
     sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
+    sa.sa_flags = restart ? SA_RESTART : 0;
     sigaction(sig, &sa, nullptr);
 }
 
@@ -205,61 +209,109 @@ pid_t WaitForChild(pid_t pid, int& ws) {
     _exit(127);
 }
 
+// A pseudo-terminal for a child program, rows x cols, both ends close-on-exec; false when
+// none can be had.
+bool OpenPty(int rows, int cols, int* master, int* slave) {
+    *master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (*master < 0) return false;
+    char slaveName[128];
+    if (grantpt(*master) != 0 || unlockpt(*master) != 0 ||
+        ptsname_r(*master, slaveName, sizeof slaveName) != 0 ||
+        (*slave = open(slaveName, O_RDWR | O_NOCTTY | O_CLOEXEC)) < 0) {
+        close(*master);
+        return false;
+    }
+    winsize ws{};
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(cols);
+    ioctl(*master, TIOCSWINSZ, &ws);
+    return true;
+}
+
+// The child's side of a program on a pseudo-terminal: a session of its own with the
+// pseudo-terminal as its controlling terminal, so that job control and Ctrl-C work inside
+// it as on any terminal; standard input and output on it, and standard error too when
+// `stderrToo`. `term`, when given, names the terminal at the other end in TERM.
+[[noreturn]] void ExecOnPty(char** argv, int slave, bool stderrToo, const char* term,
+                            const std::vector<int>& open, const std::vector<int>& keep,
+                            int reportFd) {
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+    dup2(slave, 0);
+    dup2(slave, 1);
+    if (stderrToo) dup2(slave, 2);
+    if (term) setenv("TERM", term, 1);  // one thread only: safe after the fork
+    ExecChild(argv, open, keep, reportFd);
+}
+
+// Waits for the report of the child's exec: true when the exec failed.
+bool ExecFailed(int reportFd) {
+    int err = 0;
+    ssize_t n;
+    do {
+        n = read(reportFd, &err, sizeof err);
+    } while (n < 0 && errno == EINTR);
+    close(reportFd);
+    return n > 0;
+}
+
+// A child program started on a new pseudo-terminal of rows x cols (see ExecOnPty), with
+// the caller line inherited as for any command: its pid, the terminal's master end (not
+// blocking), and whether its exec failed. False when nothing could be started.
+struct PtyChild {
+    pid_t pid = -1;
+    int master = -1;
+    int slave = -1;  // the parent's own copy, when asked for (else closed)
+    bool execFailed = false;
+};
+
+bool StartOnPty(char** argv, int rows, int cols, bool stderrToo, const char* term, bool keepSlave,
+                PtyChild& child) {
+    int slave = -1;
+    if (!OpenPty(rows, cols, &child.master, &slave)) return false;
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        close(slave);
+        close(child.master);
+        return false;
+    }
+    std::vector<int> keep = {0, 1, 2};
+    for (int fd : line::InheritedFds()) keep.push_back(fd);
+    std::vector<int> open = OpenFds();
+    child.pid = fork();
+    if (child.pid == 0) ExecOnPty(argv, slave, stderrToo, term, open, keep, report[1]);
+    if (keepSlave && child.pid > 0)
+        child.slave = slave;
+    else
+        close(slave);
+    close(report[1]);
+    if (child.pid < 0) {
+        close(report[0]);
+        close(child.master);
+        return false;
+    }
+    child.execFailed = ExecFailed(report[0]);
+    fcntl(child.master, F_SETFL, fcntl(child.master, F_GETFL) | O_NONBLOCK);
+    return true;
+}
+
+int ExitStatus(pid_t pid, pid_t r, int ws) {
+    if (r != pid) return -1;
+    if (WIFEXITED(ws)) return WEXITSTATUS(ws);
+    if (WIFSIGNALED(ws)) return 128 + WTERMSIG(ws);
+    return -1;
+}
+
 // A command the sysop started from the console socket: it runs on a pseudo-terminal of
 // its own, whose output goes to the watchers and which takes what they type, while the
 // door goes on serving the socket. The caller line is inherited as for any command.
 int RunOnWatcherPty(char** argv) {
-    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master < 0) return -1;
-    char slaveName[128];
-    if (grantpt(master) != 0 || unlockpt(master) != 0 ||
-        ptsname_r(master, slaveName, sizeof slaveName) != 0) {
-        close(master);
-        return -1;
-    }
-    const int slave = open(slaveName, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    int report[2];
-    if (slave < 0 || pipe2(report, O_CLOEXEC) != 0) {
-        if (slave >= 0) close(slave);
-        close(master);
-        return -1;
-    }
     int rows = 25, cols = 80;
     socketconsole::TerminalSize(&rows, &cols);
-    winsize ws{};
-    ws.ws_row = static_cast<unsigned short>(rows);
-    ws.ws_col = static_cast<unsigned short>(cols);
-    ioctl(master, TIOCSWINSZ, &ws);
-
-    std::vector<int> keep = {0, 1, 2};
-    for (int fd : line::InheritedFds()) keep.push_back(fd);
-    std::vector<int> open = OpenFds();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        // A session of its own with the pseudo-terminal as its controlling terminal, so
-        // that job control and Ctrl-C work inside it as on any terminal.
-        setsid();
-        ioctl(slave, TIOCSCTTY, 0);
-        dup2(slave, 0);
-        dup2(slave, 1);
-        dup2(slave, 2);
-        ExecChild(argv, open, keep, report[1]);
-    }
-    close(slave);
-    close(report[1]);
-    if (pid < 0) {
-        close(report[0]);
-        close(master);
-        return -1;
-    }
-    int err = 0;
-    ssize_t failed;
-    do {
-        failed = read(report[0], &err, sizeof err);
-    } while (failed < 0 && errno == EINTR);
-    close(report[0]);
-
-    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    PtyChild child;
+    if (!StartOnPty(argv, rows, cols, true, nullptr, false, child)) return -1;
+    const pid_t pid = child.pid;
+    const int master = child.master;
     socketconsole::CommandBegins(master);
     bool masterOpen = true;
     std::int64_t killAt = -1;  // set once the command has been asked to end
@@ -301,10 +353,122 @@ int RunOnWatcherPty(char** argv) {
         socketconsole::CommandOutput(buf, static_cast<std::size_t>(got));
     close(master);
     socketconsole::CommandEnds();
-    if (failed > 0 || r != pid) return -1;
-    if (WIFEXITED(ws2)) return WEXITSTATUS(ws2);
-    if (WIFSIGNALED(ws2)) return 128 + WTERMSIG(ws2);
-    return -1;
+    return child.execFailed ? -1 : ExitStatus(pid, r, ws2);
+}
+
+// What waits unread in a pseudo-terminal's input queue, a line not yet ended included, as
+// typed: the line discipline made a typed CR a line feed, which goes back to CR.
+std::string UnreadInput(int slave) {
+    std::string unread;
+    termios t{};
+    if (slave < 0 || tcgetattr(slave, &t) != 0) return unread;
+    t.c_lflag &= ~static_cast<tcflag_t>(ICANON);  // an unfinished line becomes readable
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+    tcsetattr(slave, TCSANOW, &t);
+    fcntl(slave, F_SETFL, fcntl(slave, F_GETFL) | O_NONBLOCK);
+    char buf[4096];
+    for (ssize_t got; (got = read(slave, buf, sizeof buf)) > 0;)
+        unread.append(buf, static_cast<std::size_t>(got));
+    for (char& c : unread)
+        if (c == '\n') c = '\r';
+    return unread;
+}
+
+void MirrorOnConsole(std::string_view bytes) {
+    ConsoleWrite(bytes);
+}
+
+void (*g_relayMirror)(std::string_view) = MirrorOnConsole;
+
+// A program for a caller who is not on a terminal of the door's (a socket, a telnet or a
+// serial line): it runs on a pseudo-terminal that the door relays to the line, with the
+// line's telnet and the caller's character set, while the local screen mirrors what it
+// shows and the sysop's keys reach it too. The carrier is watched as for any child.
+int RunOnCallerPty(char** argv) {
+    // Standard error stays the door's, which a board may log, unless that is the caller's
+    // channel: no byte reaches the caller except through the relay.
+    const bool stderrToo = endpoint::AnyOf(endpoint::OfFd(2), line::CallerEndpoints());
+    line::BeginRelay();
+    PtyChild child;
+    // The caller's terminal as the door drives it: ANSI on a PC screen, code page 437.
+    // The door keeps a copy of the terminal's own end, to take back what the program left
+    // unread.
+    if (!StartOnPty(argv, kScreenRows - 1, line::Columns(), stderrToo, "ansi", true, child)) {
+        line::EndRelay();
+        return -1;
+    }
+    const pid_t pid = child.pid;
+    const int master = child.master;
+    bool masterOpen = true;
+    std::string toChild;  // keys not yet taken by the pseudo-terminal
+    std::int64_t killAt = -1;
+    int ws = 0;
+    pid_t r = 0;
+    char buf[4096];
+    const auto relayOutput = [&](ssize_t got) {
+        line::SendFromChild(buf, static_cast<std::size_t>(got));
+        g_relayMirror(std::string_view(buf, static_cast<std::size_t>(got)));
+        console::Render(false);
+    };
+    int heldMs = -1;  // when the caller's held bytes become keys
+    for (;;) {
+        r = waitpid(pid, &ws, WNOHANG);
+        if (r == pid || (r < 0 && errno != EINTR)) break;
+        int timeoutMs = EndChildIfCallGone(pid, killAt);
+        if (heldMs >= 0) timeoutMs = std::min(timeoutMs, heldMs);
+        // Woken by the program's output, its end or a signal through the signal pipe, the
+        // caller's bytes or the end of the connection, the sysop's keys and the watchers.
+        pollfd fds[4 + socketconsole::kMaxPollFds];
+        nfds_t n = 0;
+        short masterEvents = masterOpen ? POLLIN : 0;
+        if (masterOpen && !toChild.empty()) masterEvents |= POLLOUT;
+        // A terminal whose holders have gone reports a hang-up whatever is asked for, so it
+        // is left out once it has: no spin until the child ends.
+        fds[n++] = pollfd{masterOpen ? master : -1, masterEvents, 0};
+        fds[n++] = pollfd{g_sigPipe[0], POLLIN, 0};
+        fds[n++] = pollfd{killAt < 0 ? line::PollFd() : -1, POLLIN | POLLRDHUP, 0};
+        fds[n++] = pollfd{console::InputFd(), POLLIN, 0};
+        const nfds_t own = n;
+        n += static_cast<nfds_t>(socketconsole::AddPollFds(fds + own, socketconsole::kMaxPollFds));
+        if (poll(fds, n, timeoutMs) > 0) {
+            DrainSignalFd();
+            socketconsole::Service(fds + own, static_cast<int>(n - own));
+            if (masterOpen && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+                const ssize_t got = read(master, buf, sizeof buf);
+                if (got > 0) {
+                    relayOutput(got);
+                } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
+                    masterOpen = false;  // every holder of the terminal has gone
+                }
+            }
+        }
+        // Also after a quiet wait: held bytes become keys at their moment.
+        heldMs = killAt < 0 ? line::TakeInput(toChild) : -1;
+        while (console::KeyWaiting()) {
+            // The sysop types along, as at the menu; keys with no character are the
+            // console's own and go nowhere.
+            const std::uint8_t ch = console::ReadKey();
+            if (ch == 0)
+                console::ReadKey();
+            else
+                toChild += static_cast<char>(ch);
+        }
+        if (masterOpen && !toChild.empty()) {
+            const ssize_t put = write(master, toChild.data(), toChild.size());
+            if (put > 0) toChild.erase(0, static_cast<std::size_t>(put));
+        }
+        if (toChild.size() > 4096) toChild.resize(4096);  // a program that takes no keys
+    }
+    // What the program wrote just before it ended still reaches the caller.
+    for (ssize_t got; masterOpen && (got = read(master, buf, sizeof buf)) > 0;) relayOutput(got);
+    // Keys the program did not read are the door's again, as type-ahead on a terminal goes
+    // to whoever reads it next.
+    line::GiveBack(UnreadInput(child.slave) + toChild);
+    close(child.slave);
+    close(master);
+    line::EndRelay();
+    return child.execFailed ? -1 : ExitStatus(pid, r, ws);
 }
 
 }  // namespace
@@ -316,10 +480,10 @@ void InstallSignals() {
         g_installed = true;
     }
     signal(SIGPIPE, SIG_IGN);
-    Handle(SIGHUP, OnHangup);
-    Handle(SIGTERM, OnHangup);
-    Handle(SIGWINCH, OnResize);
-    Handle(SIGCHLD, OnChild);
+    Handle(SIGHUP, OnHangup, false);
+    Handle(SIGTERM, OnHangup, false);
+    Handle(SIGWINCH, OnResize, true);
+    Handle(SIGCHLD, OnChild, true);
     for (int sig : kFatalSignals) HandleFatal(sig);
     if (g_ctrlBreakOff) {
         IgnoreCtrlBreak();
@@ -383,69 +547,100 @@ int Run(std::string_view commandLine, bool interactive, bool forSysop) {
         return status;
     }
 
+    // Where the program talks: a program for the caller to the caller, on the caller's
+    // terminal or through the relay; the sysop's own on the sysop's terminal, never on the
+    // caller's.
+    int callerIn = -1, callerOut = -1;
+    const bool forCaller = !interactive && !forSysop;
+    const line::ChildPath path =
+        forCaller ? line::ForCaller(&callerIn, &callerOut) : line::ChildPath::None;
+    if (path == line::ChildPath::Relay) {
+        const int status = RunOnCallerPty(argv.data());
+        console::ResumeAfterChild();
+        return status;
+    }
+    const bool direct = path == line::ChildPath::Direct;
+
     std::vector<int> keep = {0, 1, 2};
     for (int fd : line::InheritedFds()) keep.push_back(fd);
     if (console::InputFd() >= 0) keep.push_back(console::InputFd());
     if (console::OutputFd() >= 0) keep.push_back(console::OutputFd());
-    int tty = console::InputFd();
-    bool foreground = tty >= 0 && isatty(tty) && tcgetpgrp(tty) == getpgrp();
+    const int tty = console::InputFd();
     // The interactive interpreter is the sysop's: it runs on the local terminal, never on
     // the caller line (which may be standard input and output), and not at all headless.
     if (interactive && tty < 0) {
         ConsoleLine("No local console for an interactive shell");
         return -1;
     }
+    // The program is the foreground job of the terminal it talks on, when that is the
+    // door's controlling terminal: the caller's (a board's pty), else the sysop's, so that
+    // it may read and set its terminal and the sysop's Ctrl-C reaches it and not the door.
+    int foreground = -1;
+    for (int fd : {direct ? callerIn : -1, tty}) {
+        if (fd >= 0 && isatty(fd) && tcgetpgrp(fd) == getpgrp()) {
+            foreground = fd;
+            break;
+        }
+    }
+    // The sysop's programs are shown on the sysop's terminal; headless, on nothing. A program
+    // for a caller who has gone talks to nothing either.
+    const bool onConsole = !forCaller && tty >= 0;
+    const bool toNothing = (!forCaller && tty < 0) || path == line::ChildPath::Gone;
+    const int devNull = toNothing ? open("/dev/null", O_RDWR | O_CLOEXEC) : -1;
+    const bool stderrIsCaller = endpoint::AnyOf(endpoint::OfFd(2), line::CallerEndpoints());
 
     int report[2];  // the child writes errno here when exec fails
-    if (pipe2(report, O_CLOEXEC) != 0) return -1;
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        if (devNull >= 0) close(devNull);
+        return -1;
+    }
     std::vector<int> open = OpenFds();
 
     console::RestoreMode();
     pid_t pid = fork();
     if (pid == 0) {
         setpgid(0, 0);
-        if (foreground) {
+        if (foreground >= 0) {
             signal(SIGTTOU, SIG_IGN);
-            tcsetpgrp(tty, getpid());
+            tcsetpgrp(foreground, getpid());
         }
-        if (interactive) {
+        if (onConsole) {
             dup2(tty, 0);
             dup2(tty, 1);
             dup2(tty, 2);
+        } else if (devNull >= 0) {
+            dup2(devNull, 0);
+            dup2(devNull, 1);
+            if (stderrIsCaller) dup2(devNull, 2);
+        } else if (direct) {
+            dup2(callerIn, 0);
+            dup2(callerOut, 1);
         }
         ExecChild(argv.data(), open, keep, report[1]);
     }
+    if (devNull >= 0) close(devNull);
     close(report[1]);
     int status = -1;
     if (pid > 0) {
         setpgid(pid, pid);  // also here, so the terminal can be handed over at once
-        if (foreground) tcsetpgrp(tty, pid);
-        int err = 0;
-        ssize_t n;
-        do {
-            n = read(report[0], &err, sizeof err);
-        } while (n < 0 && errno == EINTR);
+        if (foreground >= 0) tcsetpgrp(foreground, pid);
+        const bool failed = ExecFailed(report[0]);
         int ws = 0;
         const pid_t r = WaitForChild(pid, ws);
-        if (n > 0) {
-            status = -1;
-        } else if (r == pid && WIFEXITED(ws)) {
-            status = WEXITSTATUS(ws);
-        } else if (r == pid && WIFSIGNALED(ws)) {
-            status = 128 + WTERMSIG(ws);
-        }
-        if (foreground) {
+        status = failed ? -1 : ExitStatus(pid, r, ws);
+        if (foreground >= 0) {
             // Taking the terminal back from the background is only allowed with SIGTTOU
             // blocked.
             sigset_t ttou, old;
             sigemptyset(&ttou);
             sigaddset(&ttou, SIGTTOU);
             sigprocmask(SIG_BLOCK, &ttou, &old);
-            tcsetpgrp(tty, getpgrp());
+            tcsetpgrp(foreground, getpgrp());
             sigprocmask(SIG_SETMASK, &old, nullptr);
         }
+    } else {
+        close(report[0]);
     }
-    close(report[0]);
     console::ResumeAfterChild();
     return status;
 }
@@ -493,11 +688,14 @@ bool StuffKey(std::uint8_t ch) {
             bool ok = fd >= 0 && FileTryWrite(fd, &ch, 1);
             const int saved = errno;
             if (fd >= 0) ok = (close(fd) == 0) && ok;
+            struct stat st;
+            const bool link =
+                lstat(ResolvePath(g_keyBufPath).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
             if (!ok)
                 ConsoleLine("Could not store a key for the keyboard buffer in " + g_keyBufPath +
                             ": " +
-                            (FileIsLink(g_keyBufPath) ? std::string("it is a symbolic link")
-                                                      : std::string(std::strerror(saved))));
+                            (link ? "it is a symbolic link of " + OwnerText(st.st_uid)
+                                  : std::string(std::strerror(saved))));
             return ok;
         }
     }
@@ -507,6 +705,10 @@ bool StuffKey(std::uint8_t ch) {
 }  // namespace plat::process
 
 namespace plat {
+void SetRelayMirror(void (*mirror)(std::string_view bytes)) {
+    process::g_relayMirror = mirror ? mirror : process::MirrorOnConsole;
+}
+
 namespace {
 
 std::string BaseName(std::string_view path) {

@@ -37,11 +37,21 @@ std::string Marker() {
 }
 
 bool ReadAll(const std::string& path, std::string& out, std::string& why) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking and a regular file only, so nothing in the program file's place can
+    // hold the setup in the open.
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         why = std::strerror(errno);
         return false;
     }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        why = "not a regular file";
+        return false;
+    }
+    const int fl = fcntl(fd, F_GETFL);
+    if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
     out.clear();
     char buf[65536];
     for (;;) {
@@ -233,7 +243,7 @@ bool PatchSettingsBlock(const std::string& hostPath, const std::uint8_t* bytes,
         return Fail(error, "cannot write " + path + ": " + std::strerror(saved));
     }
     // The rename itself reaches the disk, too.
-    int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
     if (dirFd >= 0) {
         fsync(dirFd);
         close(dirFd);

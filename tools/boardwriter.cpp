@@ -567,7 +567,9 @@ bool WriteOut(Writer& w, const std::string& path, const Bytes& data) {
     std::string host = plat::ResolvePath(path);
     const std::string dir = plat::HostDirectoryOf(host);
     if (!dir.empty() && MakeDirs(w, dir)) return true;
-    if (!plat::WriteFileAtomic(path, data)) return w.Fail(0, "cannot write " + path);
+    plat::ClearFileProblem();
+    if (!plat::WriteFileAtomic(path, data))
+        return w.Fail(0, "cannot write " + path + plat::FileProblemSuffix());
     return false;
 }
 
@@ -979,8 +981,9 @@ bool ParseBoardDescription(std::string_view text, BoardDescription& out, std::st
 
 bool ReadBoardDescription(const std::string& path, BoardDescription& out, std::string& error) {
     std::vector<std::uint8_t> data;
+    plat::ClearFileProblem();
     if (!plat::ReadWholeFile(path, data)) {
-        error = "cannot read " + path;
+        error = "cannot read " + path + plat::FileProblemSuffix();
         return true;
     }
     std::string text(data.begin(), data.end());

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <vector>
 
 #include "engine/bbsfiles/doorsys.h"
 #include "engine/bbsfiles/exitinfo.h"
 #include "engine/util/text.h"
+#include "platform/handoff.h"
 #include "platform/numbers.h"
 #include "platform/platform.h"
 #include "tools/boardwriter.h"
@@ -140,9 +142,12 @@ bool TakeBridgeOptions(BoardDescription& d, BridgeOptions& o, std::string& error
     return false;
 }
 
+// An absolute directory without "." and ".." parts, so that a relative one given from a
+// board's start-up folder ("./bridge.board") names the same place as its absolute path.
 std::string Absolute(std::string dir) {
     if (dir.empty()) return dir;
     if (dir[0] != '/') dir = plat::CurrentDir() + "/" + dir;
+    dir = std::filesystem::path(dir).lexically_normal().string();
     if (dir.back() != '/') dir += '/';
     return dir;
 }
@@ -154,7 +159,9 @@ std::string AbsoluteDirectoryOf(const std::string& path) {
 }
 
 std::string AbsoluteFile(const std::string& path) {
-    return !path.empty() && path[0] == '/' ? path : plat::CurrentDir() + "/" + path;
+    const std::string whole =
+        !path.empty() && path[0] == '/' ? path : plat::CurrentDir() + "/" + path;
+    return std::filesystem::path(whole).lexically_normal().string();
 }
 
 std::string BaseName(const std::string& path) {
@@ -166,8 +173,9 @@ std::string BaseName(const std::string& path) {
 bool SetGraphics(const std::string& nodeDir, int emulation, std::string& error) {
     const std::string path = nodeDir + "EXITINFO.BBS";
     std::vector<std::uint8_t> rec;
+    plat::ClearFileProblem();
     if (!plat::ReadWholeFile(path, rec) || rec.size() < kExitInfoSize) {
-        error = "cannot read back " + path;
+        error = "cannot read back " + path + plat::FileProblemSuffix();
         return true;
     }
     std::uint32_t a1 = GetNumber(rec.data(), exitinfo::Attributes1) & ~exitinfo::kAnsiBit;
@@ -177,11 +185,33 @@ bool SetGraphics(const std::string& nodeDir, int emulation, std::string& error) 
     SetNumber(rec.data(), exitinfo::Attributes1, a1);
     SetNumber(rec.data(), exitinfo::Attributes2, a2);
     SetBool(rec.data(), exitinfo::RipMode, emulation == 3);
+    plat::ClearFileProblem();
     if (!plat::WriteFileAtomic(path, rec)) {
-        error = "cannot write " + path;
+        error = "cannot write " + path + plat::FileProblemSuffix();
         return true;
     }
     return false;
+}
+
+// A DOOR32.SYS beside the DOOR.SYS that was read: a board that writes one kind does not
+// remove the other, so one left from another call is named when its caller or node is not
+// this one's, and never read.
+void NoteOtherCall(const std::string& doorSysPath, const BridgeCaller& caller,
+                   std::vector<std::string>& notes) {
+    const std::string other = plat::ResolvePath(plat::HostDirectoryOf(doorSysPath) + "DOOR32.SYS");
+    std::vector<std::uint8_t> bytes;
+    if (other.empty() || !plat::FileExists(other) || !plat::ReadWholeFile(other, bytes)) return;
+    BridgeCaller old;
+    std::string ignored;
+    const std::string text(bytes.begin(), bytes.end());
+    if (ParseDoor32Sys(text, old, ignored)) return;
+    const bool sameUser = old.userRecord == caller.userRecord && old.realName == caller.realName;
+    if (old.node == caller.node && sameUser) return;
+    notes.push_back(
+        other + " is for " +
+        (sameUser ? "" : "another caller (" + std::string(TextFileField(old.realName)) + ") ") +
+        (old.node == caller.node ? "" : "node " + std::string(TextFileField(old.node)) + " ") +
+        "and is not read: this call's drop file is " + doorSysPath);
 }
 
 }  // namespace
@@ -196,10 +226,12 @@ bool ParseDoor32Sys(std::string_view text, BridgeCaller& out, std::string& error
         return true;
     }
     c.commType = static_cast<int>(n);
-    if (!LineNumber(lines, 2, c.handle) && c.commType != 0) {
-        error = "DOOR32.SYS line 2: the comm or socket handle";
-        return true;
-    }
+    // A board that hands over no descriptor writes -1 (or leaves the line empty); whether
+    // the caller can be reached without one is for the bridge to decide.
+    const plat::Decimal handle =
+        plat::ScanDecimal(Trimmed(LineAt(lines, 2)), {.sign = true, .limit = 999999999});
+    c.handleRead = handle.number && !handle.tooLarge;
+    c.handle = c.handleRead && handle.value >= 0 ? static_cast<long>(handle.value) : -1;
     if (LineNumber(lines, 3, n)) c.baud = static_cast<std::uint32_t>(n);
     if (LineNumber(lines, 5, n)) c.userRecord = n;
     c.realName = Trimmed(LineAt(lines, 6));
@@ -217,6 +249,26 @@ bool ParseDoor32Sys(std::string_view text, BridgeCaller& out, std::string& error
     if (!Trimmed(LineAt(lines, 11)).empty()) c.node = Trimmed(LineAt(lines, 11));
     out = c;
     return false;
+}
+
+bool LooksLikeDoor32Sys(std::string_view text, std::string_view fileName) {
+    const std::vector<std::string> lines = SplitLines(text.substr(0, 64));
+    const std::string first = lines.empty() ? std::string() : UpperCase(Trimmed(lines[0]));
+    if (first == "0" || first == "1" || first == "2") return true;
+    if (first.starts_with("COM")) return false;
+    return UpperCase(std::string(fileName)) == "DOOR32.SYS";
+}
+
+BridgeStdio ProbeBridgeStdio() {
+    using plat::Endpoint;
+    const Endpoint in = plat::EndpointOf(0);
+    const Endpoint out = plat::EndpointOf(1);
+    auto caller = [](Endpoint e) { return e == Endpoint::Terminal || e == Endpoint::Socket; };
+    BridgeStdio s;
+    s.usable = caller(in) && caller(out);
+    s.boardsOwn = s.usable && (in == Endpoint::Socket || plat::LeadsSessionOf(0));
+    s.checkHandles = true;
+    return s;
 }
 
 bool ParseDoorSysCaller(std::string_view text, BridgeCaller& out, std::string& error) {
@@ -252,7 +304,8 @@ bool ParseDoorSysCaller(std::string_view text, BridgeCaller& out, std::string& e
 }
 
 bool RunBridge(const std::string& descriptionPath, const std::string& dropFileGiven,
-               const std::string& nodeDirGiven, BridgeResult& result, std::string& error) {
+               const std::string& nodeDirGiven, BridgeResult& result, std::string& error,
+               const BridgeCall& call, std::vector<std::string>* notes) {
     const std::string dropFilePath = AbsoluteFile(dropFileGiven);
     BoardDescription board;
     if (ReadBoardDescription(descriptionPath, board, error)) return true;
@@ -261,33 +314,70 @@ bool RunBridge(const std::string& descriptionPath, const std::string& dropFileGi
         error = descriptionPath + ": " + error;
         return true;
     }
+    if (!call.line.empty()) options.line = call.line;
     std::vector<std::uint8_t> drop;
+    plat::ClearFileProblem();
     if (!plat::ReadWholeFile(dropFilePath, drop)) {
-        error = "cannot read " + dropFilePath;
+        error = "cannot read " + dropFilePath + plat::FileProblemSuffix();
         return true;
     }
     const std::string dropText(drop.begin(), drop.end());
-    const bool door32 = UpperCase(BaseName(dropFilePath)) == "DOOR32.SYS";
+    const bool door32 = LooksLikeDoor32Sys(dropText, BaseName(dropFilePath));
     BridgeCaller caller;
     if (door32 ? ParseDoor32Sys(dropText, caller, error)
                : ParseDoorSysCaller(dropText, caller, error)) {
         error = dropFilePath + ": " + error;
         return true;
     }
+    if (!door32 && notes) NoteOtherCall(dropFilePath, caller, *notes);
     const std::string nodeDir =
         nodeDirGiven.empty() ? AbsoluteDirectoryOf(dropFilePath) : Absolute(nodeDirGiven);
 
-    // Where the caller is: DOOR32.SYS hands over a descriptor, DOOR.SYS names a port.
+    // Where the caller is: DOOR32.SYS hands over a descriptor, DOOR.SYS names a port, and
+    // the sysop's Line beats both. A DOOR32.SYS without a descriptor leaves the caller on
+    // standard input and output, which must then be a terminal or a socket; under comm
+    // type 0 that is a local call unless the sysop says otherwise or the board has given
+    // the caller a session or socket of its own.
+    const BridgeStdio stdio = call.stdio ? *call.stdio : ProbeBridgeStdio();
     std::uint16_t port = plat::kLocalPort;
-    std::string line;
+    std::string line = options.line;
+    bool onStdio = false;
+    std::string unreachable =
+        door32 ? "DOOR32.SYS hands over no descriptor" : "DOOR.SYS names a port";
     if (door32) {
-        if (caller.commType != 0) {
-            port = 0;
-            line = "fd:" + std::to_string(caller.handle);
+        const bool notOpen =
+            stdio.checkHandles && caller.handleRead && caller.handle >= 0 &&
+            plat::EndpointOf(static_cast<int>(caller.handle)) == plat::Endpoint::Closed;
+        const bool noDescriptor =
+            caller.handleRead ? caller.handle < 0 || notOpen : caller.commType == 0;
+        const bool remote =
+            caller.commType != 0 || (noDescriptor && (!options.line.empty() || stdio.boardsOwn));
+        if (remote) port = 0;
+        if (remote && line.empty()) {
+            if (!caller.handleRead && !noDescriptor) {
+                error = dropFilePath +
+                        ": DOOR32.SYS line 2: the comm or socket handle (or say the caller line "
+                        "with --line or in [Bridge] Line)";
+                return true;
+            }
+            onStdio = noDescriptor;
+            if (!noDescriptor) line = "fd:" + std::to_string(caller.handle);
+            if (notOpen)
+                unreachable = "DOOR32.SYS line 2 names descriptor " +
+                              std::to_string(caller.handle) + ", which is not open here";
         }
     } else {
         port = PortFromComLine(caller.comLine);
-        line = "stdio";  // how Linux boards hand a native door its caller
+        onStdio = line.empty();  // how Linux boards hand a native door its caller
+    }
+    if (port != plat::kLocalPort && onStdio) {
+        if (!stdio.usable) {
+            error = dropFilePath + ": " + unreachable +
+                    ", and standard input and output are not a terminal or a socket: say "
+                    "where the caller is with --line or in [Bridge] Line";
+            return true;
+        }
+        line = "stdio";
     }
     const bool local = port == plat::kLocalPort;
     std::uint32_t baud = caller.baud;
@@ -348,7 +438,6 @@ bool RunBridge(const std::string& descriptionPath, const std::string& dropFileGi
     result.systemDir = dirs.systemDir;
     result.nodeDir = dirs.nodeDir;
     if (!local) {
-        if (!options.line.empty()) line = options.line;
         if (options.telnet) line += ",telnet";
         if (options.utf8) line += ",utf8";
         result.comName = "VANTOR_COM" + std::to_string(port + 1);

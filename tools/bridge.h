@@ -7,23 +7,27 @@
 //   [Bridge]
 //   Telnet = yes      ; the socket handle still carries the telnet protocol
 //   Utf8 = yes        ; the callers' terminals speak UTF-8 rather than code page 437
-//   Line = stdio      ; the caller line to use instead of the drop file's handle
+//   Line = stdio      ; the caller line to use, whatever the drop file's handle says
 //
-// It then says how the door reaches the caller: the VANTOR_COM<n> value and RA.
+// It then says how the door reaches the caller (the VANTOR_COM<n> value and RA), or starts
+// the door itself with them.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vantor {
 
 // The caller as the board's drop file describes them.
 struct BridgeCaller {
-    bool door32 = false;  // read from DOOR32.SYS, else from DOOR.SYS
-    int commType = 0;     // DOOR32.SYS: 0 local, 1 serial, 2 telnet
-    long handle = -1;     // DOOR32.SYS: the descriptor of the caller line
-    std::string comLine;  // DOOR.SYS: its first line ("COM1:")
+    bool door32 = false;      // read from DOOR32.SYS, else from DOOR.SYS
+    int commType = 0;         // DOOR32.SYS: 0 local, 1 serial, 2 telnet
+    long handle = -1;         // DOOR32.SYS: the descriptor of the caller line; -1 for none
+    bool handleRead = false;  // DOOR32.SYS: line 2 holds a number
+    std::string comLine;      // DOOR.SYS: its first line ("COM1:")
     std::uint32_t baud = 0;
     long userRecord = 0;
     std::string realName;
@@ -42,6 +46,22 @@ struct BridgeCaller {
 bool ParseDoor32Sys(std::string_view text, BridgeCaller& out, std::string& error);
 bool ParseDoorSysCaller(std::string_view text, BridgeCaller& out, std::string& error);
 
+// Which of the two a drop file is, from its first line (a comm type, or a port such as
+// "COM1:"), else from its name.
+bool LooksLikeDoor32Sys(std::string_view text, std::string_view fileName);
+
+// What the bridge's own standard input and output are. A drop file that hands over no
+// descriptor leaves the caller there, and a board that gives its caller a session of its
+// own says so even under a comm type of 0.
+struct BridgeStdio {
+    bool usable = false;     // both are a terminal or a socket
+    bool boardsOwn = false;  // a socket, or a terminal of a session the board made for us
+    // Whether a drop file's handle is looked up among this process's descriptors: one that
+    // is not open is no descriptor either (a board may write a number it did not pass on).
+    bool checkHandles = false;
+};
+BridgeStdio ProbeBridgeStdio();
+
 // What a bridged door is started with.
 struct BridgeResult {
     std::string systemDir;  // absolute host path, ending in "/": the value of RA
@@ -50,12 +70,20 @@ struct BridgeResult {
     std::string comValue;   // "fd:5,telnet"
 };
 
-// Reads the description and the drop file (DOOR32.SYS, or DOOR.SYS by its name) and
-// writes the board's files; the node directory is `nodeDir`, or the drop file's own
-// directory when it is empty. Relative directories of the description are taken from
-// the description file's directory.
+// What the command line adds to the description and the drop file.
+struct BridgeCall {
+    std::string line;                  // the caller line; beats [Bridge] Line when given
+    std::optional<BridgeStdio> stdio;  // how standard input and output look; default: ours
+};
+
+// Reads the description and the drop file (DOOR32.SYS or DOOR.SYS) and writes the board's
+// files; the node directory is `nodeDir`, or the drop file's own directory when it is
+// empty. Relative directories of the description are taken from the description file's
+// directory. Notes that stop nothing (a drop file of another call lying beside the one
+// read) go to `notes`.
 bool RunBridge(const std::string& descriptionPath, const std::string& dropFilePath,
-               const std::string& nodeDir, BridgeResult& result, std::string& error);
+               const std::string& nodeDir, BridgeResult& result, std::string& error,
+               const BridgeCall& call = {}, std::vector<std::string>* notes = nullptr);
 
 // The result as shell lines for `eval`: "export RA='...'" and the line's variable.
 std::string BridgeShellLines(const BridgeResult& result);

@@ -124,8 +124,9 @@ int SetFields(const std::string& path, const std::vector<std::string>& assignmen
         return 2;
     }
     std::vector<std::uint8_t> bytes;
+    plat::ClearFileProblem();
     if (!plat::ReadWholeFile(path, bytes)) {
-        err += "lumora-inspect: cannot open " + path + "\n";
+        err += "lumora-inspect: cannot open " + path + plat::FileProblemSuffix() + "\n";
         return 1;
     }
     const Layout& layout = exitinfo::kLayout;
@@ -142,8 +143,9 @@ int SetFields(const std::string& path, const std::vector<std::string>& assignmen
             return 1;
         }
     }
+    plat::ClearFileProblem();
     if (!plat::WriteExistingFile(path, changed)) {
-        err += "lumora-inspect: cannot write " + path + "\n";
+        err += "lumora-inspect: cannot write " + path + plat::FileProblemSuffix() + "\n";
         return 1;
     }
     for (const std::string& a : assignments) out += "set " + Trim(a) + "\n";
@@ -469,8 +471,9 @@ int RunInspector(const std::vector<std::string>& args, std::string& out, std::st
             continue;
         }
         std::vector<std::uint8_t> bytes;
+        plat::ClearFileProblem();
         if (!plat::ReadWholeFile(path, bytes)) {
-            err += "lumora-inspect: cannot open " + path + "\n";
+            err += "lumora-inspect: cannot open " + path + plat::FileProblemSuffix() + "\n";
             if (code == 0) code = 1;
             continue;
         }

@@ -2,12 +2,15 @@
 #include "engine/shell/runcommand.h"
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/bbsfiles/activitylog.h"
 #include "engine/bbsfiles/areafiles.h"
 #include "engine/bbsfiles/exitinfo.h"
 #include "engine/bbsfiles/sysfiles.h"
+#include "engine/display/ansi.h"
 #include "engine/shell/commandline.h"
 #include "engine/state/session.h"
 #include "engine/statusbar/statusbar.h"
@@ -140,6 +143,32 @@ MacroValues SessionMacroValues() {
     return v;
 }
 
+namespace {
+
+// What a program relayed to the caller has sent and the local screen has not shown yet: an
+// ANSI sequence cut by the end of a read.
+std::string g_mirrorHeld;
+
+}  // namespace
+
+void MirrorProgramOutput(std::string_view bytes) {
+    g_mirrorHeld.append(bytes);
+    const std::string_view text = g_mirrorHeld;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (text[at] == '\x1b') {
+            const AnsiStep step = LocalAnsiEffectAt(text.substr(at), true);
+            if (step.length == kAnsiSequenceCut) break;  // the rest comes with the next read
+            if (step.length > 0) {
+                at += step.length;
+                continue;
+            }
+        }
+        plat::ConsoleWriteChar(static_cast<std::uint8_t>(text[at++]));
+    }
+    g_mirrorHeld.erase(0, at);
+}
+
 void RunCommand(std::string_view commandLine, plat::CommandFor who) {
     std::string line(commandLine);
     if (line.empty()) {
@@ -198,6 +227,8 @@ void RunCommand(std::string_view commandLine, plat::CommandFor who) {
     plat::ConsoleWrite("\xFE Shelling to DOS, Type EXIT to Return");
     plat::RefreshScreen();
     // With nothing left to run, the sysop's shell key opens an interactive shell.
+    g_mirrorHeld.clear();
+    plat::SetRelayMirror(MirrorProgramOutput);
     const int status = line.empty() ? plat::RunShell() : plat::RunCommand(line, who);
     plat::ConsoleWrite("\r\n");
     if (status < 0) {

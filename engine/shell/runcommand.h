@@ -14,6 +14,11 @@ namespace vantor {
 // session back afterwards. An empty line is the sysop's shell.
 void RunCommand(std::string_view line, plat::CommandFor who = plat::CommandFor::Caller);
 
+// Shows the output of a program relayed to the caller on the local screen, as the door's
+// own output is shown: its ANSI sequences carried out there, one cut by the end of a read
+// completed by the next. Nothing is sent to the caller. RunCommand has the platform call it.
+void MirrorProgramOutput(std::string_view bytes);
+
 // What the macros stand for in the session as it is now.
 MacroValues SessionMacroValues();
 

@@ -51,8 +51,8 @@ else
     ! grep -q -e "^## Code map" -e "^## Layout of the tree" "$readme" ||
         { echo "the installed README holds the developers' map of the tree"; fail=1; }
 fi
-for f in share/lumora/sample.board share/lumora/run-sample.sh share/doc/lumora/copyright \
-    share/doc/lumora/changelog.gz; do
+for f in share/lumora/sample.board share/lumora/bridge.board share/lumora/run-sample.sh \
+    share/doc/lumora/copyright share/doc/lumora/changelog.gz; do
     [ -f "$tmp/prefix/$f" ] || { echo "missing $f"; fail=1; }
 done
 [ -x "$tmp/prefix/share/lumora/run-sample.sh" ] || { echo "run-sample.sh is not executable"; fail=1; }

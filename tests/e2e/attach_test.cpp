@@ -8,12 +8,15 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/attach_protocol.h"
 #include "tests/support/door_process.h"
@@ -384,18 +387,92 @@ TEST(AttachEndToEnd, LumoraAttachTalksOnlyToItsOwnUsersDoors) {
     DoorProcess attach;
     ASSERT_TRUE(attach.Start(AttachBoard::Attach({b.socket})));
     EXPECT_EQ(attach.Wait(), 1);
-    EXPECT_NE(attach.ErrorOutput().find("another user's program"), std::string::npos)
+    EXPECT_NE(attach.ErrorOutput().find("belongs to another user (uid 65534); not connected"),
+              std::string::npos)
         << attach.ErrorOutput();
     DoorProcess list;
     ASSERT_TRUE(list.Start(AttachBoard::Attach({"--list", b.socketDir})));
     EXPECT_EQ(list.Wait(), 0);
-    EXPECT_NE(list.LocalReceived().find("node1.sock: the socket is served by another user's"),
+    EXPECT_NE(list.LocalReceived().find("node1.sock: the socket belongs to another user"),
               std::string::npos)
         << list.LocalReceived();
+    // A socket file of root's served by the stranger's program: the peer is asked as well.
+    ASSERT_EQ(lchown(b.socket.c_str(), 0, 0), 0);
+    DoorProcess again;
+    ASSERT_TRUE(again.Start(AttachBoard::Attach({b.socket})));
+    EXPECT_EQ(again.Wait(), 1);
+    EXPECT_NE(again.ErrorOutput().find("another user's program"), std::string::npos)
+        << again.ErrorOutput();
     kill(impostor, SIGKILL);
     waitpid(impostor, nullptr, 0);
     close(ready[0]);
     close(ready[1]);
+}
+
+// Connects to the socket at `path` until its queue takes no more, as a program of another
+// account's that listens and never accepts can make it; the connections are returned.
+std::vector<int> FillQueue(int listening, const std::string& path) {
+    std::vector<int> held;
+    listen(listening, 0);
+    for (int i = 0; i < 64; ++i) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::memcpy(addr.sun_path, path.data(), path.size());
+        if (connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+            close(fd);
+            break;
+        }
+        held.push_back(fd);
+    }
+    return held;
+}
+
+// A socket that never takes a connection, at the door's path and beside it: the door starts
+// without its console socket and says why, and --list tells each entry and goes on.
+TEST(AttachEndToEnd, ASocketThatNeverAcceptsHoldsUpNeitherTheDoorNorTheList) {
+    AttachBoard b;
+    ASSERT_TRUE(b.board.ok) << b.board.error;
+    const bool root = geteuid() == 0;
+    const int jammed = vantor_test::ListenUnix(b.socket);
+    ASSERT_GE(jammed, 0);
+    const std::vector<int> held = FillQueue(jammed, b.socket);
+    const std::string stranger = b.socketDir + "/node2.sock";
+    const int strangers = vantor_test::ListenUnix(stranger);
+    ASSERT_GE(strangers, 0);
+    if (root) {
+        ASSERT_EQ(lchown(stranger.c_str(), 65534, 65534), 0);
+    }
+    // Another account's socket at the path, or one of ours that some program jams.
+    std::vector<std::pair<std::string, std::string>> cases = {
+        {b.socket, "another door is using it"}};
+    if (root) cases.push_back({stranger, "belongs to another user (uid 65534)"});
+    for (const auto& [path, says] : cases) {
+        SCOPED_TRACE(path);
+        DoorOptions o = b.Door();
+        o.env["VANTOR_CONSOLE"] = "socket:" + path;
+        DoorProcess door;
+        ASSERT_TRUE(StartAtMenu(door, o));
+        EXPECT_NE(door.ErrorOutput().find(says), std::string::npos) << door.ErrorOutput();
+        door.Signal(SIGTERM);
+        EXPECT_NE(door.Wait(), -1);
+    }
+    DoorProcess list;
+    ASSERT_TRUE(list.Start(AttachBoard::Attach({"--list", b.socketDir})));
+    EXPECT_EQ(list.Wait(), 0);
+    const std::string listed = list.LocalReceived();
+    EXPECT_NE(listed.find("node1.sock: it takes no connection (its queue is full)"),
+              std::string::npos)
+        << listed;
+    if (root) {
+        EXPECT_NE(listed.find("node2.sock: the socket belongs to another user"), std::string::npos)
+            << listed;
+        pollfd p{strangers, POLLIN, 0};
+        EXPECT_EQ(poll(&p, 1, 0), 0) << "the stranger's socket was connected to";
+    }
+    for (int fd : held) close(fd);
+    close(jammed);
+    close(strangers);
 }
 
 TEST(AttachEndToEnd, TheSocketGoesOnEveryWayOutAndAStaleOneIsReplaced) {

@@ -1,6 +1,7 @@
-// A board that writes only DOOR32.SYS: the door command is one shell line that runs the
-// bridge and then the real program, and the caller on the board's socket handle gets the
-// menu, in code page 437 or, with the UTF-8 option, on a UTF-8 terminal.
+// A board that writes only DOOR32.SYS: the door command is the shell form that runs the
+// bridge, takes its settings and then the real program, and the caller on the board's
+// socket handle gets the menu, in code page 437 or, with the UTF-8 option, on a UTF-8
+// terminal.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -49,8 +50,8 @@ struct LinuxBoard {
     DoorOptions Options() const {
         DoorOptions o;
         o.program = "/bin/sh";
-        o.args = {"-c", "eval \"$(" VANTOR_BINARY_DIR "/lumora-bridge " + root +
-                            "door/bridge.board " + root + "node1/door32.sys)\" && exec " + root +
+        o.args = {"-c", "v=$(" VANTOR_BINARY_DIR "/lumora-bridge " + root + "door/bridge.board " +
+                            root + "node1/door32.sys) && eval \"$v\" && exec " + root +
                             "door/lumora MAIN " + root + "node1"};
         o.env["VANTOR_COM1"] = "fd:99";  // only the bridge's value reaches the caller
         o.env["VANTOR_CLOCK"] = "1996-12-21T15:07:00";

@@ -966,19 +966,20 @@ TEST(Faults, LogLineOnAFullDiskDoesNotCostTheDropFile) {
     EXPECT_TRUE(log.ends_with("\r\n"));
 }
 
-// A drop file on a device that refuses every write: the failed write-back is reported as
-// run-time error 101, never as an ordinary end.
-TEST(Faults, DropFileThatCannotBeWrittenIsARuntimeError) {
+// A drop file that is a device (a link of root's to /dev/full, which reads as zeros and
+// refuses writes) is no file: the start refuses it by name and writes nothing to it.
+TEST(Faults, DropFileThatIsADeviceIsNotOpened) {
     FaultBoard b;
     ASSERT_TRUE(b.ok) << b.error;
-    // /dev/full reads as zeros and refuses writes; its caller has no time left, so the
-    // session ends by itself at the first check.
     std::filesystem::remove(b.nodeDir + "EXITINFO.BBS");
     std::filesystem::create_symlink("/dev/full", b.nodeDir + "EXITINFO.BBS");
     WatchedRun run(b.Options());
     ASSERT_TRUE(run.started) << run.door.Error();
-    EXPECT_EQ(run.End(), 101);
-    EXPECT_TRUE(run.door.WaitForLocal("Runtime error 101", 100)) << run.door.LocalReceived();
+    run.End();
+    EXPECT_TRUE(
+        run.door.WaitForLocal("EXITINFO.BBS (opened for reading and writing) is a device", 100))
+        << run.door.LocalReceived();
+    EXPECT_EQ(run.door.LocalReceived().find("Runtime error"), std::string::npos);
 }
 
 // ---- the log --------------------------------------------------------------------------

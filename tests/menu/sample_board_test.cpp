@@ -39,7 +39,7 @@ TEST_F(SampleMenu, ScriptDescribesTwoColumnsOfItems) {
         EXPECT_FALSE(it.Info.empty()) << i;
         EXPECT_LE(it.Column + it.Text.size(), 80u) << i;
         exits += it.Display.empty() && it.Spawn.empty();
-        displays += !it.Display.empty();
+        displays += !it.Display.empty() && it.Spawn.empty();
         commands += !it.Spawn.empty();
         flagged += !it.Flags.empty();
         gated += it.MinSec > 0;

@@ -63,7 +63,7 @@ class ConsoleOnPty : public testing::Test {
         console::RestoreMode();
         setenv("VANTOR_CONSOLE", "none", 1);
         std::vector<std::string> ignored;
-        console::Open("", ignored);  // back to headless, which closes the terminal
+        console::Open(ignored);  // back to headless, which closes the terminal
         unsetenv("VANTOR_CONSOLE");
         stop_ = true;
         reader_.join();
@@ -73,7 +73,7 @@ class ConsoleOnPty : public testing::Test {
 
     void OpenConsole() {
         std::vector<std::string> problems;
-        console::Open("", problems);
+        console::Open(problems);
         EXPECT_TRUE(problems.empty()) << problems.front();
         ASSERT_TRUE(console::Present());
     }
@@ -366,7 +366,7 @@ TEST_F(ConsoleOnPty, BellRingsTheTerminal) {
 TEST_F(ConsoleOnPty, UnusableSettingsLeaveNoConsoleAndSaySo) {
     struct Case {
         std::string value;
-        std::string callerTty;
+        std::string callerLine;  // VANTOR_COM1
         std::string says;
     };
     const Case cases[] = {
@@ -376,8 +376,10 @@ TEST_F(ConsoleOnPty, UnusableSettingsLeaveNoConsoleAndSaySo) {
     };
     for (const Case& c : cases) {
         setenv("VANTOR_CONSOLE", c.value.c_str(), 1);
+        setenv("VANTOR_COM1", c.callerLine.c_str(), 1);
         std::vector<std::string> problems;
-        console::Open(c.callerTty, problems);
+        console::Open(problems);
+        unsetenv("VANTOR_COM1");
         EXPECT_FALSE(console::Present()) << c.value;
         EXPECT_EQ(console::InputFd(), -1);
         ASSERT_EQ(problems.size(), 1u) << c.value;
@@ -388,7 +390,7 @@ TEST_F(ConsoleOnPty, UnusableSettingsLeaveNoConsoleAndSaySo) {
 TEST_F(ConsoleOnPty, HeadlessLinesGoToStandardError) {
     setenv("VANTOR_CONSOLE", "none", 1);
     std::vector<std::string> problems;
-    console::Open("", problems);
+    console::Open(problems);
     EXPECT_TRUE(problems.empty());
     EXPECT_FALSE(console::Present());
     EXPECT_FALSE(console::KeyWaiting());

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -129,8 +130,26 @@ class ConsoleSocket : public testing::Test {
         c.Read(quietMs);
     }
 
+    // Connects to the listening socket until its queue takes no more.
+    void FillBacklog(int listening) {
+        ASSERT_EQ(listen(listening, 0), 0);
+        for (int i = 0; i < 64; ++i) {
+            const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            sockaddr_un addr{};
+            addr.sun_family = AF_UNIX;
+            std::memcpy(addr.sun_path, path_.data(), path_.size());
+            if (connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+                close(fd);
+                return;
+            }
+            clients_.push_back(fd);
+        }
+        FAIL() << "the queue never filled";
+    }
+
     std::string dir_;
     std::string path_;
+    std::vector<int> clients_;
     vantor_test::FakePlatform fake_;  // a clean screen for each test
 };
 
@@ -154,10 +173,18 @@ TEST_F(ConsoleSocket, WhatStandsInTheWay) {
         const char* says;
     };
     const Case cases[] = {
-        {"file", false, "not a socket"}, {"directory", false, "not a socket"},
-        {"link", false, "not a socket"}, {"dangling link", false, "not a socket"},
-        {"stale socket", true, ""},      {"live socket", false, "another door is using it"},
+        {"file", false, "not a socket"},
+        {"directory", false, "not a socket"},
+        {"link", false, "not a socket"},
+        {"dangling link", false, "not a socket"},
+        {"stale socket", true, ""},
+        {"live socket", false, "another door is using it"},
+        // Its queue filled by connections it never takes: a connect would wait for ever.
+        {"full socket", false, "another door is using it"},
+        {"stranger's socket", false, "belongs to another user (uid 65534); no console socket"},
     };
+    // A look that waited would hang here: the alarm ends the test instead.
+    alarm(20);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove_all(path_);
@@ -180,6 +207,11 @@ TEST_F(ConsoleSocket, WhatStandsInTheWay) {
                 close(live);
                 live = -1;
             }
+            if (what == "full socket") FillBacklog(live);
+            if (what == "stranger's socket") {
+                if (geteuid() != 0) continue;  // only root can give a socket away
+                ASSERT_EQ(lchown(path_.c_str(), 65534, 65534), 0);
+            }
         }
         std::vector<std::string> problems;
         EXPECT_EQ(socketconsole::Open(path_, problems), c.opens);
@@ -194,9 +226,16 @@ TEST_F(ConsoleSocket, WhatStandsInTheWay) {
             EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(path_)));
         }
         EXPECT_EQ(ReadTarget(target), "untouched") << "a link is never followed";
+        if (what == "stranger's socket") {
+            pollfd p{live, POLLIN, 0};
+            EXPECT_EQ(poll(&p, 1, 0), 0) << "no connection was even tried";
+        }
         socketconsole::Close();
         if (live >= 0) close(live);
+        for (int fd : clients_) close(fd);
+        clients_.clear();
     }
+    alarm(0);
 }
 
 TEST_F(ConsoleSocket, KeysArriveAsTheLocalKeyboardGivesThem) {

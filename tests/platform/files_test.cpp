@@ -8,12 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <utility>
 #include <vector>
 
+#include "platform/core.h"
 #include "platform/platform.h"
 #include "tests/support/fake_platform.h"
 
@@ -333,6 +335,136 @@ TEST_F(Files, NoWriteGoesThroughWhatIsPlantedUnderTheName) {
     EXPECT_EQ(system(("test -z \"$(ls -A '" + root_ + "/Node' | grep '^\\.')\"").c_str()), 0);
 }
 
+// The door run by uid 1000 (the test itself runs as root): a link of its own user's or of
+// root's is followed, a stranger's is neither read, nor taken as there, nor deleted, and
+// the refusal names the link and its owner. The rule holds for every link at the end of
+// a chain, and for a link on the way in a folder that others may write.
+TEST_F(Files, OnlyTheDoorsUsersAndRootsLinksAreFollowed) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give links away";
+    vantor_test::FakePlatform fake;
+    plat::TrustLinksOfUserForTests(1000);
+    MakeDir("Node");
+    MakeDir("Real");
+    MakeFile("Real/FILE", "secret");
+    MakeDir("Open");
+    chmod((root_ + "/Open").c_str(), 0777);
+    const std::string r = root_;
+    auto plant = [](const std::string& target, const std::string& name, uid_t owner) {
+        unlink(name.c_str());
+        ASSERT_EQ(symlink(target.c_str(), name.c_str()), 0);
+        ASSERT_EQ(lchown(name.c_str(), owner, owner), 0);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::string dos;
+        bool followed;
+        std::string refusedLink;  // the link the problem names
+        bool folder = false;      // the link is on the way to the file
+    };
+    const Case cases[] = {
+        {"own link", [&] { plant(r + "/Real/FILE", r + "/Node/A", 1000); }, "C:\\NODE\\A", true,
+         ""},
+        {"root's link", [&] { plant(r + "/Real/FILE", r + "/Node/A", 0); }, "C:\\NODE\\A", true,
+         ""},
+        {"stranger's link", [&] { plant(r + "/Real/FILE", r + "/Node/A", 65534); }, "C:\\NODE\\A",
+         false, r + "/Node/A"},
+        {"own link to a stranger's",
+         [&] {
+             plant(r + "/Real/FILE", r + "/Node/B", 65534);
+             plant("B", r + "/Node/A", 1000);
+         },
+         "C:\\NODE\\A", false, r + "/Node/B"},
+        {"stranger's folder link in an open folder",
+         [&] { plant(r + "/Real", r + "/Open/DIR", 65534); }, "C:\\OPEN\\DIR\\FILE", false,
+         r + "/Open/DIR", true},
+        {"own link through a stranger's folder link",
+         [&] {
+             plant(r + "/Real", r + "/Open/DIR", 65534);
+             plant(r + "/Open/DIR/FILE", r + "/Node/A", 1000);
+         },
+         "C:\\NODE\\A", false, r + "/Open/DIR"},
+        {"own folder link in an open folder", [&] { plant(r + "/Real", r + "/Open/DIR", 1000); },
+         "C:\\OPEN\\DIR\\FILE", true, ""},
+        // Only the folder's owner could have made it: the board's own layout.
+        {"stranger's folder link in a closed folder",
+         [&] { plant(r + "/Real", r + "/Node/DIR", 65534); }, "C:\\NODE\\DIR\\FILE", true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        plat::ClearFileProblem();
+        std::vector<std::uint8_t> bytes;
+        EXPECT_EQ(plat::ReadWholeFile(c.dos, bytes), c.followed);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.followed ? "secret" : "");
+        const int h = plat::FileOpen(c.dos, plat::OpenMode::ReadWrite);
+        EXPECT_EQ(h >= 0, c.followed);
+        plat::FileClose(h);
+        EXPECT_EQ(plat::FileExists(c.dos), c.followed);
+        if (!c.followed) {
+            EXPECT_EQ(plat::FileProblem(), c.refusedLink +
+                                               " is a symbolic link of nobody (uid 65534), "
+                                               "neither this program's user nor root: it "
+                                               "is not followed");
+            // The door's own link at the name would go, as the link itself, not its target.
+            if (c.refusedLink == plat::ResolvePath(c.dos) || c.folder) {
+                EXPECT_FALSE(plat::FileDelete(c.dos));
+            }
+            if (c.folder) {
+                EXPECT_FALSE(plat::WriteFileAtomic(c.dos + "X", {'x'})) << "nor beside";
+            }
+        }
+        EXPECT_EQ(Slurp("Real/FILE"), "secret");
+        struct stat st;
+        EXPECT_EQ(lstat(plat::ResolvePath(c.dos).c_str(), &st), 0) << "still there";
+    }
+    // The door's own link goes when it is deleted, the file it names stays.
+    plant(r + "/Real/FILE", r + "/Node/A", 1000);
+    EXPECT_TRUE(plat::FileDelete("C:\\NODE\\A"));
+    EXPECT_EQ(Slurp("Real/FILE"), "secret");
+    plat::TrustLinksOfUserForTests(~0u);
+}
+
+// A FIFO (or a device) under a name holds up no open, whatever it is opened for; it counts
+// as no file, is not deleted, and is told on the console once, at the next wait.
+TEST_F(Files, AFifoUnderANameIsNoFileAndHoldsNothingUp) {
+    vantor_test::FakePlatform fake;
+    plat::TrustLinksOfUserForTests(~0u);
+    MakeDir("Node");
+    const std::string fifo = root_ + "/Node/NODE1.RA";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+    alarm(20);  // an open that waited would hang here: the alarm ends the test instead
+    for (plat::OpenMode mode : {plat::OpenMode::Read, plat::OpenMode::ReadWrite,
+                                plat::OpenMode::Append, plat::OpenMode::AppendCreate}) {
+        plat::ClearFileProblem();
+        EXPECT_EQ(plat::FileOpen("C:\\NODE\\NODE1.RA", mode), -1);
+        EXPECT_NE(plat::FileProblem().find(fifo + " (opened "), std::string::npos);
+        EXPECT_NE(plat::FileProblem().find(" is a FIFO, not a file"), std::string::npos)
+            << static_cast<int>(mode) << ": " << plat::FileProblem();
+    }
+    alarm(0);
+    EXPECT_FALSE(plat::FileExists("C:\\NODE\\NODE1.RA"));
+    EXPECT_FALSE(plat::FileDelete("C:\\NODE\\NODE1.RA"));
+    struct stat st;
+    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    // FileProblem told the last refusal; the wait tells none again, and a name refused
+    // again is not told twice.
+    plat::Delay(1);
+    EXPECT_TRUE(fake.ConsoleLines().empty());
+    std::vector<std::uint8_t> bytes;
+    const std::string other = root_ + "/Node/EXITINFO.BBS";
+    ASSERT_EQ(mkfifo(other.c_str(), 0666), 0);
+    EXPECT_FALSE(plat::ReadWholeFile("C:\\NODE\\EXITINFO.BBS", bytes));
+    EXPECT_FALSE(plat::FileExists("C:\\NODE\\EXITINFO.BBS"));
+    plat::IdleWait(0);
+    plat::IdleWait(0);
+    ASSERT_EQ(fake.ConsoleLines().size(), 1u);
+    EXPECT_EQ(fake.ConsoleLines()[0], other +
+                                          " (opened for reading) is a FIFO, not a file: it is "
+                                          "not opened");
+}
+
 TEST_F(Files, CreateKeepsTheModeOfTheFileItReplaces) {
     MakeDir("Node");
     MakeFile("Node/USERDOES.1", "old");
@@ -418,16 +550,24 @@ TEST_F(Files, AppendsFromSeveralProcessesStayWholeLines) {
     EXPECT_EQ(count, kProcs * kLines);
 }
 
+// The handle swapped underneath for one that refuses writes stands for any write the
+// system refuses on a file that opened.
 TEST(FilesDeathTest, FailedWriteAfterOpenIsRuntimeError101) {
+    char tmpl[] = "/tmp/vantor-files-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string file = std::string(tmpl) + "/REC";
+    std::ofstream(file) << "0123456789";
     EXPECT_EXIT(
         {
             vantor_test::FakePlatform fake;
-            int h = plat::FileOpen("/dev/full", plat::OpenMode::ReadWrite);
-            if (h < 0) std::_Exit(1);
+            int h = plat::FileOpen(file, plat::OpenMode::ReadWrite);
+            const int readOnly = open(file.c_str(), O_RDONLY);
+            if (h < 0 || readOnly < 0 || dup2(readOnly, h) != h) std::_Exit(1);
             plat::FileWrite(h, "x", 1);
             std::_Exit(0);
         },
         testing::ExitedWithCode(101), "Runtime error 101");
+    std::filesystem::remove_all(tmpl);
 }
 
 // A created file that cannot take its name when closed, and one still open when the

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core.h"
 #include "platform/internal.h"
 #include "platform/platform.h"
 #include "tests/platform/line_helpers.h"
@@ -355,7 +356,8 @@ class PtyLine : public testing::Test {
 TEST_F(PtyLine, RawWhileHeldAndModesBackOnRelease) {
     std::vector<std::string> problems;
     ASSERT_TRUE(Open(port_, &problems)) << (problems.empty() ? "" : problems[0]);
-    EXPECT_EQ(plat::line::TtyPath(), slave_);
+    const auto ids = plat::line::CallerEndpoints();
+    EXPECT_TRUE(plat::endpoint::AnyOf(plat::endpoint::OfPath(slave_), ids));
     EXPECT_TRUE(Carrier(port_));
     EXPECT_FALSE(SlaveModes().c_lflag & (ICANON | ECHO));
 
@@ -473,7 +475,8 @@ TEST_F(ListenLine, TelnetCallerGetsEveryByteAndSendsKeysWithoutCommands) {
     socklen_t n = sizeof nodelay;
     getsockopt(plat::line::PollFd(), IPPROTO_TCP, TCP_NODELAY, &nodelay, &n);
     EXPECT_NE(nodelay, 0);
-    EXPECT_EQ(plat::line::TtyPath(), "");
+    EXPECT_TRUE(plat::endpoint::AnyOf(plat::endpoint::OfFd(plat::line::PollFd()),
+                                      plat::line::CallerEndpoints()));
 
     // The client agrees and then types, with commands and an escaped 0xFF in between.
     Send(client_, std::string("\xff\xfd\x00\xff\xfb\x00\xff\xfd\x01", 9));
@@ -505,6 +508,111 @@ TEST_F(ListenLine, ClientThatClosesLeavesNoCarrierOnIpv6) {
     client_ = -1;
     usleep(20000);
     EXPECT_FALSE(Carrier(port_));
+}
+
+// A board that listens on a loopback port and waits for the door to connect.
+class ConnectLine : public testing::Test {
+  protected:
+    static void SetUpTestSuite() { signal(SIGPIPE, SIG_IGN); }
+    void TearDown() override {
+        for (int fd : fds_) close(fd);
+        std::vector<std::string> ignored;
+        plat::clock::Configure("", ignored);
+    }
+    // A listening socket on a free loopback port, with room for `backlog` waiting callers.
+    int Listen(int backlog, int& tcpPort) {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        EXPECT_EQ(listen(fd, backlog), 0);
+        socklen_t len = sizeof a;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        tcpPort = ntohs(a.sin_port);
+        fds_.push_back(fd);
+        return fd;
+    }
+    std::vector<int> fds_;
+};
+
+TEST_F(ConnectLine, DoorConnectsAndTheLineCarriesEveryByteUntilItHangsUp) {
+    int tcpPort = 0;
+    const int board = Listen(1, tcpPort);
+    const std::uint16_t port = NextPort();
+    Configure(port, "connect:127.0.0.1:" + std::to_string(tcpPort) + ",cp437");
+    std::vector<std::string> problems;
+    ASSERT_TRUE(Open(port, &problems)) << (problems.empty() ? "" : problems[0]);
+    const int caller = accept(board, nullptr, nullptr);
+    ASSERT_GE(caller, 0);
+    fds_.push_back(caller);
+    EXPECT_TRUE(Carrier(port));
+    TransmitAll(port, AllBytes());
+    plat::line::Flush();
+    EXPECT_EQ(Drain(caller), AllBytes()) << "no telnet unless it is said";
+    Send(caller, "\r\xff");
+    EXPECT_EQ(ReceiveAll(port, 2), "\r\xff");
+    // The door's own connection: hanging up closes it, and the board sees the end.
+    plat::line::SetDtr(port, false);
+    char c;
+    EXPECT_EQ(read(caller, &c, 1), 0);
+    EXPECT_FALSE(Carrier(port));
+}
+
+// Nothing answers: refused at once, or (a board whose queue is full) after the bounded
+// wait, which runs on the clock seam: five seconds there are 50 ms here.
+TEST_F(ConnectLine, NothingAnsweringIsOneProblemLineInBoundedTime) {
+    int closedPort = 0;
+    close(Listen(1, closedPort));
+    fds_.clear();
+    int fullPort = 0;
+    const int full = Listen(0, fullPort);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<std::uint16_t>(fullPort));
+    // Fill the queue until a connection is left waiting for an answer.
+    for (int i = 0; i < 16; ++i) {
+        int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        fds_.push_back(fd);
+        connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        pollfd p{fd, POLLOUT, 0};
+        if (poll(&p, 1, 100) == 0) break;
+    }
+    (void)full;
+    std::vector<std::string> problems;
+    plat::clock::Configure("2027-01-01T00:00:00x100", problems);
+    ASSERT_TRUE(problems.empty());
+    struct Case {
+        int tcpPort;
+        const char* mentions;
+    };
+    const Case cases[] = {{closedPort, "Connection refused"},
+                          {fullPort, "no answer within 5 seconds"}};
+    for (const Case& c : cases) {
+        const std::uint16_t port = NextPort();
+        const std::string where = "127.0.0.1:" + std::to_string(c.tcpPort);
+        Configure(port, "connect:" + where);
+        const auto start = std::chrono::steady_clock::now();
+        problems.clear();
+        EXPECT_FALSE(Open(port, &problems));
+        const double secs =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(secs, 2.0) << c.mentions;
+        ASSERT_EQ(problems.size(), 1u);
+        EXPECT_NE(problems[0].find("nothing answers on " + where + ": " + c.mentions),
+                  std::string::npos)
+            << problems[0];
+        EXPECT_FALSE(Carrier(port));
+    }
+    for (const char* bad : {"connect:", "connect:127.0.0.1", "connect::23", "connect:host:0"}) {
+        const std::uint16_t port = NextPort();
+        Configure(port, bad);
+        problems.clear();
+        EXPECT_FALSE(Open(port, &problems)) << bad;
+        ASSERT_EQ(problems.size(), 1u) << bad;
+        EXPECT_NE(problems[0].find("connect:127.0.0.1:2000"), std::string::npos) << problems[0];
+    }
 }
 
 }  // namespace

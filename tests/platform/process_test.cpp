@@ -196,6 +196,31 @@ TEST(ProcessDeathTest, HangupSignalWakesAnIdleWaitAtOnce) {
         testing::ExitedWithCode(0), "");
 }
 
+// A hang-up signal ends a system call that would wait for ever (here a read of a pipe no
+// one writes), so no blocking call can keep the program from its shut-down.
+TEST(ProcessDeathTest, HangupSignalsEndABlockingCall) {
+    for (int sig : {SIGHUP, SIGTERM}) {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: its own signal pipe
+        EXPECT_EXIT(
+            {
+                plat::process::InstallSignals();
+                int p[2];
+                if (pipe(p) != 0) std::_Exit(3);
+                const pid_t parent = getpid();
+                if (fork() == 0) {
+                    usleep(50000);
+                    kill(parent, sig);
+                    _exit(0);
+                }
+                alarm(5);  // a restarted read would wait on: the alarm ends it instead
+                char b;
+                const ssize_t n = read(p[0], &b, 1);
+                std::_Exit(n < 0 && errno == EINTR && plat::HangupSignalled() ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "");
+    }
+}
+
 // A hang-up signal while a child runs ends the child's process group: politely at once,
 // and firmly after the grace period when the child ignores the polite signals.
 TEST(ProcessDeathTest, HangupSignalEndsARunningChild) {

@@ -45,17 +45,40 @@ DoorProcess::~DoorProcess() {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
     }
-    for (int fd : {callerFd_, localFd_, errFd_})
+    for (int fd : {callerFd_, localFd_, errFd_, callerPtySlave_})
         if (fd >= 0) close(fd);
 }
 
 bool DoorProcess::Start(const DoorOptions& options) {
     std::string program =
         options.program.empty() ? std::string(VANTOR_BINARY_DIR "/lumora") : options.program;
+    const CallerOn on = options.callerOn;
+    const bool socketPair =
+        options.callerLine && (on == CallerOn::Socket || on == CallerOn::StdioSocket);
+    const bool callerPty =
+        options.callerLine && (on == CallerOn::StdioPty || on == CallerOn::DevicePty);
     int line[2] = {-1, -1};
-    if (options.callerLine && socketpair(AF_UNIX, SOCK_STREAM, 0, line) != 0) {
+    if (socketPair && socketpair(AF_UNIX, SOCK_STREAM, 0, line) != 0) {
         error_ = std::string("socketpair: ") + std::strerror(errno);
         return false;
+    }
+    if (callerPty) {
+        // A new pty as a board makes one: in the kernel's line mode until the door sets it.
+        char name[128];
+        struct winsize ws = {};
+        ws.ws_row = 24;
+        ws.ws_col = 80;
+        if (openpty(&line[0], &line[1], name, nullptr, &ws) != 0) {
+            error_ = "openpty";
+            return false;
+        }
+        callerPtyName_ = name;
+        // Line mode as Synchronet leaves it: CR becomes LF, input stripped to 7 bits, echo.
+        termios t{};
+        tcgetattr(line[1], &t);
+        t.c_iflag |= ICRNL | ISTRIP;
+        t.c_lflag |= ICANON | ECHO | ISIG;
+        tcsetattr(line[1], TCSANOW, &t);
     }
     int err[2];
     if (pipe(err) != 0) {
@@ -82,12 +105,20 @@ bool DoorProcess::Start(const DoorOptions& options) {
     if (!env.count("HOME")) env["HOME"] = "/tmp";
     if (!env.count("LANG")) env["LANG"] = "C.UTF-8";
     if (!env.count("ASAN_OPTIONS")) env["ASAN_OPTIONS"] = "detect_leaks=0";
-    if (options.callerLine && !env.count("VANTOR_COM1"))
-        env["VANTOR_COM1"] = options.telnet ? "fd:3,telnet" : "fd:3";
+    if (options.callerLine && !env.count("VANTOR_COM1")) {
+        std::string value = "fd:3";
+        if (on == CallerOn::StdioPty || on == CallerOn::StdioSocket) value = "stdio";
+        if (on == CallerOn::DevicePty) value = callerPtyName_;
+        if (on == CallerOn::Listen)
+            value = "listen:127.0.0.1:" + std::to_string(options.listenPort);
+        if (options.telnet && on != CallerOn::Listen) value += ",telnet";
+        env["VANTOR_COM1"] = value + options.lineOptions;
+    }
     if (!env.count("VANTOR_CONSOLE"))
         env["VANTOR_CONSOLE"] = options.localConsole ? slaveName : "none";
     if (!env.count("VANTOR_KEYBUF")) env["VANTOR_KEYBUF"] = "none";
-    for (const auto& [k, v] : env) envs.push_back(k + "=" + v);
+    for (const auto& [k, v] : env)
+        if (k != "VANTOR_CONSOLE" || !v.empty()) envs.push_back(k + "=" + v);
 
     pid_ = fork();
     if (pid_ < 0) {
@@ -96,7 +127,15 @@ bool DoorProcess::Start(const DoorOptions& options) {
     }
     if (pid_ == 0) {
         setsid();
-        if (options.localConsole) {
+        if (options.callerLine && on == CallerOn::StdioPty) {
+            // The board's way: the caller's pty is the door's controlling terminal.
+            ioctl(line[1], TIOCSCTTY, 0);
+            dup2(line[1], 0);
+            dup2(line[1], 1);
+        } else if (options.callerLine && on == CallerOn::StdioSocket) {
+            dup2(line[1], 0);
+            dup2(line[1], 1);
+        } else if (options.localConsole) {
             ioctl(slave, TIOCSCTTY, 0);
             dup2(slave, 0);
             dup2(slave, 1);
@@ -105,11 +144,12 @@ bool DoorProcess::Start(const DoorOptions& options) {
             dup2(devnull, 0);
             dup2(devnull, 1);
         }
-        dup2(err[1], 2);
-        if (options.callerLine) dup2(line[1], 3);
+        dup2(options.callerStderr && line[1] >= 0 ? line[1] : err[1], 2);
+        const bool onThree = options.callerLine && on == CallerOn::Socket;
+        if (onThree) dup2(line[1], 3);
         // Without a line of its own, descriptor 3 may be another program's caller line,
         // which must not stay open here.
-        for (int fd = options.callerLine ? 4 : 3; fd < 1024; ++fd) close(fd);
+        for (int fd = onThree ? 4 : 3; fd < 1024; ++fd) close(fd);
         if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(program.c_str()));
@@ -125,11 +165,15 @@ bool DoorProcess::Start(const DoorOptions& options) {
     close(err[1]);
     errFd_ = err[0];
     SetNonBlocking(errFd_);
-    if (options.callerLine) {
-        close(line[1]);
+    if (socketPair || callerPty) {
+        if (callerPty)
+            callerPtySlave_ = line[1];
+        else
+            close(line[1]);
         callerFd_ = line[0];
         SetNonBlocking(callerFd_);
     }
+    if (options.callerLine && on == CallerOn::Listen) listenPort_ = options.listenPort;
     if (options.localConsole) {
         close(slave);
         localFd_ = master;
@@ -139,6 +183,21 @@ bool DoorProcess::Start(const DoorOptions& options) {
 }
 
 void DoorProcess::Pump(int timeoutMs) {
+    if (listenPort_ > 0 && callerFd_ < 0) {
+        // The program listens once it has started: the caller dials until it answers.
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<std::uint16_t>(listenPort_));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0) {
+            callerFd_ = fd;
+            listenPort_ = 0;
+            SetNonBlocking(callerFd_);
+        } else {
+            close(fd);
+        }
+    }
     struct pollfd fds[3];
     std::string* sinks[3];
     int n = 0;
@@ -172,7 +231,9 @@ void DoorProcess::CallerSend(std::string_view bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         // A caller writing to a program that has ended must not end the test with SIGPIPE.
-        ssize_t n = send(callerFd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        ssize_t n = callerPtySlave_ >= 0
+                        ? write(callerFd_, bytes.data() + done, bytes.size() - done)
+                        : send(callerFd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
         } else if (n < 0 && errno == EAGAIN) {

@@ -13,14 +13,28 @@
 
 namespace vantor_test {
 
+// How the caller reaches the program, as the boards hand a door its caller.
+enum class CallerOn {
+    Socket,       // a socket pair's end as descriptor 3, VANTOR_COM1=fd:3
+    StdioPty,     // standard input and output a new pty that is the controlling terminal
+    StdioSocket,  // standard input and output a socket pair's end, as inetd starts a program
+    DevicePty,    // a pty named by its path, as a serial line is: VANTOR_COM1=/dev/pts/N
+    Listen,       // VANTOR_COM1=listen:127.0.0.1:<listenPort>, which the test connects to
+};
+
 struct DoorOptions {
     std::string program;                     // default: VANTOR_BINARY_DIR "/lumora"
     std::vector<std::string> args;           // parameters after the program's path
-    std::map<std::string, std::string> env;  // added to a clean environment
-    bool callerLine = true;                  // a socket pair as VANTOR_COM1=fd:3
-    bool telnet = false;                     // say ",telnet" on the line
-    bool localConsole = false;               // a pty as the sysop's console
-    std::string cwd;                         // working directory; default: unchanged
+    std::map<std::string, std::string> env;  // added to a clean environment; an empty
+                                             // VANTOR_CONSOLE leaves that one unset
+    bool callerLine = true;                  // false: no caller at all
+    CallerOn callerOn = CallerOn::Socket;
+    bool callerStderr = false;  // standard error is the caller's channel too (else a pipe)
+    int listenPort = 0;         // for CallerOn::Listen
+    bool telnet = false;        // say ",telnet" on the line
+    std::string lineOptions;    // more options for the line, such as ",cp437"
+    bool localConsole = false;  // a pty as the sysop's console
+    std::string cwd;            // working directory; default: unchanged
 };
 
 class DoorProcess {
@@ -34,8 +48,11 @@ class DoorProcess {
     bool Start(const DoorOptions& options);
     const std::string& Error() const { return error_; }
 
-    // The caller's side of the line.
+    // The caller's side of the line (for a pty, its master).
     void CallerSend(std::string_view bytes);
+    // The caller's pty, for a test that looks at its modes; -1 unless the caller is on one.
+    int CallerPty() const { return callerPtySlave_; }
+    std::string CallerPtyName() const { return callerPtyName_; }
     void CallerHangUp();  // closes the caller's end
     const std::string& CallerReceived() {
         Pump(0);
@@ -79,6 +96,9 @@ class DoorProcess {
     int callerFd_ = -1;
     int localFd_ = -1;
     int errFd_ = -1;
+    int callerPtySlave_ = -1;  // kept open so the caller's pty outlives the program
+    std::string callerPtyName_;
+    int listenPort_ = 0;  // a listen: caller not connected yet
     bool callerReading_ = true;
     std::string callerOut_;
     std::string localOut_;

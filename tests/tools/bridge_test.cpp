@@ -49,7 +49,6 @@ TEST(Door32Sys, TheElevenLinesAndWhatIsMissingOrWrong) {
     const Bad bad[] = {
         {"", "line 1"},
         {"3\n5\n", "line 1"},
-        {"2\n\n38400\n", "line 2"},
         {"2\n5\n38400\nB\n1\nN\nN\nhigh\n30\n", "line 8"},
         {"2\n5\n38400\nB\n1\nN\nN\n10\n", "line 9"},
     };
@@ -58,6 +57,10 @@ TEST(Door32Sys, TheElevenLinesAndWhatIsMissingOrWrong) {
         EXPECT_NE(error.find(b.mentions), std::string::npos) << error;
     }
 }
+
+// Standard input and output as the test runner has them would decide some cases; each
+// test says how they look instead.
+const BridgeCall kNoStdio{"", BridgeStdio{}};
 
 class Bridge : public TempBoard {
   protected:
@@ -71,10 +74,10 @@ class Bridge : public TempBoard {
         return path;
     }
     BridgeResult Run(const std::string& description, const std::string& drop,
-                     const std::string& nodeDir = "") {
+                     const std::string& nodeDir = "", const BridgeCall& call = kNoStdio) {
         BridgeResult r;
         std::string error;
-        EXPECT_FALSE(RunBridge(description, drop, nodeDir, r, error)) << error;
+        EXPECT_FALSE(RunBridge(description, drop, nodeDir, r, error, call)) << error;
         NodeDir = r.nodeDir;
         SystemDir = r.systemDir;
         return r;
@@ -138,7 +141,7 @@ TEST_F(Bridge, BoardsOwnDoorSysIsReadAndLeftAsItWas) {
     for (int line = 22; line <= 52; ++line)
         text += line == 26 ? "12\r\n" : line == 36 ? "JD\r\n" : "\r\n";
     WriteText(drop, text);
-    BridgeResult r = Run(Description(), drop);
+    BridgeResult r = Run(Description(), drop, "", BridgeCall{"", BridgeStdio{true, true}});
     EXPECT_EQ(r.comName, "VANTOR_COM2");
     EXPECT_EQ(r.comValue, "stdio");
     const Bytes after = ReadFile(drop);
@@ -171,14 +174,16 @@ TEST_F(Bridge, ProblemsAreOneLineAndWriteNothing) {
     };
     const Case cases[] = {
         {good, drop, "line 8"},
-        {good, (root / "nowhere" / "door32.sys").string(), "cannot read"},
+        {good, (root / "nowhere" / "door32.sys").string(),
+         (root / "nowhere" / "door32.sys").string() +
+             " (opened for reading): No such file or directory"},
         {bad, drop, "Telnet: yes or no"},
         {unclosed, drop, "Line: missing closing quote"},
     };
     for (const Case& c : cases) {
         BridgeResult r;
         std::string error;
-        EXPECT_TRUE(RunBridge(c.description, c.drop, "", r, error));
+        EXPECT_TRUE(RunBridge(c.description, c.drop, "", r, error, kNoStdio));
         EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
         EXPECT_EQ(error.find('\n'), std::string::npos);
     }
@@ -255,6 +260,124 @@ TEST_F(Bridge, LinksPlantedUnderItsFilesAreReplacedNotWrittenThrough) {
     for (const auto& p : outputs) {
         EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(p))) << p;
         EXPECT_EQ(std::filesystem::hard_link_count(p), 1u) << p;
+    }
+}
+
+// Where the caller is, from the drop file's comm type and handle, the sysop's Line (in the
+// description or on the command line) and how standard input and output look: the four
+// ways Synchronet hands a door its caller, ENiGMA's handle of -1, and a sysop's local call.
+TEST_F(Bridge, CallerLineFromHandleLineAndStandardInputAndOutput) {
+    const BridgeStdio none{};
+    const BridgeStdio shellTerminal{true, false};  // a terminal of the sysop's own session
+    const BridgeStdio boardsPty{true, true};       // a pseudo-terminal the board made for us
+    struct Case {
+        const char* what;
+        const char* lines12;  // the drop file's first two lines
+        const char* bridgeLine;
+        const char* callLine;
+        BridgeStdio stdio;
+        const char* comValue;  // "" for a local call
+    };
+    const Case cases[] = {
+        {"socket handle", "2\n14\n", "", "", none, "fd:14"},
+        {"handle -1 on the board's pty", "2\n-1\n", "", "", boardsPty, "stdio"},
+        {"handle -1 on a terminal", "2\n-1\n", "", "", shellTerminal, "stdio"},
+        {"comm type 0, -1, board's pty", "0\n-1\n", "", "", boardsPty, "stdio"},
+        {"comm type 0, -1, sysop's shell", "0\n-1\n", "", "", shellTerminal, ""},
+        {"comm type 0, -1, Line says so", "0\n-1\n", "stdio", "", shellTerminal, "stdio"},
+        {"comm type 0, handle 0", "0\n0\n", "stdio", "", boardsPty, ""},
+        {"Line beats the handle", "2\n14\n", "fd:3", "", none, "fd:3"},
+        {"Line beats a bad handle", "2\nnone\n", "stdio", "", none, "stdio"},
+        {"command line beats Line", "2\n-1\n", "stdio", "connect:127.0.0.1:2000", none,
+         "connect:127.0.0.1:2000"},
+        {"a handle not open here", "2\n999\n", "", "", BridgeStdio{true, true, true}, "stdio"},
+    };
+    const std::string drop = (root / "node1" / "door32.sys").string();
+    for (const Case& c : cases) {
+        WriteText(drop, std::string(c.lines12) + "38400\nBBS\n3\nEve\nEve\n50\n25\n1\n1\n");
+        const std::string extra =
+            *c.bridgeLine ? std::string("[Bridge]\nLine = ") + c.bridgeLine + "\n" : "";
+        BridgeResult r = Run(Description(extra), drop, "", BridgeCall{c.callLine, c.stdio});
+        EXPECT_EQ(r.comValue, c.comValue) << c.what;
+        ASSERT_FALSE(ReadDoorSys()) << c.what;
+        EXPECT_EQ(FossilPort, *c.comValue ? 0 : plat::kLocalPort) << c.what;
+    }
+
+    // No descriptor and nothing to reach the caller through: refused, naming the way out.
+    struct Refused {
+        const char* lines12;
+        BridgeStdio stdio;
+        const char* mentions;
+    };
+    const Refused refused[] = {
+        {"2\n-1\n", none, "DOOR32.SYS hands over no descriptor"},
+        {"2\n\n", none, "DOOR32.SYS line 2"},
+        {"2\nsocket\n", boardsPty, "DOOR32.SYS line 2"},
+        {"2\n999\n", BridgeStdio{false, false, true},
+         "DOOR32.SYS line 2 names descriptor 999, which is not open here"},
+    };
+    for (const Refused& c : refused) {
+        WriteText(drop, std::string(c.lines12) + "38400\nBBS\n3\nEve\nEve\n50\n25\n1\n1\n");
+        BridgeResult r;
+        std::string error;
+        EXPECT_TRUE(RunBridge(Description(), drop, "", r, error, BridgeCall{"", c.stdio}));
+        EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
+        EXPECT_NE(error.find("[Bridge] Line"), std::string::npos) << error;
+    }
+}
+
+// The kind of a drop file is what its first line says, whatever the board named it, and
+// its problems name that kind.
+TEST_F(Bridge, DropFileKindFromItsContent) {
+    const std::string drop = (root / "node1" / "dropfile.txt").string();
+    WriteText(drop, "2\n9\n38400\nBBS\n3\nEve\nEve\nhigh\n25\n1\n1\n");
+    BridgeResult r;
+    std::string error;
+    EXPECT_TRUE(RunBridge(Description(), drop, "", r, error, kNoStdio));
+    EXPECT_NE(error.find("DOOR32.SYS line 8"), std::string::npos) << error;
+    EXPECT_TRUE(LooksLikeDoor32Sys("0\r\n-1\r\n", "DOOR.SYS"));
+    EXPECT_FALSE(LooksLikeDoor32Sys("COM1:\r\n57600\r\n", "door32.sys"));
+    EXPECT_TRUE(LooksLikeDoor32Sys("", "Door32.Sys"));
+    EXPECT_FALSE(LooksLikeDoor32Sys("", "DOOR.SYS"));
+}
+
+// A board that writes DOOR.SYS leaves the DOOR32.SYS of an earlier set-up lying beside it:
+// the one the command names is read, and the other is named when it is not this call's.
+TEST_F(Bridge, StaleDoor32SysBesideDoorSysIsNamedNotRead) {
+    std::string doorSys =
+        "COM1:\n38400\n8\n2\n38400\nY\nY\nY\nY\nFresh Caller\nTown\n1\n2\n\n60\n1\n"
+        "01-01-27\n600\n30\nGR\n24\n";
+    for (int line = 22; line <= 52; ++line) doorSys += line == 26 ? "8\n" : "\n";
+    const std::string drop = (root / "node2" / "DOOR.SYS").string();
+    WriteText(drop, doorSys);
+    struct Case {
+        const char* door32;
+        bool named;
+    };
+    const Case cases[] = {
+        {"2\n14\n38400\nBBS\n5\nOld Caller\nOld\n90\n10\n1\n1\n", true},
+        {"2\n14\n38400\nBBS\n8\nFresh Caller\nFresh\n60\n30\n1\n2\n", false},
+    };
+    for (const Case& c : cases) {
+        WriteText(root / "node2" / "door32.sys", c.door32);
+        BridgeResult r;
+        std::string error;
+        std::vector<std::string> notes;
+        ASSERT_FALSE(
+            RunBridge(Description(), drop, "", r, error, BridgeCall{"", {{true, true}}}, &notes))
+            << error;
+        NodeDir = r.nodeDir;
+        SystemDir = r.systemDir;
+        ASSERT_FALSE(LoadExitInfo());
+        EXPECT_EQ(ExitString(exitinfo::UserName), "Fresh Caller");
+        EXPECT_EQ(ExitNumber(exitinfo::Security), 60u);
+        EXPECT_EQ(r.comValue, "stdio");
+        ASSERT_EQ(notes.size(), c.named ? 1u : 0u);
+        if (c.named) {
+            EXPECT_NE(notes[0].find("another caller (Old Caller) node 1"), std::string::npos)
+                << notes[0];
+            EXPECT_NE(notes[0].find("is not read"), std::string::npos) << notes[0];
+        }
     }
 }
 

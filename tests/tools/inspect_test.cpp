@@ -214,7 +214,12 @@ TEST(Inspector, SetWritesTheFileBackWithItsTail) {
     EXPECT_EQ(RunInspector({"set", path, "TimeRemaining=5", "Security=x"}, out, err), 1);
     EXPECT_EQ(vantor_test::ReadFileText(path), after);
     EXPECT_EQ(RunInspector({"set", dir + "/CONFIG.RA", "InactivityLimit=5"}, out, err), 2);
+    err.clear();
     EXPECT_EQ(RunInspector({"set", dir + "/NOFILE/EXITINFO.BBS", "Security=5"}, out, err), 1);
+    EXPECT_NE(
+        err.find(dir + "/NOFILE/EXITINFO.BBS (opened for reading): No such file or directory"),
+        std::string::npos)
+        << err;
     EXPECT_EQ(RunInspector({dir + "/ODD.TXT"}, out, err), 2);
     EXPECT_EQ(RunInspector({}, out, err), 2);
     std::filesystem::remove_all(dir);

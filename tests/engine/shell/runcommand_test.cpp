@@ -512,6 +512,27 @@ TEST_F(RunCommandTest, ChildSeesTheSavedDropFileAndItsChangesAreTakenOver) {
     EXPECT_EQ(ExitNumber(ei::TimeRemaining), 20u) << "*! gives the minutes back";
 }
 
+// A relayed program's output on the local screen, its colour sequence cut between two reads:
+// carried out, not drawn as glyphs, and nothing of it sent to the caller by the door.
+TEST_F(RunCommandTest, RelayedOutputIsMirroredWithItsSequencesCarriedOut) {
+    Start();
+    std::string row;
+    std::uint8_t attr = 0;
+    fake.onCommand = [&](std::string_view) {
+        fake.ClearCallerReceived();
+        plat::GotoXY(1, 5);
+        vantor::MirrorProgramOutput("\x1b[1;3");
+        vantor::MirrorProgramOutput("1mRED\x1b[0m ok");
+        row = vantor_test::FakePlatform::ScreenRow(5);
+        attr = vantor_test::FakePlatform::AttrAt(1, 5);
+        return 0;
+    };
+    vantor::RunCommand("door");
+    EXPECT_EQ(row.substr(0, 7), "RED ok ");
+    EXPECT_EQ(attr, 0x0C);
+    EXPECT_EQ(fake.CallerReceived(), "");
+}
+
 TEST_F(RunCommandTest, FossilIsReleasedAroundTheCommandUnlessKept) {
     Start();
     vantor::RemoteActive = true;
