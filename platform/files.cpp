@@ -168,8 +168,11 @@ void ApplyEvent(const inotify_event& e) {
         DropKnown(it, (e.mask & IN_IGNORED) == 0);
         return;
     }
-    if ((e.mask & kEntryEvents) && e.len > 0)
-        it->second.answers.erase(CaseVariant(std::string_view(e.name), true));
+    if ((e.mask & kEntryEvents) && e.len > 0) {
+        const std::string upper = CaseVariant(std::string_view(e.name), true);
+        it->second.answers.erase(upper);
+        it->second.answers.erase(upper + "/");  // the answer for a path that goes on
+    }
 }
 
 std::uint64_t g_eventsReadAt = 0;  // real monotonic ms
@@ -283,37 +286,47 @@ Known* KnownOf(const std::string& dir, bool watch) {
     return &k;
 }
 
+// Of the names found for a name ignoring case, the first in sorted order that `holds`
+// takes (all of them without it); empty when none.
+using Holds = bool (*)(const std::string& path);
+std::string FirstTaken(std::vector<std::string>& names, const std::string& dir, Holds holds) {
+    std::sort(names.begin(), names.end());
+    for (const std::string& n : names)
+        if (!holds || holds(JoinPath(dir, n))) return n;
+    return {};
+}
+
 // Reads `dir` through for the entry whose name equals `name` ignoring case, the first in
 // sorted order; empty when there is none. `listed` is false when it cannot be read.
-std::string ScanIgnoringCase(const std::string& dir, std::string_view name, bool* listed) {
+std::string ScanIgnoringCase(const std::string& dir, std::string_view name, bool* listed,
+                             Holds holds) {
     DIR* d = opendir(dir.empty() ? "." : dir.c_str());
     *listed = d != nullptr;
     if (!d) return {};
-    std::string best;
+    std::vector<std::string> names;
     while (dirent* e = readdir(d)) {
         std::string_view n(e->d_name);
-        if (SameIgnoringCase(n, name) && (best.empty() || n < best)) best = n;
+        if (SameIgnoringCase(n, name)) names.emplace_back(n);
     }
     closedir(d);
-    return best;
+    return FirstTaken(names, dir, holds);
 }
 
-// The same by a stat of every mix of case of a short name, the first in sorted order of
-// those that stand there; the name as given and in upper case have been tried.
-std::string TryEveryCase(const std::string& dir, std::string_view name) {
+// The same by a stat of every mix of case of a short name; the name as given and in upper
+// case have been tried.
+std::string TryEveryCase(const std::string& dir, std::string_view name, Holds holds) {
     std::vector<std::size_t> letters;
     for (std::size_t i = 0; i < name.size(); ++i)
         if (IsAsciiLetter(name[i])) letters.push_back(i);
     const std::string upper = CaseVariant(name, true);
-    std::string best;
+    std::vector<std::string> names;
     for (std::uint32_t mask = 0; mask < (1u << letters.size()); ++mask) {
         std::string v = upper;
         for (std::size_t b = 0; b < letters.size(); ++b)
             if (!(mask & (1u << b))) v[letters[b]] = static_cast<char>(v[letters[b]] + 32);
-        if (v == name || v == upper || (!best.empty() && v >= best)) continue;
-        if (PathExists(JoinPath(dir, v))) best = v;
+        if (v != name && v != upper && PathExists(JoinPath(dir, v))) names.push_back(v);
     }
-    return best;
+    return FirstTaken(names, dir, holds);
 }
 
 // After the program added, removed or renamed an entry in the directory that holds
@@ -627,7 +640,7 @@ std::string FoundAnew(const std::string& base, std::string_view comp, bool last)
 // path ends in `comp`.
 std::string FoundIn(const std::string& base, std::string_view comp, bool last) {
     std::string key = base;
-    key += '\0';
+    key += last ? '\1' : '\2';
     key += comp;
     const std::uint64_t now = clock::RealMonotonicMs();
     if (now - g_recentSince > kTrustMs) {
@@ -641,31 +654,53 @@ std::string FoundIn(const std::string& base, std::string_view comp, bool last) {
     return found;
 }
 
+// A name on the way must hold the rest of the path: one that is no directory, even
+// through its links (a FIFO, a file, a link to one), is passed over for another mix of
+// case, and one that another account may have planted there is named on the console.
+bool HoldsPath(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+    if (lstat(path.c_str(), &st) != 0) return false;
+    if (S_ISLNK(st.st_mode) && !TrustedOwner(st.st_uid))
+        NoteRefusal(path, PlantedLinkText(path, st.st_uid));
+    else if (!S_ISLNK(st.st_mode) && !S_ISREG(st.st_mode))
+        NoteRefusal(path, Absolute(path) + " is " + NotRegularText(st.st_mode) +
+                              ", not a file nor a folder: it is passed over");
+    return false;
+}
+
 std::string FoundAnew(const std::string& base, std::string_view comp, bool last) {
-    if (PathExists(JoinPath(base, comp))) return std::string(comp);
+    const Holds holds = last ? nullptr : HoldsPath;
+    auto there = [&](const std::string& name) {
+        const std::string path = JoinPath(base, name);
+        return PathExists(path) && (last || HoldsPath(path));
+    };
+    if (there(std::string(comp))) return std::string(comp);
     const std::string upper = CaseVariant(comp, true);
-    if (upper != comp && PathExists(JoinPath(base, upper))) return upper;
+    if (upper != comp && there(upper)) return upper;
     Known* known = KnownOf(base, last);
+    // What a path ends in and what it passes through may differ: a FIFO ends one only.
+    const std::string answerKey = last ? upper : upper + "/";
     if (known) {
-        const auto at = known->answers.find(upper);
+        const auto at = known->answers.find(answerKey);
         if (at != known->answers.end()) return at->second;
     }
     const auto letters = std::count_if(comp.begin(), comp.end(), IsAsciiLetter);
     std::string found;
     // A directory of one block is read in one call, which is cheaper than the stats.
     if (letters <= kMostLettersTried && !(known && known->bytes <= kSmallDirectoryBytes)) {
-        found = TryEveryCase(base, comp);
+        found = TryEveryCase(base, comp, holds);
     } else {
         bool listed = false;
-        found = ScanIgnoringCase(base, comp, &listed);
+        found = ScanIgnoringCase(base, comp, &listed, holds);
         // A directory that may be searched but not read: what a stat finds is all there is.
-        if (!listed) return letters <= kMostLettersUnread ? TryEveryCase(base, comp) : "";
+        if (!listed) return letters <= kMostLettersUnread ? TryEveryCase(base, comp, holds) : "";
     }
     // An unwatched directory's miss is not kept: another program may have made the entry
     // a moment later (a node directory the board has just made), and only a look shows it.
     if (known && (known->wd >= 0 || !found.empty())) {
         if (known->answers.size() >= kMostAnswers) known->answers.clear();
-        known->answers[upper] = found;
+        known->answers[answerKey] = found;
     }
     return found;
 }

@@ -156,6 +156,21 @@ TEST_F(Files, ResolverFindsByStatWhatTheListingWouldChoose) {
     }
 }
 
+// A name on the way must hold the rest of the path: a FIFO or a file that wins by its
+// case is passed over for the folder of another case, and the FIFO is named.
+TEST_F(Files, ResolverPassesOverANameOnTheWayThatIsNoFolder) {
+    MakeDir("node1");
+    MakeFile("node1/door.sys", "x");
+    ASSERT_EQ(mkfifo((root_ + "/NODE1").c_str(), 0666), 0);
+    MakeFile("Node1", "a file");
+    plat::ClearFileProblem();
+    EXPECT_EQ(plat::ResolvePath("C:\\NODE1\\DOOR.SYS"), root_ + "/node1/door.sys");
+    EXPECT_NE(plat::FileProblem().find(root_ + "/NODE1 is a FIFO"), std::string::npos)
+        << plat::FileProblem();
+    // The name itself, at the end of a path, is still the FIFO, which an open refuses.
+    EXPECT_EQ(plat::ResolvePath("C:\\NODE1"), root_ + "/NODE1");
+}
+
 // A DOS path separates at either slash, a host path at "/" only, where "\\" is part of a
 // name; both keep the closing separator and give nothing for a bare name.
 TEST(DirectoryOf, DosAndHostPaths) {
