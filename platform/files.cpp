@@ -673,7 +673,7 @@ std::string FoundAnew(const std::string& base, std::string_view comp, bool last)
     const Holds holds = last ? nullptr : HoldsPath;
     auto there = [&](const std::string& name) {
         const std::string path = JoinPath(base, name);
-        return PathExists(path) && (last || HoldsPath(path));
+        return last ? PathExists(path) : HoldsPath(path);
     };
     if (there(std::string(comp))) return std::string(comp);
     const std::string upper = CaseVariant(comp, true);
