@@ -96,8 +96,12 @@ std::string WhyNotRun(const CommandExpansion& ex) {
                " this system can pass on whole";
     if (ex.callerText && !ex.line.empty()) {
         const plat::CommandInterpreter shell = plat::LineInterpreter();
+        // Where COMSPEC is unset the interpreter is /bin/sh, which may be linked elsewhere.
+        const std::string named = plat::GetEnv("COMSPEC").empty()
+                                      ? "the command interpreter is " + shell.path
+                                      : "COMSPEC names " + shell.path;
         if (!shell.posixQuoting)
-            return "Command not run: it holds the caller's text and COMSPEC names " + shell.path +
+            return "Command not run: it holds the caller's text and " + named +
                    ", not a POSIX shell, whose quoting the door cannot apply";
     }
     return {};
