@@ -46,7 +46,7 @@ case "${1:-}" in
   test)
     packages="$packages $test_packages"
     need_packages
-    cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DVANTOR_SANITIZE=ON >/dev/null
+    cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DVANTOR_SANITIZE=ON -DVANTOR_WERROR=ON >/dev/null
     cmake --build build-test -j "$jobs"
     cd build-test
     ctest --output-on-failure -j "$jobs" --timeout 300

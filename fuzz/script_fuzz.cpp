@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(menu.StartFile.size() <= vantor::kMaxText && menu.ExemptKeys.size() <= vantor::kMaxText,
           "settings within the string cap");
     for (int i = 0; i <= menu.LastItem; ++i) {
-        const MenuItem& item = menu.Items[i];
+        const MenuItem& item = menu.Item(i);
         for (const std::string* s :
              {&item.Text, &item.Flags, &item.Display, &item.Spawn, &item.Info}) {
             Check(s->size() <= vantor::kMaxText, "item text within the string cap");
@@ -45,9 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(again.LastItem == menu.LastItem && again.StartFile == menu.StartFile,
           "the same text reads the same");
     for (int i = 0; i <= menu.LastItem; ++i) {
-        Check(again.Items[i].Text == menu.Items[i].Text &&
-                  again.Items[i].Hotkey == menu.Items[i].Hotkey,
-              "the same items");
+        Check(
+            again.Item(i).Text == menu.Item(i).Text && again.Item(i).Hotkey == menu.Item(i).Hotkey,
+            "the same items");
     }
     return 0;
 }

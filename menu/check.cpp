@@ -35,6 +35,11 @@ struct ScriptLines {
     std::map<std::string_view, int> config;
 };
 
+// The place of an item number (counted from 0) in the per-item tables.
+std::size_t Slot(int number) {
+    return static_cast<std::size_t>(number);
+}
+
 // A keyword takes effect on a line when the line begins with it and its value is not
 // empty, the same test the reader makes.
 void NoteKeywords(std::string_view line, std::string_view key,
@@ -77,16 +82,16 @@ ScriptLines ScanLines(std::string_view text, std::vector<CheckFinding>& out) {
             if (inItem && counter < kMaxItems) {
                 // A second ITEM line starts the same item over: only its TEXT survives.
                 out.push_back({lineNo, "ITEM again without END after line " +
-                                           std::to_string(s.itemLine[counter]) +
+                                           std::to_string(s.itemLine[Slot(counter)]) +
                                            ": the item's place and settings start over"});
-                auto text = block.find("TEXT");
-                const int textLine = text == block.end() ? 0 : text->second;
+                auto found = block.find("TEXT");
+                const int textLine = found == block.end() ? 0 : found->second;
                 block.clear();
                 if (textLine) block["TEXT"] = textLine;
             }
             if (!inItem) block.clear();
             inItem = true;
-            if (counter < kMaxItems) s.itemLine[counter] = lineNo;
+            if (counter < kMaxItems) s.itemLine[Slot(counter)] = lineNo;
         }
         if (StartsWith(key, "END")) {
             if (inItem && counter < kMaxItems) ++counter;
@@ -94,7 +99,8 @@ ScriptLines ScanLines(std::string_view text, std::vector<CheckFinding>& out) {
             inItem = false;
         }
         if (inItem && counter < kMaxItems)
-            NoteKeywords(line, key, kItemKeywords, block, s.itemKeyword[counter], lineNo, out);
+            NoteKeywords(line, key, kItemKeywords, block, s.itemKeyword[Slot(counter)], lineNo,
+                         out);
         if (inConfig) NoteKeywords(line, key, kConfigKeywords, block, s.config, lineNo, out);
     }
     return s;
@@ -118,8 +124,8 @@ int LineOf(const std::map<std::string_view, int>& lines, std::string_view keywor
 // caller's record states them, and puts the record's mode back.
 template <typename Fn>
 void InEachMode(Fn fn) {
-    const std::uint8_t a1 = vantor::ExitNumber(vantor::exitinfo::Attributes1);
-    const std::uint8_t a2 = vantor::ExitNumber(vantor::exitinfo::Attributes2);
+    const auto a1 = static_cast<std::uint8_t>(vantor::ExitNumber(vantor::exitinfo::Attributes1));
+    const auto a2 = static_cast<std::uint8_t>(vantor::ExitNumber(vantor::exitinfo::Attributes2));
     const std::uint8_t modes[3][2] = {{0, 0}, {0x08, 0}, {0x08, 0x02}};
     for (const auto& m : modes) {
         vantor::SetExitNumber(vantor::exitinfo::Attributes1, (a1 & ~0x08) | m[0]);
@@ -195,7 +201,7 @@ void CheckStartScreens(const MenuScript& menu, const ScriptLines& lines,
                                          " is UTF-8, not code page 437; convert it with: " +
                                          IconvLine(trial.path)});
         for (int i = 0; i <= menu.LastItem; ++i) {
-            const MenuItem& item = menu.Items[i];
+            const MenuItem& item = menu.Item(i);
             if (item.Text.empty() || item.Column < 1 || item.Row < 1 ||
                 item.Row > vantor::kScreenRows ||
                 std::any_of(item.Text.begin(), item.Text.end(),
@@ -205,7 +211,7 @@ void CheckStartScreens(const MenuScript& menu, const ScriptLines& lines,
             const std::string shown = ScreenText(item.Column, item.Row, length);
             if (shown == item.Text) continue;
             out.push_back(
-                {LineOf(lines.itemKeyword[i], "TEXT", lines.itemLine[i]),
+                {LineOf(lines.itemKeyword[Slot(i)], "TEXT", lines.itemLine[Slot(i)]),
                  "item " + std::to_string(i + 1) + ": its TEXT is not on the start screen " +
                      vantor::EscapedText(trial.path) + " at column " + std::to_string(item.Column) +
                      ", row " + std::to_string(item.Row) + " (the screen shows " + Quoted(shown) +
@@ -220,9 +226,9 @@ void CheckStartScreens(const MenuScript& menu, const ScriptLines& lines,
 void CheckDisplayFiles(const MenuScript& menu, const ScriptLines& lines,
                        std::vector<CheckFinding>& out) {
     for (int i = 0; i <= menu.LastItem; ++i) {
-        const MenuItem& item = menu.Items[i];
+        const MenuItem& item = menu.Item(i);
         if (item.Display.empty()) continue;
-        const int line = LineOf(lines.itemKeyword[i], "DISPLAY", lines.itemLine[i]);
+        const int line = LineOf(lines.itemKeyword[Slot(i)], "DISPLAY", lines.itemLine[Slot(i)]);
         EachVariant(item.Display, [&](const vantor::DisplayTrial& trial) {
             const std::string name = "item " + std::to_string(i + 1) + ": display file " +
                                      vantor::EscapedText(trial.path);
@@ -250,9 +256,9 @@ void CheckColour(int value, bool background, const std::string& what, int line,
 
 void CheckItems(const MenuScript& menu, const ScriptLines& lines, std::vector<CheckFinding>& out) {
     for (int i = 0; i <= menu.LastItem; ++i) {
-        const MenuItem& item = menu.Items[i];
-        const int line = lines.itemLine[i];
-        const auto& kw = lines.itemKeyword[i];
+        const MenuItem& item = menu.Item(i);
+        const int line = lines.itemLine[Slot(i)];
+        const auto& kw = lines.itemKeyword[Slot(i)];
         const std::string name = "item " + std::to_string(i + 1);
         if (item.Column < 1 || item.Column > vantor::kScreenCols || item.Row < 1 ||
             item.Row > vantor::kScreenRows) {
@@ -273,14 +279,14 @@ void CheckItems(const MenuScript& menu, const ScriptLines& lines, std::vector<Ch
                                                  ", so no security level can choose it"});
         if (item.Hotkey != 0) {
             for (int j = 0; j < i; ++j) {
-                const std::uint8_t other = menu.Items[j].Hotkey;
+                const std::uint8_t other = menu.Item(j).Hotkey;
                 if (other != 0 &&
                     vantor::UpperCase(std::string(1, static_cast<char>(other))) ==
                         vantor::UpperCase(std::string(1, static_cast<char>(item.Hotkey)))) {
                     out.push_back({LineOf(kw, "HOTKEY", line),
                                    name + ": hotkey " + KeyText(item.Hotkey) +
                                        " is also the hotkey of item " + std::to_string(j + 1) +
-                                       " (line " + std::to_string(lines.itemLine[j]) + ")"});
+                                       " (line " + std::to_string(lines.itemLine[Slot(j)]) + ")"});
                     break;
                 }
             }
@@ -296,7 +302,7 @@ void CheckSettings(const MenuScript& menu, const ScriptLines& lines,
                    std::vector<CheckFinding>& out) {
     if (menu.StartKey != 0) {
         bool matched = false;
-        for (int i = 0; i <= menu.LastItem; ++i) matched |= menu.Items[i].Hotkey == menu.StartKey;
+        for (int i = 0; i <= menu.LastItem; ++i) matched |= menu.Item(i).Hotkey == menu.StartKey;
         if (!matched)
             out.push_back(
                 {LineOf(lines.config, "STARTAT", 0),
@@ -311,7 +317,7 @@ void CheckSettings(const MenuScript& menu, const ScriptLines& lines,
     const char* barNames[4] = {"bar foreground", "bar background", "disallowed bar foreground",
                                "disallowed bar background"};
     for (int k = 0; k < 4; ++k)
-        CheckColour(menu.BarColours[k], k % 2 == 1, barNames[k], coloursLine, out);
+        CheckColour(menu.BarColours[Slot(k)], k % 2 == 1, barNames[k], coloursLine, out);
     const InfoArea& info = menu.InfoSet;
     if (info.Column > 0) {
         const int infoLine = LineOf(lines.config, "INFOSET", 0);

@@ -59,7 +59,7 @@ bool ItemAllowed(const MenuItem& item, std::uint16_t security, const std::uint8_
 
 bool ItemAllowed(int item) {
     auto security = static_cast<std::uint16_t>(vantor::ExitNumber(vantor::exitinfo::Security));
-    return ItemAllowed(Menu.Items[item], security, CallerFlagSets());
+    return ItemAllowed(Menu.Item(item), security, CallerFlagSets());
 }
 
 int MoveDown(const MenuScript& menu, int current) {
@@ -73,12 +73,11 @@ int MoveUp(const MenuScript& menu, int current) {
 // Right: the next item on the same row; else, scanning back, each item one row further
 // down than the one reached so far (the left-hand item of the next row); else Down.
 int MoveRight(const MenuScript& menu, int current) {
-    const auto& items = menu.Items;
     for (int i = current + 1; i <= menu.LastItem; ++i)
-        if (items[i].Row == items[current].Row) return i;
+        if (menu.Item(i).Row == menu.Item(current).Row) return i;
     int start = current;
     for (int i = start - 1; i >= 0; --i)
-        if (items[i].Row == items[current].Row + 1) current = i;
+        if (menu.Item(i).Row == menu.Item(current).Row + 1) current = i;
     if (current != start) return current;
     return MoveDown(menu, current);
 }
@@ -86,12 +85,11 @@ int MoveRight(const MenuScript& menu, int current) {
 // Left: the previous item on the same row; else, scanning on, each item one row further
 // up than the one reached so far (the right-hand item of the row above); else Up.
 int MoveLeft(const MenuScript& menu, int current) {
-    const auto& items = menu.Items;
     for (int i = current - 1; i >= 0; --i)
-        if (items[i].Row == items[current].Row) return i;
+        if (menu.Item(i).Row == menu.Item(current).Row) return i;
     int start = current;
     for (int i = start + 1; i <= menu.LastItem; ++i)
-        if (items[i].Row == items[current].Row - 1) current = i;
+        if (menu.Item(i).Row == menu.Item(current).Row - 1) current = i;
     if (current != start) return current;
     return MoveUp(menu, current);
 }
@@ -116,7 +114,7 @@ HotkeyResult MatchHotkey(const MenuScript& menu, int current, std::uint8_t key,
     HotkeyResult r{current, false, key};
     if (key == 0) return r;
     for (int i = 0; i <= menu.LastItem; ++i) {
-        const MenuItem& item = menu.Items[i];
+        const MenuItem& item = menu.Item(i);
         if (UpperChar(item.Hotkey) != UpperChar(r.Key)) continue;
         r.Current = i;
         if (ItemAllowed(item, security, flagSets)) {
@@ -134,7 +132,7 @@ bool IsExemptKey(const MenuScript& menu, std::uint8_t key) {
 int StartingItem(const MenuScript& menu, std::uint8_t startKey) {
     int current = 0;
     for (int i = 0; i <= menu.LastItem; ++i)
-        if (menu.Items[i].Hotkey == startKey) current = i;
+        if (menu.Item(i).Hotkey == startKey) current = i;
     return current;
 }
 

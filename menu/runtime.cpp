@@ -109,7 +109,7 @@ void StartMenu() {
 
 void RedrawMenu() {
     if (Current == Previous) return;
-    const MenuItem& item = Menu.Items[Current];
+    const MenuItem& item = Menu.Item(Current);
     const InfoArea& info = Menu.InfoSet;
     if (info.Column > 0) {
         vantor::SetColour(ScriptColour(info.Foreground), ScriptColour(info.Background));
@@ -120,7 +120,7 @@ void RedrawMenu() {
                 vantor::RepeatChar(' ', info.Width + info.Column - vantor::WhereX()));
     }
     if (Previous == -1) Previous = Current;
-    const MenuItem& old = Menu.Items[Previous];
+    const MenuItem& old = Menu.Item(Previous);
     vantor::MoveCursor(old.Column, old.Row);
     vantor::OutputText(SavedBarText);
     SavedBarText = CaptureScreenText(item.Column, item.Row, static_cast<int>(item.Text.size()));
@@ -156,7 +156,7 @@ void HandleMenuKey() {
 }
 
 void ActOnItem() {
-    const MenuItem& item = Menu.Items[Current];
+    const MenuItem& item = Menu.Item(Current);
     vantor::SaveScreen(kMenuSaveSlot);
     if (!item.Display.empty()) vantor::ShowDisplayFile(item.Display, 0);
     if (item.Spawn.empty() && item.Display.empty()) {

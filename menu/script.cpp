@@ -244,7 +244,7 @@ void ParseMenuScriptText(std::string_view text, MenuScript& menu, std::vector<Sc
         }
         bool wasInBlock = inItem || inConfig;
         if (inItem) {
-            MenuItem& item = counter < kMaxItems ? menu.Items[counter] : overflow;
+            MenuItem& item = counter < kMaxItems ? menu.Item(counter) : overflow;
             matched = ItemRules(menu, item, line, key, r) || matched;
         }
         if (inConfig) matched = SettingsRules(menu, line, r) || matched;

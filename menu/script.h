@@ -56,6 +56,10 @@ struct MenuScript {
     std::uint16_t DefaultMaxSec = 0;
     std::array<MenuItem, kMaxItems> Items{};
     int LastItem = -1;  // number of the last item; -1 when the script has none
+
+    // The item of a number from 0 to LastItem (item numbers are signed: -1 means none).
+    const MenuItem& Item(int number) const { return Items[static_cast<std::size_t>(number)]; }
+    MenuItem& Item(int number) { return Items[static_cast<std::size_t>(number)]; }
 };
 
 // What the reader passed over or read in a way the author may not have meant.

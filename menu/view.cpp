@@ -195,7 +195,7 @@ void ShowCommandInstead(const MenuItem& item) {
             Navigating = true;
             continue;
         }
-        const MenuItem& item = Menu.Items[Current];
+        const MenuItem& item = Menu.Item(Current);
         if (item.Display.empty() && item.Spawn.empty()) vantor::EngineShutdown();
         if (item.Spawn.empty())
             ActOnItem();

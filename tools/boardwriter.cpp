@@ -808,8 +808,9 @@ bool WriteDoorSys(Writer& w, const Bytes& x) {
                 ending = v == "LF" ? "\n" : "\r\n";
             } else if (key.rfind("LINE ", 0) == 0 && ParseNumber(key.substr(5), n) && n >= 1 &&
                        n <= 200) {
-                if (lines.size() < static_cast<std::size_t>(n)) lines.resize(n);
-                lines[n - 1] = value;
+                const auto count = static_cast<std::size_t>(n);
+                if (lines.size() < count) lines.resize(count);
+                lines[count - 1] = value;
             } else {
                 return w.Fail(e.line, "DOOR.SYS has no key \"" + e.key + "\"");
             }

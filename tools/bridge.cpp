@@ -178,8 +178,10 @@ bool SetGraphics(const std::string& nodeDir, int emulation, std::string& error) 
         error = "cannot read back " + path + plat::FileProblemSuffix();
         return true;
     }
-    std::uint32_t a1 = GetNumber(rec.data(), exitinfo::Attributes1) & ~exitinfo::kAnsiBit;
-    std::uint32_t a2 = GetNumber(rec.data(), exitinfo::Attributes2) & ~exitinfo::kAvatarBit;
+    std::uint32_t a1 =
+        GetNumber(rec.data(), exitinfo::Attributes1) & ~std::uint32_t{exitinfo::kAnsiBit};
+    std::uint32_t a2 =
+        GetNumber(rec.data(), exitinfo::Attributes2) & ~std::uint32_t{exitinfo::kAvatarBit};
     if (emulation != 0) a1 |= exitinfo::kAnsiBit;
     if (emulation == 2) a2 |= exitinfo::kAvatarBit;
     SetNumber(rec.data(), exitinfo::Attributes1, a1);

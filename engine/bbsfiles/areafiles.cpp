@@ -44,7 +44,8 @@ bool LoadIndexed(std::uint32_t number, const Layout& index, const Layout& record
 
     h = plat::FileOpen(SystemDir + records.name, plat::OpenMode::Read);
     if (h < 0) return true;
-    std::int64_t start = static_cast<std::int64_t>(record - 1) * records.length;
+    std::int64_t start =
+        static_cast<std::int64_t>(record - 1) * static_cast<std::int64_t>(records.length);
     if (start + static_cast<std::int64_t>(records.length) > plat::FileSize(h)) {
         plat::FileClose(h);
         ReadFailure(records.name);
@@ -122,7 +123,8 @@ bool TransferUserOn(Transfer direction) {
     if (h < 0) return true;
     // The node number only places the record (a number of at most 999), never a name.
     int node = NodeNumberValue();
-    std::int64_t start = node < 2 ? 0 : static_cast<std::int64_t>(node - 1) * kUserOnSize;
+    std::int64_t start =
+        node < 2 ? 0 : static_cast<std::int64_t>(node - 1) * static_cast<std::int64_t>(kUserOnSize);
     if (direction == Transfer::Read) {
         // A node that has no record yet reads like a missing file: the record stays as
         // it was, and a later write creates the node's record.

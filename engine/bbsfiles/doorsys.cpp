@@ -28,7 +28,7 @@ std::vector<std::string> TextLines(const std::vector<std::uint8_t>& data, int ma
     std::string_view line;
     while (static_cast<int>(lines.size()) < maxLines && NextDosLine(text, pos, line))
         lines.emplace_back(line);
-    lines.resize(maxLines);  // missing lines read as empty texts
+    lines.resize(static_cast<std::size_t>(maxLines));  // missing lines read as empty texts
     return lines;
 }
 

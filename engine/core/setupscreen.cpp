@@ -72,7 +72,7 @@ constexpr int kColumnLength = 7;
 static_assert(std::size(kOptionalFiles) + 3 == kOptionCount);
 constexpr std::array<SetupOption, kOptionCount> kOptions = [] {
     std::array<SetupOption, kOptionCount> options{};
-    int n = 0;
+    std::size_t n = 0;
     int row[2] = {7, 7};
     for (const OptionalFileSetting& f : kOptionalFiles) {
         const bool right = f.settingsByte == kStartupFiles2Byte;
@@ -196,7 +196,7 @@ constexpr ScreenImage kSetupImage = BuildSetupImage();
 using WorkBytes = std::uint8_t[plat::kSettingsBytes];
 
 const SetupOption& Option(int n) {
-    return kOptions[n - 1];
+    return kOptions[static_cast<std::size_t>(n - 1)];
 }
 
 bool IsNumber(const SetupOption& o) {

@@ -34,10 +34,10 @@ void TimeWarning() {
     OutputText(kCrLf + LanguagePrompt(kPromptTimeBefore) + " " +
                std::to_string(ExitNumber(exitinfo::TimeRemaining)) + " " +
                LanguagePrompt(kPromptTimeAfter) + kCrLf);
-    WatchFlags &= ~kWarningDue;
+    WatchFlags &= static_cast<std::uint8_t>(~kWarningDue);
     // Control character 1 waits for Enter, and runs this watchdog while it waits.
     OutputText(kCrLf + LanguagePrompt(kPromptPressEnter) + "\x01");
-    WatchFlags &= ~kWarningShown;
+    WatchFlags &= static_cast<std::uint8_t>(~kWarningShown);
     RestoreScreen(1, true);
 }
 
@@ -108,7 +108,7 @@ void NodeMessage() {
     ShowDisplayFile(file, 0);
     ActingCodesOff = false;
     plat::FileDelete(file);
-    WatchFlags &= ~kNodeMessageShown;
+    WatchFlags &= static_cast<std::uint8_t>(~kNodeMessageShown);
     RestoreScreen(2, true);
 }
 

@@ -32,7 +32,7 @@ constexpr char kEsc = 27;
 // character of every sequence of a display is tested.
 constexpr std::array<bool, 256> kParameterChars = [] {
     std::array<bool, 256> t{};
-    for (int c = '0'; c <= '9'; ++c) t[c] = true;
+    for (std::size_t c = '0'; c <= '9'; ++c) t[c] = true;
     for (char c : {':', ';', '?', '[', kEsc}) t[static_cast<std::uint8_t>(c)] = true;
     return t;
 }();
@@ -149,7 +149,7 @@ constexpr std::array<Rendition, kRenditions + 1> kRendition = [] {
     t[25] = {0x7F, 0x00};
     t[39] = {0xF8, 0x07};
     t[49] = {0x8F, 0x00};
-    for (int c = 0; c < 8; ++c) {
+    for (std::size_t c = 0; c < 8; ++c) {
         const auto pc = kPcToAnsiColour[c];
         t[30 + c] = {0xF8, pc};
         t[40 + c] = {0x8F, static_cast<std::uint8_t>(pc << 4)};
@@ -183,7 +183,8 @@ ColourChange RenditionOf(std::string_view p) {
     do {
         const int v = NextParameter(p);
         if (v == kReverse || v == kReverseOff) total.stepwise = true;
-        const Rendition& r = kRendition[v < kRenditions ? v : kRenditions];
+        const Rendition& r =
+            kRendition[static_cast<std::size_t>(v < kRenditions ? v : kRenditions)];
         total.rendition = {static_cast<std::uint8_t>(total.rendition.keep & r.keep),
                            static_cast<std::uint8_t>((total.rendition.set & r.keep) | r.set)};
     } while (!p.empty());
@@ -201,7 +202,8 @@ void SetRenditionStepwise(std::string_view p) {
             continue;
         }
         if (v == 0) ReverseVideo = false;
-        const Rendition& r = kRendition[v < kRenditions ? v : kRenditions];
+        const Rendition& r =
+            kRendition[static_cast<std::size_t>(v < kRenditions ? v : kRenditions)];
         attr = static_cast<std::uint8_t>((attr & r.keep) | r.set);
     } while (!p.empty());
     plat::SetTextAttr(attr);
@@ -261,7 +263,7 @@ constexpr std::array<std::uint8_t, 256> kFinalIndex = [] {
     for (std::size_t i = 0; i < std::size(kFinals); ++i) {
         const auto upper = static_cast<std::uint8_t>(kFinals[i].final);
         t[upper] = static_cast<std::uint8_t>(i + 1);
-        t[upper - 'A' + 'a'] = static_cast<std::uint8_t>(i + 1);
+        t[static_cast<std::size_t>(upper - 'A' + 'a')] = static_cast<std::uint8_t>(i + 1);
     }
     return t;
 }();

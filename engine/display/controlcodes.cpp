@@ -280,8 +280,16 @@ const ValueCode kCtrlFValues[] = {
     {'X', [] { return YesNo(Attr1(), exitinfo::kAnsiBit); }},
     {'Y', [] { return YesNo(Attr1(), exitinfo::kPagePausingBit); }},
     {'Z', [] { return YesNo(Attr1(), 1u << 1); }},
-    {'\'', [] { return LanguagePrompt(kPromptSexes + ExitNumber(exitinfo::Sex)); }},
-    {'<', [] { return LanguagePrompt(kPromptDateFormats + ExitNumber(exitinfo::DateFormat)); }},
+    {'\'',
+     [] {
+         return LanguagePrompt(
+             static_cast<std::uint16_t>(kPromptSexes + ExitNumber(exitinfo::Sex)));
+     }},
+    {'<',
+     [] {
+         return LanguagePrompt(
+             static_cast<std::uint16_t>(kPromptDateFormats + ExitNumber(exitinfo::DateFormat)));
+     }},
     {'=', [] { return LanguagePrompt(kPromptNo); }},
 };
 

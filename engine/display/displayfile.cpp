@@ -53,7 +53,7 @@ constexpr std::uint8_t kForHandlers = 2;
 const std::array<std::uint8_t, 256>& InputBytes() {
     static const std::array<std::uint8_t, 256> table = [] {
         std::array<std::uint8_t, 256> t{};
-        for (int c = 0; c < 256; ++c) {
+        for (std::size_t c = 0; c < 256; ++c) {
             const auto b = static_cast<std::uint8_t>(c);
             if (Introducer(b)) t[c] |= kEndsInput;
             if (DisplayLeadByte(b) && !AnsiLeadByte(b)) t[c] |= kForHandlers;

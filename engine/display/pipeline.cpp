@@ -27,7 +27,7 @@ namespace {
 const std::array<bool, 256>& LeadBytes() {
     static const std::array<bool, 256> table = [] {
         std::array<bool, 256> t{};
-        for (int c = 0; c < 256; ++c) {
+        for (std::size_t c = 0; c < 256; ++c) {
             const auto b = static_cast<std::uint8_t>(c);
             t[c] = AvatarLeadByte(b) || AnsiLeadByte(b) || ControlCodeLeadByte(b);
         }
@@ -41,7 +41,7 @@ const std::array<bool, 256>& LeadBytes() {
 const std::array<bool, 256>& AnsiOnlyLeadBytes() {
     static const std::array<bool, 256> table = [] {
         std::array<bool, 256> t{};
-        for (int c = 0; c < 256; ++c) {
+        for (std::size_t c = 0; c < 256; ++c) {
             const auto b = static_cast<std::uint8_t>(c);
             t[c] = AnsiLeadByte(b) && !AvatarLeadByte(b) && !ControlCodeLeadByte(b);
         }

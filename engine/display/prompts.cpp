@@ -68,7 +68,8 @@ bool ReadPrompt(std::uint16_t n, std::uint8_t& colour, std::string& text) {
             if (length < 0) length = 0;
             if (length > static_cast<std::int64_t>(kMaxText)) length = kMaxText;
             plat::FileSeek(handle, start);
-            const std::size_t got = plat::FileRead(handle, bytes, 1 + length);
+            const std::size_t got =
+                plat::FileRead(handle, bytes, 1 + static_cast<std::size_t>(length));
             ok = got >= 1;
             if (ok) {
                 colour = bytes[0];

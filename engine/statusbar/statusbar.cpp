@@ -154,8 +154,10 @@ std::string FitToWidth(std::string_view text, int n) {
 
 bool WithinPagingHours() {
     const plat::DateTime now = plat::Now();
-    const int start = MinutesOfDay(ConfigString(configra::PagingStart, now.weekday));
-    const int end = MinutesOfDay(ConfigString(configra::PagingEnd, now.weekday));
+    const int start =
+        MinutesOfDay(ConfigString(configra::PagingStart, static_cast<unsigned>(now.weekday)));
+    const int end =
+        MinutesOfDay(ConfigString(configra::PagingEnd, static_cast<unsigned>(now.weekday)));
     const int current = now.hour * 60 + now.minute;
     return start <= current && current <= end;
 }

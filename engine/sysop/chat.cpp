@@ -128,8 +128,9 @@ void OpenCaptureLog() {
         SaveScreen(kSlotDialog);
         DrawBox(6, 11, 74, 15, " Choose chat log file ");
         ChatLogName =
-            EditField(NodeDir + "CHAT.LOG", 10, 13, ConfigNumber(configra::WindowTextColour),
-                      ConfigNumber(configra::WindowBackColour), kFieldText, 60);
+            EditField(NodeDir + "CHAT.LOG", 10, 13,
+                      static_cast<int>(ConfigNumber(configra::WindowTextColour)),
+                      static_cast<int>(ConfigNumber(configra::WindowBackColour)), kFieldText, 60);
         RestoreScreen(kSlotDialog, false);
     }
     if (ChatLogName.empty()) return;

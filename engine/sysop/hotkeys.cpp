@@ -86,7 +86,8 @@ void DosShell() {
 }
 
 void SysopFunctionKey(int k) {
-    const std::string entry = ConfigString(configra::SysopFunctionKeys, k - 1);
+    const std::string entry =
+        ConfigString(configra::SysopFunctionKeys, static_cast<unsigned>(k - 1));
     if (entry.empty()) return;
     SaveScreen(kFunctionKeySlot);
     // Can what a caller typed reach this? Not the entry, which is the sysop's own from

@@ -10,7 +10,7 @@ bool NumericMarker = false;
 
 std::string RepeatChar(char c, int count) {
     if (count <= 0) return std::string();
-    return std::string(static_cast<std::size_t>(count) < kMaxText ? count : kMaxText, c);
+    return std::string(std::min(static_cast<std::size_t>(count), kMaxText), c);
 }
 
 std::string UpperCase(std::string_view text) {

@@ -119,13 +119,13 @@ bool StartChild(const ChildOptions& options, Child& child, std::string& error) {
 
 std::int64_t Pump(Child& child, int timeoutMs) {
     pollfd fds[2];
-    int n = 0;
+    nfds_t n = 0;
     if (child.callerFd >= 0) fds[n++] = {child.callerFd, POLLIN, 0};
     if (child.consoleFd >= 0) fds[n++] = {child.consoleFd, POLLIN, 0};
     if (n == 0 || poll(fds, n, timeoutMs) <= 0) return 0;
     static char buf[1 << 16];
     std::int64_t when = 0;
-    for (int i = 0; i < n; ++i) {
+    for (nfds_t i = 0; i < n; ++i) {
         if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
         for (;;) {
             const ssize_t got = read(fds[i].fd, buf, sizeof buf);

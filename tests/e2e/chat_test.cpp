@@ -50,7 +50,8 @@ struct ChatBoard : vantor_test::DoorBoard {
 std::uint32_t Long(const std::string& rec, std::size_t at) {
     if (rec.size() < at + 4) return 0xDEADBEEF;
     std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(rec[at + i]);
+    for (int i = 3; i >= 0; --i)
+        v = v << 8 | static_cast<unsigned char>(rec[at + static_cast<std::size_t>(i)]);
     return v;
 }
 

@@ -239,8 +239,8 @@ void ExpectWholeDropFile(const FaultBoard& b) {
 
 unsigned TimeRemainingIn(const std::string& exitInfo) {
     if (exitInfo.size() < kTimeRemainingAt + 2) return 0xFFFFFFFF;
-    return static_cast<unsigned char>(exitInfo[kTimeRemainingAt]) |
-           static_cast<unsigned char>(exitInfo[kTimeRemainingAt + 1]) << 8;
+    return static_cast<unsigned>(static_cast<unsigned char>(exitInfo[kTimeRemainingAt]) |
+                                 static_cast<unsigned char>(exitInfo[kTimeRemainingAt + 1]) << 8);
 }
 
 // CPU ticks (user + system) the process has used.
@@ -357,9 +357,9 @@ TEST_P(SignalFaults, EndTheSessionThroughItsShutdown) {
 INSTANTIATE_TEST_SUITE_P(Faults, SignalFaults,
                          ::testing::Values(SignalCase{SIGTERM, false}, SignalCase{SIGHUP, false},
                                            SignalCase{SIGTERM, true}, SignalCase{SIGHUP, true}),
-                         [](const auto& info) {
-                             return std::string(info.param.sig == SIGTERM ? "Term" : "Hup") +
-                                    (info.param.lineBackedUp ? "OnAFullLine" : "AtTheMenu");
+                         [](const auto& test) {
+                             return std::string(test.param.sig == SIGTERM ? "Term" : "Hup") +
+                                    (test.param.lineBackedUp ? "OnAFullLine" : "AtTheMenu");
                          });
 
 // ---- the end of a call in every wait ---------------------------------------------------
@@ -398,8 +398,8 @@ constexpr int kEndBudgetMs = 8000;
 
 // One door of a sweep: its board, the run, and how long it took to end after the event.
 struct SweptDoor {
-    SweptDoor(std::string label, unsigned baud)
-        : label(std::move(label)), remote(baud != 0), board("", "", baud) {
+    SweptDoor(std::string name, unsigned baud)
+        : label(std::move(name)), remote(baud != 0), board("", "", baud) {
         if (!board.ok) return;
         WriteFileText(board.program + "MAIN.LUM", kWaitsScript);
         WriteFileText(board.program + "PAUSE.ANS", "\x1b[12;1HPaused here\x01");
@@ -545,7 +545,7 @@ INSTANTIATE_TEST_SUITE_P(
         CallerSession{"TelnetSequences",
                       "\xff\xfb\x18\xff\xfa\x18\x00xterm\xff\xf0\x1b[B\xff\xff\x1b\xff\xf1[A"s,
                       "fd:3,telnet", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // A wait of the session and how it is reached: keys, each followed by what the sysop's
 // screen shows once they have been taken.
@@ -641,7 +641,7 @@ TEST_P(EndOfCallSweep, EndsTheSessionThroughItsShutdown) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, EndOfCallSweep, ::testing::ValuesIn(SessionWaits()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // A sysop's Ctrl-Break keys and job control do not stop the session.
 TEST(Faults, CtrlBreakSignalsAreIgnoredDuringTheSession) {
@@ -885,7 +885,7 @@ TEST(Faults, FilesMadeImmutableDuringTheSession) {
         run.door.WaitFor([] { return false; }, 1200);  // a minute or so of the caller's time
         run.door.CallerSend("!");
         const int code = run.End();
-        std::system(("chattr -i '" + file + "'").c_str());
+        [[maybe_unused]] const int unlocked = std::system(("chattr -i '" + file + "'").c_str());
         EXPECT_EQ(code, 0);
         if (std::string(name) == "EXITINFO.BBS") {
             EXPECT_EQ(b.ExitInfoNow(), b.exitInfoBefore);
@@ -914,7 +914,7 @@ struct SmallDisk {
     void Fill() const {
         std::ofstream big(dir + "/filler", std::ios::binary);
         const std::string block(4096, 'x');
-        while (big.write(block.data(), block.size())) big.flush();
+        while (big.write(block.data(), static_cast<std::streamsize>(block.size()))) big.flush();
         std::ofstream small(dir + "/filler2", std::ios::binary);
         while (small.put('x')) small.flush();
     }
@@ -1110,6 +1110,6 @@ TEST_P(BrokenFileFaults, EndCleanly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, BrokenFileFaults, ::testing::ValuesIn(BrokenFiles()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -94,9 +94,10 @@ class Setup : public ::testing::Test {
         ASSERT_FALSE(original_.empty()) << "the program must be built first";
     }
     void TearDown() override {
-        std::system(("chattr -i '" + dir_ + "' 2>/dev/null; umount '" + dir_ +
-                     "' 2>/dev/null; rm -rf '" + dir_ + "'")
-                        .c_str());
+        [[maybe_unused]] const int cleaned =
+            std::system(("chattr -i '" + dir_ + "' 2>/dev/null; umount '" + dir_ +
+                         "' 2>/dev/null; rm -rf '" + dir_ + "'")
+                            .c_str());
     }
 
     // A copy of the program in the test's directory.
@@ -151,14 +152,16 @@ TEST_F(Setup, ScreenAsTheSysopSeesIt) {
     ASSERT_EQ(lines.size(), 50u);
     static const char kHex[] = "0123456789ABCDEF";
     for (int row = 1; row <= 25; ++row) {
-        EXPECT_EQ(run.screen.RowText(row), lines[row - 1]) << "row " << row;
+        EXPECT_EQ(run.screen.RowText(row), lines[static_cast<std::size_t>(row - 1)])
+            << "row " << row;
         std::string attrs;
         for (int col = 1; col <= 80; ++col) {
             const std::uint8_t a = run.screen.Attr(col, row);
             attrs += kHex[a >> 4];
             attrs += kHex[a & 15];
         }
-        EXPECT_EQ(attrs, lines[25 + row - 1]) << "attributes of row " << row;
+        EXPECT_EQ(attrs, lines[static_cast<std::size_t>(25 + row - 1)])
+            << "attributes of row " << row;
     }
 }
 

@@ -42,8 +42,8 @@ struct SysopBoard : vantor_test::DoorBoard {
     unsigned Word(std::size_t offset) const {
         const std::string e = ReadFileText(board.nodeDir + "EXITINFO.BBS");
         if (e.size() < offset + 2) return 0xFFFFFFFF;
-        return static_cast<unsigned char>(e[offset]) |
-               (static_cast<unsigned char>(e[offset + 1]) << 8);
+        return static_cast<unsigned>(static_cast<unsigned char>(e[offset]) |
+                                     (static_cast<unsigned char>(e[offset + 1]) << 8));
     }
 };
 

@@ -150,7 +150,7 @@ std::string WithoutTelnet(const std::string& in) {
             if (i == std::string::npos) break;
             ++i;
         } else {
-            i += (i + 1 < in.size() && static_cast<unsigned char>(in[i + 1]) >= 0xFB) ? 2 : 1;
+            i += (i + 1 < in.size() && static_cast<unsigned char>(in[i + 1]) >= 0xFB) ? 2u : 1u;
         }
     }
     return out;

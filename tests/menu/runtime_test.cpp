@@ -93,7 +93,8 @@ class MenuRuntime : public ::testing::Test {
         v[1] = attr;
     }
     static std::string Cells(int col, int row, int n) {
-        return FakePlatform::ScreenRow(row).substr(col - 1, n);
+        return FakePlatform::ScreenRow(row).substr(static_cast<std::size_t>(col - 1),
+                                                   static_cast<std::size_t>(n));
     }
     void WriteFile(const fs::path& p, const std::string& text) const {
         std::ofstream(p, std::ios::binary) << text;

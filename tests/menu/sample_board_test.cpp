@@ -34,7 +34,7 @@ TEST_F(SampleMenu, ScriptDescribesTwoColumnsOfItems) {
     EXPECT_TRUE(menu.HotkeysOn);
     int exits = 0, displays = 0, commands = 0, flagged = 0, gated = 0;
     for (int i = 0; i <= menu.LastItem; ++i) {
-        const MenuItem& it = menu.Items[i];
+        const MenuItem& it = menu.Item(i);
         EXPECT_NE(it.Hotkey, 0) << i;
         EXPECT_FALSE(it.Info.empty()) << i;
         EXPECT_LE(it.Column + it.Text.size(), 80u) << i;
@@ -60,7 +60,7 @@ TEST_F(SampleMenu, AsciiScreenHoldsEachItemAtItsPlace) {
             lines.back() += c;
     }
     for (int i = 0; i <= menu.LastItem; ++i) {
-        const MenuItem& it = menu.Items[i];
+        const MenuItem& it = menu.Item(i);
         ASSERT_LT(it.Row - 1u, lines.size());
         EXPECT_EQ(lines[it.Row - 1].substr(it.Column - 1, it.Text.size()), it.Text) << i;
     }
@@ -70,7 +70,7 @@ TEST_F(SampleMenu, AnsiScreenHoldsEachItemAtItsPlace) {
     vantor_test::VtermScreen screen(80, 25, false);
     screen.Feed(ReadBoardFile("MAIN.ANS"));
     for (int i = 0; i <= menu.LastItem; ++i) {
-        const MenuItem& it = menu.Items[i];
+        const MenuItem& it = menu.Item(i);
         std::string shown;
         for (std::size_t k = 0; k < it.Text.size(); ++k)
             shown += static_cast<char>(screen.CodePoint(it.Column + static_cast<int>(k), it.Row));

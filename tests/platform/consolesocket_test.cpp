@@ -369,7 +369,8 @@ TEST_F(ConsoleSocket, AnyBytesFromAWatcherAreKeysOrTheEndOfIt) {
             } else {  // a message of a known or unknown type, of any length up to 300
                 // Half of them keys of a length the door takes.
                 const bool keys = next() % 2 == 0;
-                const std::size_t len = keys ? 2 * (next() % 65) : (next() | (next() << 8)) % 300;
+                const auto len = static_cast<std::size_t>(keys ? 2 * (next() % 65)
+                                                               : (next() | (next() << 8)) % 300);
                 bytes += keys ? char(msg::kKeys) : types[next() % sizeof types];
                 bytes += static_cast<char>(len & 0xFF);
                 bytes += static_cast<char>(len >> 8);

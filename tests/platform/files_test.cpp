@@ -536,8 +536,8 @@ TEST_F(Files, AppendsFromSeveralProcessesStayWholeLines) {
         pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
-            std::string line =
-                "> node " + std::to_string(p) + " " + std::string(200, 'a' + p) + "\r\n";
+            std::string line = "> node " + std::to_string(p) + " " +
+                               std::string(200, static_cast<char>('a' + p)) + "\r\n";
             for (int i = 0; i < kLines; ++i) {
                 int h = plat::FileOpen("C:\\RA.LOG", plat::OpenMode::AppendCreate);
                 if (h < 0) _exit(1);

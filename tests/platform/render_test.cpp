@@ -244,7 +244,8 @@ TEST(Render, ShorterTerminalKeepsTheStatusBarOnItsLastTwoRows) {
         options.full = false;
         Screen page = s;
         for (int row : {23, 24, 25})
-            for (int col = 1; col <= 80; ++col) SetCell(page, col, row, 'a' + row - 23, 0x70);
+            for (int col = 1; col <= 80; ++col)
+                SetCell(page, col, row, static_cast<std::uint8_t>('a' + row - 23), 0x70);
         page.cursorRow = 10;  // on a row that is shown only on the tallest of them
         term.Feed(RenderDiff(s, page, options));
         expectLayout(page);

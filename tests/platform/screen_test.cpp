@@ -18,7 +18,8 @@ using vantor_test::FakePlatform;
 
 // Columns [from, to] of a screen row as text.
 std::string Cells(int row, int from, int to) {
-    return FakePlatform::ScreenRow(row).substr(from - 1, to - from + 1);
+    return FakePlatform::ScreenRow(row).substr(static_cast<std::size_t>(from - 1),
+                                               static_cast<std::size_t>(to - from + 1));
 }
 
 TEST(ConsoleWindow, WrapsAtRightEdgeAndScrollsOnlyInsideTheWindow) {
@@ -81,8 +82,9 @@ TEST(ConsoleWindow, ControlBytes) {
     plat::GotoXY(1, 1);
     plat::ConsoleWrite(std::string("\x00\x01\x1b\x0c\x7f\xff", 6));
     for (int col = 1; col <= 6; ++col) {
-        EXPECT_EQ(FakePlatform::CharAt(col, 1),
-                  std::string("\x00\x01\x1b\x0c\x7f\xff", 6)[col - 1] & 0xFF);
+        EXPECT_EQ(
+            FakePlatform::CharAt(col, 1),
+            std::string("\x00\x01\x1b\x0c\x7f\xff", 6)[static_cast<std::size_t>(col - 1)] & 0xFF);
     }
     EXPECT_EQ(plat::WhereX(), 7);
 }

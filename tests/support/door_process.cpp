@@ -35,7 +35,8 @@ void SetNonBlocking(int fd) {
 
 std::uint64_t NowMs() {
     using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    return static_cast<std::uint64_t>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
 }  // namespace
@@ -200,7 +201,7 @@ void DoorProcess::Pump(int timeoutMs) {
     }
     struct pollfd fds[3];
     std::string* sinks[3];
-    int n = 0;
+    nfds_t n = 0;
     if (callerFd_ >= 0 && callerReading_) {
         fds[n] = {callerFd_, POLLIN, 0};
         sinks[n++] = &callerOut_;
@@ -216,7 +217,7 @@ void DoorProcess::Pump(int timeoutMs) {
     if (n == 0) return;
     if (poll(fds, n, timeoutMs) <= 0) return;
     char buf[65536];
-    for (int i = 0; i < n; ++i) {
+    for (nfds_t i = 0; i < n; ++i) {
         if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
         for (;;) {
             ssize_t got = read(fds[i].fd, buf, sizeof buf);

@@ -18,7 +18,7 @@ using namespace bbstest;
 using namespace vantor;
 
 unsigned Word(const Bytes& b, std::size_t at) {
-    return b.at(at) | (b.at(at + 1) << 8);
+    return static_cast<unsigned>(b.at(at) | (b.at(at + 1) << 8));
 }
 
 class BoardWriter : public TempBoard {

@@ -12,9 +12,9 @@ using namespace bbstest;
 using namespace vantor;
 
 // A .RA file whose record k (1-based) has the name "Area k".
-Bytes NamedRecords(std::size_t size, int count, std::size_t nameAt) {
+Bytes NamedRecords(std::size_t size, std::size_t count, std::size_t nameAt) {
     Bytes f(size * count, 0);
-    for (int k = 1; k <= count; ++k) {
+    for (std::size_t k = 1; k <= count; ++k) {
         std::string name = "Area " + std::to_string(k);
         f[(k - 1) * size + nameAt] = static_cast<std::uint8_t>(name.size());
         std::memcpy(&f[(k - 1) * size + nameAt + 1], name.data(), name.size());

@@ -109,7 +109,7 @@ TEST_F(SystemFiles, ProtocolNameBuiltInOrFromTheFile) {
     EXPECT_EQ(ProtocolName, "");
 
     Bytes file(2 * kProtocolSize, 0);
-    for (int i = 0; i < 2; ++i) {
+    for (std::size_t i = 0; i < 2; ++i) {
         const char* name = i == 0 ? "Puma" : "Kermit";
         file[i * kProtocolSize] = static_cast<std::uint8_t>(std::strlen(name));
         std::memcpy(&file[i * kProtocolSize + 1], name, std::strlen(name));

@@ -342,8 +342,8 @@ TEST_F(Lifecycle, ShutdownLogsAndWritesTheSessionBack) {
     EXPECT_EXIT(EngineShutdown(), ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(ReadText(dirs.nodeDir + "RA.LOG"),
               "> 21-Dec 16:00:01 RA01 Hollinworth Engine terminated.\r\n");
-    const std::string saved = ReadText(dirs.nodeDir + "EXITINFO.BBS");
-    EXPECT_EQ(std::vector<std::uint8_t>(saved.begin(), saved.end()), expected);
+    const std::string written = ReadText(dirs.nodeDir + "EXITINFO.BBS");
+    EXPECT_EQ(std::vector<std::uint8_t>(written.begin(), written.end()), expected);
 }
 
 TEST_F(Lifecycle, TimeLimitLineOnlyWhenTheTimerRuns) {

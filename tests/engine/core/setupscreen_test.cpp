@@ -84,7 +84,8 @@ class SetupScreen : public ::testing::Test {
         vantor::EngineYear = vantor::kEngineYear;
     }
     void TearDown() override {
-        std::system(("chattr -i '" + dir_ + "' 2>/dev/null; rm -rf '" + dir_ + "'").c_str());
+        [[maybe_unused]] const int cleaned =
+            std::system(("chattr -i '" + dir_ + "' 2>/dev/null; rm -rf '" + dir_ + "'").c_str());
         FakePlatform::SetArgs({});
     }
 

@@ -32,7 +32,7 @@ class ControlCodes : public DisplayTest {
         plat::GotoXY(1, 1);
         std::uint8_t stop = 0;
         EXPECT_TRUE(ControlCodeSequence(text, stop));
-        return FakePlatform::ScreenRow(1).substr(0, plat::WhereX() - 1);
+        return FakePlatform::ScreenRow(1).substr(0, static_cast<std::size_t>(plat::WhereX() - 1));
     }
 };
 

@@ -87,7 +87,7 @@ class DisplayTest : public ::testing::Test {
     // not given are empty), made the caller's language prompt file.
     std::string WritePromptFile(
         std::uint16_t last, const std::map<int, std::pair<std::uint8_t, std::string>>& prompts) {
-        std::string index(2 + 2 * last, '\0');
+        std::string index(2 + 2 * std::size_t{last}, '\0');
         std::string data;
         const std::size_t base = index.size();
         auto put = [&](std::size_t at, std::uint16_t w) {
@@ -96,7 +96,7 @@ class DisplayTest : public ::testing::Test {
         };
         put(0, last);
         for (int n = 1; n <= last; ++n) {
-            put(2 * n,
+            put(2 * static_cast<std::size_t>(n),
                 vantor::PromptStoredStartFor(static_cast<std::uint32_t>(base + data.size())));
             auto it = prompts.find(n);
             data += it == prompts.end() ? std::string(1, '\0')

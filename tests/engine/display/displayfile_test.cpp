@@ -126,7 +126,7 @@ TEST_F(DisplayFiles, CtrlZEndsTheFile) {
     const char* const files[] = {"shown\x1ahidden", "shown\x1b[1;3\x1aSAUCE00",
                                  "shown\x1b[\x1aSAUCE00"};
     for (const char* text : files) {
-        for (std::uint8_t stop : {0, 1}) {
+        for (std::uint8_t stop : std::initializer_list<std::uint8_t>{0, 1}) {
             WriteFile("prog/NOTE.ANS", text);
             fake_.ClearCallerReceived();
             plat::ClrScr();
@@ -254,7 +254,8 @@ std::string MixedText(int lines) {
     std::string text;
     for (int i = 0; i < lines; ++i) {
         text += "\x1b[" + std::to_string(30 + i % 8) + ";" + std::to_string(40 + i % 5) + "m";
-        text += std::string(static_cast<std::size_t>(3 + (i * 37) % 120), 'a' + i % 26);
+        text += std::string(static_cast<std::size_t>(3 + (i * 37) % 120),
+                            static_cast<char>('a' + i % 26));
         if (i % 7 == 0) text += "\x1b[3C\x1bx\x1b[1;3\x1b[0;1m";
         if (i % 9 == 0)
             text +=

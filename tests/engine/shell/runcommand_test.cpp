@@ -115,10 +115,12 @@ struct HostileLine {
 
 std::string Inert(const std::string& s, bool blanks) {
     std::string out;
-    for (unsigned char c : s)
+    for (const char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
         if (std::isalnum(c) || c == '.' || c == '-' || c == '_' || c >= 0x80 ||
             (blanks && c == ' '))
-            out += static_cast<char>(c);
+            out += ch;
+    }
     return out;
 }
 
@@ -302,9 +304,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ShellCase{"tcsh", "/usr/bin/tcsh", "", false, false},
                     ShellCase{"fish under the name sh", "/usr/bin/fish", "sh", false, false},
                     ShellCase{"fish as the login shell", "/usr/bin/fish", "", true, true}),
-    [](const testing::TestParamInfo<ShellCase>& info) {
+    [](const testing::TestParamInfo<ShellCase>& test) {
         std::string name;
-        for (char ch : std::string(info.param.what))
+        for (char ch : std::string(test.param.what))
             name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
         return name;
     });

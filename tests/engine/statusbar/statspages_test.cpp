@@ -103,7 +103,8 @@ class StatsPages : public ::testing::Test {
     // Columns from..to (1-based) of a freshly built line.
     static std::string Cols(int page, int line, int from, int to) {
         BuildStatsPage(page);
-        return Line(page, line).substr(from - 1, to - from + 1);
+        return Line(page, line)
+            .substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(to - from + 1));
     }
     static void Show(int page) {
         SetExitNumber(exitinfo::StatusPage, page);
@@ -217,7 +218,7 @@ TEST_F(StatsPages, PiecesStartAtTheirColumns) {
 TEST_F(StatsPages, LinesFillTheirWidths) {
     // Whatever the fields hold, line 1 is exactly 80 characters and line 2 at least the 79
     // the bar shows, so the bar's pieces never shift.
-    for (std::uint8_t fill : {0x00, 0xFF}) {
+    for (std::uint8_t fill : std::initializer_list<std::uint8_t>{0x00, 0xFF}) {
         std::memset(ExitInfo.bytes, fill, kExitInfoSize);
         std::memset(LanguageRa.bytes, fill, kLanguageSize);
         for (int page = kFirstStatsPage; page <= kLastStatsPage; ++page) {

@@ -85,12 +85,13 @@ class StatusBarTest : public ::testing::Test {
     }
     // Columns from..to (1-based) of a screen row.
     static std::string Cols(int row, int from, int to) {
-        return FakePlatform::ScreenRow(row).substr(from - 1, to - from + 1);
+        return FakePlatform::ScreenRow(row).substr(static_cast<std::size_t>(from - 1),
+                                                   static_cast<std::size_t>(to - from + 1));
     }
     static void FillRows(int first, int last, char ch) {
         for (int row = first; row <= last; ++row)
             for (int col = 1; col <= 80; ++col) {
-                plat::VideoMemory()[((row - 1) * 80 + col - 1) * 2] = ch;
+                plat::VideoMemory()[((row - 1) * 80 + col - 1) * 2] = static_cast<std::uint8_t>(ch);
                 plat::VideoMemory()[((row - 1) * 80 + col - 1) * 2 + 1] = 0x17;
             }
     }
@@ -134,7 +135,9 @@ TEST_F(StatusBarTest, CallerPagePieces) {
          "Joe Caller () of Spr"},
         {"alias not wanted",
          [] {
-             SetSettingsByte(kStartupFiles2Byte, plat::SettingsBlock()[1] & ~kAliasInStatusBarBit);
+             SetSettingsByte(
+                 kStartupFiles2Byte,
+                 static_cast<std::uint8_t>(plat::SettingsBlock()[1] & ~kAliasInStatusBarBit));
          },
          24, 1, 16, "Joe Caller of Sp"},
         {"local call",

@@ -27,7 +27,8 @@ TEST_F(HotkeyTest, UnboundCodesAndZeroChangeNothing) {
     const std::string screen = Screen();
     const std::string record(reinterpret_cast<const char*>(vantor::ExitInfo.bytes),
                              vantor::kExitInfoSize);
-    for (std::uint8_t scan : {0x00, 0x1E, 0x3A, 0x45, 0x47, 0x4B, 0x4D, 0x67, 0x72, 0xFF}) {
+    for (std::uint8_t scan : std::initializer_list<std::uint8_t>{0x00, 0x1E, 0x3A, 0x45, 0x47, 0x4B,
+                                                                 0x4D, 0x67, 0x72, 0xFF}) {
         HandleSysopKey(scan);
         EXPECT_EQ(Screen(), screen) << int(scan);
     }
@@ -54,7 +55,8 @@ TEST_F(HotkeyTest, CursorKeysReservedChoosesWhichKeysMoveTheTime) {
         SetExit(ei::TimeRemaining, 30);
         SetExit(ei::StatusPage, 4);
         HandleSysopKey(c.scan);
-        EXPECT_EQ(Exit(ei::TimeRemaining), 30u + c.change) << c.reserved << " " << int(c.scan);
+        EXPECT_EQ(Exit(ei::TimeRemaining), static_cast<unsigned>(30 + c.change))
+            << c.reserved << " " << int(c.scan);
         EXPECT_EQ(Exit(ei::StatusPage), c.change ? 1u : 4u) << c.reserved << " " << int(c.scan);
     }
 }
@@ -123,7 +125,8 @@ TEST(LineNoise, DrawsOneToFourBytesFromTheNoiseRanges) {
     for (std::uint32_t seed = 0; seed < 5000; ++seed) {
         const std::string noise = vantor::LineNoise(seed * 7919u);
         lengths.insert(noise.size());
-        for (unsigned char c : noise) {
+        for (const char ch : noise) {
+            const auto c = static_cast<unsigned char>(ch);
             EXPECT_FALSE(c >= 32 && c <= 158) << int(c);
             low |= c >= 1 && c <= 31;
             high |= c >= 159;
@@ -142,7 +145,10 @@ TEST_F(HotkeyTest, LineNoiseGoesToTheCallerRaw) {
         HandleSysopKey(0x22);
         const std::string sent = fake.CallerReceived();
         EXPECT_LE(sent.size(), 4u);
-        for (unsigned char c : sent) EXPECT_FALSE(c >= 32 && c <= 158) << int(c);
+        for (const char ch : sent) {
+            const auto c = static_cast<unsigned char>(ch);
+            EXPECT_FALSE(c >= 32 && c <= 158) << int(c);
+        }
         fake.Advance(37);
     }
 }
@@ -210,7 +216,7 @@ TEST_F(HotkeyTest, SysopFunctionKeys) {
 // had been stopped before.
 TEST_F(HotkeyTest, DialogsRunWithTheTimerFrozen) {
     Start();
-    for (std::uint8_t scan : {0x18, 0x1F, 0x12}) {
+    for (std::uint8_t scan : std::initializer_list<std::uint8_t>{0x18, 0x1F, 0x12}) {
         bool frozenInside = false;
         fake.onIdle = [&] {
             frozenInside = vantor::TimerFrozen;

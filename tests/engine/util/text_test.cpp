@@ -41,7 +41,9 @@ TEST(Text, TextFileFieldBlanksEveryControlByte) {
     const std::string clean = TextFileField(all);
     ASSERT_EQ(clean.size(), 256u);
     for (int b = 0; b < 256; ++b)
-        EXPECT_EQ(static_cast<unsigned char>(clean[b]), b < 32 || b == 127 ? ' ' : b) << b;
+        EXPECT_EQ(static_cast<unsigned char>(clean[static_cast<std::size_t>(b)]),
+                  b < 32 || b == 127 ? ' ' : b)
+            << b;
 }
 
 TEST(Text, NumberTextPadsOneCharacterAndRaisesTheMarker) {
