@@ -16,10 +16,6 @@ std::string ScriptFile;
 
 namespace {
 
-bool StartsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
-
 // The reader's position in the script, for notes.
 struct Reader {
     std::vector<ScriptNote>* notes;
@@ -84,7 +80,7 @@ bool IsOn(std::string_view value) {
 bool Keyword(std::string_view line, std::string_view keyword, std::string& value, bool& matched,
              const Reader& r) {
     std::string key = vantor::UpperCase(TrimLeading(line));
-    if (!StartsWith(key, keyword)) return false;
+    if (!key.starts_with(keyword)) return false;
     matched = true;
     char next = key.size() > keyword.size() ? key[keyword.size()] : ' ';
     if (next >= 'A' && next <= 'Z') r.Note(ScriptNoteKind::KeywordPrefix, keyword);
@@ -117,7 +113,7 @@ void StartItem(MenuScript& menu, MenuItem& item, std::string_view key, const Rea
 bool ItemRules(MenuScript& menu, MenuItem& item, std::string_view line, std::string_view key,
                const Reader& r) {
     bool matched = false;
-    if (StartsWith(key, "ITEM")) {
+    if (key.starts_with("ITEM")) {
         StartItem(menu, item, key, r);
         matched = true;
     }
@@ -199,7 +195,7 @@ std::string TrimTrailing(std::string_view text) {
 }
 
 std::string KeywordValue(std::string_view line, std::string_view keyword) {
-    if (!StartsWith(vantor::UpperCase(TrimLeading(line)), keyword)) return {};
+    if (!vantor::UpperCase(TrimLeading(line)).starts_with(keyword)) return {};
     std::size_t eq = line.find("= ");
     if (eq == std::string_view::npos) return std::string(line.substr(line.empty() ? 0 : 1));
     return std::string(line.substr(eq + 2));
@@ -225,18 +221,18 @@ void ParseMenuScriptText(std::string_view text, MenuScript& menu, std::vector<Sc
 
         std::string key = vantor::UpperCase(TrimLeading(line));
         bool matched = false;
-        if (StartsWith(key, "CONFIG")) {
+        if (key.starts_with("CONFIG")) {
             if (inConfig || inItem) r.Note(ScriptNoteKind::NestedBlock, "CONFIG");
             inConfig = true;
             matched = true;
         }
-        if (StartsWith(key, "ITEM")) {
+        if (key.starts_with("ITEM")) {
             if (inConfig) r.Note(ScriptNoteKind::NestedBlock, "ITEM");
             if (!inItem && counter >= kMaxItems) r.Note(ScriptNoteKind::TooManyItems);
             inItem = true;
             matched = true;
         }
-        if (StartsWith(key, "END")) {
+        if (key.starts_with("END")) {
             if (inItem && counter < kMaxItems) ++counter;
             inConfig = false;
             inItem = false;

@@ -210,7 +210,7 @@ void Open(std::vector<std::string>& problems) {
     // headless node) and offers the same screen and keyboard on the socket as well; a
     // socket that cannot be had is a problem line and leaves that console alone.
     constexpr std::string_view kSocket = "socket:";
-    if (value.rfind(kSocket, 0) == 0) {
+    if (value.starts_with(kSocket)) {
         socketconsole::Open(value.substr(kSocket.size()), problems);
         value.clear();
     }

@@ -468,7 +468,7 @@ bool IsExtraKey(std::string_view file, std::string_view key) {
     if (f == "USERON.BBS") return k == "NODE";
     if (f == "USERSXI.BBS") return k == "RECORDS";
     if (f == "LANGUAGE.RA")
-        return k == "LASTPROMPT" || k == "WRITEPROMPTFILE" || k.rfind("PROMPT ", 0) == 0;
+        return k == "LASTPROMPT" || k == "WRITEPROMPTFILE" || k.starts_with("PROMPT ");
     return false;
 }
 
@@ -629,7 +629,7 @@ bool WritePromptFile(Writer& w, const BoardSection* s, const std::string& path) 
     int highest = kDefaultLastPrompt;
     int highestGiven = 0;
     for (const BoardEntry& e : s ? s->entries : std::vector<BoardEntry>{}) {
-        if (UpperCase(e.key).rfind("PROMPT ", 0) != 0) continue;
+        if (!UpperCase(e.key).starts_with("PROMPT ")) continue;
         std::int64_t n = 0;
         if (!ParseNumber(e.key.substr(7), n) || n < 1 || n > 65535)
             return w.Fail(e.line, "bad prompt number in \"" + e.key + "\"");
@@ -806,7 +806,7 @@ bool WriteDoorSys(Writer& w, const Bytes& x) {
                 std::string v = UpperCase(value);
                 if (v != "CRLF" && v != "LF") return w.Fail(e.line, "LineEnding: CRLF or LF");
                 ending = v == "LF" ? "\n" : "\r\n";
-            } else if (key.rfind("LINE ", 0) == 0 && ParseNumber(key.substr(5), n) && n >= 1 &&
+            } else if (key.starts_with("LINE ") && ParseNumber(key.substr(5), n) && n >= 1 &&
                        n <= 200) {
                 if (lines.size() < static_cast<std::size_t>(n)) lines.resize(n);
                 lines[n - 1] = value;
