@@ -64,7 +64,7 @@ ScriptLines ScanLines(std::string_view text, std::vector<CheckFinding>& out) {
         std::string line = vantor::Capped(raw);
         ++lineNo;
         if (!line.empty() && line[0] == ';') continue;
-        std::string key = vantor::UpperCase(TrimLeading(line));
+        std::string key = vantor::UpperCase(vantor::TrimStart(line));
         if (key.starts_with("CONFIG")) {
             if (!inConfig) block.clear();
             inConfig = true;

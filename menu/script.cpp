@@ -79,7 +79,7 @@ bool IsOn(std::string_view value) {
 // empty. Matching lines are counted in `matched`, and their oddities are noted.
 bool Keyword(std::string_view line, std::string_view keyword, std::string& value, bool& matched,
              const Reader& r) {
-    std::string key = vantor::UpperCase(TrimLeading(line));
+    std::string key = vantor::UpperCase(vantor::TrimStart(line));
     if (!key.starts_with(keyword)) return false;
     matched = true;
     char next = key.size() > keyword.size() ? key[keyword.size()] : ' ';
@@ -94,7 +94,7 @@ bool Keyword(std::string_view line, std::string_view keyword, std::string& value
 }
 
 void StartItem(MenuScript& menu, MenuItem& item, std::string_view key, const Reader& r) {
-    std::string place = TrimTrailing(key.size() > 4 ? key.substr(4) : std::string_view{});
+    std::string place(vantor::TrimEnd(key.size() > 4 ? key.substr(4) : std::string_view{}));
     std::uint8_t colRow[2];
     ReadByteList(place, colRow, 2, r);
     item.Column = colRow[0];
@@ -186,16 +186,8 @@ const char* ScriptNoteText(ScriptNoteKind kind) {
     return "";
 }
 
-std::string TrimLeading(std::string_view text) {
-    return std::string(vantor::TrimStart(text));
-}
-
-std::string TrimTrailing(std::string_view text) {
-    return std::string(vantor::TrimEnd(text));
-}
-
 std::string KeywordValue(std::string_view line, std::string_view keyword) {
-    if (!vantor::UpperCase(TrimLeading(line)).starts_with(keyword)) return {};
+    if (!vantor::UpperCase(vantor::TrimStart(line)).starts_with(keyword)) return {};
     std::size_t eq = line.find("= ");
     if (eq == std::string_view::npos) return std::string(line.substr(line.empty() ? 0 : 1));
     return std::string(line.substr(eq + 2));
@@ -219,7 +211,7 @@ void ParseMenuScriptText(std::string_view text, MenuScript& menu, std::vector<Sc
         std::string line = vantor::Capped(raw);
         if (!line.empty() && line[0] == ';') continue;
 
-        std::string key = vantor::UpperCase(TrimLeading(line));
+        std::string key = vantor::UpperCase(vantor::TrimStart(line));
         bool matched = false;
         if (key.starts_with("CONFIG")) {
             if (inConfig || inItem) r.Note(ScriptNoteKind::NestedBlock, "CONFIG");
