@@ -269,7 +269,7 @@ bool HasLocalConsole() {
     return CurrentBackend().HasLocalConsole();
 }
 void SetConsoleInfo(ConsoleInfo field, std::string_view cp437Text) {
-    socketconsole::SetInfo(static_cast<int>(field), cp437Text);
+    consolesocket::SetInfo(static_cast<int>(field), cp437Text);
 }
 
 bool LocalKeyWaiting() {
