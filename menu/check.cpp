@@ -17,10 +17,6 @@ namespace lumora {
 
 namespace {
 
-bool StartsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
-
 constexpr std::array<std::string_view, 9> kItemKeywords = {
     "INFO", "TEXT", "DISPLAY", "SAVEPOS", "SPAWN", "HOTKEY", "FLAGS", "MINSEC", "MAXSEC"};
 constexpr std::array<std::string_view, 11> kConfigKeywords = {
@@ -47,7 +43,7 @@ void NoteKeywords(std::string_view line, std::string_view key,
                   std::map<std::string_view, int>& inBlock, std::map<std::string_view, int>& last,
                   int lineNo, std::vector<CheckFinding>& out) {
     for (std::string_view kw : keywords) {
-        if (!StartsWith(key, kw) || KeywordValue(line, kw).empty()) continue;
+        if (!key.starts_with(kw) || KeywordValue(line, kw).empty()) continue;
         auto seen = inBlock.find(kw);
         if (seen != inBlock.end())
             out.push_back({lineNo, std::string(kw) + " given twice in this block: line " +
@@ -73,12 +69,12 @@ ScriptLines ScanLines(std::string_view text, std::vector<CheckFinding>& out) {
         std::string line = vantor::Capped(raw);
         ++lineNo;
         if (!line.empty() && line[0] == ';') continue;
-        std::string key = vantor::UpperCase(TrimLeading(line));
-        if (StartsWith(key, "CONFIG")) {
+        std::string key = vantor::UpperCase(vantor::TrimStart(line));
+        if (key.starts_with("CONFIG")) {
             if (!inConfig) block.clear();
             inConfig = true;
         }
-        if (StartsWith(key, "ITEM")) {
+        if (key.starts_with("ITEM")) {
             if (inItem && counter < kMaxItems) {
                 // A second ITEM line starts the same item over: only its TEXT survives.
                 out.push_back({lineNo, "ITEM again without END after line " +
@@ -93,7 +89,7 @@ ScriptLines ScanLines(std::string_view text, std::vector<CheckFinding>& out) {
             inItem = true;
             if (counter < kMaxItems) s.itemLine[Slot(counter)] = lineNo;
         }
-        if (StartsWith(key, "END")) {
+        if (key.starts_with("END")) {
             if (inItem && counter < kMaxItems) ++counter;
             inConfig = false;
             inItem = false;

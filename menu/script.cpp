@@ -16,10 +16,6 @@ std::string ScriptFile;
 
 namespace {
 
-bool StartsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
-
 // The reader's position in the script, for notes.
 struct Reader {
     std::vector<ScriptNote>* notes;
@@ -83,8 +79,8 @@ bool IsOn(std::string_view value) {
 // empty. Matching lines are counted in `matched`, and their oddities are noted.
 bool Keyword(std::string_view line, std::string_view keyword, std::string& value, bool& matched,
              const Reader& r) {
-    std::string key = vantor::UpperCase(TrimLeading(line));
-    if (!StartsWith(key, keyword)) return false;
+    std::string key = vantor::UpperCase(vantor::TrimStart(line));
+    if (!key.starts_with(keyword)) return false;
     matched = true;
     char next = key.size() > keyword.size() ? key[keyword.size()] : ' ';
     if (next >= 'A' && next <= 'Z') r.Note(ScriptNoteKind::KeywordPrefix, keyword);
@@ -98,7 +94,7 @@ bool Keyword(std::string_view line, std::string_view keyword, std::string& value
 }
 
 void StartItem(MenuScript& menu, MenuItem& item, std::string_view key, const Reader& r) {
-    std::string place = TrimTrailing(key.size() > 4 ? key.substr(4) : std::string_view{});
+    std::string place(vantor::TrimEnd(key.size() > 4 ? key.substr(4) : std::string_view{}));
     std::uint8_t colRow[2];
     ReadByteList(place, colRow, 2, r);
     item.Column = colRow[0];
@@ -117,7 +113,7 @@ void StartItem(MenuScript& menu, MenuItem& item, std::string_view key, const Rea
 bool ItemRules(MenuScript& menu, MenuItem& item, std::string_view line, std::string_view key,
                const Reader& r) {
     bool matched = false;
-    if (StartsWith(key, "ITEM")) {
+    if (key.starts_with("ITEM")) {
         StartItem(menu, item, key, r);
         matched = true;
     }
@@ -190,16 +186,8 @@ const char* ScriptNoteText(ScriptNoteKind kind) {
     return "";
 }
 
-std::string TrimLeading(std::string_view text) {
-    return std::string(vantor::TrimStart(text));
-}
-
-std::string TrimTrailing(std::string_view text) {
-    return std::string(vantor::TrimEnd(text));
-}
-
 std::string KeywordValue(std::string_view line, std::string_view keyword) {
-    if (!StartsWith(vantor::UpperCase(TrimLeading(line)), keyword)) return {};
+    if (!vantor::UpperCase(vantor::TrimStart(line)).starts_with(keyword)) return {};
     std::size_t eq = line.find("= ");
     if (eq == std::string_view::npos) return std::string(line.substr(line.empty() ? 0 : 1));
     return std::string(line.substr(eq + 2));
@@ -223,20 +211,20 @@ void ParseMenuScriptText(std::string_view text, MenuScript& menu, std::vector<Sc
         std::string line = vantor::Capped(raw);
         if (!line.empty() && line[0] == ';') continue;
 
-        std::string key = vantor::UpperCase(TrimLeading(line));
+        std::string key = vantor::UpperCase(vantor::TrimStart(line));
         bool matched = false;
-        if (StartsWith(key, "CONFIG")) {
+        if (key.starts_with("CONFIG")) {
             if (inConfig || inItem) r.Note(ScriptNoteKind::NestedBlock, "CONFIG");
             inConfig = true;
             matched = true;
         }
-        if (StartsWith(key, "ITEM")) {
+        if (key.starts_with("ITEM")) {
             if (inConfig) r.Note(ScriptNoteKind::NestedBlock, "ITEM");
             if (!inItem && counter >= kMaxItems) r.Note(ScriptNoteKind::TooManyItems);
             inItem = true;
             matched = true;
         }
-        if (StartsWith(key, "END")) {
+        if (key.starts_with("END")) {
             if (inItem && counter < kMaxItems) ++counter;
             inConfig = false;
             inItem = false;

@@ -98,8 +98,6 @@ extern std::string ScriptFile;
 // without leading blanks and upper-cased, begins with the keyword; the line from its
 // second character on when it holds no "= "; empty when the keyword does not match.
 std::string KeywordValue(std::string_view line, std::string_view keyword);
-std::string TrimLeading(std::string_view text);
-std::string TrimTrailing(std::string_view text);
 
 // Reads a whole script text into `menu` (which starts from the defaults). Notes go to
 // `notes` when it is given.

@@ -14,10 +14,6 @@ namespace lumora {
 
 namespace {
 
-bool StartsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
-
 // A decimal number within [0, high]; false when the text is anything else.
 bool ReadNumber(std::string_view text, unsigned long high, unsigned long& out) {
     unsigned long v = 0;
@@ -214,18 +210,18 @@ std::string ReadViewOptions(const std::vector<std::string>& options,
         const std::string value = eq == std::string::npos ? "" : option.substr(eq + 1);
         const std::string upperValue = vantor::UpperCase(value);
         unsigned long number = 0;
-        if (StartsWith(upper, "/SEC=")) {
+        if (upper.starts_with("/SEC=")) {
             if (!ReadNumber(value, 65535, number)) return "bad security level: " + option;
             caller.Security = static_cast<std::uint16_t>(number);
-        } else if (StartsWith(upper, "/TIME=")) {
+        } else if (upper.starts_with("/TIME=")) {
             if (!ReadNumber(value, 65535, number)) return "bad number of minutes: " + option;
             caller.TimeRemaining = static_cast<std::uint16_t>(number);
-        } else if (StartsWith(upper, "/FLAGS=")) {
+        } else if (upper.starts_with("/FLAGS=")) {
             if (!ReadFlags(upperValue, caller.FlagSets)) return "bad flags: " + option;
-        } else if (StartsWith(upper, "/NAME=")) {
+        } else if (upper.starts_with("/NAME=")) {
             if (value.empty() || value.size() > 35) return "bad user name: " + option;
             caller.UserName = value;
-        } else if (StartsWith(upper, "/MODE=")) {
+        } else if (upper.starts_with("/MODE=")) {
             if (upperValue == "ASCII") {
                 caller.Attributes1 = 0;
                 caller.Attributes2 = 0;

@@ -108,7 +108,7 @@ int Connect(const std::string& path, std::string* error) {
                  "); not connected";
         return -1;
     }
-    const int fd = socketconsole::ConnectWithin(path, kConnectMs);
+    const int fd = consolesocket::ConnectWithin(path, kConnectMs);
     if (fd < 0) {
         *error = errno == ECONNREFUSED ? "no door answers (a socket left behind)"
                  : errno == EAGAIN     ? "it takes no connection (its queue is full)"

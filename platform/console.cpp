@@ -201,7 +201,7 @@ void Open(std::vector<std::string>& problems) {
     g_input.clear();
     g_scanPending = false;
     g_lastFromSocket = false;
-    socketconsole::Close();
+    consolesocket::Close();
 
     const char* env = std::getenv("VANTOR_CONSOLE");
     std::string value = env ? env : "";
@@ -210,8 +210,8 @@ void Open(std::vector<std::string>& problems) {
     // headless node) and offers the same screen and keyboard on the socket as well; a
     // socket that cannot be had is a problem line and leaves that console alone.
     constexpr std::string_view kSocket = "socket:";
-    if (value.rfind(kSocket, 0) == 0) {
-        socketconsole::Open(value.substr(kSocket.size()), problems);
+    if (value.starts_with(kSocket)) {
+        consolesocket::Open(value.substr(kSocket.size()), problems);
         value.clear();
     }
     const bool chosen = !value.empty();
@@ -261,7 +261,7 @@ void Open(std::vector<std::string>& problems) {
 }
 
 bool Present() {
-    return g_fd >= 0 || socketconsole::Active();
+    return g_fd >= 0 || consolesocket::Active();
 }
 int InputFd() {
     return g_fd;
@@ -314,9 +314,9 @@ void NoteMissingRows() {
 }  // namespace
 
 void Render(bool full) {
-    if (g_fd < 0 && !socketconsole::Active()) return;
+    if (g_fd < 0 && !consolesocket::Active()) return;
     const Screen now = CurrentScreen();
-    socketconsole::Publish(now, full);
+    consolesocket::Publish(now, full);
     if (g_fd < 0) return;
     // A terminal that changed its size shows the whole screen again, laid out anew.
     if (ReadSize()) full = true;
@@ -365,9 +365,9 @@ void Line(std::string_view cp437Text) {
 
 bool KeyWaiting() {
     if (g_scanPending || !g_input.empty()) return true;
-    if (socketconsole::Active()) {
-        socketconsole::Pump();
-        if (socketconsole::KeyQueued()) return true;
+    if (consolesocket::Active()) {
+        consolesocket::Pump();
+        if (consolesocket::KeyQueued()) return true;
     }
     if (g_fd < 0) return false;
     // Looks at the queue without reading it: bytes there may belong to someone else.
@@ -389,7 +389,7 @@ std::uint8_t ReadKey() {
         return ch;
     }
     std::uint8_t scan = 0;
-    if (!socketconsole::NextKey(&ch, &scan)) return 0;
+    if (!consolesocket::NextKey(&ch, &scan)) return 0;
     g_lastFromSocket = true;
     const DecodedKey key{0, true, ch, scan};
     NoteKeyRead(key);
@@ -406,7 +406,7 @@ bool LastKeyFromSocket() {
 
 void Release() {
     RestoreMode();
-    socketconsole::Remove();
+    consolesocket::Remove();
 }
 
 namespace {
@@ -444,7 +444,7 @@ bool PushKey(std::uint8_t ch) {
 
 void Bell() {
     Write("\a");
-    socketconsole::Bell();
+    consolesocket::Bell();
 }
 
 }  // namespace plat::console

@@ -24,7 +24,7 @@
 #include "platform/internal.h"
 #include "platform/render.h"
 
-namespace plat::socketconsole {
+namespace plat::consolesocket {
 
 namespace {
 
@@ -532,4 +532,4 @@ void CommandEnds() {
     }
 }
 
-}  // namespace plat::socketconsole
+}  // namespace plat::consolesocket

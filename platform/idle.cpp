@@ -30,11 +30,11 @@ void Unwatch(int fd) {
 void Wait(int realMs, bool lineToo) {
     // The fixed members are few; a small array on the stack keeps the common wait free of
     // allocation.
-    pollfd fixed[8 + socketconsole::kMaxPollFds];
+    pollfd fixed[8 + consolesocket::kMaxPollFds];
     std::vector<pollfd> more;
     pollfd* fds = fixed;
     nfds_t n = 0;
-    const std::size_t want = 3 + g_watched.size() + socketconsole::kMaxPollFds;
+    const std::size_t want = 3 + g_watched.size() + consolesocket::kMaxPollFds;
     if (want > sizeof fixed / sizeof fixed[0]) {
         more.resize(want);
         fds = more.data();
@@ -54,14 +54,14 @@ void Wait(int realMs, bool lineToo) {
     // The console socket's share: its listening socket and the watchers, which also wake
     // the wait when a slow one can take more of the screen; they are served right after.
     const nfds_t own = n;
-    n += static_cast<nfds_t>(socketconsole::AddPollFds(fds + own, socketconsole::kMaxPollFds));
+    n += static_cast<nfds_t>(consolesocket::AddPollFds(fds + own, consolesocket::kMaxPollFds));
     // A signal ends the wait with EINTR; the caller's loop then looks at what it brought.
     const int r = poll(fds, n, realMs < 0 ? -1 : std::min(realMs, INT_MAX));
     if (r > 0) {
         process::DrainSignalFd();
         // A file in the watched folder is noted now, so the next wait sleeps again.
         folderwatch::Drain();
-        socketconsole::Service(fds + own, static_cast<int>(n - own));
+        consolesocket::Service(fds + own, static_cast<int>(n - own));
     }
 }
 

@@ -70,7 +70,7 @@ void Release();
 }  // namespace console
 
 // ---- the console offered on a Unix socket (consolesocket.cpp) -------------------------
-namespace socketconsole {
+namespace consolesocket {
 // Creates the socket at `path` (owner only), replacing a stale one; false with a problem
 // line when it cannot.
 bool Open(const std::string& path, std::vector<std::string>& problems);
@@ -110,7 +110,7 @@ void Bell();
 // that takes longer than `boundMs` with ETIMEDOUT. The descriptor is blocking again when
 // given back; -1 with errno saying why.
 int ConnectWithin(const std::string& path, int boundMs);
-}  // namespace socketconsole
+}  // namespace consolesocket
 
 // ---- caller line (line.cpp, telnet.cpp) -----------------------------------------------
 namespace line {

@@ -525,17 +525,17 @@ bool OpenListen(Line& l, const std::string& name, const std::string& where,
         // The signal pipe wakes the wait for a hang-up or termination that comes at any
         // moment, also just before poll starts; poll leaves out a descriptor below 0. A
         // sysop may attach to the console socket while the door waits, and type there.
-        pollfd p[3 + socketconsole::kMaxPollFds] = {
+        pollfd p[3 + consolesocket::kMaxPollFds] = {
             {ls, POLLIN, 0}, {keys, POLLIN, 0}, {process::SignalFd(), POLLIN, 0}};
-        const int extra = socketconsole::AddPollFds(p + 3, socketconsole::kMaxPollFds);
+        const int extra = consolesocket::AddPollFds(p + 3, consolesocket::kMaxPollFds);
         if (poll(p, 3 + static_cast<nfds_t>(extra), -1) < 0 && errno != EINTR) break;
         if (p[2].revents & POLLIN) process::DrainSignalFd();  // a resize or a child, say
         if (g_hangup) break;
-        socketconsole::Service(p + 3, extra);
+        consolesocket::Service(p + 3, extra);
         if (p[0].revents & POLLIN) fd = accept4(ls, nullptr, nullptr, SOCK_CLOEXEC);
         // The sysop at the console may give up waiting: Esc, or Ctrl-C, which raw mode
         // delivers as a key. Other keys are read and dropped, so they cannot pile up.
-        if ((keys >= 0 && (p[1].revents & (POLLIN | POLLHUP))) || socketconsole::KeyQueued()) {
+        if ((keys >= 0 && (p[1].revents & (POLLIN | POLLHUP))) || consolesocket::KeyQueued()) {
             while (!sysopEnded && console::KeyWaiting()) {
                 const std::uint8_t key = console::ReadKey();
                 if (key == 0) console::ReadKey();  // an extended key's scan code

@@ -50,7 +50,7 @@ std::string ProgramPath(const char* argv0) {
     if (!a.empty() && a.find('/') != std::string::npos) {
         if (a[0] == '/') return a;
         std::string cwd = CurrentDir();
-        if (a.rfind("./", 0) == 0) a.erase(0, 2);
+        if (a.starts_with("./")) a.erase(0, 2);
         std::string full = (cwd == "/" ? "" : cwd) + "/" + a;
         if (!cwd.empty() && IsExecutableFile(full)) return full;
     } else if (!a.empty()) {
@@ -66,7 +66,7 @@ std::string ProgramPath(const char* argv0) {
             if (IsExecutableFile(cand)) {
                 if (cand[0] == '/') return cand;
                 std::string cwd = CurrentDir();
-                if (cand.rfind("./", 0) == 0) cand.erase(0, 2);
+                if (cand.starts_with("./")) cand.erase(0, 2);
                 return (cwd == "/" ? "" : cwd) + "/" + cand;
             }
         }
@@ -269,7 +269,7 @@ bool HasLocalConsole() {
     return CurrentBackend().HasLocalConsole();
 }
 void SetConsoleInfo(ConsoleInfo field, std::string_view cp437Text) {
-    socketconsole::SetInfo(static_cast<int>(field), cp437Text);
+    consolesocket::SetInfo(static_cast<int>(field), cp437Text);
 }
 
 bool LocalKeyWaiting() {

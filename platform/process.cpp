@@ -307,12 +307,12 @@ int ExitStatus(pid_t pid, pid_t r, int ws) {
 // door goes on serving the socket. The caller line is inherited as for any command.
 int RunOnWatcherPty(char** argv) {
     int rows = 25, cols = 80;
-    socketconsole::TerminalSize(&rows, &cols);
+    consolesocket::TerminalSize(&rows, &cols);
     PtyChild child;
     if (!StartOnPty(argv, rows, cols, true, nullptr, false, child)) return -1;
     const pid_t pid = child.pid;
     const int master = child.master;
-    socketconsole::CommandBegins(master);
+    consolesocket::CommandBegins(master);
     bool masterOpen = true;
     std::int64_t killAt = -1;  // set once the command has been asked to end
     int ws2 = 0;
@@ -326,23 +326,23 @@ int RunOnWatcherPty(char** argv) {
         const int timeoutMs = EndChildIfCallGone(pid, killAt);
         // Woken by the command's output, its end or a signal through the signal pipe, the
         // end of the caller's connection and the watchers.
-        pollfd fds[3 + socketconsole::kMaxPollFds];
+        pollfd fds[3 + consolesocket::kMaxPollFds];
         nfds_t n = 0;
-        const bool reading = masterOpen && socketconsole::CommandOutputFits();
+        const bool reading = masterOpen && consolesocket::CommandOutputFits();
         // A terminal whose holders have gone reports a hang-up whatever is asked for, so it
         // is left out of the wait unless its output is wanted: no spin until the child ends.
         fds[n++] = pollfd{reading ? master : -1, POLLIN, 0};
         if (g_sigPipe[0] >= 0) fds[n++] = pollfd{g_sigPipe[0], POLLIN, 0};
         if (killAt < 0 && line::PollFd() >= 0) fds[n++] = pollfd{line::PollFd(), POLLRDHUP, 0};
         const nfds_t own = n;
-        n += static_cast<nfds_t>(socketconsole::AddPollFds(fds + own, socketconsole::kMaxPollFds));
+        n += static_cast<nfds_t>(consolesocket::AddPollFds(fds + own, consolesocket::kMaxPollFds));
         if (poll(fds, n, timeoutMs) <= 0) continue;
         DrainSignalFd();
-        socketconsole::Service(fds + own, static_cast<int>(n - own));
+        consolesocket::Service(fds + own, static_cast<int>(n - own));
         if (reading && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
             const ssize_t got = read(master, buf, sizeof buf);
             if (got > 0) {
-                socketconsole::CommandOutput(buf, static_cast<std::size_t>(got));
+                consolesocket::CommandOutput(buf, static_cast<std::size_t>(got));
             } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
                 masterOpen = false;  // every holder of the terminal has gone
             }
@@ -350,9 +350,9 @@ int RunOnWatcherPty(char** argv) {
     }
     // What the command wrote just before it ended still reaches the watchers.
     for (ssize_t got; masterOpen && (got = read(master, buf, sizeof buf)) > 0;)
-        socketconsole::CommandOutput(buf, static_cast<std::size_t>(got));
+        consolesocket::CommandOutput(buf, static_cast<std::size_t>(got));
     close(master);
-    socketconsole::CommandEnds();
+    consolesocket::CommandEnds();
     return child.execFailed ? -1 : ExitStatus(pid, r, ws2);
 }
 
@@ -419,7 +419,7 @@ int RunOnCallerPty(char** argv) {
         if (heldMs >= 0) timeoutMs = std::min(timeoutMs, heldMs);
         // Woken by the program's output, its end or a signal through the signal pipe, the
         // caller's bytes or the end of the connection, the sysop's keys and the watchers.
-        pollfd fds[4 + socketconsole::kMaxPollFds];
+        pollfd fds[4 + consolesocket::kMaxPollFds];
         nfds_t n = 0;
         short masterEvents = masterOpen ? POLLIN : 0;
         if (masterOpen && !toChild.empty()) masterEvents |= POLLOUT;
@@ -430,10 +430,10 @@ int RunOnCallerPty(char** argv) {
         fds[n++] = pollfd{killAt < 0 ? line::PollFd() : -1, POLLIN | POLLRDHUP, 0};
         fds[n++] = pollfd{console::InputFd(), POLLIN, 0};
         const nfds_t own = n;
-        n += static_cast<nfds_t>(socketconsole::AddPollFds(fds + own, socketconsole::kMaxPollFds));
+        n += static_cast<nfds_t>(consolesocket::AddPollFds(fds + own, consolesocket::kMaxPollFds));
         if (poll(fds, n, timeoutMs) > 0) {
             DrainSignalFd();
-            socketconsole::Service(fds + own, static_cast<int>(n - own));
+            consolesocket::Service(fds + own, static_cast<int>(n - own));
             if (masterOpen && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
                 const ssize_t got = read(master, buf, sizeof buf);
                 if (got > 0) {
@@ -541,7 +541,7 @@ int Run(std::string_view commandLine, bool interactive, bool forSysop) {
     line::HandOver();
     console::Render(false);
 
-    if (forSysop && console::LastKeyFromSocket() && socketconsole::Watched()) {
+    if (forSysop && console::LastKeyFromSocket() && consolesocket::Watched()) {
         const int status = RunOnWatcherPty(argv.data());
         console::ResumeAfterChild();
         return status;

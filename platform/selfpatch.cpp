@@ -104,7 +104,7 @@ std::string OwningPackage(const std::string& path) {
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
     // "package[, package]: /path"; a diversion line names no owner of its own.
     const std::size_t colon = answer.find(": ");
-    if (colon == std::string::npos || answer.rfind("diversion", 0) == 0) return {};
+    if (colon == std::string::npos || answer.starts_with("diversion")) return {};
     return answer.substr(0, colon);
 }
 
@@ -117,7 +117,7 @@ std::string PackageOfProgram(const std::string& path) {
     if (realpath(path.c_str(), real) && path != real) names.push_back(real);
     for (std::size_t i = 0, n = names.size(); i < n; ++i) {
         const std::string& name = names[i];
-        if (name.rfind("/usr/", 0) == 0)
+        if (name.starts_with("/usr/"))
             names.push_back(name.substr(4));
         else if (name[0] == '/')
             names.push_back("/usr" + name);

@@ -185,9 +185,7 @@ bool SameText(std::string_view a, std::string_view b) {
 }
 
 // A description's lines lose blanks, tabs and a stray CR at both ends.
-std::string_view Trim(std::string_view s) {
-    return TrimEnds(s, " \t\r");
-}
+constexpr std::string_view kBlanks = " \t\r";
 
 std::string Where(int line) {
     return line > 0 ? "line " + std::to_string(line) + ": " : "";
@@ -195,7 +193,7 @@ std::string Where(int line) {
 
 // Parses a number: decimal or 0x hexadecimal, optionally negative.
 bool ParseNumber(std::string_view s, std::int64_t& out) {
-    return plat::ReadDecimalOrHex(Trim(s), 12, out);
+    return plat::ReadDecimalOrHex(TrimEnds(s, kBlanks), 12, out);
 }
 
 // One value of a list: a quoted string (unescaped) or bare text up to `stop` (a comma for
@@ -247,7 +245,7 @@ bool ParseItem(std::string_view s, std::size_t& pos, bool list, std::string& out
     } else {
         std::size_t end = list ? s.find(',', pos) : std::string_view::npos;
         if (end == std::string_view::npos) end = s.size();
-        out = std::string(Trim(s.substr(pos, end - pos)));
+        out = std::string(TrimEnds(s.substr(pos, end - pos), kBlanks));
         pos = end;
     }
     if (pos < s.size() && s[pos] == ',') ++pos;
@@ -271,7 +269,7 @@ bool ParseSingle(std::string_view s, std::string& out, std::string& error) {
 }
 
 bool ParseBool(std::string_view s, bool& out) {
-    std::string u = UpperCase(Trim(s));
+    std::string u = UpperCase(TrimEnds(s, kBlanks));
     if (u == "1" || u == "TRUE" || u == "YES" || u == "ON") return out = true, true;
     if (u == "0" || u == "FALSE" || u == "NO" || u == "OFF") return out = false, true;
     return false;
@@ -340,7 +338,7 @@ bool SplitIndex(std::string_view key, std::string& name, unsigned& index) {
     if (key.back() != ']') return true;
     std::int64_t n = 0;
     if (!ParseNumber(key.substr(open + 1, key.size() - open - 2), n) || n < 1) return true;
-    name = std::string(Trim(key.substr(0, open)));
+    name = std::string(TrimEnds(key.substr(0, open), kBlanks));
     index = static_cast<unsigned>(n);
     return false;
 }
@@ -468,7 +466,7 @@ bool IsExtraKey(std::string_view file, std::string_view key) {
     if (f == "USERON.BBS") return k == "NODE";
     if (f == "USERSXI.BBS") return k == "RECORDS";
     if (f == "LANGUAGE.RA")
-        return k == "LASTPROMPT" || k == "WRITEPROMPTFILE" || k.rfind("PROMPT ", 0) == 0;
+        return k == "LASTPROMPT" || k == "WRITEPROMPTFILE" || k.starts_with("PROMPT ");
     return false;
 }
 
@@ -629,7 +627,7 @@ bool WritePromptFile(Writer& w, const BoardSection* s, const std::string& path) 
     int highest = kDefaultLastPrompt;
     int highestGiven = 0;
     for (const BoardEntry& e : s ? s->entries : std::vector<BoardEntry>{}) {
-        if (UpperCase(e.key).rfind("PROMPT ", 0) != 0) continue;
+        if (!UpperCase(e.key).starts_with("PROMPT ")) continue;
         std::int64_t n = 0;
         if (!ParseNumber(e.key.substr(7), n) || n < 1 || n > 65535)
             return w.Fail(e.line, "bad prompt number in \"" + e.key + "\"");
@@ -637,7 +635,8 @@ bool WritePromptFile(Writer& w, const BoardSection* s, const std::string& path) 
         Prompt p;
         std::size_t quote = value.find('"');
         std::int64_t colour = 0;
-        if (quote != std::string::npos && quote > 0 && !Trim(value.substr(0, quote)).empty()) {
+        if (quote != std::string::npos && quote > 0 &&
+            !TrimEnds(value.substr(0, quote), kBlanks).empty()) {
             if (!ParseNumber(value.substr(0, quote), colour) || colour < 0 || colour > 255)
                 return w.Fail(e.line, "bad colour byte before the prompt text");
             value = value.substr(quote);
@@ -806,7 +805,7 @@ bool WriteDoorSys(Writer& w, const Bytes& x) {
                 std::string v = UpperCase(value);
                 if (v != "CRLF" && v != "LF") return w.Fail(e.line, "LineEnding: CRLF or LF");
                 ending = v == "LF" ? "\n" : "\r\n";
-            } else if (key.rfind("LINE ", 0) == 0 && ParseNumber(key.substr(5), n) && n >= 1 &&
+            } else if (key.starts_with("LINE ") && ParseNumber(key.substr(5), n) && n >= 1 &&
                        n <= 200) {
                 const auto count = static_cast<std::size_t>(n);
                 if (lines.size() < count) lines.resize(count);
@@ -930,14 +929,14 @@ bool ParseBoardDescription(std::string_view text, BoardDescription& out, std::st
     while (pos <= text.size()) {
         std::size_t end = text.find('\n', pos);
         if (end == std::string_view::npos) end = text.size();
-        std::string_view line = Trim(text.substr(pos, end - pos));
+        std::string_view line = TrimEnds(text.substr(pos, end - pos), kBlanks);
         pos = end + 1;
         ++lineNo;
         if (line.empty() || line[0] == ';' || line[0] == '#') continue;
         if (line[0] == '[') {
             std::size_t close = line.find(']');
             if (close != std::string_view::npos) {
-                std::string_view rest = Trim(line.substr(close + 1));
+                std::string_view rest = TrimEnds(line.substr(close + 1), kBlanks);
                 if (rest.empty() || rest[0] == ';' || rest[0] == '#')
                     line = line.substr(0, close + 1);
             }
@@ -945,11 +944,12 @@ bool ParseBoardDescription(std::string_view text, BoardDescription& out, std::st
                 error = Where(lineNo) + "a section name ends in \"]\"";
                 return true;
             }
-            out.sections.push_back({UpperCase(Trim(line.substr(1, line.size() - 2))), {}, lineNo});
+            out.sections.push_back(
+                {UpperCase(TrimEnds(line.substr(1, line.size() - 2), kBlanks)), {}, lineNo});
             continue;
         }
         std::size_t eq = line.find('=');
-        if (eq == std::string_view::npos || Trim(line.substr(0, eq)).empty()) {
+        if (eq == std::string_view::npos || TrimEnds(line.substr(0, eq), kBlanks).empty()) {
             error = Where(lineNo) + "\"Field = value\" expected";
             return true;
         }
@@ -957,7 +957,7 @@ bool ParseBoardDescription(std::string_view text, BoardDescription& out, std::st
             error = Where(lineNo) + "a value before the first [section]";
             return true;
         }
-        std::string_view value = Trim(line.substr(eq + 1));
+        std::string_view value = TrimEnds(line.substr(eq + 1), kBlanks);
         // A comment may follow a value that does not need the rest of the line.
         if (!value.empty() && value[0] == '"') {
             std::size_t close = value.size() - 1;
@@ -969,12 +969,12 @@ bool ParseBoardDescription(std::string_view text, BoardDescription& out, std::st
                 }
             }
             std::size_t semi = value.find(';', close);
-            if (semi != std::string_view::npos) value = Trim(value.substr(0, semi));
+            if (semi != std::string_view::npos) value = TrimEnds(value.substr(0, semi), kBlanks);
         } else {
             std::size_t semi = value.find(" ;");
-            if (semi != std::string_view::npos) value = Trim(value.substr(0, semi));
+            if (semi != std::string_view::npos) value = TrimEnds(value.substr(0, semi), kBlanks);
         }
-        std::string key(Trim(line.substr(0, eq)));
+        std::string key(TrimEnds(line.substr(0, eq), kBlanks));
         out.sections.back().entries.push_back({key, std::string(value), lineNo});
     }
     return false;

@@ -66,14 +66,12 @@ std::string LineAt(const std::vector<std::string>& lines, std::size_t n) {
     return n >= 1 && n <= lines.size() ? lines[n - 1] : std::string();
 }
 
-// A drop-file line without the blanks and tabs at its ends.
-std::string Trimmed(const std::string& s) {
-    return std::string(TrimEnds(s, " \t"));
-}
+// A drop-file line loses the blanks and tabs at its ends.
+constexpr std::string_view kLineBlanks = " \t";
 
 // A decimal number of a drop-file line; false when the line holds none.
 bool LineNumber(const std::vector<std::string>& lines, std::size_t n, long& out) {
-    return plat::ReadDigits(Trimmed(LineAt(lines, n)), out);
+    return plat::ReadDigits(TrimEnds(LineAt(lines, n), kLineBlanks), out);
 }
 
 long Clamp(long v, long lo, long hi) {
@@ -230,14 +228,14 @@ bool ParseDoor32Sys(std::string_view text, BridgeCaller& out, std::string& error
     c.commType = static_cast<int>(n);
     // A board that hands over no descriptor writes -1 (or leaves the line empty); whether
     // the caller can be reached without one is for the bridge to decide.
-    const plat::Decimal handle =
-        plat::ScanDecimal(Trimmed(LineAt(lines, 2)), {.sign = true, .limit = 999999999});
+    const plat::Decimal handle = plat::ScanDecimal(TrimEnds(LineAt(lines, 2), kLineBlanks),
+                                                   {.sign = true, .limit = 999999999});
     c.handleRead = handle.number && !handle.tooLarge;
     c.handle = c.handleRead && handle.value >= 0 ? static_cast<long>(handle.value) : -1;
     if (LineNumber(lines, 3, n)) c.baud = static_cast<std::uint32_t>(n);
     if (LineNumber(lines, 5, n)) c.userRecord = n;
-    c.realName = Trimmed(LineAt(lines, 6));
-    c.alias = Trimmed(LineAt(lines, 7));
+    c.realName = TrimEnds(LineAt(lines, 6), kLineBlanks);
+    c.alias = TrimEnds(LineAt(lines, 7), kLineBlanks);
     if (c.realName.empty()) c.realName = c.alias;
     if (!LineNumber(lines, 8, c.security)) {
         error = "DOOR32.SYS line 8: the caller's security level";
@@ -248,14 +246,16 @@ bool ParseDoor32Sys(std::string_view text, BridgeCaller& out, std::string& error
         return true;
     }
     if (LineNumber(lines, 10, n) && n <= 4) c.emulation = static_cast<int>(n);
-    if (!Trimmed(LineAt(lines, 11)).empty()) c.node = Trimmed(LineAt(lines, 11));
+    if (!TrimEnds(LineAt(lines, 11), kLineBlanks).empty())
+        c.node = TrimEnds(LineAt(lines, 11), kLineBlanks);
     out = c;
     return false;
 }
 
 bool LooksLikeDoor32Sys(std::string_view text, std::string_view fileName) {
     const std::vector<std::string> lines = SplitLines(text.substr(0, 64));
-    const std::string first = lines.empty() ? std::string() : UpperCase(Trimmed(lines[0]));
+    const std::string first =
+        lines.empty() ? std::string() : UpperCase(TrimEnds(lines[0], kLineBlanks));
     if (first == "0" || first == "1" || first == "2") return true;
     if (first.starts_with("COM")) return false;
     return UpperCase(std::string(fileName)) == "DOOR32.SYS";
@@ -276,18 +276,19 @@ BridgeStdio ProbeBridgeStdio() {
 bool ParseDoorSysCaller(std::string_view text, BridgeCaller& out, std::string& error) {
     const std::vector<std::string> lines = SplitLines(text);
     BridgeCaller c;
-    c.comLine = Trimmed(LineAt(lines, 1));
+    c.comLine = TrimEnds(LineAt(lines, 1), kLineBlanks);
     if (c.comLine.empty()) {
         error = "DOOR.SYS line 1: the port, such as COM1: (COM0: for a local call)";
         return true;
     }
     long n = 0;
     if (LineNumber(lines, 2, n)) c.baud = static_cast<std::uint32_t>(n);
-    if (!Trimmed(LineAt(lines, 4)).empty()) c.node = Trimmed(LineAt(lines, 4));
-    c.realName = Trimmed(LineAt(lines, 10));
-    c.location = Trimmed(LineAt(lines, 11));
-    c.homePhone = Trimmed(LineAt(lines, 12));
-    c.dataPhone = Trimmed(LineAt(lines, 13));
+    if (!TrimEnds(LineAt(lines, 4), kLineBlanks).empty())
+        c.node = TrimEnds(LineAt(lines, 4), kLineBlanks);
+    c.realName = TrimEnds(LineAt(lines, 10), kLineBlanks);
+    c.location = TrimEnds(LineAt(lines, 11), kLineBlanks);
+    c.homePhone = TrimEnds(LineAt(lines, 12), kLineBlanks);
+    c.dataPhone = TrimEnds(LineAt(lines, 13), kLineBlanks);
     if (!LineNumber(lines, 15, c.security)) {
         error = "DOOR.SYS line 15: the caller's security level";
         return true;
@@ -296,11 +297,11 @@ bool ParseDoorSysCaller(std::string_view text, BridgeCaller& out, std::string& e
         error = "DOOR.SYS line 19: the caller's minutes left";
         return true;
     }
-    const std::string graphics = UpperCase(Trimmed(LineAt(lines, 20)));
+    const std::string graphics = UpperCase(TrimEnds(LineAt(lines, 20), kLineBlanks));
     c.emulation = graphics == "GR" ? 1 : graphics == "RIP" ? 3 : 0;
     LineNumber(lines, 21, c.screenLength);
     LineNumber(lines, 26, c.userRecord);
-    c.alias = Trimmed(LineAt(lines, 36));
+    c.alias = TrimEnds(LineAt(lines, 36), kLineBlanks);
     out = c;
     return false;
 }

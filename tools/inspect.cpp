@@ -41,10 +41,6 @@ std::uint16_t WordAt(const std::vector<std::uint8_t>& bytes, std::size_t at) {
     return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
 }
 
-std::string Trim(std::string_view text) {
-    return std::string(TrimEnds(text));
-}
-
 bool ParseInteger(std::string_view text, std::int64_t& out) {
     return plat::ReadDecimalOrHex(text, 10, out);
 }
@@ -148,7 +144,7 @@ int SetFields(const std::string& path, const std::vector<std::string>& assignmen
         err += "lumora-inspect: cannot write " + path + plat::FileProblemSuffix() + "\n";
         return 1;
     }
-    for (const std::string& a : assignments) out += "set " + Trim(a) + "\n";
+    for (const std::string& a : assignments) out += "set " + std::string(TrimEnds(a)) + "\n";
     return 0;
 }
 
@@ -339,8 +335,8 @@ std::string FormatProblem(const FieldDesc& f, std::string_view text) {
 std::string SetFieldFromText(const Layout& layout, std::uint8_t* rec, std::string_view assignment) {
     const std::size_t eq = assignment.find('=');
     if (eq == std::string_view::npos) return "no \"=\" in " + std::string(assignment);
-    std::string name = Trim(assignment.substr(0, eq));
-    const std::string valueText = Trim(assignment.substr(eq + 1));
+    std::string name(TrimEnds(assignment.substr(0, eq)));
+    const std::string valueText(TrimEnds(assignment.substr(eq + 1)));
     unsigned index = 0;
     bool indexed = false;
     const std::size_t bracket = name.find('[');
@@ -351,7 +347,7 @@ std::string SetFieldFromText(const Layout& layout, std::uint8_t* rec, std::strin
             return "bad element number in " + name;
         index = static_cast<unsigned>(n - 1);
         indexed = true;
-        name = Trim(name.substr(0, bracket));
+        name = TrimEnds(name.substr(0, bracket));
     }
     const FieldDesc* found = FindField(layout, name);
     if (!found) return std::string(layout.name) + " has no field named " + name;
@@ -419,7 +415,7 @@ std::string SetFieldFromText(const Layout& layout, std::uint8_t* rec, std::strin
             while (true) {
                 const std::size_t comma = rest.find(',');
                 std::int64_t v = 0;
-                if (!ParseInteger(Trim(rest.substr(0, comma)), v) || v < 0 || v > 255)
+                if (!ParseInteger(TrimEnds(rest.substr(0, comma)), v) || v < 0 || v > 255)
                     return name + ": not a list of bytes: " + valueText;
                 values.push_back(static_cast<std::uint8_t>(v));
                 if (comma == std::string_view::npos) break;

@@ -54,7 +54,7 @@ void MinuteStep(std::uint16_t clockMinute) {
     } else {
         Online = false;
     }
-    if (left >= 1 && left <= 3 && !(WatchFlags & kWarningDue)) WatchFlags |= kWarningDue;
+    NoteMinutesLeft(left);
 }
 
 [[noreturn]] void CarrierLost() {

@@ -31,4 +31,8 @@ bool LocalView = false;
 bool RemoteActive = false;
 std::uint16_t FossilPort = 0;
 
+void NoteMinutesLeft(std::uint32_t minutesLeft) {
+    if (minutesLeft >= 1 && minutesLeft <= 3) WatchFlags |= kWarningDue;
+}
+
 }  // namespace vantor

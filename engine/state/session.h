@@ -33,6 +33,9 @@ constexpr std::uint8_t kWarningDue = 0x01;        // the time-left warning is to
 constexpr std::uint8_t kNodeMessageShown = 0x02;  // a message to the node is on the screen
 constexpr std::uint8_t kWarningShown = 0x80;      // the time-left warning is on the screen
 
+// Marks the time-left warning as due when one to three minutes are left.
+void NoteMinutesLeft(std::uint32_t minutesLeft);
+
 // The values of ScreenLayout: which rows of the local screen the text window takes.
 constexpr std::uint8_t kLayoutWholeScreen = 0;
 constexpr std::uint8_t kLayoutAboveStatusBar = 1;

@@ -48,7 +48,7 @@ void TakeMinute() {
     if (t > 0) SetExitNumber(exitinfo::TimeRemaining, --t);
     SetExitNumber(exitinfo::StatusPage, 1);
     // The watchdog warns the caller of the last minutes on its next pass.
-    if (t >= 1 && t <= 3) WatchFlags |= kWarningDue;
+    NoteMinutesLeft(t);
     DrawStatusBar();
 }
 

@@ -64,10 +64,6 @@ std::string ReadRemoteSequence() {
     return seq;
 }
 
-bool StartsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
-
 }  // namespace
 
 std::string ReadRemoteKey() {
@@ -92,9 +88,9 @@ std::uint8_t PollKey(std::uint8_t& extended) {
     if (seq.empty()) return result;
 
     for (std::string_view leadIn : kSwallowedLeadIns) {
-        if (!StartsWith(seq, leadIn)) continue;
+        if (!seq.starts_with(leadIn)) continue;
         for (const CursorSequence& key : kCursorSequences) {
-            if (StartsWith(seq, key.bytes)) extended = key.scan;
+            if (seq.starts_with(key.bytes)) extended = key.scan;
         }
         return 0;
     }

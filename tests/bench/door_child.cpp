@@ -247,7 +247,7 @@ long long PrivateKiB(int pid) {
     std::string line;
     long long kib = -1;
     while (std::getline(in, line)) {
-        if (line.rfind("Private_Clean:", 0) == 0 || line.rfind("Private_Dirty:", 0) == 0)
+        if (line.starts_with("Private_Clean:") || line.starts_with("Private_Dirty:"))
             kib = (kib < 0 ? 0 : kib) + std::atoll(line.c_str() + line.find(':') + 1);
     }
     return kib;

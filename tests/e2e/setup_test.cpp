@@ -79,7 +79,7 @@ struct SetupRun {
     // The row of the terminal's screen that starts with `text`, after the program ended.
     bool ShowsLine(const std::string& text) {
         for (int row = 1; row <= screen.Rows(); ++row)
-            if (screen.RowText(row).rfind(text, 0) == 0) return true;
+            if (screen.RowText(row).starts_with(text)) return true;
         return false;
     }
 };

@@ -45,9 +45,6 @@ TEST(KeywordValue, TakesTextAfterFirstEqualsBlankAsWritten) {
         {"TEXT = ", "TEXT", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(KeywordValue(c.line, c.keyword), c.value) << c.line;
-    EXPECT_EQ(TrimLeading("  a b  "), "a b  ");
-    EXPECT_EQ(TrimTrailing("  a b  "), "  a b");
-    EXPECT_EQ(TrimTrailing("    "), "");
 }
 
 TEST(MenuScriptReader, ReadsEveryItemKeyword) {

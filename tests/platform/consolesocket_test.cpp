@@ -26,7 +26,7 @@ namespace {
 
 namespace attach = plat::attach;
 namespace msg = plat::attach::msg;
-namespace socketconsole = plat::socketconsole;
+namespace consolesocket = plat::consolesocket;
 namespace console = plat::console;
 
 void WriteTarget(const std::string& path) {
@@ -71,7 +71,7 @@ struct Client {
     // Reads for as long as the door is serviced and something comes within `ms`.
     void Read(int ms = 50) {
         for (;;) {
-            socketconsole::Pump();
+            consolesocket::Pump();
             pollfd p{fd, POLLIN, 0};
             if (poll(&p, 1, ms) <= 0) return;
             char buf[65536];
@@ -115,17 +115,17 @@ class ConsoleSocket : public testing::Test {
         path_ = dir_ + "/node1.sock";
     }
     void TearDown() override {
-        socketconsole::Close();
+        consolesocket::Close();
         std::filesystem::remove_all(dir_);
     }
     void OpenSocket() {
         std::vector<std::string> problems;
-        ASSERT_TRUE(socketconsole::Open(path_, problems)) << problems.front();
+        ASSERT_TRUE(consolesocket::Open(path_, problems)) << problems.front();
     }
     void Attach(Client& c, std::uint8_t purpose = attach::kPurposeWatch, int quietMs = 50) {
         c.fd = vantor_test::ConnectUnix(path_);
         ASSERT_GE(c.fd, 0);
-        socketconsole::Pump();  // accepts
+        consolesocket::Pump();  // accepts
         Send(c.fd, Hello(purpose));
         c.Read(quietMs);
     }
@@ -214,7 +214,7 @@ TEST_F(ConsoleSocket, WhatStandsInTheWay) {
             }
         }
         std::vector<std::string> problems;
-        EXPECT_EQ(socketconsole::Open(path_, problems), c.opens);
+        EXPECT_EQ(consolesocket::Open(path_, problems), c.opens);
         if (c.opens) {
             EXPECT_TRUE(problems.empty());
             Client w;
@@ -230,7 +230,7 @@ TEST_F(ConsoleSocket, WhatStandsInTheWay) {
             pollfd p{live, POLLIN, 0};
             EXPECT_EQ(poll(&p, 1, 0), 0) << "no connection was even tried";
         }
-        socketconsole::Close();
+        consolesocket::Close();
         if (live >= 0) close(live);
         for (int fd : clients_) close(fd);
         clients_.clear();
@@ -336,11 +336,11 @@ TEST_F(ConsoleSocket, AWatcherThatBreaksTheRulesIsLetGo) {
         Client w;
         w.fd = vantor_test::ConnectUnix(path_);
         ASSERT_GE(w.fd, 0);
-        socketconsole::Pump();
+        consolesocket::Pump();
         Send(w.fd, bytes);
         w.Read();
         EXPECT_TRUE(w.closed) << testing::PrintToString(bytes);
-        EXPECT_FALSE(socketconsole::KeyQueued());
+        EXPECT_FALSE(consolesocket::KeyQueued());
     }
     Client good;
     Attach(good);
@@ -403,7 +403,7 @@ TEST_F(ConsoleSocket, AStatusQueryGetsTheNodeCallerAndMenuAndIsClosed) {
     const std::string* info = q.Last(msg::kInfo);
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(*info, std::string("7\0Eve \x1b[2J\0MAIN\0", 16)) << "a zero byte cannot add a field";
-    EXPECT_FALSE(socketconsole::Watched());
+    EXPECT_FALSE(consolesocket::Watched());
 }
 
 }  // namespace

@@ -429,8 +429,10 @@ bool Helper() {
     return getenv("VANTOR_PTY_HELPER") != nullptr;
 }
 
-TEST(PtyHelper, StuffAKeyAndEnd) {
-    if (!Helper()) GTEST_SKIP() << "runs inside KeyBufferOnTheTerminal only";
+// The programs the terminal tests below run on their pseudo-terminal: this test program
+// again, started with VANTOR_PTY_HELPER and a filter that names one of them. They are
+// registered only in such a child, so a test run never lists them as tests of its own.
+void StuffAKeyAndEnd() {
     setenv("VANTOR_KEYBUF", "tty", 1);
     char prog[] = "door";
     char* argv[] = {prog, nullptr};
@@ -439,8 +441,7 @@ TEST(PtyHelper, StuffAKeyAndEnd) {
     plat::Exit(0);
 }
 
-TEST(PtyHelper, RunAChild) {
-    if (!Helper()) GTEST_SKIP() << "runs inside ChildOwnsTheTerminalWhileItRuns only";
+void RunAChild() {
     char prog[] = "door";
     char* argv[] = {prog, nullptr};
     plat::Init(1, argv);
@@ -462,6 +463,52 @@ TEST(PtyHelper, RunAChild) {
     std::fflush(stdout);
     plat::Exit(0);
 }
+
+void EndTheSessionAbruptly() {
+    char prog[] = "door";
+    char* argv[] = {prog, nullptr};
+    plat::Init(1, argv);
+    plat::RefreshScreen();
+    std::string how = plat::GetEnv("HOW");
+    if (how == "abort") raise(SIGABRT);
+    if (how == "segv") raise(SIGSEGV);
+    if (how == "term") raise(SIGTERM);  // a hang-up: the session goes on to its own end
+    if (how == "runtime") plat::RuntimeError(plat::kErrorWrite, "disk full");
+    if (how == "usr1") raise(SIGUSR1);
+    if (how == "alarm") {
+        // A timer's signal, which comes from the kernel as a fault does.
+        itimerval t{};
+        t.it_value.tv_usec = 10000;
+        setitimer(ITIMER_REAL, &t, nullptr);
+        for (;;) pause();
+    }
+    plat::Exit(plat::HangupSignalled() ? 9 : 0);
+}
+
+class PtyHelper : public testing::Test {
+  public:
+    explicit PtyHelper(void (*run)()) : run_(run) {}
+    void TestBody() override { run_(); }
+
+  private:
+    void (*run_)();
+};
+
+[[maybe_unused]] const bool kPtyHelpersRegistered = [] {
+    if (!Helper()) return false;
+    const struct {
+        const char* name;
+        void (*run)();
+    } helpers[] = {{"StuffAKeyAndEnd", StuffAKeyAndEnd},
+                   {"RunAChild", RunAChild},
+                   {"EndTheSessionAbruptly", EndTheSessionAbruptly}};
+    for (const auto& h : helpers) {
+        void (*run)() = h.run;
+        testing::RegisterTest("PtyHelper", h.name, nullptr, nullptr, __FILE__, __LINE__,
+                              [run]() -> PtyHelper* { return new PtyHelper(run); });
+    }
+    return true;
+}();
 
 TEST(KeyBufferOnTheTerminal, TheShellThatStartedTheDoorReadsTheKey) {
     std::string out = RunOnPty(
@@ -492,28 +539,6 @@ TEST(ChildOnTheTerminal, ChildOwnsTheTerminalInItsOwnModeWhileItRuns) {
 }  // namespace
 
 namespace {
-
-TEST(PtyHelper, EndTheSessionAbruptly) {
-    if (!Helper()) GTEST_SKIP() << "runs inside TerminalIsRestoredOnEveryWayOut only";
-    char prog[] = "door";
-    char* argv[] = {prog, nullptr};
-    plat::Init(1, argv);
-    plat::RefreshScreen();
-    std::string how = plat::GetEnv("HOW");
-    if (how == "abort") raise(SIGABRT);
-    if (how == "segv") raise(SIGSEGV);
-    if (how == "term") raise(SIGTERM);  // a hang-up: the session goes on to its own end
-    if (how == "runtime") plat::RuntimeError(plat::kErrorWrite, "disk full");
-    if (how == "usr1") raise(SIGUSR1);
-    if (how == "alarm") {
-        // A timer's signal, which comes from the kernel as a fault does.
-        itimerval t{};
-        t.it_value.tv_usec = 10000;
-        setitimer(ITIMER_REAL, &t, nullptr);
-        for (;;) pause();
-    }
-    plat::Exit(plat::HangupSignalled() ? 9 : 0);
-}
 
 // A fault goes on to the handler that was there before: under AddressSanitizer its report,
 // which ends the process with 1.

@@ -11,7 +11,6 @@
 
 #include "platform/core.h"
 #include "platform/internal.h"
-#include "platform/screenshape.h"
 #include "platform/termprobe.h"
 #include "tests/platform/line_helpers.h"
 

@@ -130,10 +130,10 @@ TEST_F(Lifecycle, EveryProblemIsReportedThenTheEngineGoesDown) {
     std::vector<std::string> problems;
     const std::vector<std::string> lines = Lines();
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].rfind("  ", 0) == 0) continue;
+        if (lines[i].starts_with("  ")) continue;
         problems.push_back(lines[i]);
-        const bool reasoned = lines[i].rfind(kFatal + "Error", 0) == 0 ||
-                              lines[i].rfind(kWarn, 0) == 0 || lines[i].find("Varible") != npos;
+        const bool reasoned = lines[i].starts_with(kFatal + "Error") ||
+                              lines[i].starts_with(kWarn) || lines[i].find("Varible") != npos;
         if (reasoned) {
             ASSERT_LT(i + 1, lines.size()) << lines[i];
             EXPECT_EQ(lines[i + 1].rfind("  ", 0), 0u) << lines[i];

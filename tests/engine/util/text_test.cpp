@@ -66,6 +66,7 @@ TEST(Text, TrimTakesOnlyTheNamedBlanksAtTheEnds) {
     EXPECT_EQ(TrimStart("  a b  "), "a b  ");
     EXPECT_EQ(TrimEnd("  a b  "), "  a b");
     EXPECT_EQ(TrimEnds("   "), "");
+    EXPECT_EQ(TrimEnd("   "), "");
     EXPECT_EQ(TrimEnds(""), "");
     EXPECT_EQ(TrimEnds("\ta\t"), "\ta\t");  // a tab is no blank unless named
     EXPECT_EQ(TrimEnds(" \t\ra \r", " \t\r"), "a");

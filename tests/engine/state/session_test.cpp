@@ -1,0 +1,29 @@
+// The session state's own rules.
+#include "engine/state/session.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+namespace {
+
+using namespace vantor;
+
+TEST(SessionState, TheTimeWarningFallsDueInTheLastThreeMinutesOnly) {
+    const struct {
+        std::uint32_t left;
+        bool due;
+    } cases[] = {{0, false}, {1, true}, {2, true}, {3, true}, {4, false}, {0xFFFF, false}};
+    for (const auto& c : cases) {
+        WatchFlags = kNodeMessageShown;
+        NoteMinutesLeft(c.left);
+        EXPECT_EQ((WatchFlags & kWarningDue) != 0, c.due) << c.left;
+        EXPECT_TRUE(WatchFlags & kNodeMessageShown) << "other bits stay: " << c.left;
+    }
+    WatchFlags = kWarningDue;
+    NoteMinutesLeft(10);
+    EXPECT_TRUE(WatchFlags & kWarningDue) << "a warning already due stays due";
+    WatchFlags = 0;
+}
+
+}  // namespace
