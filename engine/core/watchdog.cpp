@@ -226,7 +226,6 @@ void RunChecks() {
         // A file came, or the watch went with its folder: look, and ask for the watch again.
         plat::ClearFolderStir();
         g_nodeFolder.look = true;
-        g_nodeFolder.dir.clear();
     }
 
     if (!HeavyChecksDue(clockSecond)) {
