@@ -152,11 +152,10 @@ template <typename Fn>
 void EachVariant(const std::string& name, Fn fn) {
     std::vector<std::string> seen;
     InEachMode([&] {
-        const vantor::DisplayTrial trial = vantor::TryDisplayFile(name);
-        if (trial.path.empty() || std::find(seen.begin(), seen.end(), trial.path) != seen.end())
-            return;
-        seen.push_back(trial.path);
-        fn(trial);
+        const std::string path = vantor::FindDisplayFile(name);
+        if (path.empty() || std::find(seen.begin(), seen.end(), path) != seen.end()) return;
+        seen.push_back(path);
+        fn(vantor::TryDisplayFile(name));
     });
 }
 
