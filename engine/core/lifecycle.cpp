@@ -68,10 +68,10 @@ void Fatal(std::string_view text, bool& fatal, std::string_view reason = {}) {
 }
 
 void FatalFile(std::string_view text, bool& fatal) {
-    plat::ConsoleLine(std::string(kFatalMark) + std::string(text));
+    const bool first = !fatal;
+    Fatal(text, fatal);
     const std::string reason = FileReason();
-    if (!fatal) firstFatal = std::string(text) + ": " + reason;
-    fatal = true;
+    if (first) firstFatal += ": " + reason;
 }
 
 void Warning(std::string_view text) {
