@@ -297,7 +297,8 @@ void SendToLine(Line& l, const char* data, std::size_t n) {
     std::size_t off = 0;
     std::optional<NonBlocking> nb;
     if (!l.outSocket) nb.emplace(l.out);
-    while (off < n) {
+    // A hang-up that lands outside the poll below ends the send too, not only one in it.
+    while (off < n && !g_hangup) {
         const char* p = data + off;
         const std::size_t len = n - off;
         ssize_t w =
