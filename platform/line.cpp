@@ -297,7 +297,8 @@ void SendToLine(Line& l, const char* data, std::size_t n) {
     std::size_t off = 0;
     std::optional<NonBlocking> nb;
     if (!l.outSocket) nb.emplace(l.out);
-    while (off < n) {
+    // A hang-up that lands outside the poll below ends the send too, not only one in it.
+    while (off < n && !g_hangup) {
         const char* p = data + off;
         const std::size_t len = n - off;
         ssize_t w =
@@ -408,6 +409,21 @@ bool SplitHostPort(const std::string& where, std::string& host, std::string& ser
     return !host.empty() && ParseNumber(service, 65535, portNo) && portNo != 0;
 }
 
+// The stream addresses of a host and numeric port; null with the reason in `why`.
+addrinfo* Resolve(const std::string& host, const std::string& service, int flags,
+                  std::string& why) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = flags | AI_NUMERICSERV;
+    addrinfo* res = nullptr;
+    const int gai = getaddrinfo(host.c_str(), service.c_str(), &hints, &res);
+    if (gai == 0 && res) return res;
+    if (res) freeaddrinfo(res);
+    why = gai_strerror(gai);
+    return nullptr;
+}
+
 // One connection attempt, bounded by `deadline` on the monotonic clock; 0 or the reason.
 int ConnectBefore(int fd, const addrinfo& a, std::uint64_t deadline) {
     if (connect(fd, a.ai_addr, a.ai_addrlen) == 0) return 0;
@@ -441,15 +457,10 @@ bool OpenConnect(Line& l, const std::string& name, const std::string& where,
                             ": give the board's address and port, as connect:127.0.0.1:2000");
         return false;
     }
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICSERV;
-    addrinfo* res = nullptr;
-    const int gai = getaddrinfo(host.c_str(), service.c_str(), &hints, &res);
-    if (gai != 0 || !res) {
-        problems->push_back(name + ": cannot connect to " + Shown(where) + ": " +
-                            gai_strerror(gai));
+    std::string why;
+    addrinfo* res = Resolve(host, service, 0, why);
+    if (!res) {
+        problems->push_back(name + ": cannot connect to " + Shown(where) + ": " + why);
         return false;
     }
     const std::uint64_t deadline = clock::MonotonicMs() + kConnectMs;
@@ -470,10 +481,10 @@ bool OpenConnect(Line& l, const std::string& name, const std::string& where,
     }
     freeaddrinfo(res);
     if (fd < 0) {
-        std::string why = g_hangup ? "the call ended first"
-                          : err == ETIMEDOUT
-                              ? "no answer within " + std::to_string(kConnectMs / 1000) + " seconds"
-                              : std::string(std::strerror(err));
+        why = g_hangup ? "the call ended first"
+              : err == ETIMEDOUT
+                  ? "no answer within " + std::to_string(kConnectMs / 1000) + " seconds"
+                  : std::string(std::strerror(err));
         problems->push_back(name + ": nothing answers on " + Shown(where) + ": " + why);
         return false;
     }
@@ -494,14 +505,10 @@ bool OpenListen(Line& l, const std::string& name, const std::string& where,
                             ": give the address and port to wait on, as listen:127.0.0.1:2323");
         return false;
     }
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
-    addrinfo* res = nullptr;
-    int gai = getaddrinfo(host.c_str(), service.c_str(), &hints, &res);
-    if (gai != 0 || !res) {
-        problems->push_back(name + ": cannot listen on " + Shown(where) + ": " + gai_strerror(gai));
+    std::string why;
+    addrinfo* res = Resolve(host, service, AI_PASSIVE, why);
+    if (!res) {
+        problems->push_back(name + ": cannot listen on " + Shown(where) + ": " + why);
         return false;
     }
     int ls = socket(res->ai_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
