@@ -66,12 +66,14 @@ std::string LineAt(const std::vector<std::string>& lines, std::size_t n) {
     return n >= 1 && n <= lines.size() ? lines[n - 1] : std::string();
 }
 
-// A drop-file line loses the blanks and tabs at its ends.
-constexpr std::string_view kLineBlanks = " \t";
+// Line n of a drop file without the blanks and tabs at its ends.
+std::string TrimmedLine(const std::vector<std::string>& lines, std::size_t n) {
+    return std::string(TrimEnds(LineAt(lines, n), " \t"));
+}
 
 // A decimal number of a drop-file line; false when the line holds none.
 bool LineNumber(const std::vector<std::string>& lines, std::size_t n, long& out) {
-    return plat::ReadDigits(TrimEnds(LineAt(lines, n), kLineBlanks), out);
+    return plat::ReadDigits(TrimmedLine(lines, n), out);
 }
 
 long Clamp(long v, long lo, long hi) {
@@ -228,14 +230,14 @@ bool ParseDoor32Sys(std::string_view text, BridgeCaller& out, std::string& error
     c.commType = static_cast<int>(n);
     // A board that hands over no descriptor writes -1 (or leaves the line empty); whether
     // the caller can be reached without one is for the bridge to decide.
-    const plat::Decimal handle = plat::ScanDecimal(TrimEnds(LineAt(lines, 2), kLineBlanks),
-                                                   {.sign = true, .limit = 999999999});
+    const plat::Decimal handle =
+        plat::ScanDecimal(TrimmedLine(lines, 2), {.sign = true, .limit = 999999999});
     c.handleRead = handle.number && !handle.tooLarge;
     c.handle = c.handleRead && handle.value >= 0 ? static_cast<long>(handle.value) : -1;
     if (LineNumber(lines, 3, n)) c.baud = static_cast<std::uint32_t>(n);
     if (LineNumber(lines, 5, n)) c.userRecord = n;
-    c.realName = TrimEnds(LineAt(lines, 6), kLineBlanks);
-    c.alias = TrimEnds(LineAt(lines, 7), kLineBlanks);
+    c.realName = TrimmedLine(lines, 6);
+    c.alias = TrimmedLine(lines, 7);
     if (c.realName.empty()) c.realName = c.alias;
     if (!LineNumber(lines, 8, c.security)) {
         error = "DOOR32.SYS line 8: the caller's security level";
@@ -246,16 +248,14 @@ bool ParseDoor32Sys(std::string_view text, BridgeCaller& out, std::string& error
         return true;
     }
     if (LineNumber(lines, 10, n) && n <= 4) c.emulation = static_cast<int>(n);
-    if (!TrimEnds(LineAt(lines, 11), kLineBlanks).empty())
-        c.node = TrimEnds(LineAt(lines, 11), kLineBlanks);
+    if (!TrimmedLine(lines, 11).empty()) c.node = TrimmedLine(lines, 11);
     out = c;
     return false;
 }
 
 bool LooksLikeDoor32Sys(std::string_view text, std::string_view fileName) {
     const std::vector<std::string> lines = SplitLines(text.substr(0, 64));
-    const std::string first =
-        lines.empty() ? std::string() : UpperCase(TrimEnds(lines[0], kLineBlanks));
+    const std::string first = UpperCase(TrimmedLine(lines, 1));
     if (first == "0" || first == "1" || first == "2") return true;
     if (first.starts_with("COM")) return false;
     return UpperCase(std::string(fileName)) == "DOOR32.SYS";
@@ -276,19 +276,18 @@ BridgeStdio ProbeBridgeStdio() {
 bool ParseDoorSysCaller(std::string_view text, BridgeCaller& out, std::string& error) {
     const std::vector<std::string> lines = SplitLines(text);
     BridgeCaller c;
-    c.comLine = TrimEnds(LineAt(lines, 1), kLineBlanks);
+    c.comLine = TrimmedLine(lines, 1);
     if (c.comLine.empty()) {
         error = "DOOR.SYS line 1: the port, such as COM1: (COM0: for a local call)";
         return true;
     }
     long n = 0;
     if (LineNumber(lines, 2, n)) c.baud = static_cast<std::uint32_t>(n);
-    if (!TrimEnds(LineAt(lines, 4), kLineBlanks).empty())
-        c.node = TrimEnds(LineAt(lines, 4), kLineBlanks);
-    c.realName = TrimEnds(LineAt(lines, 10), kLineBlanks);
-    c.location = TrimEnds(LineAt(lines, 11), kLineBlanks);
-    c.homePhone = TrimEnds(LineAt(lines, 12), kLineBlanks);
-    c.dataPhone = TrimEnds(LineAt(lines, 13), kLineBlanks);
+    if (!TrimmedLine(lines, 4).empty()) c.node = TrimmedLine(lines, 4);
+    c.realName = TrimmedLine(lines, 10);
+    c.location = TrimmedLine(lines, 11);
+    c.homePhone = TrimmedLine(lines, 12);
+    c.dataPhone = TrimmedLine(lines, 13);
     if (!LineNumber(lines, 15, c.security)) {
         error = "DOOR.SYS line 15: the caller's security level";
         return true;
@@ -297,11 +296,11 @@ bool ParseDoorSysCaller(std::string_view text, BridgeCaller& out, std::string& e
         error = "DOOR.SYS line 19: the caller's minutes left";
         return true;
     }
-    const std::string graphics = UpperCase(TrimEnds(LineAt(lines, 20), kLineBlanks));
+    const std::string graphics = UpperCase(TrimmedLine(lines, 20));
     c.emulation = graphics == "GR" ? 1 : graphics == "RIP" ? 3 : 0;
     LineNumber(lines, 21, c.screenLength);
     LineNumber(lines, 26, c.userRecord);
-    c.alias = TrimEnds(LineAt(lines, 36), kLineBlanks);
+    c.alias = TrimmedLine(lines, 36);
     out = c;
     return false;
 }

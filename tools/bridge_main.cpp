@@ -86,8 +86,7 @@ void Say(const Arguments& a, const vantor::BridgeResult* result, const std::stri
     }
     plat::LogToSystem("lumora-bridge", text);
     if (a.files.empty()) return;
-    const std::string dir = plat::HostDirectoryOf(a.files[0]);
-    const std::string logPath = (dir.empty() ? std::string() : dir) + "lumora-bridge.log";
+    const std::string logPath = plat::HostDirectoryOf(a.files[0]) + "lumora-bridge.log";
     const int fd = plat::FileOpen(logPath, plat::OpenMode::AppendCreate);
     if (fd < 0) return;
     const plat::DateTime t = plat::Now();

@@ -153,6 +153,10 @@ namespace {
 // ANSI sequence cut by the end of a read.
 std::string g_mirrorHeld;
 
+// A cut sequence longer than this is taken as ended, so a program that never ends one
+// (or echoes a caller who does not) is not held in memory and scanned again read after read.
+constexpr std::size_t kMostHeld = 256;
+
 }  // namespace
 
 void MirrorProgramOutput(std::string_view bytes) {
@@ -161,8 +165,11 @@ void MirrorProgramOutput(std::string_view bytes) {
     std::size_t at = 0;
     while (at < text.size()) {
         if (text[at] == '\x1b') {
-            const AnsiStep step = LocalAnsiEffectAt(text.substr(at), true);
-            if (step.length == kAnsiSequenceCut) break;  // the rest comes with the next read
+            AnsiStep step = LocalAnsiEffectAt(text.substr(at), true);
+            if (step.length == kAnsiSequenceCut) {
+                if (text.size() - at <= kMostHeld) break;  // the rest comes with the next read
+                step = LocalAnsiEffectAt(text.substr(at), false);
+            }
             if (step.length > 0) {
                 at += step.length;
                 continue;

@@ -491,6 +491,22 @@ TEST_F(RunCommandTest, RelayedOutputIsMirroredWithItsSequencesCarriedOut) {
     EXPECT_EQ(fake.CallerReceived(), "");
 }
 
+// A sequence that never ends is given up after a bound instead of being held: the text
+// of the next read is shown whole, not taken as that sequence's final character.
+TEST_F(RunCommandTest, RunOnSequenceOfRelayedOutputIsNotHeldWithoutEnd) {
+    Start();
+    std::string row;
+    fake.onCommand = [&](std::string_view) {
+        plat::GotoXY(1, 5);
+        vantor::MirrorProgramOutput("\x1b[" + std::string(4096, '1'));
+        vantor::MirrorProgramOutput("ok");
+        row = vantor_test::FakePlatform::ScreenRow(5);
+        return 0;
+    };
+    vantor::RunCommand("door");
+    EXPECT_EQ(row.substr(0, 3), "ok ");
+}
+
 TEST_F(RunCommandTest, FossilIsReleasedAroundTheCommandUnlessKept) {
     Start();
     vantor::RemoteActive = true;
