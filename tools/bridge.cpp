@@ -261,13 +261,13 @@ bool LooksLikeDoor32Sys(std::string_view text, std::string_view fileName) {
     return UpperCase(std::string(fileName)) == "DOOR32.SYS";
 }
 
-BridgeStdio ProbeBridgeStdio() {
+BridgeStdio ProbeBridgeStdio(bool outputIsTheDoors) {
     using plat::Endpoint;
     const Endpoint in = plat::EndpointOf(0);
     const Endpoint out = plat::EndpointOf(1);
     auto caller = [](Endpoint e) { return e == Endpoint::Terminal || e == Endpoint::Socket; };
     BridgeStdio s;
-    s.usable = caller(in) && caller(out);
+    s.usable = caller(in) && (!outputIsTheDoors || caller(out));
     s.boardsOwn = s.usable && (in == Endpoint::Socket || plat::LeadsSessionOf(0));
     s.checkHandles = true;
     return s;

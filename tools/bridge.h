@@ -60,7 +60,9 @@ struct BridgeStdio {
     // is not open is no descriptor either (a board may write a number it did not pass on).
     bool checkHandles = false;
 };
-BridgeStdio ProbeBridgeStdio();
+// When the bridge prints its settings for a shell to read, its standard output is that
+// shell's pipe and the door gets the shell's own: standard input alone then tells.
+BridgeStdio ProbeBridgeStdio(bool outputIsTheDoors = true);
 
 // What a bridged door is started with.
 struct BridgeResult {

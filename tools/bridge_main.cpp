@@ -116,6 +116,7 @@ int main(int argc, char** argv) {
     vantor::BridgeResult result;
     vantor::BridgeCall call;
     call.line = a.line;
+    call.stdio = vantor::ProbeBridgeStdio(a.start);
     std::string error;
     std::vector<std::string> notes;
     if (vantor::RunBridge(a.files[0], a.files[1], a.files.size() == 3 ? a.files[2] : "", result,

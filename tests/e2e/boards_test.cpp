@@ -462,6 +462,25 @@ TEST(AnyBoard, BridgeLineAsPrintedFindsTheMenusBesideTheLink) {
     EXPECT_EQ(ReadFileText(f.root + "keys.out"), "!");
 }
 
+// The README's eval form, for a board that gives the door its own terminal and writes
+// DOOR32.SYS without a descriptor: the bridge's output is the shell's pipe, so standard
+// input alone says where the caller is, and the door then runs on that terminal.
+TEST(AnyBoard, EvalFormAsPrintedRunsTheDoorOnTheBoardsTerminal) {
+    const std::string recipe = ReadmeLine("v=$(lumora-bridge ");
+    ASSERT_FALSE(recipe.empty());
+    Folders f;
+    WriteFileText(f.node + "door32.sys", Door32("2/-1", "\r\n"));
+    const std::string line = Replace(Replace(Replace(recipe, "/bbs/lumora", f.door), "/bbs/node1",
+                                             f.node.substr(0, f.node.size() - 1)),
+                                     "lumora-bridge ", VANTOR_BINARY_DIR "/lumora-bridge ");
+    BoardCall call;
+    ASSERT_TRUE(call.Start(Hand::Pty, {"/bin/sh", "-c", line}, f.root, Env(f, false)));
+    ASSERT_TRUE(call.WaitForMenu()) << call.ErrorOutput();
+    call.Send("!");
+    EXPECT_EQ(call.Wait(), 0) << call.ErrorOutput();
+    EXPECT_EQ(ReadFileText(f.root + "keys.out"), "!");
+}
+
 // A drop file the bridge refuses: no door is started, the command fails, and the reason
 // is where the sysop reads it (the board's log of standard error, or, when standard error
 // is the caller's own terminal, the bridge's log file beside the description), never on
