@@ -1072,22 +1072,10 @@ bool ReplaceWhole(const std::string& host, const std::vector<std::uint8_t>& data
                             errno != 0 ? errno : EISDIR);
         return false;
     }
-    bool ok = WriteAll(fd, data.data(), data.size()) && fsync(fd) == 0;
-    int err = ok ? 0 : (errno != 0 ? errno : EIO);
-    if (close(fd) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (ok && rename(tmp.c_str(), host.c_str()) != 0) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
-        unlink(tmp.c_str());
-        NoteOpenFailure(host, OpenMode::Create, err);
-    }
+    const int err = CommitReplacement(fd, WriteAll(fd, data.data(), data.size()), tmp, host);
+    if (err != 0) NoteOpenFailure(host, OpenMode::Create, err);
     ForgetDirectoryOf(host);
-    return ok;
+    return err == 0;
 }
 
 }  // namespace
@@ -1155,6 +1143,21 @@ bool WriteAll(int fd, const void* data, std::size_t n) {
         n -= static_cast<std::size_t>(w);
     }
     return true;
+}
+
+int CommitReplacement(int fd, bool written, const std::string& tmp, const std::string& target) {
+    bool ok = written && fsync(fd) == 0;
+    int err = ok ? 0 : (errno != 0 ? errno : EIO);
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && rename(tmp.c_str(), target.c_str()) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) unlink(tmp.c_str());
+    return ok ? 0 : err;
 }
 
 }  // namespace plat
