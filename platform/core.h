@@ -14,6 +14,10 @@ namespace plat {
 
 // Writes all n bytes to a descriptor, retrying after signals; false on a failure.
 bool WriteAll(int fd, const void* data, std::size_t n);
+// Ends the writing of a fresh file `tmp`, open as `fd`, that is to replace `target`: when
+// `written`, it is flushed to the disk, closed and renamed over `target`; otherwise, or on
+// any failure, it is closed and removed. 0 on success, else the system's reason (errno).
+int CommitReplacement(int fd, bool written, const std::string& tmp, const std::string& target);
 // Removes the fresh files of OpenMode::Create handles still open, on a way out that will
 // never close them, so no half-written file is left beside the one it was to replace.
 void DiscardPendingFiles();

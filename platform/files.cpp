@@ -460,6 +460,15 @@ std::string PlantedOnTheWay(const std::string& host) {
     return {};
 }
 
+// True, with the refusal noted, when a stranger's link on the way to `host` may have been
+// planted there.
+bool RefusedOnTheWay(const std::string& host) {
+    const std::string planted = PlantedOnTheWay(host);
+    if (planted.empty()) return false;
+    NoteRefusal(host, planted);
+    return true;
+}
+
 // What stands at `host` when it is no regular file and no directory, for the refusal.
 const char* NotRegularText(mode_t mode) {
     if (S_ISFIFO(mode)) return "a FIFO";
@@ -566,9 +575,7 @@ int OpenReplacement(const std::string& host, std::string& tmp) {
     if (host.empty() || host.back() == '/') return -1;
     // The fresh file and its rename go where the name's directory is: never through a
     // stranger's link on the way to it.
-    const std::string planted = PlantedOnTheWay(host);
-    if (!planted.empty()) {
-        NoteRefusal(host, planted);
+    if (RefusedOnTheWay(host)) {
         errno = ELOOP;
         return -1;
     }
@@ -757,9 +764,7 @@ namespace {
 // links at the end of the name are followed only when they are this user's or root's;
 // `followLinks` false refuses any link there (O_NOFOLLOW). -1 with the problem noted.
 int OpenRegular(const std::string& host, int flags, OpenMode mode, bool followLinks) {
-    const std::string planted = PlantedOnTheWay(host);
-    if (!planted.empty()) {
-        NoteRefusal(host, planted);
+    if (RefusedOnTheWay(host)) {
         errno = ELOOP;
         return -1;
     }
@@ -979,11 +984,7 @@ namespace {
 // are this user's or root's only. What is planted there instead is noted as refused.
 bool UsableFile(const std::string& host) {
     if (host.empty()) return false;
-    const std::string planted = PlantedOnTheWay(host);
-    if (!planted.empty()) {
-        NoteRefusal(host, planted);
-        return false;
-    }
+    if (RefusedOnTheWay(host)) return false;
     std::string path;
     struct stat st;
     if (lstat(host.c_str(), &st) != 0) return false;
@@ -1008,11 +1009,7 @@ bool FileDelete(std::string_view dosPath) {
     const std::string host = ResolvePath(dosPath);
     struct stat st;
     if (host.empty()) return false;
-    const std::string planted = PlantedOnTheWay(host);
-    if (!planted.empty()) {
-        NoteRefusal(host, planted);
-        return false;
-    }
+    if (RefusedOnTheWay(host)) return false;
     if (lstat(host.c_str(), &st) != 0) return false;
     if (S_ISLNK(st.st_mode) && !TrustedOwner(st.st_uid)) {
         NoteRefusal(host, PlantedLinkText(host, st.st_uid));
@@ -1031,11 +1028,7 @@ bool FileRename(std::string_view fromDosPath, std::string_view toDosPath) {
     // Both names stay in the directories they name: no stranger's link on the way moves
     // the file elsewhere.
     for (const std::string* host : {&from, &to}) {
-        const std::string planted = PlantedOnTheWay(*host);
-        if (!planted.empty()) {
-            NoteRefusal(*host, planted);
-            return false;
-        }
+        if (RefusedOnTheWay(*host)) return false;
     }
     if (rename(from.c_str(), to.c_str()) != 0) return false;
     ForgetDirectoryOf(from);
@@ -1072,22 +1065,10 @@ bool ReplaceWhole(const std::string& host, const std::vector<std::uint8_t>& data
                             errno != 0 ? errno : EISDIR);
         return false;
     }
-    bool ok = WriteAll(fd, data.data(), data.size()) && fsync(fd) == 0;
-    int err = ok ? 0 : (errno != 0 ? errno : EIO);
-    if (close(fd) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (ok && rename(tmp.c_str(), host.c_str()) != 0) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
-        unlink(tmp.c_str());
-        NoteOpenFailure(host, OpenMode::Create, err);
-    }
+    const int err = CommitReplacement(fd, WriteAll(fd, data.data(), data.size()), tmp, host);
+    if (err != 0) NoteOpenFailure(host, OpenMode::Create, err);
     ForgetDirectoryOf(host);
-    return ok;
+    return err == 0;
 }
 
 }  // namespace
@@ -1155,6 +1136,21 @@ bool WriteAll(int fd, const void* data, std::size_t n) {
         n -= static_cast<std::size_t>(w);
     }
     return true;
+}
+
+int CommitReplacement(int fd, bool written, const std::string& tmp, const std::string& target) {
+    bool ok = written && fsync(fd) == 0;
+    int err = ok ? 0 : (errno != 0 ? errno : EIO);
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && rename(tmp.c_str(), target.c_str()) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) unlink(tmp.c_str());
+    return ok ? 0 : err;
 }
 
 }  // namespace plat

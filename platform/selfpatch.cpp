@@ -222,26 +222,13 @@ bool PatchSettingsBlock(const std::string& hostPath, const std::uint8_t* bytes,
     std::string tmp = dir + "." + path.substr(dir.size()) + ".XXXXXX";
     int fd = mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0) return Fail(error, "cannot write beside " + path + ": " + std::strerror(errno));
-    bool ok = WriteAll(fd, image.data(), image.size()) && fchmod(fd, st.st_mode & 07777) == 0;
-    if (ok) {
-        if (fchown(fd, st.st_uid, st.st_gid) != 0) {
-            // Not the owner: the copy stays ours, which is what a rebuild would give too.
-        }
-        ok = fsync(fd) == 0;
+    const bool written =
+        WriteAll(fd, image.data(), image.size()) && fchmod(fd, st.st_mode & 07777) == 0;
+    if (written && fchown(fd, st.st_uid, st.st_gid) != 0) {
+        // Not the owner: the copy stays ours, which is what a rebuild would give too.
     }
-    int saved = errno;
-    if (close(fd) != 0 && ok) {
-        ok = false;
-        saved = errno;
-    }
-    if (ok && rename(tmp.c_str(), path.c_str()) != 0) {
-        ok = false;
-        saved = errno;
-    }
-    if (!ok) {
-        unlink(tmp.c_str());
-        return Fail(error, "cannot write " + path + ": " + std::strerror(saved));
-    }
+    if (const int err = CommitReplacement(fd, written, tmp, path); err != 0)
+        return Fail(error, "cannot write " + path + ": " + std::strerror(err));
     // The rename itself reaches the disk, too.
     int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
     if (dirFd >= 0) {

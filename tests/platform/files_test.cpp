@@ -1,7 +1,9 @@
 // The DOS path resolver and the file operations on top of it, against a real directory.
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -278,6 +280,30 @@ TEST_F(Files, WholeFileHelpers) {
     // No temporary file is left behind.
     EXPECT_EQ(plat::ListFiles("C:\\NODE\\", "*").size(), 2u);
     EXPECT_EQ(system(("test -z \"$(ls -A '" + root_ + "/Node' | grep '^\\.')\"").c_str()), 0);
+}
+
+// A whole-file write that fails half-way (the disk full, here a file size limit) reports
+// the failure and leaves the old file as it was, with no half-written copy beside it.
+TEST_F(Files, AWholeFileWriteThatFailsLeavesTheOldFileAndNoCopy) {
+    MakeDir("Node");
+    MakeFile("Node/EXITINFO.BBS", "old");
+    const std::vector<std::uint8_t> big(4096, 'n');
+    using Write = bool (*)(std::string_view, const std::vector<std::uint8_t>&);
+    for (Write write : {Write(plat::WriteExistingFile), Write(plat::WriteFileAtomic)}) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{16, 16};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            std::_Exit(write("C:\\NODE\\EXITINFO.BBS", big) ? 1 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "reported as written";
+        EXPECT_EQ(Slurp("Node/EXITINFO.BBS"), "old");
+        EXPECT_EQ(system(("test \"$(ls -A '" + root_ + "/Node')\" = EXITINFO.BBS").c_str()), 0);
+    }
 }
 
 // Every way the file layer writes a file, with each kind of stranger planted under the
