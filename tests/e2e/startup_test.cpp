@@ -48,7 +48,7 @@ class Startup : public ::testing::Test {
                           "env -i PATH=/usr/bin:/bin LANG=C.UTF-8 VANTOR_CONSOLE=none"
                           " VANTOR_KEYBUF=none VANTOR_CLOCK=1996-12-21T15:07:00";
         if (!ra.empty()) cmd += " RA=" + ra;
-        cmd += " " VANTOR_BINARY_DIR "/lumora " + args + " 2>" + (root / "console.txt").string() +
+        cmd += " " + program + " " + args + " 2>" + (root / "console.txt").string() +
                " >/dev/null </dev/null";
         const int status = std::system(cmd.c_str());
         return ProgramRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1,
@@ -69,10 +69,16 @@ class Startup : public ::testing::Test {
         for (const auto& e : fs::recursive_directory_iterator(root))
             if (chown(e.path().c_str(), 65534, 65534) != 0) ADD_FAILURE() << e.path();
         if (chown(root.c_str(), 65534, 65534) != 0) ADD_FAILURE() << root;
+        // The build tree may sit in a folder that account cannot enter (a private clone),
+        // so it runs a copy of the program from the board.
+        program = (root / "lumora").string();
+        fs::copy_file(VANTOR_BINARY_DIR "/lumora", program, fs::copy_options::overwrite_existing);
+        if (chown(program.c_str(), 65534, 65534) != 0) ADD_FAILURE() << program;
     }
 
     fs::path root;
     std::string runAs;
+    std::string program = VANTOR_BINARY_DIR "/lumora";
 };
 
 const std::string kTitle = "Lumora v0.2Alpha by D. Hollinworth/Hollinworth Software 1996.\n";
