@@ -11,6 +11,7 @@
 #include "engine/bbsfiles/fileio.h"
 #include "engine/bbsfiles/flagsets.h"
 #include "engine/bbsfiles/record.h"
+#include "engine/bbsfiles/records.h"
 #include "engine/core/lifecycle.h"
 #include "engine/core/watchdog.h"
 #include "engine/display/displayfile.h"
