@@ -213,7 +213,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     vantor::SetExitString(vantor::exitinfo::Location, texts[2]);
     vantor::SetExitNumber(vantor::exitinfo::TimeRemaining, 45);
     vantor::SetExitNumber(vantor::exitinfo::BaudRate, 2400);
-    vantor::NodeNumber = "3";
+    vantor::Engine().Session.NodeNumber = "3";
     const vantor::MacroValues values = vantor::SessionMacroValues();
     const std::string clean = WithoutNul(texts[0]);
     const std::string parts[2] = {vantor::NameBeforeBlank(clean), vantor::NameAfterBlank(clean)};

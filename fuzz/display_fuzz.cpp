@@ -22,6 +22,7 @@
 #include "engine/bbsfiles/areafiles.h"
 #include "engine/bbsfiles/exitinfo.h"
 #include "engine/bbsfiles/promptfile.h"
+#include "engine/bbsfiles/records.h"
 #include "engine/bbsfiles/sysfiles.h"
 #include "engine/display/displayfile.h"
 #include "engine/state/session.h"
@@ -113,9 +114,12 @@ void PrepareBoard(std::string_view text) {
 // Fills the records from the board data, repeated; nothing when there is none.
 void FillRecords(const std::uint8_t* data, std::size_t n) {
     if (n == 0) return;
-    std::uint8_t* const records[] = {ExitInfo.bytes,   ConfigRa.bytes, LimitsRa.bytes,
-                                     LanguageRa.bytes, MsgInfo.bytes,  MsgArea.bytes,
-                                     FileArea.bytes,   MsgGroup.bytes, FileGroup.bytes};
+    std::uint8_t* const records[] = {
+        Engine().Records.ExitInfo.bytes, Engine().Records.ConfigRa.bytes,
+        Engine().Records.LimitsRa.bytes, Engine().Records.LanguageRa.bytes,
+        Engine().Records.MsgInfo.bytes,  Engine().Records.MsgArea.bytes,
+        Engine().Records.FileArea.bytes, Engine().Records.MsgGroup.bytes,
+        Engine().Records.FileGroup.bytes};
     const std::size_t sizes[] = {kExitInfoSize, kConfigSize,  kLimitsSize,
                                  kLanguageSize, kMsgInfoSize, kMsgAreaSize,
                                  kFileAreaSize, kGroupSize,   kGroupSize};
@@ -178,21 +182,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint32_t attr2 = ExitNumber(exitinfo::Attributes2);
     SetExitNumber(exitinfo::Attributes1, (mode & 1) ? (attr1 | 0x08) : (attr1 & ~0x08u));
     SetExitNumber(exitinfo::Attributes2, (mode & 2) ? (attr2 | 0x02) : (attr2 & ~0x02u));
-    SetNumber(ConfigRa.bytes, configra::AllowRunCode, (options & 0x10) ? 1 : 0);
-    SetString(LanguageRa.bytes, languagera::LanguageDefFile, vantor_fuzz::SysPath("PROMPTS.RAL"));
+    SetNumber(Engine().Records.ConfigRa.bytes, configra::AllowRunCode, (options & 0x10) ? 1 : 0);
+    SetString(Engine().Records.LanguageRa.bytes, languagera::LanguageDefFile,
+              vantor_fuzz::SysPath("PROMPTS.RAL"));
     if (options & 0x20) {
         // A running timer: enough minutes for any input, and no inactivity hang-up.
-        TimerFrozen = false;
+        Engine().Session.TimerFrozen = false;
         if (ExitNumber(exitinfo::TimeRemaining) < 1000)
             SetExitNumber(exitinfo::TimeRemaining, 1000);
-        SetNumber(ConfigRa.bytes, configra::InactivityLimit, 0);
+        SetNumber(Engine().Records.ConfigRa.bytes, configra::InactivityLimit, 0);
     }
     if (options & 0x40) {
         // A local call: no link, and a baud rate of 0.
-        RemoteActive = false;
+        Engine().Session.RemoteActive = false;
         SetExitNumber(exitinfo::BaudRate, 0);
     }
-    ScreenLayout = (options & 0x80) ? 1 : 0;
+    Engine().Session.ScreenLayout = (options & 0x80) ? 1 : 0;
     SelectLocalWindow();
 
     const unsigned way = (options >> 2) & 3;

@@ -14,6 +14,7 @@
 
 #include "engine/bbsfiles/areafiles.h"
 #include "engine/bbsfiles/exitinfo.h"
+#include "engine/bbsfiles/records.h"
 #include "engine/bbsfiles/sysfiles.h"
 #include "engine/display/ansi.h"
 #include "engine/state/session.h"
@@ -151,40 +152,17 @@ std::set<int> OpenDescriptors() {
 }
 
 void ResetSession() {
+    vantor::ResetEngine();
     using namespace vantor;
-    std::memset(ExitInfo.bytes, 0, sizeof ExitInfo.bytes);
-    std::memset(ConfigRa.bytes, 0, sizeof ConfigRa.bytes);
-    std::memset(LimitsRa.bytes, 0, sizeof LimitsRa.bytes);
-    std::memset(LanguageRa.bytes, 0, sizeof LanguageRa.bytes);
-    std::memset(MsgInfo.bytes, 0, sizeof MsgInfo.bytes);
-    std::memset(MsgArea.bytes, 0, sizeof MsgArea.bytes);
-    std::memset(FileArea.bytes, 0, sizeof FileArea.bytes);
-    std::memset(MsgGroup.bytes, 0, sizeof MsgGroup.bytes);
-    std::memset(FileGroup.bytes, 0, sizeof FileGroup.bytes);
-    std::memset(UserOn.bytes, 0, sizeof UserOn.bytes);
-    UserRecordCount = 0;
-    TagListRead = false;
-    TaggedCount = 0;
-    TaggedK = 0;
-    ProtocolName.clear();
-    PagingMode = 0;
-    PagingModeKnown = false;
-    NodeDir = BoardDir() + "node/";
-    SystemDir = BoardDir() + "sys/";
-    ProgramDir = BoardDir() + "prog/";
-    NodeNumber = "1";
-    Online = true;
-    TimerFrozen = true;
-    WatchFlags = 0;
-    ScreenLayout = 0;
-    IdleSeconds = 0;
-    LastMinute = 7;  // the fake clock starts at 15:07:00
-    LastSecond = 0;
-    RemoteActive = true;
-    FossilPort = 0;
-    SavedColumn = 0;
-    SavedRow = 0;
-    ReverseVideo = false;
+    Engine().Session.NodeDir = BoardDir() + "node/";
+    Engine().Session.SystemDir = BoardDir() + "sys/";
+    Engine().Session.ProgramDir = BoardDir() + "prog/";
+    Engine().Session.NodeNumber = "1";
+    Engine().Session.Online = true;
+    Engine().Session.TimerFrozen = true;
+    Engine().Session.ScreenLayout = 0;
+    Engine().Session.LastMinute = 7;  // the fake clock starts at 15:07:00
+    Engine().Session.RemoteActive = true;
     // A snapshot left behind by an input that ended inside a dialog.
     for (std::uint8_t slot = kFirstSaveSlot; slot <= kLastSaveSlot; ++slot) {
         if (ScreenSaved(slot)) RestoreScreen(slot, false);
@@ -246,8 +224,10 @@ Run::Run() : fake_(new vantor_test::FakePlatform()) {
         if (++idles_ > kMaxIdlePasses) Fail("the program waits without end");
         if (!answerEnter_) return;
         // The caller answers on a remote call, the sysop on a local one.
-        if (vantor::RemoteActive && !fake_->CallerBytesLeft()) fake_->CallerSends("\r");
-        if (!vantor::RemoteActive && !fake_->LocalKeysLeft()) fake_->TypeLocal("\r");
+        if (vantor::Engine().Session.RemoteActive && !fake_->CallerBytesLeft())
+            fake_->CallerSends("\r");
+        if (!vantor::Engine().Session.RemoteActive && !fake_->LocalKeysLeft())
+            fake_->TypeLocal("\r");
     };
     ResetSession();
     // Output gathered for the caller when a trapped end cut the last run short was that
@@ -265,7 +245,8 @@ Run::~Run() {
         const plat::Rect w = plat::Window();
         const int window[4] = {w.left, w.top, w.right, w.bottom};
         Fold(window, sizeof window);
-        const std::uint8_t saved[2] = {vantor::SavedColumn, vantor::SavedRow};
+        const std::uint8_t saved[2] = {vantor::Engine().Display.SavedColumn,
+                                       vantor::Engine().Display.SavedRow};
         Fold(saved, sizeof saved);
     }
     plat::SetBackend(fake_);

@@ -38,9 +38,9 @@ void Start(vantor_fuzz::Run& run) {
     SelectLocalWindow();
     plat::SetTextAttr(0x07);
     plat::ClrScr();
-    SavedColumn = SavedRow = 0;
+    Engine().Display.SavedColumn = Engine().Display.SavedRow = 0;
     // Reverse video is the local screen's state too, and the run before may leave it on.
-    ReverseVideo = false;
+    Engine().Display.ReverseVideo = false;
     run.fake().ClearCallerReceived();
 }
 
@@ -50,8 +50,8 @@ Shown Result(vantor_fuzz::Run& run) {
             plat::WhereX(),
             plat::WhereY(),
             plat::TextAttr(),
-            SavedColumn,
-            SavedRow};
+            Engine().Display.SavedColumn,
+            Engine().Display.SavedRow};
 }
 
 }  // namespace
@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const unsigned mode = options & 3;
     SetExitNumber(exitinfo::Attributes1, (mode & 1) ? 0x08 : 0);
     SetExitNumber(exitinfo::Attributes2, (mode & 2) ? 0x02 : 0);
-    ScreenLayout = (options & 4) ? 1 : 0;
+    Engine().Session.ScreenLayout = (options & 4) ? 1 : 0;
 
     Start(run);
     std::uint8_t stop = 0;

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/bbsfiles/records.h"
 #include "engine/bbsfiles/sysfiles.h"
 #include "engine/display/prompts.h"
 #include "fuzz/harness.h"
@@ -39,11 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     vantor_fuzz::Run run;
     const std::string path = vantor_fuzz::SysPath("PROMPTS.RAL");
     vantor_fuzz::WriteHostFile(path, file);
-    vantor::SetString(vantor::LanguageRa.bytes, vantor::languagera::LanguageDefFile, path);
+    vantor::SetString(vantor::Engine().Records.LanguageRa.bytes,
+                      vantor::languagera::LanguageDefFile, path);
     // Default prompt colours from the file's first bytes, so colour 0 meets odd values.
-    vantor::SetNumber(vantor::ConfigRa.bytes, vantor::configra::PromptTextColour,
+    vantor::SetNumber(vantor::Engine().Records.ConfigRa.bytes, vantor::configra::PromptTextColour,
                       file.empty() ? 0 : static_cast<std::uint8_t>(file[0]));
-    vantor::SetNumber(vantor::ConfigRa.bytes, vantor::configra::PromptBackColour,
+    vantor::SetNumber(vantor::Engine().Records.ConfigRa.bytes, vantor::configra::PromptBackColour,
                       file.size() < 2 ? 0 : static_cast<std::uint8_t>(file[1]));
     const std::uint16_t last =
         file.size() < 2 ? 0

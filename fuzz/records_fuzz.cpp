@@ -15,6 +15,7 @@
 #include "engine/bbsfiles/doorsys.h"
 #include "engine/bbsfiles/exitinfo.h"
 #include "engine/bbsfiles/layouts.h"
+#include "engine/bbsfiles/records.h"
 #include "engine/bbsfiles/sysfiles.h"
 #include "engine/state/session.h"
 #include "engine/util/text.h"
@@ -90,17 +91,18 @@ void Limits(const Input& in) {
         if (level > in.p01) break;
         want = at;
     }
-    Check(Same(LimitsRa.bytes, in.file + want, kLimitsSize), "the caller's limits record");
+    Check(Same(Engine().Records.LimitsRa.bytes, in.file + want, kLimitsSize),
+          "the caller's limits record");
 }
 
 void Language(const Input& in) {
     vantor_fuzz::WriteHostFile(vantor_fuzz::SysPath("LANGUAGE.RA"), in.file, in.size);
     SetExitNumber(exitinfo::Language, in.p2);
     std::uint8_t before[kLanguageSize];
-    std::memcpy(before, LanguageRa.bytes, kLanguageSize);
+    std::memcpy(before, Engine().Records.LanguageRa.bytes, kLanguageSize);
     const int code = vantor_fuzz::Trapped([&] { LoadLanguage(); });
     if (in.p2 == 0) {
-        Check(code == kReturned && Same(before, LanguageRa.bytes, kLanguageSize),
+        Check(code == kReturned && Same(before, Engine().Records.LanguageRa.bytes, kLanguageSize),
               "language 0 reads nothing");
         return;
     }
@@ -109,7 +111,8 @@ void Language(const Input& in) {
         Check(code == kReadError, "a language the file does not hold is read error 100");
         return;
     }
-    Check(code == kReturned && Same(LanguageRa.bytes, in.file + start, kLanguageSize),
+    Check(code == kReturned &&
+              Same(Engine().Records.LanguageRa.bytes, in.file + start, kLanguageSize),
           "the caller's language record");
 }
 
@@ -123,12 +126,14 @@ void Indexed(const Input& in, unsigned which) {
         bool (*load)();
     };
     const Reader readers[4] = {
-        {exitinfo::LastMsgArea, rdx::kMessages, msgarea::kLayout, MsgArea.bytes, LoadMsgArea},
-        {exitinfo::LastFileArea, rdx::kFiles, filearea::kLayout, FileArea.bytes, LoadFileArea},
-        {exitinfo::LastMsgGroup, rdx::kMsgGroups, grouprec::kMsgLayout, MsgGroup.bytes,
-         LoadMsgGroup},
-        {exitinfo::LastFileGroup, rdx::kFileGroups, grouprec::kFileLayout, FileGroup.bytes,
-         LoadFileGroup},
+        {exitinfo::LastMsgArea, rdx::kMessages, msgarea::kLayout, Engine().Records.MsgArea.bytes,
+         LoadMsgArea},
+        {exitinfo::LastFileArea, rdx::kFiles, filearea::kLayout, Engine().Records.FileArea.bytes,
+         LoadFileArea},
+        {exitinfo::LastMsgGroup, rdx::kMsgGroups, grouprec::kMsgLayout,
+         Engine().Records.MsgGroup.bytes, LoadMsgGroup},
+        {exitinfo::LastFileGroup, rdx::kFileGroups, grouprec::kFileLayout,
+         Engine().Records.FileGroup.bytes, LoadFileGroup},
     };
     const Reader& r = readers[which % 4];
     const std::size_t indexSize = std::min<std::size_t>(in.p23, in.size);
@@ -158,13 +163,14 @@ void Indexed(const Input& in, unsigned which) {
 void Tags(const Input& in) {
     vantor_fuzz::WriteHostFile(vantor_fuzz::NodePath("TAGLIST.RA"), in.file, in.size);
     const int code = vantor_fuzz::Trapped([&] { ReadTagList(); });
-    Check(code == kReturned && TagListRead, "TAGLIST.RA is read");
-    Check(TaggedCount == static_cast<std::uint8_t>(in.size / kTagSize), "every whole tag counted");
+    Check(code == kReturned && Engine().Records.TagListRead, "TAGLIST.RA is read");
+    Check(Engine().Records.TaggedCount == static_cast<std::uint8_t>(in.size / kTagSize),
+          "every whole tag counted");
 }
 
 void UserOnRead(const Input& in) {
     vantor_fuzz::WriteHostFile(vantor_fuzz::SysPath("USERON.BBS"), in.file, in.size);
-    NodeNumber = std::to_string(in.p2);
+    Engine().Session.NodeNumber = std::to_string(in.p2);
     bool missing = false;
     const int code = vantor_fuzz::Trapped([&] { missing = TransferUserOn(Transfer::Read); });
     Check(code == kReturned, "reading USERON.BBS never ends the program");
@@ -173,7 +179,8 @@ void UserOnRead(const Input& in) {
         Check(missing, "a node the file does not hold yet reads as missing");
         return;
     }
-    Check(!missing && Same(UserOn.bytes, in.file + start, kUserOnSize), "this node's record");
+    Check(!missing && Same(Engine().Records.UserOn.bytes, in.file + start, kUserOnSize),
+          "this node's record");
 }
 
 void DoorSys(const Input& in) {
@@ -181,8 +188,8 @@ void DoorSys(const Input& in) {
     bool missing = true;
     const int code = vantor_fuzz::Trapped([&] { missing = ReadDoorSys(); });
     Check(code == kReturned && !missing, "DOOR.SYS is read");
-    Check(NodeNumber.size() <= 3, "a node number of at most three characters");
-    for (char c : FileNameText(NodeNumber))
+    Check(Engine().Session.NodeNumber.size() <= 3, "a node number of at most three characters");
+    for (char c : FileNameText(Engine().Session.NodeNumber))
         Check(c != '/' && c != '\\' && c != ':' && static_cast<unsigned char>(c) >= 32 && c != 127,
               "the node number in a file name names no other directory");
     Check(Printable(InspectDoorSys(std::vector<std::uint8_t>(in.file, in.file + in.size))),
@@ -194,14 +201,15 @@ void Protocol(const Input& in) {
     SetExitChar(exitinfo::Protocol, static_cast<char>(in.p2));
     const int code = vantor_fuzz::Trapped([&] { FindProtocolName(); });
     Check(code == kReturned, "PROTOCOL.RA is read");
-    Check(ProtocolName.size() <= 255, "a protocol name within the string cap");
+    Check(Engine().Records.ProtocolName.size() <= 255, "a protocol name within the string cap");
 }
 
 void UsersXi(const Input& in) {
-    SetString(ConfigRa.bytes, configra::MsgBasePath, vantor_fuzz::BoardDir() + "sys");
+    SetString(Engine().Records.ConfigRa.bytes, configra::MsgBasePath,
+              vantor_fuzz::BoardDir() + "sys");
     vantor_fuzz::WriteHostFile(vantor_fuzz::SysPath("USERSXI.BBS"), in.file, in.size);
     const int code = vantor_fuzz::Trapped([&] { CountUsersXi(); });
-    Check(code == kReturned && UserRecordCount == in.size / kUsersXiSize,
+    Check(code == kReturned && Engine().Records.UserRecordCount == in.size / kUsersXiSize,
           "every whole user record counted");
 }
 
@@ -215,21 +223,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     vantor_fuzz::ClearBoard();
     switch (data[0] % 16) {
         case 0:
-            WholeRecord(in, vantor_fuzz::NodePath("EXITINFO.BBS"), kExitInfoSize, ExitInfo.bytes,
-                        LoadExitInfo);
+            WholeRecord(in, vantor_fuzz::NodePath("EXITINFO.BBS"), kExitInfoSize,
+                        Engine().Records.ExitInfo.bytes, LoadExitInfo);
             InspectedExitInfo(in);
             break;
         case 1:
-            WholeRecord(in, vantor_fuzz::SysPath("CONFIG.RA"), kConfigSize, ConfigRa.bytes,
-                        LoadConfig);
+            WholeRecord(in, vantor_fuzz::SysPath("CONFIG.RA"), kConfigSize,
+                        Engine().Records.ConfigRa.bytes, LoadConfig);
             break;
         case 2:
-            WholeRecord(in, vantor_fuzz::SysPath("PAGESTAT.RA"), 1, &PagingMode, LoadPagingMode);
+            WholeRecord(in, vantor_fuzz::SysPath("PAGESTAT.RA"), 1, &Engine().Records.PagingMode,
+                        LoadPagingMode);
             break;
         case 3:
-            SetString(ConfigRa.bytes, configra::MsgBasePath, vantor_fuzz::BoardDir() + "sys");
-            WholeRecord(in, vantor_fuzz::SysPath("MSGINFO.BBS"), kMsgInfoSize, MsgInfo.bytes,
-                        LoadMsgInfo);
+            SetString(Engine().Records.ConfigRa.bytes, configra::MsgBasePath,
+                      vantor_fuzz::BoardDir() + "sys");
+            WholeRecord(in, vantor_fuzz::SysPath("MSGINFO.BBS"), kMsgInfoSize,
+                        Engine().Records.MsgInfo.bytes, LoadMsgInfo);
             break;
         case 4:
             Limits(in);

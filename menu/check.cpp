@@ -359,7 +359,7 @@ std::vector<CheckFinding> CheckMenuText(std::string_view text) {
     CheckItems(menu, lines, out);
     CheckSettings(menu, lines, out);
     // The screens are shown in the window a session has above its status bar.
-    vantor::ScreenLayout = vantor::kLayoutAboveStatusBar;
+    vantor::Engine().Session.ScreenLayout = vantor::kLayoutAboveStatusBar;
     vantor::SelectLocalWindow();
     CheckStartScreens(menu, lines, out);
     CheckDisplayFiles(menu, lines, out);
@@ -377,7 +377,7 @@ std::string CheckLine(std::string_view fileName, const CheckFinding& finding) {
 void RunMenuCheck(std::string_view menuName) {
     vantor::EngineToolStartup();
     const std::string fileName = std::string(menuName) + ".LUM";
-    const std::string path = vantor::AddBackslash(vantor::ProgramDir) + fileName;
+    const std::string path = vantor::AddBackslash(vantor::Engine().Session.ProgramDir) + fileName;
     std::vector<std::uint8_t> bytes;
     std::vector<CheckFinding> findings;
     if (menuName.empty())

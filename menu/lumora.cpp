@@ -83,12 +83,12 @@ int LumoraMain(int argc, char** argv) {
     vantor::SetTextAttr(7);
     vantor::ClrScr();
 
-    vantor::ProgramTitle = kProgramTitle;
-    vantor::ProgramBanner = Banner();
-    vantor::UsageText =
+    vantor::Engine().Session.ProgramTitle = kProgramTitle;
+    vantor::Engine().Session.ProgramBanner = Banner();
+    vantor::Engine().Session.UsageText =
         "     lumora MENU [NODEDIR]\r\n  or lumora /SETUP For Engine Setup\r\n"
         "  or lumora /CHECK MENU, lumora /VIEW MENU [options]; lumora --help says more";
-    vantor::CursorKeysReserved = true;
+    vantor::Engine().Session.CursorKeysReserved = true;
 
     if (tool == "/CHECK") lumora::RunMenuCheck(vantor::Param(2));
     if (tool == "/VIEW") lumora::RunMenuView();

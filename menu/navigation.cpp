@@ -2,6 +2,7 @@
 #include "menu/navigation.h"
 
 #include "engine/vantor.h"
+#include "menu/state.h"
 #include "platform/numbers.h"
 
 namespace lumora {
@@ -13,7 +14,7 @@ std::string UpperChar(std::uint8_t c) {
 }
 
 const std::uint8_t* CallerFlagSets() {
-    return vantor::ExitInfo.bytes + vantor::exitinfo::FlagSets.offset;
+    return vantor::Engine().Records.ExitInfo.bytes + vantor::exitinfo::FlagSets.offset;
 }
 
 // One flags token ("A1", "B3+", "C2-"): the test it asks for against the flag sets.
@@ -57,9 +58,9 @@ bool ItemAllowed(const MenuItem& item, std::uint16_t security, const std::uint8_
            (item.MaxSec == 0 || security <= item.MaxSec);
 }
 
-bool ItemAllowed(int item) {
+bool ItemAllowed(MenuState& state, int item) {
     auto security = static_cast<std::uint16_t>(vantor::ExitNumber(vantor::exitinfo::Security));
-    return ItemAllowed(Menu.Item(item), security, CallerFlagSets());
+    return ItemAllowed(state.Menu.Item(item), security, CallerFlagSets());
 }
 
 int MoveDown(const MenuScript& menu, int current) {

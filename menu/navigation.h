@@ -11,6 +11,8 @@
 
 namespace lumora {
 
+struct MenuState;
+
 // The caller's flag sets A to D must satisfy `flags`: tokens such as "A1" or "B3+" need
 // the flag set, "C2-" needs it clear. A token that names no flag (digit 0, a digit above
 // 8, a letter without a digit) can never be needed set and is always clear.
@@ -21,7 +23,7 @@ bool FlagsMatch(std::string_view flags);
 // The item's flags match and the security level lies within MinSec and MaxSec (0: none).
 bool ItemAllowed(const MenuItem& item, std::uint16_t security, const std::uint8_t flagSets[4]);
 // Item `item` of Menu against the caller's Security and FlagSets in ExitInfo.
-bool ItemAllowed(int item);
+bool ItemAllowed(MenuState& state, int item);
 
 // Bar movement over the items 0..LastItem of `menu`; the result is the new current item.
 int MoveDown(const MenuScript& menu, int current);

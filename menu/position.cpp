@@ -8,8 +8,6 @@
 
 namespace lumora {
 
-std::string PositionFile;
-
 namespace position {
 constexpr vantor::FieldDesc kFields[] = {LUMORA_POSITION_FIELDS(VANTOR_FIELD_ENTRY)};
 const vantor::Layout kLayout = {"position file", kPositionRecordSize, kFields, std::size(kFields)};
@@ -24,7 +22,7 @@ bool ReadPositionFile(std::string_view path, PositionRecord& rec) {
 }
 
 bool WritePositionFile(std::string_view path, std::uint8_t hotkey, std::string_view userName) {
-    if (vantor::LocalView) return false;  // a local view leaves no position behind
+    if (vantor::Engine().Session.LocalView) return false;  // a local view leaves no position behind
     PositionRecord rec{};
     vantor::SetChar(rec.bytes, position::Hotkey, static_cast<char>(hotkey));
     vantor::SetString(rec.bytes, position::UserName, userName);

@@ -26,9 +26,6 @@ LUMORA_POSITION_FIELDS(VANTOR_FIELD_CONSTANT)
 extern const vantor::Layout kLayout;
 }  // namespace position
 
-// Path of the caller's position file for this menu.
-extern std::string PositionFile;
-
 // Reads the first record. True when the file could not be opened or holds less than one
 // whole record; a short file is a stale leftover and counts as no position.
 vantor::NotOpened ReadPositionFile(std::string_view path, PositionRecord& rec);

@@ -7,18 +7,9 @@
 #include "menu/navigation.h"
 #include "menu/position.h"
 #include "menu/script.h"
+#include "menu/state.h"
 
 namespace lumora {
-
-int Current = 0;
-int Previous = -1;
-std::string SavedBarText;
-bool CurrentAllowed = false;
-bool Navigating = true;
-bool MenuActive = true;
-bool ExemptExit = false;
-std::uint8_t Key = 0;
-std::uint8_t ExtKey = 0;
 
 namespace {
 
@@ -57,60 +48,64 @@ void StuffKeys(std::string_view keys) {
     for (char c : keys.substr(1)) vantor::StuffKey(static_cast<std::uint8_t>(c), 0);
 }
 
-void TakeStartPosition() {
-    std::uint8_t key = Menu.StartKey;
-    if (CheckPositionFile(PositionFile, CallerName(), key) == PositionCheck::Mismatch) {
+void TakeStartPosition(MenuState& state) {
+    std::uint8_t key = state.Menu.StartKey;
+    if (CheckPositionFile(state.PositionFile, CallerName(), key) == PositionCheck::Mismatch) {
         LocalLine("\xfe User Name in Position file does not Match.");
-        LocalLine("\xfe Attempting to delete Position files in " + vantor::NodeDir);
+        LocalLine("\xfe Attempting to delete Position files in " +
+                  vantor::Engine().Session.NodeDir);
         vantor::WriteLogLine('!', "Position Files deleted as User Name did not match.");
         // The position files of every menu on this node go, deleted by name rather than
         // through a DOS DEL command.
-        DeletePositionFiles(vantor::NodeDir);
+        DeletePositionFiles(vantor::Engine().Session.NodeDir);
     }
-    Menu.StartKey = key;
+    state.Menu.StartKey = key;
     // A position lasts until the next start of this menu on this node; a file that has
     // already gone with the others is no error.
-    vantor::FileDelete(PositionFile);
+    vantor::FileDelete(state.PositionFile);
 }
 
-void ResetMenuState() {
-    Current = 0;
-    Previous = -1;
-    MenuActive = true;
-    Key = 0;
-    ExtKey = 0;
-    SavedBarText.clear();
-    CurrentAllowed = false;
-    Navigating = true;
-    ExemptExit = false;
+void ResetMenuState(MenuState& state) {
+    state.Current = 0;
+    state.Previous = -1;
+    state.MenuActive = true;
+    state.Key = 0;
+    state.ExtKey = 0;
+    state.SavedBarText.clear();
+    state.CurrentAllowed = false;
+    state.Navigating = true;
+    state.ExemptExit = false;
 }
 
-void StartMenu() {
-    ResetMenuState();
+void StartMenu(MenuState& state) {
+    ResetMenuState(state);
     const std::string menuName = vantor::Param(1);
     vantor::SetConsoleInfo(vantor::ConsoleInfo::Menu, menuName);
     // Can what a caller typed reach this? No: the menu name is the board's door command
     // line, written by the sysop, and the caller's name only goes inside the file.
-    ScriptFile = vantor::AddBackslash(vantor::ProgramDir) + menuName + ".LUM";
-    PositionFile = vantor::AddBackslash(vantor::NodeDir) + menuName + ".POS";
-    ParseMenuScript();
+    state.ScriptFile =
+        vantor::AddBackslash(vantor::Engine().Session.ProgramDir) + menuName + ".LUM";
+    state.PositionFile = vantor::AddBackslash(vantor::Engine().Session.NodeDir) + menuName + ".POS";
+    ParseMenuScript(state);
     vantor::ClearScreen();
-    vantor::WriteLogLine('>', vantor::ProgramTitle + " by " + vantor::EngineAuthor + "/" +
-                                  vantor::EngineMaker + " " + vantor::EngineYear + " Fired Up.");
-    TakeStartPosition();
-    if (!Menu.UserDoesText.empty()) vantor::WriteUserDoes(Menu.UserDoesText);
-    vantor::ShowDisplayFile(Menu.StartFile, 0);
+    vantor::WriteLogLine('>', vantor::Engine().Session.ProgramTitle + " by " +
+                                  vantor::Engine().Session.EngineAuthor + "/" +
+                                  vantor::Engine().Session.EngineMaker + " " +
+                                  vantor::Engine().Session.EngineYear + " Fired Up.");
+    TakeStartPosition(state);
+    if (!state.Menu.UserDoesText.empty()) vantor::WriteUserDoes(state.Menu.UserDoesText);
+    vantor::ShowDisplayFile(state.Menu.StartFile, 0);
     // What was typed ahead is thrown away; a read that finds nothing (the caller has hung
     // up, whatever the line still holds) ends the discard.
     while (vantor::RemoteKeyWaiting() && !vantor::ReadRemoteKey().empty()) {
     }
-    Current = StartingItem(Menu, Menu.StartKey);
+    state.Current = StartingItem(state.Menu, state.Menu.StartKey);
 }
 
-void RedrawMenu() {
-    if (Current == Previous) return;
-    const MenuItem& item = Menu.Item(Current);
-    const InfoArea& info = Menu.InfoSet;
+void RedrawMenu(MenuState& state) {
+    if (state.Current == state.Previous) return;
+    const MenuItem& item = state.Menu.Item(state.Current);
+    const InfoArea& info = state.Menu.InfoSet;
     if (info.Column > 0) {
         vantor::SetColour(ScriptColour(info.Foreground), ScriptColour(info.Background));
         vantor::MoveCursor(info.Column, info.Row);
@@ -119,85 +114,89 @@ void RedrawMenu() {
             vantor::OutputText(
                 vantor::RepeatChar(' ', info.Width + info.Column - vantor::WhereX()));
     }
-    if (Previous == -1) Previous = Current;
-    const MenuItem& old = Menu.Item(Previous);
+    if (state.Previous == -1) state.Previous = state.Current;
+    const MenuItem& old = state.Menu.Item(state.Previous);
     vantor::MoveCursor(old.Column, old.Row);
-    vantor::OutputText(SavedBarText);
-    SavedBarText = CaptureScreenText(item.Column, item.Row, static_cast<int>(item.Text.size()));
-    CurrentAllowed = ItemAllowed(Current);
-    const auto& bar = Menu.BarColours;
-    if (CurrentAllowed)
+    vantor::OutputText(state.SavedBarText);
+    state.SavedBarText =
+        CaptureScreenText(item.Column, item.Row, static_cast<int>(item.Text.size()));
+    state.CurrentAllowed = ItemAllowed(state, state.Current);
+    const auto& bar = state.Menu.BarColours;
+    if (state.CurrentAllowed)
         vantor::SetColour(ScriptColour(bar[0]), ScriptColour(bar[1]));
     else
         vantor::SetColour(ScriptColour(bar[2]), ScriptColour(bar[3]));
     vantor::MoveCursor(item.Column, item.Row);
     vantor::OutputText(item.Text);
-    Previous = Current;
+    state.Previous = state.Current;
 }
 
-void HandleMenuKey() {
-    if (IsExemptKey(Menu, Key)) {
-        CurrentAllowed = false;
-        Navigating = false;
-        ExemptExit = true;
+void HandleMenuKey(MenuState& state) {
+    if (IsExemptKey(state.Menu, state.Key)) {
+        state.CurrentAllowed = false;
+        state.Navigating = false;
+        state.ExemptExit = true;
     }
     // An exempt key leaves as itself, even when it is also an item's hotkey.
-    if (Menu.HotkeysOn && Key != 0 && !ExemptExit) {
+    if (state.Menu.HotkeysOn && state.Key != 0 && !state.ExemptExit) {
         auto security = static_cast<std::uint16_t>(vantor::ExitNumber(vantor::exitinfo::Security));
-        const std::uint8_t* sets = vantor::ExitInfo.bytes + vantor::exitinfo::FlagSets.offset;
-        HotkeyResult r = MatchHotkey(Menu, Current, Key, security, sets);
-        Current = r.Current;
-        if (r.Chosen) CurrentAllowed = true;
-        Key = r.Key;
+        const std::uint8_t* sets =
+            vantor::Engine().Records.ExitInfo.bytes + vantor::exitinfo::FlagSets.offset;
+        HotkeyResult r = MatchHotkey(state.Menu, state.Current, state.Key, security, sets);
+        state.Current = r.Current;
+        if (r.Chosen) state.CurrentAllowed = true;
+        state.Key = r.Key;
     }
-    if (Key == vantor::key::kEnter && CurrentAllowed) Navigating = false;
-    Current = MoveBar(Menu, Current, ExtKey);
-    RedrawMenu();
+    if (state.Key == vantor::key::kEnter && state.CurrentAllowed) state.Navigating = false;
+    state.Current = MoveBar(state.Menu, state.Current, state.ExtKey);
+    RedrawMenu(state);
 }
 
-void ActOnItem() {
-    const MenuItem& item = Menu.Item(Current);
+void ActOnItem(MenuState& state) {
+    const MenuItem& item = state.Menu.Item(state.Current);
     vantor::SaveScreen(kMenuSaveSlot);
     if (!item.Display.empty()) vantor::ShowDisplayFile(item.Display, 0);
     if (item.Spawn.empty() && item.Display.empty()) {
         if (item.SavePos) {
             std::string name = CallerName().substr(0, 35);
-            WritePositionFile(PositionFile, item.Hotkey, name);
+            WritePositionFile(state.PositionFile, item.Hotkey, name);
         }
-        MenuActive = false;
+        state.MenuActive = false;
         LeaveWithKey(item.Hotkey);
     }
     // Can what a caller typed reach this? Only through the macros: the line is the menu
     // script's, and RunCommand quotes the caller's name where it goes in.
     if (!item.Spawn.empty()) vantor::RunCommand(item.Spawn);
-    MenuActive = true;
-    Key = 0;
-    Navigating = true;
+    state.MenuActive = true;
+    state.Key = 0;
+    state.Navigating = true;
     vantor::RestoreScreen(kMenuSaveSlot, true);
 }
 
-void MenuLoop() {
+void MenuLoop(MenuState& state) {
     for (;;) {
-        if (!MenuActive) vantor::EngineShutdown();
-        while (Navigating && vantor::Online) {
+        if (!state.MenuActive) vantor::EngineShutdown();
+        while (state.Navigating && vantor::Engine().Session.Online) {
             vantor::SessionWatchdog();
-            Key = vantor::PollKey(ExtKey);
-            bool idle = Key == 0 && ExtKey == 0;
-            HandleMenuKey();
-            if (idle && Navigating) vantor::WaitForInput();
+            state.Key = vantor::PollKey(state.ExtKey);
+            bool idle = state.Key == 0 && state.ExtKey == 0;
+            HandleMenuKey(state);
+            if (idle && state.Navigating) vantor::WaitForInput();
         }
-        if (!vantor::Online) vantor::EngineShutdown();
-        if (ExemptExit) LeaveWithKey(Key);
-        if (CurrentAllowed)
-            ActOnItem();
+        if (!vantor::Engine().Session.Online) vantor::EngineShutdown();
+        if (state.ExemptExit) LeaveWithKey(state.Key);
+        if (state.CurrentAllowed)
+            ActOnItem(state);
         else
-            Navigating = true;  // nothing was chosen: keep reading keys, never spin
+            state.Navigating = true;  // nothing was chosen: keep reading keys, never spin
     }
 }
 
 void RunMenu() {
-    StartMenu();
-    MenuLoop();
+    MenuState state;
+
+    StartMenu(state);
+    MenuLoop(state);
 }
 
 }  // namespace lumora

@@ -8,37 +8,29 @@
 
 namespace lumora {
 
+struct MenuState;
+
 // The save slot that holds the menu screen while an item's action runs.
 constexpr std::uint8_t kMenuSaveSlot = 11;
-
-extern int Current;               // the highlighted item
-extern int Previous;              // the item whose bar was drawn last; -1 before the first
-extern std::string SavedBarText;  // the cells under the bar, with colour codes
-extern bool CurrentAllowed;       // the highlighted item may be chosen
-extern bool Navigating;           // the key loop runs
-extern bool MenuActive;           // the menu goes on after an action
-extern bool ExemptExit;           // an exempt key ended the key loop
-extern std::uint8_t Key;          // the last character read, 0 for none
-extern std::uint8_t ExtKey;       // its extended scan code, 0 for none
 
 // Everything after the engine's start-up: the script, the start log line, the saved
 // position, the user-activity file, the start screen and the menu loop. Never returns.
 [[noreturn]] void RunMenu();
 
 // The bar and key-loop state as a menu starts: first item, nothing drawn or read yet.
-void ResetMenuState();
+void ResetMenuState(MenuState& state);
 // The steps before the loop; sets Current to the first highlighted item.
-void StartMenu();
+void StartMenu(MenuState& state);
 // The menu loop; ends through the engine's shut-down.
-[[noreturn]] void MenuLoop();
+[[noreturn]] void MenuLoop(MenuState& state);
 // One pass of the key loop with the key already read into Key and ExtKey.
-void HandleMenuKey();
+void HandleMenuKey(MenuState& state);
 // Redraws the info area and moves the bar when Current differs from Previous.
-void RedrawMenu();
+void RedrawMenu(MenuState& state);
 // Carries out the action of item Current; returns when the menu resumes.
-void ActOnItem();
+void ActOnItem(MenuState& state);
 // Reads the caller's position file, checks whose it is and deletes it.
-void TakeStartPosition();
+void TakeStartPosition(MenuState& state);
 
 // Stores keys in the keyboard buffer for the board to read after the program ends. A key
 // already waiting there makes the first character lost, as on the PC.

@@ -6,13 +6,10 @@
 #include <string>
 
 #include "engine/vantor.h"
+#include "menu/state.h"
 #include "platform/numbers.h"
 
 namespace lumora {
-
-MenuScript Menu;
-std::vector<ScriptNote> ScriptNotes;
-std::string ScriptFile;
 
 namespace {
 
@@ -247,20 +244,20 @@ void ParseMenuScriptText(std::string_view text, MenuScript& menu, std::vector<Sc
     }
 }
 
-void ParseMenuScript() {
+void ParseMenuScript(MenuState& state) {
     std::vector<std::uint8_t> bytes;
     vantor::ClearFileProblem();
-    bool opened = vantor::ReadWholeFile(ScriptFile, bytes);
-    ScriptNotes.clear();
+    bool opened = vantor::ReadWholeFile(state.ScriptFile, bytes);
+    state.ScriptNotes.clear();
     if (opened) {
         std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        ParseMenuScriptText(text, Menu, &ScriptNotes);
+        ParseMenuScriptText(text, state.Menu, &state.ScriptNotes);
     }
-    if (opened && Menu.LastItem >= 0) return;
+    if (opened && state.Menu.LastItem >= 0) return;
     // A menu needs at least one item; without one there is nothing to run.
     vantor::ConsoleLine(opened ? "\xfe No Menu Items in Configuration file."
                                : "\xfe Configuration file not found.");
-    vantor::ConsoleLine("> " + vantor::UpperCase(ScriptFile));
+    vantor::ConsoleLine("> " + vantor::UpperCase(state.ScriptFile));
     // The upper-cased name is the DOS form; the host path and the system's reason say
     // which file on this machine it was.
     if (!opened) {

@@ -12,6 +12,8 @@
 
 namespace lumora {
 
+struct MenuState;
+
 constexpr int kMaxItems = 50;
 
 // One selectable entry of the menu. An item whose Display and Spawn are both empty is an
@@ -88,12 +90,6 @@ struct ScriptNote {
 // A short English description of a note kind, for reports.
 const char* ScriptNoteText(ScriptNoteKind kind);
 
-// The parsed menu and what the reader noted, program-wide.
-extern MenuScript Menu;
-extern std::vector<ScriptNote> ScriptNotes;
-// Path of the menu script: ProgramDir + menu name + ".LUM".
-extern std::string ScriptFile;
-
 // The value of a keyword line: everything after the line's first "= " when the line,
 // without leading blanks and upper-cased, begins with the keyword; the line from its
 // second character on when it holds no "= "; empty when the keyword does not match.
@@ -105,6 +101,6 @@ void ParseMenuScriptText(std::string_view text, MenuScript& menu, std::vector<Sc
 
 // Reads ScriptFile into Menu and ScriptNotes. A script that cannot be opened, or one that
 // holds no item, ends the process with two console lines and exit code 0.
-void ParseMenuScript();
+void ParseMenuScript(MenuState& state);
 
 }  // namespace lumora

@@ -8,6 +8,7 @@
 #include "menu/position.h"
 #include "menu/runtime.h"
 #include "menu/script.h"
+#include "menu/state.h"
 #include "platform/numbers.h"
 
 namespace lumora {
@@ -59,7 +60,7 @@ void ViewLine(std::string_view text) {
 void WaitForViewKey() {
     for (;;) {
         vantor::SessionWatchdog();
-        if (!vantor::Online) vantor::EngineShutdown();
+        if (!vantor::Engine().Session.Online) vantor::EngineShutdown();
         std::uint8_t ext = 0;
         const std::uint8_t key = vantor::PollKey(ext);
         if (key == vantor::key::kEscape) vantor::EngineShutdown();
@@ -77,11 +78,11 @@ int RowsOf(std::string_view text) {
 
 // The page a view opens with: how to leave it, then what the menu check finds, as many
 // findings as the window holds.
-void ShowViewIntro(std::string_view menuName) {
+void ShowViewIntro(MenuState& state, std::string_view menuName) {
     const std::string fileName = std::string(menuName) + ".LUM";
     std::vector<std::uint8_t> bytes;
     std::vector<CheckFinding> findings;
-    if (vantor::ReadWholeFile(ScriptFile, bytes))
+    if (vantor::ReadWholeFile(state.ScriptFile, bytes))
         findings = CheckMenuText(
             std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     vantor::SetTextAttr(7);
@@ -114,17 +115,18 @@ void ShowViewIntro(std::string_view menuName) {
 void ShowRunCodeInstead(std::string_view line);
 
 // The menu's start without the board: no log line, no position, no user-activity file.
-void StartView(std::string_view menuName) {
-    ResetMenuState();
+void StartView(MenuState& state, std::string_view menuName) {
+    ResetMenuState(state);
     // Can what a caller typed reach this? No: a view is started by the sysop's command.
-    ScriptFile = vantor::AddBackslash(vantor::ProgramDir) + std::string(menuName) + ".LUM";
-    PositionFile.clear();
-    ParseMenuScript();
+    state.ScriptFile =
+        vantor::AddBackslash(vantor::Engine().Session.ProgramDir) + std::string(menuName) + ".LUM";
+    state.PositionFile.clear();
+    ParseMenuScript(state);
     vantor::SetRunCodeAction(ShowRunCodeInstead);
-    ShowViewIntro(menuName);
+    ShowViewIntro(state, menuName);
     vantor::ClearScreen();
-    vantor::ShowDisplayFile(Menu.StartFile, 0);
-    Current = StartingItem(Menu, Menu.StartKey);
+    vantor::ShowDisplayFile(state.Menu.StartFile, 0);
+    state.Current = StartingItem(state.Menu, state.Menu.StartKey);
 }
 
 // A command line as it stands, but with its control bytes as \xNN: the caller's name is
@@ -155,7 +157,7 @@ void ShowRunCodeInstead(std::string_view line) {
 
 // A command item in a view: the command it would run, its macros expanded for the
 // view's caller, in place of running it.
-void ShowCommandInstead(const MenuItem& item) {
+void ShowCommandInstead(MenuState& state, const MenuItem& item) {
     vantor::SaveScreen(kMenuSaveSlot);
     if (!item.Display.empty()) vantor::ShowDisplayFile(item.Display, 0);
     const vantor::CommandExpansion run =
@@ -168,35 +170,35 @@ void ShowCommandInstead(const MenuItem& item) {
     ViewLine("");
     ViewLine("The view runs nothing. Press a key for the menu, Esc to leave.");
     WaitForViewKey();
-    MenuActive = true;
-    Key = 0;
-    Navigating = true;
+    state.MenuActive = true;
+    state.Key = 0;
+    state.Navigating = true;
     vantor::RestoreScreen(kMenuSaveSlot, true);
 }
 
 // The menu loop of a view: the same keys and actions, but leaving hands no key on and a
 // command is shown instead of run. Esc leaves.
-[[noreturn]] void ViewLoop() {
+[[noreturn]] void ViewLoop(MenuState& state) {
     for (;;) {
-        while (Navigating && vantor::Online) {
+        while (state.Navigating && vantor::Engine().Session.Online) {
             vantor::SessionWatchdog();
-            Key = vantor::PollKey(ExtKey);
-            if (Key == vantor::key::kEscape) vantor::EngineShutdown();
-            const bool idle = Key == 0 && ExtKey == 0;
-            HandleMenuKey();
-            if (idle && Navigating) vantor::WaitForInput();
+            state.Key = vantor::PollKey(state.ExtKey);
+            if (state.Key == vantor::key::kEscape) vantor::EngineShutdown();
+            const bool idle = state.Key == 0 && state.ExtKey == 0;
+            HandleMenuKey(state);
+            if (idle && state.Navigating) vantor::WaitForInput();
         }
-        if (!vantor::Online || ExemptExit) vantor::EngineShutdown();
-        if (!CurrentAllowed) {
-            Navigating = true;
+        if (!vantor::Engine().Session.Online || state.ExemptExit) vantor::EngineShutdown();
+        if (!state.CurrentAllowed) {
+            state.Navigating = true;
             continue;
         }
-        const MenuItem& item = Menu.Item(Current);
+        const MenuItem& item = state.Menu.Item(state.Current);
         if (item.Display.empty() && item.Spawn.empty()) vantor::EngineShutdown();
         if (item.Spawn.empty())
-            ActOnItem();
+            ActOnItem(state);
         else
-            ShowCommandInstead(item);
+            ShowCommandInstead(state, item);
     }
 }
 
@@ -242,6 +244,8 @@ std::string ReadViewOptions(const std::vector<std::string>& options,
 }
 
 void RunMenuView() {
+    MenuState state;
+
     const std::string menuName = vantor::Param(2);
     std::vector<std::string> options;
     for (int i = 3; i <= vantor::ParamCount(); ++i) options.push_back(vantor::Param(i));
@@ -259,8 +263,8 @@ void RunMenuView() {
         vantor::Exit(255);
     }
     vantor::EngineStartupLocalView(caller);
-    StartView(menuName);
-    ViewLoop();
+    StartView(state, menuName);
+    ViewLoop(state);
 }
 
 }  // namespace lumora

@@ -11,6 +11,7 @@
 #include "engine/bbsfiles/exitinfo.h"
 #include "engine/bbsfiles/layouts.h"
 #include "engine/bbsfiles/promptfile.h"
+#include "engine/bbsfiles/records.h"
 #include "engine/bbsfiles/sysfiles.h"
 #include "engine/util/text.h"
 #include "platform/numbers.h"
@@ -731,10 +732,10 @@ bool WriteDoorSys(Writer& w, const Bytes& x) {
     auto str = [&](const StrField& f) { return TextFileField(GetString(r, f)); };
     std::uint32_t baud = GetNumber(r, exitinfo::BaudRate);
     // The graphics mode as the engine will see it, from the record about to be written.
-    ExitInfoRecord current = ExitInfo;
-    std::copy(x.begin(), x.end(), ExitInfo.bytes);
+    ExitInfoRecord current = Engine().Records.ExitInfo;
+    std::copy(x.begin(), x.end(), Engine().Records.ExitInfo.bytes);
     bool graphics = CallerGraphicsMode() != GraphicsMode::Ascii;
-    ExitInfo = current;
+    Engine().Records.ExitInfo = current;
     std::uint32_t minutes = GetNumber(r, exitinfo::TimeRemaining);
     std::vector<std::string> lines = {
         baud == 0 ? "COM0:" : "COM1:",                    // 1 port

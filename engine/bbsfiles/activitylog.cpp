@@ -38,8 +38,8 @@ std::string LogLine(char prefix, std::string_view text) {
 }  // namespace
 
 int WriteLogLine(char prefix, std::string_view text) {
-    if (LocalView) return 0;  // a local view logs nothing
-    const std::string path = NodeDir + "RA.LOG";
+    if (Engine().Session.LocalView) return 0;  // a local view logs nothing
+    const std::string path = Engine().Session.NodeDir + "RA.LOG";
     // Append, never AppendCreate: a system without a log keeps having none. A link in the
     // log's place is the sysop's way of sharing one log between nodes, and is followed.
     const int handle = plat::FileOpen(path, plat::OpenMode::Append);
@@ -57,10 +57,11 @@ int WriteLogLine(char prefix, std::string_view text) {
 }
 
 void WriteUserDoes(std::string_view text) {
-    if (LocalView) return;
+    if (Engine().Session.LocalView) return;
     // Can what a caller typed reach this? The node number is the board's, but it comes
     // from a drop file line, so it may not name another directory.
-    const std::string path = SystemDir + "USERDOES." + FileNameText(NodeNumber);
+    const std::string path =
+        Engine().Session.SystemDir + "USERDOES." + FileNameText(Engine().Session.NodeNumber);
     // Written under a fresh name and renamed into place, so a link planted here is
     // replaced rather than followed.
     const int handle = plat::FileOpen(path, plat::OpenMode::Create);

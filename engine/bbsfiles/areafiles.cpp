@@ -5,6 +5,7 @@
 #include "engine/bbsfiles/doorsys.h"
 #include "engine/bbsfiles/exitinfo.h"
 #include "engine/bbsfiles/fileio.h"
+#include "engine/bbsfiles/records.h"
 #include "engine/bbsfiles/sysfiles.h"
 #include "engine/state/session.h"
 #include "engine/util/text.h"
@@ -18,7 +19,7 @@ namespace {
 // memory (within the field's capacity).
 std::string MsgBaseDir() {
     std::string dir = AddBackslash(ConfigString(configra::MsgBasePath));
-    SetString(ConfigRa.bytes, configra::MsgBasePath, dir);
+    SetString(Engine().Records.ConfigRa.bytes, configra::MsgBasePath, dir);
     return dir;
 }
 
@@ -28,7 +29,7 @@ std::string MsgBaseDir() {
 bool LoadIndexed(std::uint32_t number, const Layout& index, const Layout& records,
                  std::uint8_t* out) {
     if (number == 0) return true;
-    int h = plat::FileOpen(SystemDir + index.name, plat::OpenMode::Read);
+    int h = plat::FileOpen(Engine().Session.SystemDir + index.name, plat::OpenMode::Read);
     if (h < 0) return true;
     std::uint8_t entry[kRdxEntrySize] = {};
     bool got = false;
@@ -42,7 +43,7 @@ bool LoadIndexed(std::uint32_t number, const Layout& index, const Layout& record
     std::uint32_t record = GetNumber(entry, rdx::RecordNumber);
     if (record == 0) return true;
 
-    h = plat::FileOpen(SystemDir + records.name, plat::OpenMode::Read);
+    h = plat::FileOpen(Engine().Session.SystemDir + records.name, plat::OpenMode::Read);
     if (h < 0) return true;
     std::int64_t start =
         static_cast<std::int64_t>(record - 1) * static_cast<std::int64_t>(records.length);
@@ -61,7 +62,7 @@ bool LoadIndexed(std::uint32_t number, const Layout& index, const Layout& record
 bool LoadMsgInfo() {
     int h = plat::FileOpen(MsgBaseDir() + "MSGINFO.BBS", plat::OpenMode::Read);
     if (h < 0) return true;
-    ReadExact(h, MsgInfo.bytes, kMsgInfoSize, "MSGINFO.BBS");
+    ReadExact(h, Engine().Records.MsgInfo.bytes, kMsgInfoSize, "MSGINFO.BBS");
     plat::FileClose(h);
     return false;
 }
@@ -74,37 +75,37 @@ bool CountUsersXi() {
     std::uint32_t n = 0;
     while (ReadUpTo(h, rec, kUsersXiSize) == kUsersXiSize) ++n;
     plat::FileClose(h);
-    UserRecordCount = n;
+    Engine().Records.UserRecordCount = n;
     return false;
 }
 
 bool LoadMsgArea() {
     return LoadIndexed(ExitNumber(exitinfo::LastMsgArea), rdx::kMessages, msgarea::kLayout,
-                       MsgArea.bytes);
+                       Engine().Records.MsgArea.bytes);
 }
 
 bool LoadFileArea() {
     return LoadIndexed(ExitNumber(exitinfo::LastFileArea), rdx::kFiles, filearea::kLayout,
-                       FileArea.bytes);
+                       Engine().Records.FileArea.bytes);
 }
 
 bool LoadMsgGroup() {
     return LoadIndexed(ExitNumber(exitinfo::LastMsgGroup), rdx::kMsgGroups, grouprec::kMsgLayout,
-                       MsgGroup.bytes);
+                       Engine().Records.MsgGroup.bytes);
 }
 
 bool LoadFileGroup() {
     return LoadIndexed(ExitNumber(exitinfo::LastFileGroup), rdx::kFileGroups, grouprec::kFileLayout,
-                       FileGroup.bytes);
+                       Engine().Records.FileGroup.bytes);
 }
 
 bool ReadTagList() {
-    int h = plat::FileOpen(NodeDir + "TAGLIST.RA", plat::OpenMode::Read);
+    int h = plat::FileOpen(Engine().Session.NodeDir + "TAGLIST.RA", plat::OpenMode::Read);
     if (h < 0) {
-        TagListRead = false;
+        Engine().Records.TagListRead = false;
         return true;
     }
-    TagListRead = true;
+    Engine().Records.TagListRead = true;
     std::uint8_t rec[kTagSize];
     std::uint8_t count = 0;
     std::int64_t total = 0;
@@ -113,13 +114,13 @@ bool ReadTagList() {
         total += GetSigned(rec, taglist::FileSize);
     }
     plat::FileClose(h);
-    TaggedCount = count;
-    TaggedK = static_cast<std::uint16_t>(total / 1024);
+    Engine().Records.TaggedCount = count;
+    Engine().Records.TaggedK = static_cast<std::uint16_t>(total / 1024);
     return false;
 }
 
 bool TransferUserOn(Transfer direction) {
-    int h = plat::FileOpen(SystemDir + "USERON.BBS", plat::OpenMode::ReadWrite);
+    int h = plat::FileOpen(Engine().Session.SystemDir + "USERON.BBS", plat::OpenMode::ReadWrite);
     if (h < 0) return true;
     // The node number only places the record (a number of at most 999), never a name.
     int node = NodeNumberValue();
@@ -133,10 +134,10 @@ bool TransferUserOn(Transfer direction) {
             return true;
         }
         plat::FileSeek(h, start);
-        ReadExact(h, UserOn.bytes, kUserOnSize, "USERON.BBS");
-    } else if (!LocalView) {  // a local view never writes the board's node record
+        ReadExact(h, Engine().Records.UserOn.bytes, kUserOnSize, "USERON.BBS");
+    } else if (!Engine().Session.LocalView) {  // a local view never writes the board's node record
         plat::FileSeek(h, start);
-        plat::FileWrite(h, UserOn.bytes, kUserOnSize);
+        plat::FileWrite(h, Engine().Records.UserOn.bytes, kUserOnSize);
     }
     plat::FileClose(h);
     return false;

@@ -18,7 +18,6 @@ constexpr std::size_t kMsgInfoSize = 406;
 struct MsgInfoRecord {
     std::uint8_t bytes[kMsgInfoSize];
 };
-extern MsgInfoRecord MsgInfo;
 
 #define VANTOR_MSGINFO_FIELDS(F) \
     F(LowMsg, WordField, 0)      \
@@ -37,7 +36,6 @@ constexpr std::size_t kUsersXiSize = 200;
 namespace usersxi {
 extern const Layout kLayout;
 }
-extern std::uint32_t UserRecordCount;
 
 // ---- USERON.BBS, in the system directory: one 214-byte record per node ------------------
 
@@ -45,7 +43,6 @@ constexpr std::size_t kUserOnSize = 214;
 struct UserOnRecord {
     std::uint8_t bytes[kUserOnSize];
 };
-extern UserOnRecord UserOn;
 
 #define VANTOR_USERON_FIELDS(F)   \
     F(Name, StrField, 0, 35)      \
@@ -79,10 +76,6 @@ struct FileAreaRecord {
 struct GroupRecord {
     std::uint8_t bytes[kGroupSize];
 };
-extern MsgAreaRecord MsgArea;
-extern FileAreaRecord FileArea;
-extern GroupRecord MsgGroup;
-extern GroupRecord FileGroup;
 
 #define VANTOR_MSGAREA_FIELDS(F) F(Name, StrField, 4, 40)
 #define VANTOR_FILEAREA_FIELDS(F) \
@@ -122,9 +115,6 @@ namespace taglist {
 VANTOR_TAGLIST_FIELDS(VANTOR_FIELD_CONSTANT)
 extern const Layout kLayout;
 }  // namespace taglist
-extern bool TagListRead;
-extern std::uint8_t TaggedCount;  // wraps past 255
-extern std::uint16_t TaggedK;     // total size / 1024, the fraction dropped
 
 // ---- Readers; each returns true when its file (or one of its two files) could not be
 // opened, or the index entry could not be read. ----------------------------------------

@@ -5,17 +5,6 @@
 
 namespace vantor {
 
-MsgInfoRecord MsgInfo;
-std::uint32_t UserRecordCount = 0;
-UserOnRecord UserOn;
-MsgAreaRecord MsgArea;
-FileAreaRecord FileArea;
-GroupRecord MsgGroup;
-GroupRecord FileGroup;
-bool TagListRead = false;
-std::uint8_t TaggedCount = 0;
-std::uint16_t TaggedK = 0;
-
 namespace msginfo {
 constexpr FieldDesc kFields[] = {VANTOR_MSGINFO_FIELDS(VANTOR_FIELD_ENTRY)};
 const Layout kLayout = {"MSGINFO.BBS", kMsgInfoSize, kFields, std::size(kFields)};

@@ -47,17 +47,17 @@ std::uint16_t PortFromComLine(std::string_view line) {
 
 bool ReadDoorSys() {
     std::vector<std::uint8_t> data;
-    if (!plat::ReadWholeFile(NodeDir + "DOOR.SYS", data)) return true;
+    if (!plat::ReadWholeFile(Engine().Session.NodeDir + "DOOR.SYS", data)) return true;
     std::vector<std::string> lines = TextLines(data, kLinesRead);
-    FossilPort = PortFromComLine(lines[0]);
+    Engine().Session.FossilPort = PortFromComLine(lines[0]);
     // The line is the board's, but it is outside text: it becomes part of a file name
     // only through FileNameText, and a number only through NodeNumberValue.
-    NodeNumber = lines[3].substr(0, 3);
+    Engine().Session.NodeNumber = lines[3].substr(0, 3);
     return false;
 }
 
 int NodeNumberValue() {
-    return plat::LeadingDigits(NodeNumber, 10000);
+    return plat::LeadingDigits(Engine().Session.NodeNumber, 10000);
 }
 
 }  // namespace vantor

@@ -4,6 +4,7 @@
 
 #include "engine/bbsfiles/exitinfo.h"
 #include "engine/bbsfiles/fileio.h"
+#include "engine/bbsfiles/records.h"
 #include "engine/state/session.h"
 #include "engine/util/text.h"
 #include "platform/platform.h"
@@ -16,15 +17,15 @@ enum class Direction { Load, Save };
 
 bool TransferExitInfo(Direction dir) {
     // A local view's record lives in memory only; the node's file is neither read nor written.
-    if (LocalView) return false;
+    if (Engine().Session.LocalView) return false;
     // The drop file belongs to the board: it is opened, never created.
-    int h = plat::FileOpen(NodeDir + "EXITINFO.BBS", plat::OpenMode::ReadWrite);
+    int h = plat::FileOpen(Engine().Session.NodeDir + "EXITINFO.BBS", plat::OpenMode::ReadWrite);
     if (h < 0) return true;
     if (dir == Direction::Load) {
-        ReadExact(h, ExitInfo.bytes, kExitInfoSize, "EXITINFO.BBS");
+        ReadExact(h, Engine().Records.ExitInfo.bytes, kExitInfoSize, "EXITINFO.BBS");
     } else {
         // Only the first 2363 bytes are overwritten; a longer file keeps its tail.
-        plat::FileWrite(h, ExitInfo.bytes, kExitInfoSize);
+        plat::FileWrite(h, Engine().Records.ExitInfo.bytes, kExitInfoSize);
     }
     plat::FileClose(h);
     return false;

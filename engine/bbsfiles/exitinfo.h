@@ -16,9 +16,6 @@ struct ExitInfoRecord {
     std::uint8_t bytes[kExitInfoSize];
 };
 
-// The one in-memory copy.
-extern ExitInfoRecord ExitInfo;
-
 // The fields the engine names, one line each (see record.h).
 #define VANTOR_EXITINFO_FIELDS(F)                     \
     F(BaudRate, WordField, 0)                         \
@@ -96,36 +93,16 @@ extern const Layout kLayout;
 }  // namespace exitinfo
 
 // Shorthands on the in-memory record.
-inline std::uint32_t ExitNumber(UnsignedField f) {
-    return GetNumber(ExitInfo.bytes, f);
-}
-inline std::int32_t ExitSigned(SignedField f) {
-    return GetSigned(ExitInfo.bytes, f);
-}
-inline std::int64_t ExitValue(NumberField f) {
-    return GetValue(ExitInfo.bytes, f);
-}
-inline void SetExitNumber(NumberField f, std::int64_t v) {
-    SetNumber(ExitInfo.bytes, f, v);
-}
-inline char ExitChar(const CharField& f) {
-    return GetChar(ExitInfo.bytes, f);
-}
-inline void SetExitChar(const CharField& f, char v) {
-    SetChar(ExitInfo.bytes, f, v);
-}
-inline std::string ExitString(const StrField& f) {
-    return GetString(ExitInfo.bytes, f);
-}
-inline void SetExitString(const StrField& f, std::string_view s) {
-    SetString(ExitInfo.bytes, f, s);
-}
-inline bool ExitBool(const BoolField& f) {
-    return GetBool(ExitInfo.bytes, f);
-}
-inline void SetExitBool(const BoolField& f, bool v) {
-    SetBool(ExitInfo.bytes, f, v);
-}
+std::uint32_t ExitNumber(UnsignedField f);
+std::int32_t ExitSigned(SignedField f);
+std::int64_t ExitValue(NumberField f);
+void SetExitNumber(NumberField f, std::int64_t v);
+char ExitChar(const CharField& f);
+void SetExitChar(const CharField& f, char v);
+std::string ExitString(const StrField& f);
+void SetExitString(const StrField& f, std::string_view s);
+bool ExitBool(const BoolField& f);
+void SetExitBool(const BoolField& f, bool v);
 
 // The caller's graphics mode, looked up afresh on every call: AVATAR when Attributes2
 // bit 1 is set, else ANSI when Attributes1 bit 3 is set, else plain ASCII.

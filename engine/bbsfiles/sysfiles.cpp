@@ -5,6 +5,7 @@
 
 #include "engine/bbsfiles/exitinfo.h"
 #include "engine/bbsfiles/fileio.h"
+#include "engine/bbsfiles/records.h"
 #include "engine/bbsfiles/sysfiles.h"
 #include "engine/state/session.h"
 #include "engine/util/text.h"
@@ -15,7 +16,7 @@ namespace vantor {
 namespace {
 
 int OpenSystemFile(const char* name, plat::OpenMode mode = plat::OpenMode::Read) {
-    return plat::FileOpen(SystemDir + name, mode);
+    return plat::FileOpen(Engine().Session.SystemDir + name, mode);
 }
 
 char Upper(char c) {
@@ -27,7 +28,7 @@ char Upper(char c) {
 bool LoadConfig() {
     int h = OpenSystemFile("CONFIG.RA");
     if (h < 0) return true;
-    ReadExact(h, ConfigRa.bytes, kConfigSize, "CONFIG.RA");
+    ReadExact(h, Engine().Records.ConfigRa.bytes, kConfigSize, "CONFIG.RA");
     plat::FileClose(h);
     return false;
 }
@@ -39,9 +40,9 @@ bool LoadLimits(std::uint16_t securityLevel) {
     // caller's level and keeps the one before it. A trailing part record is not a record.
     std::uint8_t rec[kLimitsSize];
     ReadExact(h, rec, kLimitsSize, "LIMITS.RA");
-    std::memcpy(LimitsRa.bytes, rec, kLimitsSize);
+    std::memcpy(Engine().Records.LimitsRa.bytes, rec, kLimitsSize);
     while (GetNumber(rec, limitsra::LimitSecurity) <= securityLevel) {
-        std::memcpy(LimitsRa.bytes, rec, kLimitsSize);
+        std::memcpy(Engine().Records.LimitsRa.bytes, rec, kLimitsSize);
         if (ReadUpTo(h, rec, kLimitsSize) != kLimitsSize) break;
     }
     plat::FileClose(h);
@@ -59,7 +60,7 @@ bool LoadLanguage() {
             ReadFailure("LANGUAGE.RA");
         }
         plat::FileSeek(h, static_cast<std::int64_t>((n - 1) * kLanguageSize));
-        ReadExact(h, LanguageRa.bytes, kLanguageSize, "LANGUAGE.RA");
+        ReadExact(h, Engine().Records.LanguageRa.bytes, kLanguageSize, "LANGUAGE.RA");
     }
     plat::FileClose(h);
     return false;
@@ -74,11 +75,11 @@ bool FindProtocolName() {
         {'1', "Xmodem/1K"}, {'G', "Ymodem-G"}, {'Q', "Xmodem/1K-G"},
         {'X', "Xmodem"},    {'Y', "Ymodem"},   {'Z', "Zmodem"},
     };
-    ProtocolName.clear();
+    Engine().Records.ProtocolName.clear();
     char key = Upper(ExitChar(exitinfo::Protocol));
     for (const BuiltIn& b : kBuiltIn) {
         if (b.key == key) {
-            ProtocolName = b.name;
+            Engine().Records.ProtocolName = b.name;
             return false;
         }
     }
@@ -87,7 +88,7 @@ bool FindProtocolName() {
     std::uint8_t rec[kProtocolSize];
     while (ReadUpTo(h, rec, kProtocolSize) == kProtocolSize) {
         if (Upper(GetChar(rec, protocolra::HotKey)) == key) {
-            ProtocolName = GetString(rec, protocolra::Name);
+            Engine().Records.ProtocolName = GetString(rec, protocolra::Name);
             break;
         }
     }
@@ -98,22 +99,22 @@ bool FindProtocolName() {
 bool LoadPagingMode() {
     int h = OpenSystemFile("PAGESTAT.RA");
     if (h < 0) return true;
-    ReadExact(h, &PagingMode, 1, "PAGESTAT.RA");
+    ReadExact(h, &Engine().Records.PagingMode, 1, "PAGESTAT.RA");
     plat::FileClose(h);
-    PagingModeKnown = true;
+    Engine().Records.PagingModeKnown = true;
     return false;
 }
 
 void SetPagingMode(std::uint8_t mode) {
-    PagingMode = mode;
-    PagingModeKnown = true;
+    Engine().Records.PagingMode = mode;
+    Engine().Records.PagingModeKnown = true;
 }
 
 bool SavePagingMode() {
-    if (!PagingModeKnown || LocalView) return false;
+    if (!Engine().Records.PagingModeKnown || Engine().Session.LocalView) return false;
     int h = OpenSystemFile("PAGESTAT.RA", plat::OpenMode::ReadWrite);
     if (h < 0) return true;
-    plat::FileWrite(h, &PagingMode, 1);
+    plat::FileWrite(h, &Engine().Records.PagingMode, 1);
     plat::FileClose(h);
     return false;
 }

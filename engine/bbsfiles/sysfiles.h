@@ -19,7 +19,6 @@ constexpr std::size_t kConfigSize = 6331;
 struct ConfigRecord {
     std::uint8_t bytes[kConfigSize];
 };
-extern ConfigRecord ConfigRa;
 
 // The fields the engine names, one line each (see record.h).
 #define VANTOR_CONFIGRA_FIELDS(F)                                                    \
@@ -56,16 +55,10 @@ VANTOR_CONFIGRA_FIELDS(VANTOR_FIELD_CONSTANT)
 extern const Layout kLayout;
 }  // namespace configra
 
-inline std::uint32_t ConfigNumber(UnsignedField f) {
-    return GetNumber(ConfigRa.bytes, f);
-}
-inline std::string ConfigString(const StrField& f) {
-    return GetString(ConfigRa.bytes, f);
-}
+std::uint32_t ConfigNumber(UnsignedField f);
+std::string ConfigString(const StrField& f);
 // Element `index` (0-based) of an array field: PagingStart, PagingEnd, SysopFunctionKeys.
-inline std::string ConfigString(const StrArray& f, unsigned index) {
-    return GetString(ConfigRa.bytes, ElementOf(f, index));
-}
+std::string ConfigString(const StrArray& f, unsigned index);
 
 // ---- LIMITS.RA ----------------------------------------------------------------------
 
@@ -73,7 +66,6 @@ constexpr std::size_t kLimitsSize = 80;
 struct LimitsRecord {
     std::uint8_t bytes[kLimitsSize];
 };
-extern LimitsRecord LimitsRa;
 
 // The fields the engine names; the Download fields are the kilobytes a caller may
 // download per day, by connection speed.
@@ -111,9 +103,7 @@ extern const Layout kLayout;
 const WordField& DownloadLimitField(std::uint32_t baudRate);
 }  // namespace limitsra
 
-inline std::uint32_t LimitsNumber(UnsignedField f) {
-    return GetNumber(LimitsRa.bytes, f);
-}
+std::uint32_t LimitsNumber(UnsignedField f);
 
 // ---- LANGUAGE.RA --------------------------------------------------------------------
 
@@ -121,7 +111,6 @@ constexpr std::size_t kLanguageSize = 466;
 struct LanguageRecord {
     std::uint8_t bytes[kLanguageSize];
 };
-extern LanguageRecord LanguageRa;
 
 #define VANTOR_LANGUAGERA_FIELDS(F)                            \
     F(Name, StrField, 0, 20)                                   \
@@ -133,9 +122,7 @@ VANTOR_LANGUAGERA_FIELDS(VANTOR_FIELD_CONSTANT)
 extern const Layout kLayout;
 }  // namespace languagera
 
-inline std::string LanguageString(const StrField& f) {
-    return GetString(LanguageRa.bytes, f);
-}
+std::string LanguageString(const StrField& f);
 
 // ---- PROTOCOL.RA --------------------------------------------------------------------
 
@@ -149,9 +136,6 @@ VANTOR_PROTOCOLRA_FIELDS(VANTOR_FIELD_CONSTANT)
 extern const Layout kLayout;
 }  // namespace protocolra
 
-// The name of the caller's default protocol, set by FindProtocolName.
-extern std::string ProtocolName;
-
 // ---- PAGESTAT.RA --------------------------------------------------------------------
 
 #define VANTOR_PAGESTATRA_FIELDS(F) F(PagingMode, CharField, 0)
@@ -160,12 +144,6 @@ namespace pagestatra {
 VANTOR_PAGESTATRA_FIELDS(VANTOR_FIELD_CONSTANT)
 extern const Layout kLayout;
 }  // namespace pagestatra
-
-// The sysop's paging switch: '1' paging hours, '2' paging off, '3' paging on; 0 while it
-// is unknown. PagingModeKnown is set once it was loaded or set, and only then is it
-// written back.
-extern std::uint8_t PagingMode;
-extern bool PagingModeKnown;
 
 // ---- Readers and writers; each returns true when its file could not be opened. -------
 

@@ -2,16 +2,10 @@
 // in-memory records.
 #include <iterator>
 
+#include "engine/bbsfiles/records.h"
 #include "engine/bbsfiles/sysfiles.h"
 
 namespace vantor {
-
-ConfigRecord ConfigRa;
-LimitsRecord LimitsRa;
-LanguageRecord LanguageRa;
-std::string ProtocolName;
-std::uint8_t PagingMode = 0;
-bool PagingModeKnown = false;
 
 namespace configra {
 constexpr FieldDesc kFields[] = {VANTOR_CONFIGRA_FIELDS(VANTOR_FIELD_ENTRY)};
@@ -57,5 +51,25 @@ namespace pagestatra {
 constexpr FieldDesc kFields[] = {VANTOR_PAGESTATRA_FIELDS(VANTOR_FIELD_ENTRY)};
 const Layout kLayout = {"PAGESTAT.RA", 1, kFields, std::size(kFields)};
 }  // namespace pagestatra
+
+std::uint32_t ConfigNumber(UnsignedField f) {
+    return GetNumber(Engine().Records.ConfigRa.bytes, f);
+}
+
+std::string ConfigString(const StrField& f) {
+    return GetString(Engine().Records.ConfigRa.bytes, f);
+}
+
+std::string ConfigString(const StrArray& f, unsigned index) {
+    return GetString(Engine().Records.ConfigRa.bytes, ElementOf(f, index));
+}
+
+std::uint32_t LimitsNumber(UnsignedField f) {
+    return GetNumber(Engine().Records.LimitsRa.bytes, f);
+}
+
+std::string LanguageString(const StrField& f) {
+    return GetString(Engine().Records.LanguageRa.bytes, f);
+}
 
 }  // namespace vantor

@@ -8,6 +8,7 @@
 #include "engine/bbsfiles/areafiles.h"
 #include "engine/bbsfiles/doorsys.h"
 #include "engine/bbsfiles/exitinfo.h"
+#include "engine/bbsfiles/records.h"
 #include "engine/bbsfiles/sysfiles.h"
 #include "engine/core/setupscreen.h"
 #include "engine/core/watchdog.h"
@@ -94,7 +95,7 @@ bool LoadLimitsForCaller() {
 void PrintUsage() {
     plat::ConsoleLine("");
     plat::ConsoleLine("Usage:");
-    std::string_view rest = UsageText;
+    std::string_view rest = Engine().Session.UsageText;
     for (;;) {
         const std::size_t end = rest.find("\r\n");
         plat::ConsoleLine(rest.substr(0, end));
@@ -148,47 +149,49 @@ bool LoadSession() {
 // Steps 1 to 3 of every start: colours, the engine's identity and its console line.
 void AnnounceEngine() {
     plat::SetTextAttr(7);
-    TimerFrozen = true;
-    EngineAuthor = kEngineAuthor;
-    EngineMaker = kEngineMaker;
-    EngineYear = kEngineYear;
-    plat::ConsoleLine(
-        Capped(ProgramTitle + " by " + EngineAuthor + "/" + EngineMaker + " " + EngineYear + "."));
+    Engine().Session.TimerFrozen = true;
+    Engine().Session.EngineAuthor = kEngineAuthor;
+    Engine().Session.EngineMaker = kEngineMaker;
+    Engine().Session.EngineYear = kEngineYear;
+    plat::ConsoleLine(Capped(Engine().Session.ProgramTitle + " by " +
+                             Engine().Session.EngineAuthor + "/" + Engine().Session.EngineMaker +
+                             " " + Engine().Session.EngineYear + "."));
 }
 
 // The session's state before loading: on line, no chat log, the status-bar layout.
 void ResetSessionState() {
-    Online = true;
-    ChatLogName.clear();
-    ScreenLayout = kLayoutAboveStatusBar;
-    WatchFlags = 0;
-    ProgramDir = Capped(plat::DirectoryOf(plat::Param(0)));
+    Engine().Session.Online = true;
+    Engine().Session.ChatLogName.clear();
+    Engine().Session.ScreenLayout = kLayoutAboveStatusBar;
+    Engine().Session.WatchFlags = 0;
+    Engine().Session.ProgramDir = Capped(plat::DirectoryOf(plat::Param(0)));
 }
 
 // The last step of a start that succeeded: the status bar, the caller's screen cleared,
 // the clock started.
 void BeginSession() {
     plat::DisableCtrlBreak();
-    plat::SetConsoleInfo(plat::ConsoleInfo::Node, NodeNumber);
+    plat::SetConsoleInfo(plat::ConsoleInfo::Node, Engine().Session.NodeNumber);
     plat::SetConsoleInfo(plat::ConsoleInfo::Caller, ExitString(exitinfo::UserName));
     DrawStatusBar();
     AskCallerTerminal((ExitNumber(exitinfo::Attributes1) & exitinfo::kAnsiBit) != 0);
     RemoteSetColour(-1, -1);
     RemoteClearScreen();
-    TimerFrozen = false;
+    Engine().Session.TimerFrozen = false;
     const plat::DateTime now = plat::Now();
-    LastMinute = static_cast<std::uint16_t>(now.minute);
-    LastSecond = static_cast<std::uint16_t>(now.second);
-    IdleSeconds = 0;
+    Engine().Session.LastMinute = static_cast<std::uint16_t>(now.minute);
+    Engine().Session.LastSecond = static_cast<std::uint16_t>(now.second);
+    Engine().Session.IdleSeconds = 0;
 }
 
 // The CONFIG.RA settings of a local view when the board's own file is not at hand: the
 // colours of a freshly installed system, paging hours from 8:00 to 22:00, no paths.
 void SetConfigDefaults() {
-    std::fill(std::begin(ConfigRa.bytes), std::end(ConfigRa.bytes), std::uint8_t{0});
+    std::fill(std::begin(Engine().Records.ConfigRa.bytes),
+              std::end(Engine().Records.ConfigRa.bytes), std::uint8_t{0});
     for (unsigned day = 0; day < 7; ++day) {
-        SetString(ConfigRa.bytes, ElementOf(configra::PagingStart, day), "08:00");
-        SetString(ConfigRa.bytes, ElementOf(configra::PagingEnd, day), "22:00");
+        SetString(Engine().Records.ConfigRa.bytes, ElementOf(configra::PagingStart, day), "08:00");
+        SetString(Engine().Records.ConfigRa.bytes, ElementOf(configra::PagingEnd, day), "22:00");
     }
     const struct {
         const ByteField& field;
@@ -201,22 +204,22 @@ void SetConfigDefaults() {
         {configra::FrameTextColour, 11},    {configra::FrameBackColour, 1},
         {configra::BarTextColour, 15},      {configra::BarBackColour, 3},
     };
-    for (const auto& c : colours) SetNumber(ConfigRa.bytes, c.field, c.value);
+    for (const auto& c : colours) SetNumber(Engine().Records.ConfigRa.bytes, c.field, c.value);
 }
 
 }  // namespace
 
 std::string EngineShortName() {
-    return EngineMaker.substr(0, 11);
+    return Engine().Session.EngineMaker.substr(0, 11);
 }
 
 bool ReadSystemDirVariable() {
     const std::string value = plat::GetEnv("RA");
     if (value.empty()) {
-        SystemDir.clear();
+        Engine().Session.SystemDir.clear();
         return true;
     }
-    SystemDir = AddBackslash(value);
+    Engine().Session.SystemDir = AddBackslash(value);
     return false;
 }
 
@@ -225,13 +228,13 @@ void ShowClosingBanner() {
     ClearScreen();
     OutputText("[");
     SetColour(15, 0);
-    OutputText(ProgramTitle);
+    OutputText(Engine().Session.ProgramTitle);
     SetColour(7, 0);
     OutputText("] by [");
     SetColour(15, 0);
-    OutputText(EngineAuthor + "/" + EngineShortName());
+    OutputText(Engine().Session.EngineAuthor + "/" + EngineShortName());
     SetColour(7, 0);
-    OutputText("] " + EngineYear + ".\r\n");
+    OutputText("] " + Engine().Session.EngineYear + ".\r\n");
 }
 
 void RegisterEngineHooks() {
@@ -258,9 +261,9 @@ void EngineStartup() {
     }
 
     if (plat::ParamCount() >= 2)
-        NodeDir = UpperCase(AddBackslash(plat::Param(2)));
+        Engine().Session.NodeDir = UpperCase(AddBackslash(plat::Param(2)));
     else
-        NodeDir = AddBackslash(plat::CurrentDir());
+        Engine().Session.NodeDir = AddBackslash(plat::CurrentDir());
 
     ResetSessionState();
 
@@ -285,17 +288,18 @@ void SetRunCodeAction(void (*action)(std::string_view line)) {
 
 void EngineStartupLocalView(const LocalViewCaller& caller) {
     RegisterEngineHooks();
-    LocalView = true;
+    Engine().Session.LocalView = true;
     AnnounceEngine();
-    NodeDir = AddBackslash(plat::CurrentDir());
+    Engine().Session.NodeDir = AddBackslash(plat::CurrentDir());
     ResetSessionState();
-    NodeNumber = "1";
+    Engine().Session.NodeNumber = "1";
 
-    std::fill(std::begin(ExitInfo.bytes), std::end(ExitInfo.bytes), std::uint8_t{0});
+    std::fill(std::begin(Engine().Records.ExitInfo.bytes),
+              std::end(Engine().Records.ExitInfo.bytes), std::uint8_t{0});
     SetExitString(exitinfo::UserName, caller.UserName);
     SetExitNumber(exitinfo::Security, caller.Security);
     for (unsigned set = 0; set < 4; ++set)
-        ExitInfo.bytes[exitinfo::FlagSets.offset + set] = caller.FlagSets[set];
+        Engine().Records.ExitInfo.bytes[exitinfo::FlagSets.offset + set] = caller.FlagSets[set];
     SetExitNumber(exitinfo::Attributes1, caller.Attributes1);
     SetExitNumber(exitinfo::Attributes2, caller.Attributes2);
     SetExitNumber(exitinfo::TimeRemaining, caller.TimeRemaining);
@@ -308,33 +312,34 @@ void EngineStartupLocalView(const LocalViewCaller& caller) {
     // The board's own settings, when RA names them, make the view look like the board;
     // without them the defaults stand in. Reading them changes nothing.
     SetConfigDefaults();
-    std::fill(std::begin(LimitsRa.bytes), std::end(LimitsRa.bytes), std::uint8_t{0});
-    SetNumber(LimitsRa.bytes, limitsra::DailyTimeLimit, caller.TimeRemaining);
+    std::fill(std::begin(Engine().Records.LimitsRa.bytes),
+              std::end(Engine().Records.LimitsRa.bytes), std::uint8_t{0});
+    SetNumber(Engine().Records.LimitsRa.bytes, limitsra::DailyTimeLimit, caller.TimeRemaining);
     if (!ReadSystemDirVariable()) {
         if (LoadConfig()) SetConfigDefaults();
         LoadLimits(caller.Security);
     }
 
     // No caller line: the view is a local call on the local port, never opened.
-    FossilPort = plat::kLocalPort;
-    RemoteActive = false;
+    Engine().Session.FossilPort = plat::kLocalPort;
+    Engine().Session.RemoteActive = false;
 
     BeginSession();
 }
 
 void EngineToolStartup() {
     RegisterEngineHooks();
-    EngineAuthor = kEngineAuthor;
-    EngineMaker = kEngineMaker;
-    EngineYear = kEngineYear;
-    ProgramDir = Capped(plat::DirectoryOf(plat::Param(0)));
+    Engine().Session.EngineAuthor = kEngineAuthor;
+    Engine().Session.EngineMaker = kEngineMaker;
+    Engine().Session.EngineYear = kEngineYear;
+    Engine().Session.ProgramDir = Capped(plat::DirectoryOf(plat::Param(0)));
     if (!ReadSystemDirVariable()) LoadConfig();
 }
 
 void EngineShutdown() {
-    Online = true;
+    Engine().Session.Online = true;
     ShowClosingBanner();
-    if (ExitNumber(exitinfo::TimeRemaining) == 0 && !TimerFrozen) {
+    if (ExitNumber(exitinfo::TimeRemaining) == 0 && !Engine().Session.TimerFrozen) {
         OutputText("\r" + LanguagePrompt(kTimeLimitPrompt));
         SetDtr(false);
         WriteLogLine('!', "Time limit exceeded.");

@@ -266,8 +266,9 @@ void ClosingTitle() {
     plat::SetTextAttr(kGrey);
     plat::ClrScr();
     plat::RefreshScreen();
-    plat::ConsoleLine(Capped("[" + ProgramTitle + "] by [" + EngineAuthor + "/" +
-                             EngineShortName() + "] " + EngineYear + "."));
+    plat::ConsoleLine(Capped("[" + Engine().Session.ProgramTitle + "] by [" +
+                             Engine().Session.EngineAuthor + "/" + EngineShortName() + "] " +
+                             Engine().Session.EngineYear + "."));
     plat::ConsoleLine("");
 }
 

@@ -30,21 +30,21 @@ void TimeWarning() {
     SaveScreen(1);
     SetColour(7, 0);
     ClearScreen();
-    WatchFlags |= kWarningShown;
+    Engine().Session.WatchFlags |= kWarningShown;
     OutputText(kCrLf + LanguagePrompt(kPromptTimeBefore) + " " +
                std::to_string(ExitNumber(exitinfo::TimeRemaining)) + " " +
                LanguagePrompt(kPromptTimeAfter) + kCrLf);
-    WatchFlags &= static_cast<std::uint8_t>(~kWarningDue);
+    Engine().Session.WatchFlags &= static_cast<std::uint8_t>(~kWarningDue);
     // Control character 1 waits for Enter, and runs this watchdog while it waits.
     OutputText(kCrLf + LanguagePrompt(kPromptPressEnter) + "\x01");
-    WatchFlags &= static_cast<std::uint8_t>(~kWarningShown);
+    Engine().Session.WatchFlags &= static_cast<std::uint8_t>(~kWarningShown);
     RestoreScreen(1, true);
 }
 
 void MinuteStep(std::uint16_t clockMinute) {
-    LastMinute = clockMinute;
-    if (TimerFrozen) {
-        IdleSeconds = 0;
+    Engine().Session.LastMinute = clockMinute;
+    if (Engine().Session.TimerFrozen) {
+        Engine().Session.IdleSeconds = 0;
         return;
     }
     std::uint32_t left = ExitNumber(exitinfo::TimeRemaining);
@@ -52,7 +52,7 @@ void MinuteStep(std::uint16_t clockMinute) {
         --left;
         SetExitNumber(exitinfo::TimeRemaining, left);
     } else {
-        Online = false;
+        Engine().Session.Online = false;
     }
     NoteMinutesLeft(left);
 }
@@ -62,7 +62,7 @@ void MinuteStep(std::uint16_t clockMinute) {
         LostCallUndo = nullptr;
         undo();
     }
-    Online = false;
+    Engine().Session.Online = false;
     plat::SetWindow(1, 1, plat::kScreenCols, plat::kScreenRows);
     WriteLogLine('!', "Carrier Lost.");
     DrawNotice(" Error ", "  Carrier Lost  ");
@@ -95,20 +95,23 @@ void WatchNodeFolder() {
 
 void NodeMessage() {
     g_nodeFolder.look = false;
-    const std::string file = NodeMessageFolder() + "NODE" + FileNameText(NodeNumber) + ".RA";
+    const std::string file =
+        NodeMessageFolder() + "NODE" + FileNameText(Engine().Session.NodeNumber) + ".RA";
     // A node's message is for its caller: a local view neither shows nor deletes it.
-    if (LocalView || !plat::FileExists(file) || (WatchFlags & kNodeMessageShown)) return;
+    if (Engine().Session.LocalView || !plat::FileExists(file) ||
+        (Engine().Session.WatchFlags & kNodeMessageShown))
+        return;
     SaveScreen(2);
     SetColour(7, 0);
     ClearScreen();
-    WatchFlags |= kNodeMessageShown;
+    Engine().Session.WatchFlags |= kNodeMessageShown;
     // Can what a caller typed reach this? Yes: a node message is what a caller on another
     // node typed, so its codes that act (a command, a file, a hang-up) stay off.
-    ActingCodesOff = true;
+    Engine().Display.ActingCodesOff = true;
     ShowDisplayFile(file, 0);
-    ActingCodesOff = false;
+    Engine().Display.ActingCodesOff = false;
     plat::FileDelete(file);
-    WatchFlags &= static_cast<std::uint8_t>(~kNodeMessageShown);
+    Engine().Session.WatchFlags &= static_cast<std::uint8_t>(~kNodeMessageShown);
     RestoreScreen(2, true);
 }
 
@@ -117,16 +120,18 @@ void Inactivity() {
     // A limit of 0 switches the watch off; taken literally it would hang up every call,
     // the sysop's own local one included, two seconds after it started.
     if (limit == 0) return;
-    if (IdleSeconds + 6u == limit) OutputText(kCrLf + LanguagePrompt(kPromptIdleWarning) + kCrLf);
-    if (IdleSeconds >= limit) {
+    if (Engine().Session.IdleSeconds + 6u == limit)
+        OutputText(kCrLf + LanguagePrompt(kPromptIdleWarning) + kCrLf);
+    if (Engine().Session.IdleSeconds >= limit) {
         OutputText(kCrLf + LanguagePrompt(kPromptIdleHangup) + kCrLf);
-        Online = false;
+        Engine().Session.Online = false;
         SetDtr(false);
     }
 }
 
 bool WarningPending() {
-    return (WatchFlags & kWarningDue) && !(WatchFlags & kWarningShown);
+    return (Engine().Session.WatchFlags & kWarningDue) &&
+           !(Engine().Session.WatchFlags & kWarningShown);
 }
 
 // The heavier checks run about every two seconds, and at the turn of a minute.
@@ -134,7 +139,7 @@ bool CheckDue(int clockSecond, int lastSecond) {
     return clockSecond >= lastSecond + 2 || clockSecond < lastSecond;
 }
 bool HeavyChecksDue(int clockSecond) {
-    return CheckDue(clockSecond, LastSecond);
+    return CheckDue(clockSecond, Engine().Session.LastSecond);
 }
 
 // The second of the periodic check after one at `second`; 60 is the turn of the minute.
@@ -158,9 +163,10 @@ Pass g_pass;
 // the inactivity rule acts then.
 bool InactivityActsAt(int j) {
     const std::uint32_t limit = ConfigNumber(configra::InactivityLimit);
-    if (limit == 0 || TimerFrozen) return false;
+    if (limit == 0 || Engine().Session.TimerFrozen) return false;
     const bool remote = ExitNumber(exitinfo::BaudRate) > 0;
-    const auto idle = static_cast<std::uint16_t>(IdleSeconds + (remote ? 2 * (j - 1) : 0));
+    const auto idle =
+        static_cast<std::uint16_t>(Engine().Session.IdleSeconds + (remote ? 2 * (j - 1) : 0));
     return idle + 6u == limit || idle >= limit;
 }
 
@@ -175,7 +181,7 @@ bool CallLost() {
 }
 
 void EndIfCallLost() {
-    if (Online && CallLost()) CarrierLost();
+    if (Engine().Session.Online && CallLost()) CarrierLost();
 }
 
 void SessionWatchdog() {
@@ -191,20 +197,24 @@ namespace {
 // one of them hung up on an idle caller: the pass ends there, as that check did.
 bool CountSleptChecks(int clockMinute, int clockSecond) {
     const plat::IdleRecord idle = plat::LastIdle();
-    if (!idle.lastWasWait || idle.serial != g_pass.serial + 1 || TimerFrozen) return true;
-    if (g_pass.minute != LastMinute || idle.to - g_pass.secondBegan > 61'000) return true;
+    if (!idle.lastWasWait || idle.serial != g_pass.serial + 1 || Engine().Session.TimerFrozen)
+        return true;
+    if (g_pass.minute != Engine().Session.LastMinute || idle.to - g_pass.secondBegan > 61'000)
+        return true;
     const bool remote = ExitNumber(exitinfo::BaudRate) > 0;
-    for (int s = NextCheckSecond(LastSecond); s < 60; s = NextCheckSecond(s)) {
+    for (int s = NextCheckSecond(Engine().Session.LastSecond); s < 60; s = NextCheckSecond(s)) {
         if (clockMinute == g_pass.minute && s >= clockSecond) break;  // this pass's own
         const std::uint64_t at =
             g_pass.secondBegan + static_cast<std::uint64_t>(s - g_pass.second) * 1000u;
         if (s <= g_pass.second || at <= g_pass.at) continue;
         if (at > idle.to) break;
-        LastSecond = static_cast<std::uint16_t>(s);
-        const bool wasOnline = Online;
+        Engine().Session.LastSecond = static_cast<std::uint16_t>(s);
+        const bool wasOnline = Engine().Session.Online;
         Inactivity();
-        if (wasOnline && !Online) return false;
-        if (remote) IdleSeconds = static_cast<std::uint16_t>(IdleSeconds + 2);
+        if (wasOnline && !Engine().Session.Online) return false;
+        if (remote)
+            Engine().Session.IdleSeconds =
+                static_cast<std::uint16_t>(Engine().Session.IdleSeconds + 2);
     }
     return true;
 }
@@ -216,7 +226,7 @@ void RunChecks() {
     const std::uint16_t clockMinute = static_cast<std::uint16_t>(now.minute);
     const std::uint16_t clockSecond = static_cast<std::uint16_t>(now.second);
     if (!CountSleptChecks(clockMinute, clockSecond)) return;
-    const bool minuteTurned = clockMinute != LastMinute;
+    const bool minuteTurned = clockMinute != Engine().Session.LastMinute;
     if (minuteTurned) MinuteStep(clockMinute);
     // On every pass, once the minute that has begun is counted: after a hang-up signal the
     // waits return at once, so a loop that ran on to the next periodic check would spin
@@ -230,25 +240,26 @@ void RunChecks() {
 
     if (!HeavyChecksDue(clockSecond)) {
         // A message that another node has just written is shown now, not two seconds on.
-        if (g_nodeFolder.look && !TimerFrozen) {
+        if (g_nodeFolder.look && !Engine().Session.TimerFrozen) {
             WatchNodeFolder();
             NodeMessage();
         }
         return;
     }
-    LastSecond = clockSecond;
+    Engine().Session.LastSecond = clockSecond;
 
     const bool remote = ExitNumber(exitinfo::BaudRate) > 0;
-    if (TimerFrozen) return;
+    if (Engine().Session.TimerFrozen) return;
 
     DrawStatusBar();
     WatchNodeFolder();
     if (g_nodeFolder.polled || g_nodeFolder.look || minuteTurned) NodeMessage();
     Inactivity();
-    if (remote) IdleSeconds = static_cast<std::uint16_t>(IdleSeconds + 2);
+    if (remote)
+        Engine().Session.IdleSeconds = static_cast<std::uint16_t>(Engine().Session.IdleSeconds + 2);
 
     if (ExitNumber(exitinfo::TimeRemaining) == 0) {
-        Online = false;
+        Engine().Session.Online = false;
         EngineShutdown();
     }
 }
@@ -271,8 +282,8 @@ void ScheduleNextWake() {
         plat::WakeAt(plat::WakeFor::Watchdog, monotonic);
         return;
     }
-    int ahead = 60 - now.second;  // the turn of the minute
-    int last = LastSecond;        // the pace of the checks, run on over those skipped
+    int ahead = 60 - now.second;             // the turn of the minute
+    int last = Engine().Session.LastSecond;  // the pace of the checks, run on over those skipped
     for (int second = now.second + 1, check = 1; second < 60; ++second) {
         if (!CheckDue(second, last)) continue;
         if (!quiet || InactivityActsAt(check)) {

@@ -13,16 +13,13 @@
 
 #include "engine/bbsfiles/exitinfo.h"
 #include "engine/display/sequences.h"
+#include "engine/state/session.h"
 #include "engine/term/output.h"
 #include "platform/bytescan.h"
 #include "platform/numbers.h"
 #include "platform/platform.h"
 
 namespace vantor {
-
-std::uint8_t SavedColumn = 0;
-std::uint8_t SavedRow = 0;
-bool ReverseVideo = false;
 
 namespace {
 
@@ -113,16 +110,16 @@ bool ClearLine(std::string_view) {
 }
 
 bool SaveCursor(std::string_view) {
-    SavedColumn = static_cast<std::uint8_t>(plat::WhereX());
-    SavedRow = static_cast<std::uint8_t>(plat::WhereY());
+    Engine().Display.SavedColumn = static_cast<std::uint8_t>(plat::WhereX());
+    Engine().Display.SavedRow = static_cast<std::uint8_t>(plat::WhereY());
     return false;
 }
 // The saved place is used up by the restore; terminals differ in this, and some have no
 // restore at all.
 bool RestoreCursor(std::string_view) {
-    plat::GotoXY(SavedColumn, SavedRow);
-    SavedColumn = 0;
-    SavedRow = 0;
+    plat::GotoXY(Engine().Display.SavedColumn, Engine().Display.SavedRow);
+    Engine().Display.SavedColumn = 0;
+    Engine().Display.SavedRow = 0;
     return true;
 }
 
@@ -197,11 +194,11 @@ void SetRenditionStepwise(std::string_view p) {
     do {
         const int v = NextParameter(p);
         if (v == kReverse || v == kReverseOff) {
-            if (ReverseVideo != (v == kReverse)) attr = Swapped(attr);
-            ReverseVideo = v == kReverse;
+            if (Engine().Display.ReverseVideo != (v == kReverse)) attr = Swapped(attr);
+            Engine().Display.ReverseVideo = v == kReverse;
             continue;
         }
-        if (v == 0) ReverseVideo = false;
+        if (v == 0) Engine().Display.ReverseVideo = false;
         const Rendition& r =
             kRendition[static_cast<std::size_t>(v < kRenditions ? v : kRenditions)];
         attr = static_cast<std::uint8_t>((attr & r.keep) | r.set);
@@ -214,7 +211,7 @@ void SetRendition(const ColourChange& c, std::string_view params) {
         SetRenditionStepwise(params);
         return;
     }
-    if (c.rendition.keep == 0) ReverseVideo = false;  // a reset among the numbers
+    if (c.rendition.keep == 0) Engine().Display.ReverseVideo = false;  // a reset among the numbers
     plat::SetTextAttr(
         static_cast<std::uint8_t>((plat::TextAttr() & c.rendition.keep) | c.rendition.set));
 }

@@ -9,13 +9,6 @@
 
 namespace vantor {
 
-// The cursor position remembered by ESC "[s", shared by every display of the session;
-// both start at 0 (no position saved).
-extern std::uint8_t SavedColumn;
-extern std::uint8_t SavedRow;
-// Reverse video is in effect: the colours of the current attribute are swapped.
-extern bool ReverseVideo;
-
 // Consumes one ANSI sequence (ESC "[" ... final character) from the head of `text`
 // (erasing it), applies it to the local screen, sends it on to an ANSI caller and returns
 // true. Returns false and leaves `text` alone when the text does not begin with ESC "[".

@@ -13,6 +13,7 @@
 #include "engine/bbsfiles/areafiles.h"
 #include "engine/bbsfiles/exitinfo.h"
 #include "engine/bbsfiles/flagsets.h"
+#include "engine/bbsfiles/records.h"
 #include "engine/bbsfiles/sysfiles.h"
 #include "engine/display/displayfile.h"
 #include "engine/display/prompts.h"
@@ -29,10 +30,6 @@
 #include "platform/platform.h"
 
 namespace vantor {
-
-bool ActingCodesOff = false;
-bool TrialCodes = false;
-int TrialKeyWaits = 0;
 
 namespace {
 
@@ -162,7 +159,8 @@ std::string MessagesInArea() {
     // The record counts areas 1 to 200; any other area has no count.
     const std::uint32_t area = ExitNumber(exitinfo::LastMsgArea);
     if (area < 1 || area > msginfo::ActiveMsgs.count) return Numeric(0);
-    return Numeric(GetNumber(MsgInfo.bytes, ElementOf(msginfo::ActiveMsgs, area - 1)));
+    return Numeric(
+        GetNumber(Engine().Records.MsgInfo.bytes, ElementOf(msginfo::ActiveMsgs, area - 1)));
 }
 
 std::string FirstName() {
@@ -197,19 +195,19 @@ const ValueCode kCtrlKValues[] = {
     {'N', Zero},
     {'P', Zero},
     {'%', [] { return ExitString(exitinfo::LastCallerHandle); }},
-    {'&', [] { return Numeric(TaggedCount); }},
-    {'\'', [] { return Numeric(TaggedK); }},
+    {'&', [] { return Numeric(Engine().Records.TaggedCount); }},
+    {'\'', [] { return Numeric(Engine().Records.TaggedK); }},
     {'(', [] { return LanguageString(languagera::Name); }},
     {'0', MessagesInArea},
     {'1', [] { return Numeric(Rec(exitinfo::LastMsgArea)); }},
     {'2', [] { return Numeric(Rec(exitinfo::LastFileArea)); }},
     {'A', [] { return Numeric(Rec(exitinfo::TotalCalls)); }},
     {'B', [] { return ExitString(exitinfo::LastCaller); }},
-    {'D', [] { return Numeric(GetNumber(MsgInfo.bytes, msginfo::LowMsg)); }},
-    {'E', [] { return Numeric(GetNumber(MsgInfo.bytes, msginfo::HighMsg)); }},
+    {'D', [] { return Numeric(GetNumber(Engine().Records.MsgInfo.bytes, msginfo::LowMsg)); }},
+    {'E', [] { return Numeric(GetNumber(Engine().Records.MsgInfo.bytes, msginfo::HighMsg)); }},
     {'F', [] { return Numeric(Rec(exitinfo::PageCount)); }},
     {'G', [] { return std::string(kWeekdayFullNames[plat::Now().weekday % 7]); }},
-    {'H', [] { return Numeric(UserRecordCount); }},
+    {'H', [] { return Numeric(Engine().Records.UserRecordCount); }},
     {'I', TimeNow},
     {'J', TodayInDateFormat},
     {'K', MinutesSinceLogin},
@@ -221,19 +219,19 @@ const ValueCode kCtrlKValues[] = {
     {'T', [] { return Numeric(DownloadLimit()); }},
     {'U', [] { return Numeric(MinutesToEvent()); }},
     {'V', NextEvent},
-    {'W', [] { return Numeric(TextNumber(NodeNumber)); }},
-    {'Y', [] { return GetString(MsgArea.bytes, msgarea::Name); }},
-    {'Z', [] { return GetString(FileArea.bytes, filearea::Name); }},
+    {'W', [] { return Numeric(TextNumber(Engine().Session.NodeNumber)); }},
+    {'Y', [] { return GetString(Engine().Records.MsgArea.bytes, msgarea::Name); }},
+    {'Z', [] { return GetString(Engine().Records.FileArea.bytes, filearea::Name); }},
 };
 
 // Ctrl-F: the caller's texts and numbers, and yes/no words from the prompt file.
 const ValueCode kCtrlFValues[] = {
-    {'!', [] { return ProtocolName; }},
-    {'#', [] { return GetString(FileGroup.bytes, grouprec::Name); }},
+    {'!', [] { return Engine().Records.ProtocolName; }},
+    {'#', [] { return GetString(Engine().Records.FileGroup.bytes, grouprec::Name); }},
     {'$', [] { return ExitString(exitinfo::Address1); }},
     {'%', [] { return ExitString(exitinfo::Address2); }},
     {'&', [] { return ExitString(exitinfo::Address3); }},
-    {')', [] { return GetString(MsgGroup.bytes, grouprec::Name); }},
+    {')', [] { return GetString(Engine().Records.MsgGroup.bytes, grouprec::Name); }},
     {'3', [] { return ExitString(exitinfo::Handle); }},
     {'4', [] { return ExitString(exitinfo::FirstDate); }},
     {'5', [] { return ExitString(exitinfo::Birthdate); }},
@@ -317,7 +315,8 @@ int HexDigit(char c) {
 void WaitForEnter() {
     for (;;) {
         if (Hooks.watchdog) Hooks.watchdog();
-        if (!Online) return;  // the call has ended; the next output closes the session
+        // The call has ended; the next output closes the session.
+        if (!Engine().Session.Online) return;
         bool idle = true;
         if (RemoteKeyWaiting()) {
             idle = false;
@@ -386,8 +385,8 @@ void FitValue(std::string& value, std::size_t width, bool numeric) {
 
 // Each returns the number of characters the code takes from the head of the text.
 std::size_t WaitCode(const std::string&, std::uint8_t&) {
-    if (TrialCodes)
-        ++TrialKeyWaits;
+    if (Engine().Display.TrialCodes)
+        ++Engine().Display.TrialKeyWaits;
     else
         WaitForEnter();
     return 1;
@@ -409,7 +408,7 @@ std::size_t PausingOffCode(const std::string&, std::uint8_t&) {
     return 1;
 }
 std::size_t SecondCode(const std::string&, std::uint8_t&) {
-    if (!TrialCodes) plat::Delay(1000);
+    if (!Engine().Display.TrialCodes) plat::Delay(1000);
     return 1;
 }
 // The command runs only when the board allows it and its terminator is there; otherwise
@@ -417,13 +416,13 @@ std::size_t SecondCode(const std::string&, std::uint8_t&) {
 std::size_t RunCode(const std::string& text, std::uint8_t&) {
     // Can what a caller typed reach this? Only through a text others composed, and there
     // the code is off.
-    if (ConfigNumber(configra::AllowRunCode) == 0 || ActingCodesOff) return 1;
+    if (ConfigNumber(configra::AllowRunCode) == 0 || Engine().Display.ActingCodesOff) return 1;
     const std::size_t end = text.find(kTerminator);
     if (end == std::string::npos) return 1;
     // A call that has ended (its time ran out, or it idled too long) gets no program run
     // for it: the session closes here, as the next output would close it.
-    if (!Online) HookedEndSession();
-    if (Hooks.runCommand && !TrialCodes)
+    if (!Engine().Session.Online) HookedEndSession();
+    if (Hooks.runCommand && !Engine().Display.TrialCodes)
         Hooks.runCommand(std::string_view(text).substr(1, end - 1));
     return end + 1;
 }
@@ -452,7 +451,7 @@ std::size_t ShowFileCode(const Code& code, std::uint8_t& stop) {
     const std::size_t end = code.s.find(kTerminator);
     if (end == std::string::npos) return 2;  // no file name: the rest shows as text
     // A text that others composed may not show the board's files to the caller.
-    if (ActingCodesOff) return 2;
+    if (Engine().Display.ActingCodesOff) return 2;
     if (Nesting < kMaxNesting) {
         ++Nesting;
         ShowDisplayFile(std::string_view(code.s).substr(2, end - 2), stop);
@@ -483,7 +482,7 @@ std::size_t ClearLineCode(const Code&, std::uint8_t&) {
     return 2;
 }
 std::size_t HangUpCode(const Code&, std::uint8_t&) {
-    if (ActingCodesOff || TrialCodes) return 2;
+    if (Engine().Display.ActingCodesOff || Engine().Display.TrialCodes) return 2;
     HookedHangUp();
 }
 
@@ -514,7 +513,7 @@ bool ControlCodeLeadByte(std::uint8_t c) {
 bool ControlCodeIncomplete(std::string_view text) {
     if (text.empty() || text.size() >= kLongestCode) return false;
     if (text[0] == kCtrlX) {
-        return ConfigNumber(configra::AllowRunCode) != 0 && !ActingCodesOff &&
+        return ConfigNumber(configra::AllowRunCode) != 0 && !Engine().Display.ActingCodesOff &&
                text.find(kTerminator) == text.npos;
     }
     if (text[0] != kCtrlK && text[0] != kCtrlF) return false;
@@ -560,9 +559,9 @@ bool ControlCodeSequence(std::string& text, std::uint8_t& stop) {
         } else if (action != nullptr) {
             count = action->act(code, stop);
         } else if (found != nullptr) {
-            NumericMarker = false;
+            Engine().Display.NumericMarker = false;
             value = found->value();
-            numeric = NumericMarker;
+            numeric = Engine().Display.NumericMarker;
             if (text[0] == kCtrlF) DropColourCode(value);
         } else {
             // A letter of no table: the code is consumed and nothing is shown.

@@ -14,16 +14,4 @@ namespace vantor {
 // the text does not begin with a control code.
 bool ControlCodeSequence(std::string& text, std::uint8_t& stop);
 
-// Raised while a text that others composed is shown (a node message, written for a caller
-// on another node): its colours and values show, but the codes that act on the system do
-// not: no command runs, no file is shown and no hang-up happens; what they name shows as
-// text. Set and cleared by the one who shows such a text.
-extern bool ActingCodesOff;
-
-// Raised while a display is shown as a trial (TryDisplayFile): the codes draw what they
-// draw, but nothing waits (Ctrl-A and Ctrl-W), no command runs and no hang-up happens.
-// The waits for Enter that the display would have made are counted in TrialKeyWaits.
-extern bool TrialCodes;
-extern int TrialKeyWaits;
-
 }  // namespace vantor

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/bbsfiles/exitinfo.h"
+#include "engine/bbsfiles/records.h"
 #include "engine/bbsfiles/sysfiles.h"
 #include "engine/display/controlcodes.h"
 #include "engine/display/pipeline.h"
@@ -106,9 +107,10 @@ bool StopKeyWaiting() {
 // only chooses among the fixed extensions.
 std::string FindDisplayFile(std::string_view baseName) {
     const std::string languagePath = AddBackslash(LanguageString(languagera::LanguageTextPath));
-    SetString(LanguageRa.bytes, languagera::LanguageTextPath, languagePath);
+    SetString(Engine().Records.LanguageRa.bytes, languagera::LanguageTextPath, languagePath);
     const std::string dirs[4] = {std::string(), LanguageString(languagera::LanguageTextPath),
-                                 ConfigString(configra::SystemTextPath), ProgramDir};
+                                 ConfigString(configra::SystemTextPath),
+                                 Engine().Session.ProgramDir};
 
     // ANSI files go to every caller with the ANSI flag, AVATAR ones to AVATAR callers.
     const bool ansi = (ExitNumber(exitinfo::Attributes1) & exitinfo::kAnsiBit) != 0;
@@ -183,7 +185,7 @@ void ShowDisplayFile(std::string_view baseName, std::uint8_t stop) {
                 continue;
             }
         }
-        if (!Online) break;
+        if (!Engine().Session.Online) break;
         if (stop == 0 && input == 0) {
             // No input open and no stop key to look for: the block is shown in one pass
             // as far as it holds plain text and ANSI sequences.
@@ -255,24 +257,24 @@ DisplayTrial TryDisplayFile(std::string_view baseName) {
             std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 
     // The session's state that a display may change or looks at, put back afterwards.
-    const bool online = Online;
-    const bool remote = RemoteActive;
+    const bool online = Engine().Session.Online;
+    const bool remote = Engine().Session.RemoteActive;
     const std::uint32_t attributes1 = ExitNumber(exitinfo::Attributes1);
-    const bool trialCodes = TrialCodes;
-    const int waits = TrialKeyWaits;
-    Online = true;
-    RemoteActive = false;
-    TrialCodes = true;
-    TrialKeyWaits = 0;
+    const bool trialCodes = Engine().Display.TrialCodes;
+    const int waits = Engine().Display.TrialKeyWaits;
+    Engine().Session.Online = true;
+    Engine().Session.RemoteActive = false;
+    Engine().Display.TrialCodes = true;
+    Engine().Display.TrialKeyWaits = 0;
     plat::SetTextAttr(7);
     plat::ClrScr();
     ShowDisplayFile(baseName, 0);
-    trial.keyWaits = TrialKeyWaits;
-    TrialKeyWaits = waits;
-    TrialCodes = trialCodes;
+    trial.keyWaits = Engine().Display.TrialKeyWaits;
+    Engine().Display.TrialKeyWaits = waits;
+    Engine().Display.TrialCodes = trialCodes;
     SetExitNumber(exitinfo::Attributes1, attributes1);
-    RemoteActive = remote;
-    Online = online;
+    Engine().Session.RemoteActive = remote;
+    Engine().Session.Online = online;
     return trial;
 }
 

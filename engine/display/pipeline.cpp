@@ -132,7 +132,7 @@ std::size_t ShowPlainAndAnsi(std::string_view bytes) {
     const std::array<bool, 256>& ansiOnly = AnsiOnlyLeadBytes();
     const char* const data = bytes.data();
     const std::size_t have = bytes.size();
-    Translator caller{data, CallerTakesAnsiAsSent(), Online};
+    Translator caller{data, CallerTakesAnsiAsSent(), Engine().Session.Online};
     std::size_t at = 0;
     while (at < have) {
         const auto c = static_cast<std::uint8_t>(data[at]);

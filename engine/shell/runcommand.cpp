@@ -9,6 +9,7 @@
 #include "engine/bbsfiles/activitylog.h"
 #include "engine/bbsfiles/areafiles.h"
 #include "engine/bbsfiles/exitinfo.h"
+#include "engine/bbsfiles/records.h"
 #include "engine/bbsfiles/sysfiles.h"
 #include "engine/display/ansi.h"
 #include "engine/shell/commandline.h"
@@ -55,10 +56,10 @@ std::vector<std::string> SplitLines(const std::vector<std::uint8_t>& bytes) {
 // file itself is made under a fresh name too, so links planted under either name are
 // replaced, never written through.
 void RewriteDorinfo(bool useHandle, bool dropRMarker) {
-    const std::string path = NodeDir + "DORINFO1.DEF";
-    const std::string work = NodeDir + "DORINFO0.DEF";
+    const std::string path = Engine().Session.NodeDir + "DORINFO1.DEF";
+    const std::string work = Engine().Session.NodeDir + "DORINFO0.DEF";
     std::vector<std::uint8_t> bytes;
-    if (LocalView || !plat::ReadWholeFile(path, bytes)) return;
+    if (Engine().Session.LocalView || !plat::ReadWholeFile(path, bytes)) return;
 
     // Can what a caller typed reach this? Yes: the name or handle he chose at the login
     // becomes lines 7 and 8, so it loses its control bytes and can never start a line of
@@ -138,11 +139,11 @@ MacroValues SessionMacroValues() {
     v.comspec = plat::GetEnv("COMSPEC");
     v.userName = ExitString(exitinfo::UserName);
     v.ansi = (ExitNumber(exitinfo::Attributes1) & exitinfo::kAnsiBit) ? "1" : "0";
-    v.node = NodeNumber;
-    v.port = std::to_string(FossilPort + 1);
+    v.node = Engine().Session.NodeNumber;
+    v.port = std::to_string(Engine().Session.FossilPort + 1);
     v.time = std::to_string(ExitNumber(exitinfo::TimeRemaining));
     v.record = std::to_string(ExitSigned(exitinfo::UserRecordNumber));
-    v.filePath = GetString(FileArea.bytes, filearea::FilePath);
+    v.filePath = GetString(Engine().Records.FileArea.bytes, filearea::FilePath);
     v.lastMsgArea = std::to_string(ExitNumber(exitinfo::LastMsgArea));
     return v;
 }
@@ -212,10 +213,11 @@ void RunCommand(std::string_view commandLine, plat::CommandFor who) {
         // node with no record yet gets one (the file grows, any records before it zero, as
         // the board's own writer leaves free nodes), so other nodes see the status too.
         TransferUserOn(Transfer::Read);
-        savedStatus = static_cast<std::uint8_t>(GetNumber(UserOn.bytes, useron::NodeStatus));
-        savedStatusText = GetString(UserOn.bytes, useron::NodeStatusText);
-        SetNumber(UserOn.bytes, useron::NodeStatus, 255);
-        SetString(UserOn.bytes, useron::NodeStatusText, ex.statusWord);
+        savedStatus =
+            static_cast<std::uint8_t>(GetNumber(Engine().Records.UserOn.bytes, useron::NodeStatus));
+        savedStatusText = GetString(Engine().Records.UserOn.bytes, useron::NodeStatusText);
+        SetNumber(Engine().Records.UserOn.bytes, useron::NodeStatus, 255);
+        SetString(Engine().Records.UserOn.bytes, useron::NodeStatusText, ex.statusWord);
         TransferUserOn(Transfer::Write);
     }
     const std::uint32_t timeBefore = ExitNumber(exitinfo::TimeRemaining);
@@ -253,8 +255,8 @@ void RunCommand(std::string_view commandLine, plat::CommandFor who) {
     if (ex.status) {
         // Whatever became of the file meanwhile, the node does not keep showing the word.
         TransferUserOn(Transfer::Read);
-        SetNumber(UserOn.bytes, useron::NodeStatus, savedStatus);
-        SetString(UserOn.bytes, useron::NodeStatusText, savedStatusText);
+        SetNumber(Engine().Records.UserOn.bytes, useron::NodeStatus, savedStatus);
+        SetString(Engine().Records.UserOn.bytes, useron::NodeStatusText, savedStatusText);
         TransferUserOn(Transfer::Write);
     }
     if (ex.clearChat) SetExitBool(exitinfo::WantsChat, false);

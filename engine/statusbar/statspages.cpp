@@ -9,14 +9,14 @@
 #include "engine/bbsfiles/areafiles.h"
 #include "engine/bbsfiles/exitinfo.h"
 #include "engine/bbsfiles/flagsets.h"
+#include "engine/bbsfiles/records.h"
 #include "engine/bbsfiles/sysfiles.h"
+#include "engine/state/session.h"
 #include "engine/statusbar/statusbar.h"
 #include "engine/util/datetime.h"
 #include "engine/util/text.h"
 
 namespace vantor {
-
-std::string StatsPageLines[kLastStatsPage - kFirstStatsPage + 1][2];
 
 namespace {
 
@@ -65,8 +65,9 @@ void TransferPage(std::string& top, std::string& bottom) {
     Add(top,
         "Downloads: " + Field(exitinfo::DownloadsK) + "k (" + Field(exitinfo::Downloads) + ")");
     Fit(top, 49);
-    if (TagListRead) {
-        Add(top, "Tagged: " + std::to_string(TaggedK) + "k (" + std::to_string(TaggedCount) + ")");
+    if (Engine().Records.TagListRead) {
+        Add(top, "Tagged: " + std::to_string(Engine().Records.TaggedK) + "k (" +
+                     std::to_string(Engine().Records.TaggedCount) + ")");
     }
     Fit(top, kLineWidth);
 
@@ -163,7 +164,7 @@ void TerminalPage(std::string& top, std::string& bottom) {
 
 void BuildStatsPage(int page) {
     if (page < kFirstStatsPage || page > kLastStatsPage) return;
-    std::string* lines = StatsPageLines[page - kFirstStatsPage];
+    std::string* lines = Engine().StatusBar.StatsPageLines[page - kFirstStatsPage];
     switch (page) {
         case 2:
             CallerPage(lines[0], lines[1]);

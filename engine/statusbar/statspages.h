@@ -4,13 +4,9 @@
 
 #include <string>
 
+#include "engine/state/session.h"
+
 namespace vantor {
-
-constexpr int kFirstStatsPage = 2;
-constexpr int kLastStatsPage = 7;
-
-// StatsPageLines[page - 2][0] is the first line of `page`, [1] the second.
-extern std::string StatsPageLines[kLastStatsPage - kFirstStatsPage + 1][2];
 
 // Builds both lines of a page 2..7 afresh from the current data: line 1 of 80 characters,
 // line 2 of 79 or 80, of which the bar shows the first 79. Other page numbers change

@@ -9,6 +9,7 @@
 
 #include "engine/bbsfiles/exitinfo.h"
 #include "engine/bbsfiles/record.h"
+#include "engine/bbsfiles/records.h"
 #include "engine/bbsfiles/sysfiles.h"
 #include "engine/dialogs/box.h"
 #include "engine/state/session.h"
@@ -83,14 +84,15 @@ void DrawCallerPage(std::uint8_t status) {
     who += " BPS";
     WriteCells(1, kTopRow, FitToWidth(Capped(who), 59), status);
 
-    if (PagingMode == '2') {
+    if (Engine().Records.PagingMode == '2') {
         WriteCells(60, kTopRow, "(PAGE OFF)", HighlightAttr(0));
-    } else if (PagingMode == '3') {
+    } else if (Engine().Records.PagingMode == '3') {
         WriteCells(60, kTopRow, "(PAGE ON) ", HighlightAttr(0));
     } else {
         WriteCells(60, kTopRow, WithinPagingHours() ? "(PAGE ON) " : "(PAGE OFF)", status);
     }
-    WriteCells(70, kTopRow, FitToWidth(Capped("(Node " + NodeNumber + ")"), 11), status);
+    WriteCells(70, kTopRow, FitToWidth(Capped("(Node " + Engine().Session.NodeNumber + ")"), 11),
+               status);
 
     std::string flags =
         FitToWidth("Security: " + std::to_string(ExitNumber(exitinfo::Security)) +
@@ -115,8 +117,9 @@ void DrawCallerPage(std::uint8_t status) {
 }
 
 std::string CreditLine() {
-    const std::string credit = Capped("The Vantor Door Engine, (c) " + EngineYear + " " +
-                                      EngineAuthor + " / " + EngineMaker);
+    const std::string credit =
+        Capped("The Vantor Door Engine, (c) " + Engine().Session.EngineYear + " " +
+               Engine().Session.EngineAuthor + " / " + Engine().Session.EngineMaker);
     const int width = plat::kScreenCols - 1;
     const int left = std::max(0, (width - static_cast<int>(credit.size())) / 2);
     return FitToWidth(RepeatChar(' ', left) + credit, width);
@@ -125,7 +128,8 @@ std::string CreditLine() {
 // Page 10: the bar's rows are cleared, or during split-screen chat the chat window's
 // bottom frame takes row 24.
 void HideBar() {
-    if (ScreenLayout == kLayoutChatUpper || ScreenLayout == kLayoutChatLower) {
+    if (Engine().Session.ScreenLayout == kLayoutChatUpper ||
+        Engine().Session.ScreenLayout == kLayoutChatLower) {
         const std::string frame = "\xC0" + RepeatChar('\xC4', plat::kScreenCols - 2) + "\xD9";
         WriteCells(1, kTopRow, frame,
                    ColourPair(ConfigNumber(configra::FrameTextColour),
@@ -133,7 +137,8 @@ void HideBar() {
         plat::SetWindow(1, kBottomRow, plat::kScreenCols, kBottomRow);
     } else {
         plat::SetWindow(1, kTopRow, plat::kScreenCols, kBottomRow);
-        if (ScreenLayout == kLayoutAboveStatusBar) ScreenLayout = kLayoutWholeScreen;
+        if (Engine().Session.ScreenLayout == kLayoutAboveStatusBar)
+            Engine().Session.ScreenLayout = kLayoutWholeScreen;
     }
     plat::SetTextAttr(kPlainAttr);
     plat::ClrScr();
@@ -174,20 +179,22 @@ void DrawStatusBar() {
 
     const std::uint32_t page = ExitNumber(exitinfo::StatusPage);
     if (page >= 1 && page <= kHelpPage) {
-        if (ScreenLayout != kLayoutChatUpper && ScreenLayout != kLayoutChatLower)
-            ScreenLayout = kLayoutAboveStatusBar;
+        if (Engine().Session.ScreenLayout != kLayoutChatUpper &&
+            Engine().Session.ScreenLayout != kLayoutChatLower)
+            Engine().Session.ScreenLayout = kLayoutAboveStatusBar;
         WriteCells(plat::kScreenCols, kBottomRow, " ", status);
     }
     if (page == 1) {
         DrawCallerPage(status);
     } else if (page >= kFirstStatsPage && page <= kLastStatsPage) {
         BuildStatsPage(static_cast<int>(page));
-        const std::string* lines = StatsPageLines[page - kFirstStatsPage];
+        const std::string* lines = Engine().StatusBar.StatsPageLines[page - kFirstStatsPage];
         DrawRows(lines[0], lines[1], status);
     } else if (page == kCreditsPage) {
-        DrawRows(ProgramBanner, CreditLine(), status);
+        DrawRows(Engine().Session.ProgramBanner, CreditLine(), status);
     } else if (page == kHelpPage) {
-        DrawRows(kHelpTop, CursorKeysReserved ? kHelpBottomPageKeys : kHelpBottom, status);
+        DrawRows(kHelpTop, Engine().Session.CursorKeysReserved ? kHelpBottomPageKeys : kHelpBottom,
+                 status);
     } else if (page == kHiddenPage) {
         HideBar();
     }

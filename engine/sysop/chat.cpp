@@ -124,21 +124,21 @@ std::uint8_t WindowColours() {
 // header. A log that cannot be opened leaves this chat unlogged and the name cleared, so
 // the next chat asks again; the chat itself goes on.
 void OpenCaptureLog() {
-    if (ChatLogName.empty()) {
+    if (Engine().Session.ChatLogName.empty()) {
         SaveScreen(kSlotDialog);
         DrawBox(6, 11, 74, 15, " Choose chat log file ");
-        ChatLogName =
-            EditField(NodeDir + "CHAT.LOG", 10, 13,
+        Engine().Session.ChatLogName =
+            EditField(Engine().Session.NodeDir + "CHAT.LOG", 10, 13,
                       static_cast<int>(ConfigNumber(configra::WindowTextColour)),
                       static_cast<int>(ConfigNumber(configra::WindowBackColour)), kFieldText, 60);
         RestoreScreen(kSlotDialog, false);
     }
-    if (ChatLogName.empty()) return;
+    if (Engine().Session.ChatLogName.empty()) return;
     // Appended to over many chats, so kept in place; a link under the name is refused.
     // Can what a caller typed reach this? No: the sysop typed the name.
-    chatLogHandle = plat::FileOpen(ChatLogName, plat::OpenMode::AppendCreate);
+    chatLogHandle = plat::FileOpen(Engine().Session.ChatLogName, plat::OpenMode::AppendCreate);
     if (chatLogHandle < 0) {
-        ChatLogName.clear();
+        Engine().Session.ChatLogName.clear();
         return;
     }
     LogChatText("** Capture log file opened at " + WithoutBrackets(TimeText()) + " on " +
@@ -224,7 +224,7 @@ bool ReadLocalKey(std::uint8_t& ch, std::uint8_t& scan) {
 }
 
 void SelectPane(std::uint8_t layout, bool kept, int x, int y) {
-    ScreenLayout = layout;
+    Engine().Session.ScreenLayout = layout;
     SelectLocalWindow();
     if (kept) plat::GotoXY(x, y);
 }
@@ -238,12 +238,12 @@ void RunSplitScreen(ChatState& st) {
                                           ConfigNumber(configra::FrameBackColour));
     WriteCells(1, 1, kSplitTop, frame);
     WriteCells(1, 13, kSplitDivider, frame);
-    ScreenLayout = kLayoutChatUpper;
+    Engine().Session.ScreenLayout = kLayoutChatUpper;
     SelectLocalWindow();
     DrawStatusBar();
 
     std::uint8_t key = 0;
-    while (key != kEscape && Online) {
+    while (key != kEscape && Engine().Session.Online) {
         if (Hooks.watchdog) Hooks.watchdog();
         if (st.last == Typist::Sysop && plat::WhereX() > kWrapColumn) WrapPending(st.sysopText);
 
@@ -301,7 +301,7 @@ void RunSplitScreen(ChatState& st) {
     }
 
     SendRemote(kEndSplit);
-    ScreenLayout = st.layout;
+    Engine().Session.ScreenLayout = st.layout;
     SelectLocalWindow();
     WaitForIemsiAck();
     ClearScreen();
@@ -310,7 +310,7 @@ void RunSplitScreen(ChatState& st) {
 
 void RunLineByLine(ChatState& st) {
     std::uint8_t key = 0;
-    while (key != kEscape && Online) {
+    while (key != kEscape && Engine().Session.Online) {
         if (Hooks.watchdog) Hooks.watchdog();
         if (plat::WhereX() > kWrapColumn) {
             if (st.sysopText.empty() && st.callerText.empty()) {
@@ -378,7 +378,7 @@ std::string ApplyBackspaces(std::string_view text) {
 }
 
 void LogChatText(std::string_view text) {
-    if (ChatLogName.empty() || chatLogHandle < 0) return;
+    if (Engine().Session.ChatLogName.empty() || chatLogHandle < 0) return;
     // Can what a caller typed reach this? Yes, all of it: the lines stay his, but no
     // other control byte (an escape sequence for the terminal the log is read on, an
     // end-of-file mark) gets into the file.
@@ -433,9 +433,9 @@ void SysopChat() {
     OutputText(std::string(kCrLf) + LanguagePrompt(kPromptChatStart) + std::string(kCrLf));
 
     ChatState st;
-    st.layout = ScreenLayout;
+    st.layout = Engine().Session.ScreenLayout;
     ShowDisplayFile("STARTCHT", 0);
-    if (ConfigNumber(configra::FreezeChatTimer) != 0) TimerFrozen = true;
+    if (ConfigNumber(configra::FreezeChatTimer) != 0) Engine().Session.TimerFrozen = true;
     WriteLogLine('>', "Sysop initiated chat with user.");
 
     const int mode = ChooseMode();
@@ -455,7 +455,7 @@ void SysopChat() {
     }
 
     SetExitBool(exitinfo::WantsChat, false);
-    TimerFrozen = false;
+    Engine().Session.TimerFrozen = false;
     WriteLogLine('>', "Sysop ended chat with user.");
     OutputText(std::string(kCrLf) + LanguagePrompt(kPromptChatEnd) + std::string(kCrLf));
     ShowDisplayFile("ENDCHT", 0);

@@ -53,10 +53,10 @@ void TakeMinute() {
 }
 
 void TimeUpKey(bool reservedKey) {
-    if (reservedKey == CursorKeysReserved) AddMinute();
+    if (reservedKey == Engine().Session.CursorKeysReserved) AddMinute();
 }
 void TimeDownKey(bool reservedKey) {
-    if (reservedKey == CursorKeysReserved) TakeMinute();
+    if (reservedKey == Engine().Session.CursorKeysReserved) TakeMinute();
 }
 
 void ToggleSysopNext() {
@@ -111,9 +111,9 @@ void SysopFunctionKey(int k) {
 // Dialogs run with the caller's clock stopped; it runs again afterwards whatever it was.
 template <void (*Action)()>
 void Frozen() {
-    TimerFrozen = true;
+    Engine().Session.TimerFrozen = true;
     Action();
-    TimerFrozen = false;
+    Engine().Session.TimerFrozen = false;
 }
 
 void SecurityFromHotkey() {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "engine/bbsfiles/exitinfo.h"
+#include "engine/bbsfiles/records.h"
 #include "engine/bbsfiles/sysfiles.h"
 #include "engine/dialogs/box.h"
 #include "engine/dialogs/editfield.h"
@@ -118,7 +119,7 @@ void PagingDialog() {
     DrawBox(34, 13, 55, 17, " Paging Options ");
     int current = -1;
     for (int i = 0; i < 3; ++i)
-        if (PagingMode == kPagingModes[i]) current = i;
+        if (Engine().Records.PagingMode == kPagingModes[i]) current = i;
     const PickResult pick = PickList(kPagingLabels, 35, 14, current);
     // The window goes back before the restore, so that the text scrolls above the status
     // bar again whichever key ended the list.

@@ -10,6 +10,7 @@
 
 #include "engine/bbsfiles/exitinfo.h"
 #include "engine/bbsfiles/flagsets.h"
+#include "engine/bbsfiles/records.h"
 #include "engine/bbsfiles/sysfiles.h"
 #include "engine/dialogs/box.h"
 #include "engine/dialogs/editfield.h"
@@ -447,7 +448,8 @@ int MoveLeft(int from) {
 }
 
 std::uint8_t& AttributeByte(bool second) {
-    return ExitInfo.bytes[second ? exitinfo::Attributes2.offset : exitinfo::Attributes1.offset];
+    return Engine().Records.ExitInfo.bytes[second ? exitinfo::Attributes2.offset
+                                                  : exitinfo::Attributes1.offset];
 }
 
 void DrawFlagRow(int r, bool current) {

@@ -29,17 +29,16 @@ bool lastWasReturn = false;
 
 }  // namespace
 
-bool CallerXtermLike = false;
-
 std::string CallerTerminalText() {
-    if (!RemoteActive) return {};
-    return plat::DescribeTerminal(plat::FossilTerminal(FossilPort));
+    if (!Engine().Session.RemoteActive) return {};
+    return plat::DescribeTerminal(plat::FossilTerminal(Engine().Session.FossilPort));
 }
 
 namespace {
 
 void LearnTerminal() {
-    CallerXtermLike = RemoteActive && plat::FossilTerminal(FossilPort).xtermLike;
+    Engine().Session.CallerXtermLike = Engine().Session.RemoteActive &&
+                                       plat::FossilTerminal(Engine().Session.FossilPort).xtermLike;
 }
 
 }  // namespace
@@ -47,25 +46,25 @@ void LearnTerminal() {
 bool FossilOpen() {
     lastWasReturn = false;
     if (InitCloseFossil()) {
-        const std::uint16_t answer = plat::FossilInit(FossilPort);
-        RemoteActive = CarrierPresent();
+        const std::uint16_t answer = plat::FossilInit(Engine().Session.FossilPort);
+        Engine().Session.RemoteActive = CarrierPresent();
         LearnTerminal();
         return answer != plat::kFossilSignature;
     }
     if (!boardLineAttached) {
         // Not the engine's initialisation: a line that cannot be reached simply has no
         // carrier, which makes the call a local one.
-        plat::FossilInit(FossilPort);
+        plat::FossilInit(Engine().Session.FossilPort);
         boardLineAttached = true;
     }
-    RemoteActive = CarrierPresent();
+    Engine().Session.RemoteActive = CarrierPresent();
     LearnTerminal();
     return false;
 }
 
 void AskCallerTerminal(bool ansi) {
-    if (!RemoteActive) return;
-    plat::FossilAskTerminal(FossilPort, ansi);
+    if (!Engine().Session.RemoteActive) return;
+    plat::FossilAskTerminal(Engine().Session.FossilPort, ansi);
     LearnTerminal();
 }
 
@@ -73,29 +72,30 @@ void FossilClose() {
     // What was gathered for the caller (a display or a prompt that is still open) goes
     // out before the line is let go.
     FlushRemoteBatch();
-    if (InitCloseFossil() && RemoteActive) plat::FossilDeinit(FossilPort);
+    if (InitCloseFossil() && Engine().Session.RemoteActive)
+        plat::FossilDeinit(Engine().Session.FossilPort);
 }
 
 bool CarrierPresent() {
-    return (plat::FossilStatus(FossilPort) & kCarrierDetect) != 0;
+    return (plat::FossilStatus(Engine().Session.FossilPort) & kCarrierDetect) != 0;
 }
 
 bool RemoteKeyWaiting() {
-    if (!RemoteActive) return false;
-    std::uint16_t waiting = plat::FossilPeek(FossilPort);
+    if (!Engine().Session.RemoteActive) return false;
+    std::uint16_t waiting = plat::FossilPeek(Engine().Session.FossilPort);
     if (waiting == kLineFeed && lastWasReturn) {
-        plat::FossilReceive(FossilPort);
+        plat::FossilReceive(Engine().Session.FossilPort);
         lastWasReturn = false;
-        waiting = plat::FossilPeek(FossilPort);
+        waiting = plat::FossilPeek(Engine().Session.FossilPort);
     }
     if (waiting == kNothingWaiting) return false;
-    IdleSeconds = 0;
+    Engine().Session.IdleSeconds = 0;
     return true;
 }
 
 std::string ReadRemoteChar() {
-    if (!RemoteActive || !CarrierPresent() || !RemoteKeyWaiting()) return {};
-    std::uint8_t byte = plat::FossilReceive(FossilPort);
+    if (!Engine().Session.RemoteActive || !CarrierPresent() || !RemoteKeyWaiting()) return {};
+    std::uint8_t byte = plat::FossilReceive(Engine().Session.FossilPort);
     lastWasReturn = byte == kCarriageReturn;
     if (byte == kLineFeed) byte = kCarriageReturn;
     return std::string(1, static_cast<char>(byte));
@@ -104,7 +104,7 @@ std::string ReadRemoteChar() {
 void SetDtr(bool raise) {
     // A hang-up from inside a display or a wait still lets the caller read why.
     if (!raise) FlushRemoteBatch();
-    plat::FossilSetDtr(FossilPort, raise);
+    plat::FossilSetDtr(Engine().Session.FossilPort, raise);
 }
 
 }  // namespace vantor

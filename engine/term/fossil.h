@@ -26,10 +26,6 @@ std::string ReadRemoteChar();
 // Raises or drops DTR; dropping it hangs up the call.
 void SetDtr(bool raise);
 
-// The caller's terminal is xterm-like (set when the line is attached): every ANSI sequence
-// goes to it in the one form that such a terminal carries out as the local screen does,
-// and the line shapes the rest of the output after the DOS console's rules.
-extern bool CallerXtermLike;
 // What the line found out about the caller's terminal, as one line of text; empty for a
 // local call.
 std::string CallerTerminalText();

@@ -48,7 +48,7 @@ void ReadRest(std::string& seq, std::size_t more) {
             if (c.empty()) break;
             seq += c;
         }
-        if (seq.size() >= want || !Online || !CarrierPresent()) return;
+        if (seq.size() >= want || !Engine().Session.Online || !CarrierPresent()) return;
         const std::uint64_t now = plat::MonotonicMs();
         if (now >= deadline) return;
         plat::IdleWait(static_cast<unsigned>(deadline - now));
@@ -67,7 +67,7 @@ std::string ReadRemoteSequence() {
 }  // namespace
 
 std::string ReadRemoteKey() {
-    if (!Online) HookedEndSession();
+    if (!Engine().Session.Online) HookedEndSession();
     return ReadRemoteSequence();
 }
 

@@ -73,21 +73,21 @@ std::size_t g_batchSize = 0;
 // The bytes go out in order while carrier is present; a dropped carrier ends the sending
 // and the watchdog notices the loss.
 void Transmit(std::string_view text) {
-    plat::FossilTransmitBlock(FossilPort, reinterpret_cast<const std::uint8_t*>(text.data()),
-                              text.size());
+    plat::FossilTransmitBlock(Engine().Session.FossilPort,
+                              reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
 }
 
 }  // namespace
 
 void SendRemote(std::string_view text) {
-    if (!Online) {
+    if (!Engine().Session.Online) {
         // What was gathered before the call ended was sent while it was alive; the shut-down
         // itself sends unbatched.
         FlushRemoteBatch();
         g_batching = false;
         HookedEndSession();
     }
-    if (!RemoteActive) return;
+    if (!Engine().Session.RemoteActive) return;
     // A batch gathers short pieces; a long one with nothing gathered before it goes out
     // as it stands instead of being copied first.
     if (g_batching && !(g_batchSize == 0 && text.size() >= kBatchDirect)) {
@@ -125,7 +125,7 @@ std::size_t RemoteBatchSize() {
 }
 
 bool CallerTakesAnsiAsSent() {
-    return CallerGraphicsMode() == GraphicsMode::Ansi && !CallerXtermLike;
+    return CallerGraphicsMode() == GraphicsMode::Ansi && !Engine().Session.CallerXtermLike;
 }
 
 std::string AnsiColourSequence(std::uint8_t attr, bool fgGiven) {
@@ -167,7 +167,7 @@ std::uint8_t CallerColourAfterClear() {
         case GraphicsMode::Avatar:
             return 0x03;
         case GraphicsMode::Ansi:
-            return CallerXtermLike ? plat::TextAttr() : 0x07;
+            return Engine().Session.CallerXtermLike ? plat::TextAttr() : 0x07;
         case GraphicsMode::Ascii:
             break;
     }
@@ -180,7 +180,7 @@ void RemoteClearScreen() {
             SendRemote(kAvatarClearScreen);
             break;
         case GraphicsMode::Ansi:
-            SendRemote(CallerXtermLike ? XtermClearScreen() : kAnsiClearScreen);
+            SendRemote(Engine().Session.CallerXtermLike ? XtermClearScreen() : kAnsiClearScreen);
             break;
         case GraphicsMode::Ascii:
             SendRemote({});
@@ -198,8 +198,8 @@ void RemoteSetColour(int fg, int /*bg*/) {
             // An xterm-like caller gets the colour in full, as the local screen is drawn:
             // nothing the terminal kept from before survives, and a bright foreground is
             // a colour of its own, which no terminal takes for bold only.
-            SendRemote(CallerXtermLike ? plat::SgrOfAttribute(attr)
-                                       : AnsiColourSequence(attr, fg >= 0));
+            SendRemote(Engine().Session.CallerXtermLike ? plat::SgrOfAttribute(attr)
+                                                        : AnsiColourSequence(attr, fg >= 0));
             break;
         case GraphicsMode::Ascii:
             SendRemote({});
@@ -254,7 +254,7 @@ void MoveCursor(int x, int y) {
 
 void SelectLocalWindow() {
     for (const LayoutWindow& w : kLayoutWindows) {
-        if (w.layout == ScreenLayout) {
+        if (w.layout == Engine().Session.ScreenLayout) {
             plat::SetWindow(w.window.left, w.window.top, w.window.right, w.window.bottom);
             return;
         }

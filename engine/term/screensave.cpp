@@ -9,6 +9,7 @@
 
 #include "engine/bbsfiles/exitinfo.h"
 #include "engine/bbsfiles/sysfiles.h"
+#include "engine/state/session.h"
 #include "engine/term/fossil.h"
 #include "engine/term/output.h"
 #include "engine/util/colour.h"
@@ -115,7 +116,8 @@ void RedrawRemote() {
     // would cause: the last cell's character goes to column 79 and is pushed into column
     // 80 by an inserted blank, which the 79th cell's character then fills. Each row then
     // starts with a cursor move instead of CR LF.
-    const bool wholeRows = CallerXtermLike && CallerGraphicsMode() == GraphicsMode::Ansi;
+    const bool wholeRows =
+        Engine().Session.CallerXtermLike && CallerGraphicsMode() == GraphicsMode::Ansi;
     for (int r = 1; r <= kRedrawRows; ++r) {
         if (wholeRows) RemoteMoveCursor(1, r);
         for (int c = 1; c <= kRedrawColumns; ++c) {

@@ -1,12 +1,11 @@
 // String building and upper-casing for CP437 byte strings.
 #include "engine/util/text.h"
+#include "engine/state/session.h"
 #include "platform/numbers.h"
 
 #include <algorithm>
 
 namespace vantor {
-
-bool NumericMarker = false;
 
 std::string RepeatChar(char c, int count) {
     if (count <= 0) return std::string();
@@ -57,7 +56,7 @@ std::string EscapedText(std::string_view text) {
 }
 
 std::string NumberText(std::int32_t number, bool twoDigits) {
-    NumericMarker = true;
+    Engine().Display.NumericMarker = true;
     std::string out = std::to_string(number);
     if (twoDigits && out.size() == 1) out.insert(out.begin(), '0');
     return out;

@@ -61,10 +61,6 @@ std::string_view BeforeEndOfFile(std::string_view text);
 // False once the text is used up.
 bool NextDosLine(std::string_view text, std::size_t& pos, std::string_view& line);
 
-// Raised by NumberText: the control-code interpreter reads it to know that the value it
-// just built is a number, which it right-aligns in its field, and clears it again.
-extern bool NumericMarker;
-
 // The path with "\" appended unless it already ends in a separator; "" gives "\".
 std::string AddBackslash(std::string_view path);
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/state/session.h"
 #include "engine/vantor.h"
 #include "tests/support/door_process.h"
 
@@ -23,7 +24,7 @@ class MenuCheck : public ::testing::Test {
         char tmpl[] = "/tmp/lumora-check-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir = std::string(tmpl) + "/";
-        vantor::ProgramDir = dir;
+        vantor::Engine().Session.ProgramDir = dir;
         // A start screen that draws both items of the clean script, and waits for Enter
         // where it is shown as an item's file.
         vantor_test::WriteFileText(dir + "MENU.ANS", "\x1b[2J\x1b[3;5HAlpha\x1b[23;76HBeta\x01");
@@ -31,7 +32,7 @@ class MenuCheck : public ::testing::Test {
     }
     void TearDown() override {
         std::filesystem::remove_all(dir);
-        vantor::ProgramDir.clear();
+        vantor::Engine().Session.ProgramDir.clear();
     }
 };
 

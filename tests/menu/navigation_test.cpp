@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "engine/bbsfiles/exitinfo.h"
+#include "engine/bbsfiles/records.h"
 #include "engine/vantor.h"
+#include "menu/state.h"
 
 namespace lumora {
 namespace {
@@ -69,16 +71,19 @@ TEST(ItemAllowed, SecurityBoundsAndFlags) {
 }
 
 TEST(ItemAllowed, ReadsTheCallersRecord) {
-    std::memset(vantor::ExitInfo.bytes, 0, sizeof vantor::ExitInfo.bytes);
+    lumora::MenuState state;
+
+    std::memset(vantor::Engine().Records.ExitInfo.bytes, 0,
+                sizeof vantor::Engine().Records.ExitInfo.bytes);
     vantor::SetExitNumber(vantor::exitinfo::Security, 100);
-    vantor::ExitInfo.bytes[vantor::exitinfo::FlagSets.offset + 2] = 0x02;  // C2
-    Menu = MenuScript{};
-    Menu.LastItem = 1;
-    Menu.Items[0].MinSec = 100;
-    Menu.Items[0].Flags = "C2";
-    Menu.Items[1].MinSec = 101;
-    EXPECT_TRUE(ItemAllowed(0));
-    EXPECT_FALSE(ItemAllowed(1));
+    vantor::Engine().Records.ExitInfo.bytes[vantor::exitinfo::FlagSets.offset + 2] = 0x02;  // C2
+    state.Menu = MenuScript{};
+    state.Menu.LastItem = 1;
+    state.Menu.Items[0].MinSec = 100;
+    state.Menu.Items[0].Flags = "C2";
+    state.Menu.Items[1].MinSec = 101;
+    EXPECT_TRUE(ItemAllowed(state, 0));
+    EXPECT_FALSE(ItemAllowed(state, 1));
     EXPECT_TRUE(FlagsMatch("C2C1-"));
     EXPECT_FALSE(FlagsMatch("C1"));
 }

@@ -12,11 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/bbsfiles/records.h"
 #include "engine/bbsfiles/sysfiles.h"
+#include "engine/state/session.h"
 #include "engine/vantor.h"
 #include "menu/navigation.h"
 #include "menu/position.h"
 #include "menu/script.h"
+#include "menu/state.h"
 #include "platform/platform.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/forwarding_backend.h"
@@ -41,20 +44,19 @@ const char kScript[] =
 
 class MenuRuntime : public ::testing::Test {
   protected:
+    MenuState state;
     FakePlatform fake;
     fs::path dir;
 
     void SetUp() override {
-        std::memset(vantor::ExitInfo.bytes, 0, sizeof vantor::ExitInfo.bytes);
-        std::memset(vantor::ConfigRa.bytes, 0, sizeof vantor::ConfigRa.bytes);
+        vantor::ResetEngine();
         vantor::SetExitString(vantor::exitinfo::UserName, "John Doe");
         vantor::SetExitNumber(vantor::exitinfo::Security, 20);
         vantor::SetExitNumber(vantor::exitinfo::Attributes1, 0x08);  // ANSI
         vantor::SetExitNumber(vantor::exitinfo::TimeRemaining, 60);
-        vantor::Online = true;
-        vantor::RemoteActive = true;
-        vantor::FossilPort = 0;
-        vantor::TimerFrozen = true;
+        vantor::Engine().Session.Online = true;
+        vantor::Engine().Session.RemoteActive = true;
+        vantor::Engine().Session.TimerFrozen = true;
         plat::SetWindow(1, 1, 80, 23);
         plat::SetTextAttr(0x07);
 
@@ -67,20 +69,20 @@ class MenuRuntime : public ::testing::Test {
         fs::remove_all(dir);
         fs::create_directories(dir / "prog");
         fs::create_directories(dir / "node");
-        vantor::ProgramDir = (dir / "prog").string() + "/";
-        vantor::NodeDir = (dir / "node").string() + "/";
-        PositionFile = vantor::NodeDir + "TEST.POS";
+        vantor::Engine().Session.ProgramDir = (dir / "prog").string() + "/";
+        vantor::Engine().Session.NodeDir = (dir / "node").string() + "/";
+        state.PositionFile = vantor::Engine().Session.NodeDir + "TEST.POS";
 
-        ParseMenuScriptText(kScript, Menu, nullptr);
-        Current = 0;
-        Previous = -1;
-        SavedBarText.clear();
-        CurrentAllowed = false;
-        Navigating = true;
-        MenuActive = true;
-        ExemptExit = false;
-        Key = 0;
-        ExtKey = 0;
+        ParseMenuScriptText(kScript, state.Menu, nullptr);
+        state.Current = 0;
+        state.Previous = -1;
+        state.SavedBarText.clear();
+        state.CurrentAllowed = false;
+        state.Navigating = true;
+        state.MenuActive = true;
+        state.ExemptExit = false;
+        state.Key = 0;
+        state.ExtKey = 0;
         // The menu screen: row 7 and 8 in cyan dots.
         for (int row : {7, 8})
             for (int col = 1; col <= 80; ++col) Put(col, row, '.', 0x03);
@@ -106,73 +108,73 @@ class MenuRuntime : public ::testing::Test {
 };
 
 TEST_F(MenuRuntime, BarIsDrawnAndUndoneFromTheSavedScreenText) {
-    RedrawMenu();
+    RedrawMenu(state);
     EXPECT_EQ(Cells(5, 7, 8), "Messages");
     EXPECT_EQ(FakePlatform::AttrAt(5, 7), 0x1F);  // white on blue: the item may be chosen
-    EXPECT_TRUE(CurrentAllowed);
+    EXPECT_TRUE(state.CurrentAllowed);
     // The info area: the text in yellow, padded with blanks to its width of 30.
     EXPECT_EQ(Cells(5, 20, 30), "Read mail" + std::string(21, ' '));
     EXPECT_EQ(FakePlatform::AttrAt(34, 20), 0x0E);
     EXPECT_EQ(FakePlatform::AttrAt(35, 20), 0x07);
     EXPECT_NE(fake.CallerReceived().find("\x1b[7;5H"), std::string::npos);
 
-    Current = 2;  // above the caller's level
-    RedrawMenu();
+    state.Current = 2;  // above the caller's level
+    RedrawMenu(state);
     EXPECT_EQ(Cells(1, 7, 20), std::string(20, '.'));
     for (int col = 5; col <= 13; ++col) EXPECT_EQ(FakePlatform::AttrAt(col, 7), 0x03) << col;
     EXPECT_EQ(Cells(40, 7, 5), "Sysop");
     EXPECT_EQ(FakePlatform::AttrAt(40, 7), 0x18);  // dark grey on blue: not allowed
-    EXPECT_FALSE(CurrentAllowed);
+    EXPECT_FALSE(state.CurrentAllowed);
     EXPECT_EQ(Cells(5, 20, 30), "Sysops only" + std::string(19, ' '));
-    EXPECT_EQ(Previous, 2);
-    EXPECT_EQ(SavedBarText, "\x0b[03......");
+    EXPECT_EQ(state.Previous, 2);
+    EXPECT_EQ(state.SavedBarText, "\x0b[03......");
 }
 
 TEST_F(MenuRuntime, KeysMoveChooseOrLeave) {
-    RedrawMenu();
+    RedrawMenu(state);
     // A hotkey of an item above the caller's level moves the bar there, nothing more.
-    Key = 'S';
-    HandleMenuKey();
-    EXPECT_EQ(Current, 2);
-    EXPECT_TRUE(Navigating);
+    state.Key = 'S';
+    HandleMenuKey(state);
+    EXPECT_EQ(state.Current, 2);
+    EXPECT_TRUE(state.Navigating);
     // Enter on it does nothing.
-    Key = vantor::key::kEnter;
-    HandleMenuKey();
-    EXPECT_TRUE(Navigating);
+    state.Key = vantor::key::kEnter;
+    HandleMenuKey(state);
+    EXPECT_TRUE(state.Navigating);
     // The cursor keys move the bar.
-    Key = 0;
-    ExtKey = vantor::scan::kDown;
-    HandleMenuKey();
-    EXPECT_EQ(Current, 3);
-    ExtKey = 0;
+    state.Key = 0;
+    state.ExtKey = vantor::scan::kDown;
+    HandleMenuKey(state);
+    EXPECT_EQ(state.Current, 3);
+    state.ExtKey = 0;
     // The hotkey of an allowed item chooses it.
-    Key = 'b';
-    HandleMenuKey();
-    EXPECT_EQ(Current, 1);
-    EXPECT_FALSE(Navigating);
-    EXPECT_TRUE(CurrentAllowed);
-    EXPECT_EQ(Key, vantor::key::kEnter);
+    state.Key = 'b';
+    HandleMenuKey(state);
+    EXPECT_EQ(state.Current, 1);
+    EXPECT_FALSE(state.Navigating);
+    EXPECT_TRUE(state.CurrentAllowed);
+    EXPECT_EQ(state.Key, vantor::key::kEnter);
     EXPECT_EQ(Cells(5, 8, 8), "Bulletin");
 }
 
 TEST_F(MenuRuntime, ExemptKeyLeavesAsItselfEvenWhenItIsAHotkey) {
-    RedrawMenu();
-    Key = '!';
-    HandleMenuKey();
-    EXPECT_TRUE(ExemptExit);
-    EXPECT_FALSE(Navigating);
-    EXPECT_FALSE(CurrentAllowed);
-    EXPECT_EQ(Key, '!');
-    EXPECT_EQ(Current, 0);
+    RedrawMenu(state);
+    state.Key = '!';
+    HandleMenuKey(state);
+    EXPECT_TRUE(state.ExemptExit);
+    EXPECT_FALSE(state.Navigating);
+    EXPECT_FALSE(state.CurrentAllowed);
+    EXPECT_EQ(state.Key, '!');
+    EXPECT_EQ(state.Current, 0);
 }
 
 TEST_F(MenuRuntime, DisplayAndCommandItemShowsRunsAndComesBack) {
     WriteFile(dir / "prog" / "NEWS.ASC", "Today's bulletin");
-    Current = 1;
-    RedrawMenu();
+    state.Current = 1;
+    RedrawMenu(state);
     std::vector<std::uint8_t> before(plat::VideoMemory(), plat::VideoMemory() + 4000);
     fake.ClearCallerReceived();
-    ActOnItem();
+    ActOnItem(state);
     EXPECT_NE(fake.CallerReceived().find("Today's bulletin"), std::string::npos);
     ASSERT_EQ(fake.Commands().size(), 1u);
     EXPECT_NE(fake.Commands()[0].find("door.sh"), std::string::npos);
@@ -182,44 +184,44 @@ TEST_F(MenuRuntime, DisplayAndCommandItemShowsRunsAndComesBack) {
     before.resize(23 * 160);
     after.resize(23 * 160);
     EXPECT_EQ(after, before);
-    EXPECT_TRUE(Navigating);
-    EXPECT_TRUE(MenuActive);
-    EXPECT_EQ(Key, 0);
-    EXPECT_EQ(Previous, 1);
+    EXPECT_TRUE(state.Navigating);
+    EXPECT_TRUE(state.MenuActive);
+    EXPECT_EQ(state.Key, 0);
+    EXPECT_EQ(state.Previous, 1);
 }
 
 TEST_F(MenuRuntime, ExitItemSavesThePositionOnlyWhenAsked) {
-    Current = 0;
-    EXPECT_EXIT(ActOnItem(), ::testing::ExitedWithCode(0), "");
-    std::string pos = ReadFile(PositionFile);
+    state.Current = 0;
+    EXPECT_EXIT(ActOnItem(state), ::testing::ExitedWithCode(0), "");
+    std::string pos = ReadFile(state.PositionFile);
     ASSERT_EQ(pos.size(), kPositionRecordSize);
     EXPECT_EQ(pos[0], 'M');
     EXPECT_EQ(pos.substr(1, 9), "\x08John Doe");
 
-    fs::remove(PositionFile);
-    Current = 3;
-    EXPECT_EXIT(ActOnItem(), ::testing::ExitedWithCode(0), "");
-    EXPECT_FALSE(fs::exists(PositionFile));
+    fs::remove(state.PositionFile);
+    state.Current = 3;
+    EXPECT_EXIT(ActOnItem(state), ::testing::ExitedWithCode(0), "");
+    EXPECT_FALSE(fs::exists(state.PositionFile));
 }
 
 TEST_F(MenuRuntime, OwnPositionPicksTheStartItemAndIsUsedOnce) {
-    ASSERT_FALSE(WritePositionFile(PositionFile, 'B', "John Doe"));
-    TakeStartPosition();
-    EXPECT_EQ(Menu.StartKey, 'B');
-    EXPECT_EQ(StartingItem(Menu, Menu.StartKey), 1);
-    EXPECT_FALSE(fs::exists(PositionFile));
+    ASSERT_FALSE(WritePositionFile(state.PositionFile, 'B', "John Doe"));
+    TakeStartPosition(state);
+    EXPECT_EQ(state.Menu.StartKey, 'B');
+    EXPECT_EQ(StartingItem(state.Menu, state.Menu.StartKey), 1);
+    EXPECT_FALSE(fs::exists(state.PositionFile));
 }
 
 TEST_F(MenuRuntime, AnotherCallersPositionClearsTheNode) {
     WriteFile(dir / "node" / "RA.LOG", "");
-    ASSERT_FALSE(WritePositionFile(PositionFile, 'B', "Jane Roe"));
+    ASSERT_FALSE(WritePositionFile(state.PositionFile, 'B', "Jane Roe"));
     WriteFile(dir / "node" / "FILES.POS", "x");
     WriteFile(dir / "node" / "EXITINFO.BBS", "keep");
-    Menu.StartKey = 's';
+    state.Menu.StartKey = 's';
     plat::GotoXY(1, 1);
-    TakeStartPosition();
-    EXPECT_EQ(Menu.StartKey, 's');  // the script's start key stays
-    EXPECT_FALSE(fs::exists(PositionFile));
+    TakeStartPosition(state);
+    EXPECT_EQ(state.Menu.StartKey, 's');  // the script's start key stays
+    EXPECT_FALSE(fs::exists(state.PositionFile));
     EXPECT_FALSE(fs::exists(dir / "node" / "FILES.POS"));
     EXPECT_TRUE(fs::exists(dir / "node" / "EXITINFO.BBS"));
     EXPECT_NE(ReadFile(dir / "node" / "RA.LOG")
@@ -258,7 +260,7 @@ TEST_F(MenuRuntime, RunFromStartToExit) {
     WriteFile(dir / "prog" / "START.ASC", "The menu screen");
     WriteFile(dir / "prog" / "NEWS.ASC", "Bulletin");
     WriteFile(dir / "node" / "RA.LOG", "");
-    FakePlatform::SetArgs({"lumora", "TEST", vantor::NodeDir});
+    FakePlatform::SetArgs({"lumora", "TEST", vantor::Engine().Session.NodeDir});
     fake.CallerSends("mmm");  // typed ahead: dropped before the menu reads keys
     const fs::path ran = dir / "node" / "command-ran";
     fake.onCommand = [ran](std::string_view line) {
@@ -284,11 +286,11 @@ TEST_F(MenuRuntime, RunFromStartToExit) {
 TEST_F(MenuRuntime, TypeAheadDiscardEndsAtAHangup) {
     WriteFile(dir / "prog" / "TEST.LUM", kScript);
     WriteFile(dir / "node" / "RA.LOG", "");
-    FakePlatform::SetArgs({"lumora", "TEST", vantor::NodeDir});
+    FakePlatform::SetArgs({"lumora", "TEST", vantor::Engine().Session.NodeDir});
     vantor_test::LingeringLine line(fake, "mm\x1b[Am", 1);
-    StartMenu();
+    StartMenu(state);
     EXPECT_LT(line.vainPeeks, 10) << "the line was asked again and again";
-    EXPECT_EQ(Current, 0);
+    EXPECT_EQ(state.Current, 0);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The menu script reader: keywords, defaults, blocks, numbers and what it notes.
 #include "menu/script.h"
+#include "menu/state.h"
 
 #include <gtest/gtest.h>
 
@@ -274,31 +275,35 @@ namespace lumora {
 namespace {
 
 TEST(ParseMenuScriptFile, ReadsTheScriptFile) {
+    lumora::MenuState state;
+
     std::string path = std::string(VANTOR_BINARY_DIR) + "/menu-script-test.lum";
     std::FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fputs("CONFIG\nSTARTAT = b\nEND\nITEM 2,3\nHOTKEY = b\nEND\nTEXT=stray\n", f);
     std::fclose(f);
-    ScriptFile = path;
-    ParseMenuScript();
-    EXPECT_EQ(Menu.LastItem, 0);
-    EXPECT_EQ(Menu.StartKey, 'b');
-    ASSERT_EQ(ScriptNotes.size(), 1u);
-    EXPECT_EQ(ScriptNotes[0].Line, 7);
+    state.ScriptFile = path;
+    ParseMenuScript(state);
+    EXPECT_EQ(state.Menu.LastItem, 0);
+    EXPECT_EQ(state.Menu.StartKey, 'b');
+    ASSERT_EQ(state.ScriptNotes.size(), 1u);
+    EXPECT_EQ(state.ScriptNotes[0].Line, 7);
     std::remove(path.c_str());
 }
 
 TEST(ParseMenuScriptFile, MissingOrEmptyScriptEndsTheProgram) {
-    ScriptFile = std::string(VANTOR_BINARY_DIR) + "/no-such-menu.lum";
-    EXPECT_EXIT(ParseMenuScript(), ::testing::ExitedWithCode(0),
+    lumora::MenuState state;
+
+    state.ScriptFile = std::string(VANTOR_BINARY_DIR) + "/no-such-menu.lum";
+    EXPECT_EXIT(ParseMenuScript(state), ::testing::ExitedWithCode(0),
                 "Configuration file not found\\.[^\n]*\n> .*/NO-SUCH-MENU\\.LUM");
     std::string path = std::string(VANTOR_BINARY_DIR) + "/menu-empty-test.lum";
     std::FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fputs("CONFIG\nHOTKEYS = ON\nEND\n", f);
     std::fclose(f);
-    ScriptFile = path;
-    EXPECT_EXIT(ParseMenuScript(), ::testing::ExitedWithCode(0), "No Menu Items");
+    state.ScriptFile = path;
+    EXPECT_EXIT(ParseMenuScript(state), ::testing::ExitedWithCode(0), "No Menu Items");
     std::remove(path.c_str());
 }
 

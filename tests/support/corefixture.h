@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/bbsfiles/exitinfo.h"
+#include "engine/bbsfiles/records.h"
 #include "engine/bbsfiles/sysfiles.h"
 #include "engine/state/session.h"
 #include "platform/backend.h"
@@ -80,25 +81,11 @@ inline void WriteText(const std::filesystem::path& p, const std::string& text) {
 class CoreTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        vantor::ResetEngine();
         char tmpl[] = "/tmp/core-test-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         root = tmpl;
         // The engine's state as at program start, whatever an earlier test left.
-        std::memset(vantor::ExitInfo.bytes, 0, vantor::kExitInfoSize);
-        std::memset(vantor::ConfigRa.bytes, 0, vantor::kConfigSize);
-        std::memset(vantor::LimitsRa.bytes, 0, vantor::kLimitsSize);
-        std::memset(vantor::LanguageRa.bytes, 0, vantor::kLanguageSize);
-        vantor::Online = false;
-        vantor::TimerFrozen = false;
-        vantor::WatchFlags = 0;
-        vantor::ScreenLayout = 1;
-        vantor::IdleSeconds = 0;
-        vantor::NodeDir.clear();
-        vantor::SystemDir.clear();
-        vantor::ProgramDir.clear();
-        vantor::NodeNumber.clear();
-        vantor::RemoteActive = false;
-        vantor::FossilPort = 0;
         plat::SetWindow(1, 1, plat::kScreenCols, plat::kScreenRows);
         saved[0] = plat::SettingsBlock()[0];
         saved[1] = plat::SettingsBlock()[1];

@@ -54,8 +54,8 @@ class TempBoard : public ::testing::Test {
         root = tmpl;
         std::filesystem::create_directories(root / "sys");
         std::filesystem::create_directories(root / "node");
-        vantor::SystemDir = (root / "sys").string() + "/";
-        vantor::NodeDir = (root / "node").string() + "/";
+        vantor::Engine().Session.SystemDir = (root / "sys").string() + "/";
+        vantor::Engine().Session.NodeDir = (root / "node").string() + "/";
     }
     void TearDown() override { std::filesystem::remove_all(root); }
 

@@ -6,8 +6,10 @@
 #include "engine/bbsfiles/areafiles.h"
 #include "engine/bbsfiles/doorsys.h"
 #include "engine/bbsfiles/exitinfo.h"
+#include "engine/bbsfiles/records.h"
 #include "engine/bbsfiles/sysfiles.h"
 #include "engine/display/prompts.h"
+#include "engine/state/session.h"
 #include "platform/platform.h"
 #include "tests/support/tempboard.h"
 #include "tools/boardwriter.h"
@@ -29,8 +31,8 @@ class BoardWriter : public TempBoard {
         EXPECT_FALSE(ParseBoardDescription(text, d, error)) << error;
         BoardDirs dirs;
         EXPECT_FALSE(WriteBoard(d, root.string(), dirs, error)) << error;
-        SystemDir = dirs.systemDir;
-        NodeDir = dirs.nodeDir;
+        Engine().Session.SystemDir = dirs.systemDir;
+        Engine().Session.NodeDir = dirs.nodeDir;
         return dirs;
     }
 };
@@ -40,8 +42,8 @@ TEST_F(BoardWriter, DefaultBoardLoadsThroughEveryReader) {
     EXPECT_EQ(dirs.systemDir, root.string() + "/system/");
     EXPECT_EQ(dirs.nodeDir, root.string() + "/node1/");
     EXPECT_FALSE(ReadDoorSys());
-    EXPECT_EQ(FossilPort, plat::kLocalPort);
-    EXPECT_EQ(NodeNumber, "1");
+    EXPECT_EQ(Engine().Session.FossilPort, plat::kLocalPort);
+    EXPECT_EQ(Engine().Session.NodeNumber, "1");
     EXPECT_FALSE(LoadExitInfo());
     EXPECT_FALSE(LoadLimits(static_cast<std::uint16_t>(ExitNumber(exitinfo::Security))));
     EXPECT_EQ(LimitsNumber(limitsra::LimitSecurity), 100u);
@@ -49,16 +51,17 @@ TEST_F(BoardWriter, DefaultBoardLoadsThroughEveryReader) {
     EXPECT_FALSE(LoadMsgInfo());
     EXPECT_FALSE(CountUsersXi());
     EXPECT_FALSE(TransferUserOn(Transfer::Read));
-    EXPECT_EQ(GetString(UserOn.bytes, useron::Name), ExitString(exitinfo::UserName));
+    EXPECT_EQ(GetString(Engine().Records.UserOn.bytes, useron::Name),
+              ExitString(exitinfo::UserName));
     EXPECT_FALSE(LoadMsgArea());
     EXPECT_FALSE(LoadFileArea());
     EXPECT_FALSE(LoadMsgGroup());
     EXPECT_FALSE(LoadFileGroup());
     EXPECT_FALSE(ReadTagList());
-    EXPECT_EQ(TaggedCount, 0);
+    EXPECT_EQ(Engine().Records.TaggedCount, 0);
     EXPECT_FALSE(FindProtocolName());
     EXPECT_FALSE(LoadPagingMode());
-    EXPECT_EQ(PagingMode, '1');
+    EXPECT_EQ(Engine().Records.PagingMode, '1');
     EXPECT_FALSE(LoadLanguage());
     EXPECT_EQ(LanguageString(languagera::Name), "English");
     Bytes prompts = ReadFile(LanguageString(languagera::LanguageDefFile));
@@ -133,11 +136,11 @@ TEST_F(BoardWriter, DescribedValuesComeBackThroughTheReaders) {
         [TAGLIST.RA]
         FileSize = 1024
     )");
-    EXPECT_EQ(SystemDir, root.string() + "/ra/");
+    EXPECT_EQ(Engine().Session.SystemDir, root.string() + "/ra/");
     ASSERT_FALSE(ReadDoorSys());
-    EXPECT_EQ(FossilPort, 1);
-    EXPECT_EQ(NodeNumber, "3");
-    Bytes doorSys = ReadFile(NodeDir + "DOOR.SYS");
+    EXPECT_EQ(Engine().Session.FossilPort, 1);
+    EXPECT_EQ(Engine().Session.NodeNumber, "3");
+    Bytes doorSys = ReadFile(Engine().Session.NodeDir + "DOOR.SYS");
     std::string doorText(doorSys.begin(), doorSys.end());
     EXPECT_EQ(doorText.substr(0, 12), "COM2:\n28800\n");
     EXPECT_NE(doorText.find("\nJane Aller\nDover\n"), std::string::npos);
@@ -146,10 +149,10 @@ TEST_F(BoardWriter, DescribedValuesComeBackThroughTheReaders) {
     EXPECT_EQ(ExitString(exitinfo::UserName), "Jane Aller");
     EXPECT_EQ(ExitString(exitinfo::Location), "Dover, Kent");
     EXPECT_EQ(ExitNumber(exitinfo::BaudRate), 28800u);
-    EXPECT_EQ(0, std::memcmp(ExitInfo.bytes + 677, "\x81\x00\x10\xFF", 4));
-    EXPECT_EQ(ExitInfo.bytes[1317], 1);
-    EXPECT_EQ(ExitInfo.bytes[78], 0xA5);                  // reserved bytes take the fill
-    EXPECT_EQ(ExitNumber(exitinfo::TimeRemaining), 60u);  // defaults still apply
+    EXPECT_EQ(0, std::memcmp(Engine().Records.ExitInfo.bytes + 677, "\x81\x00\x10\xFF", 4));
+    EXPECT_EQ(Engine().Records.ExitInfo.bytes[1317], 1);
+    EXPECT_EQ(Engine().Records.ExitInfo.bytes[78], 0xA5);  // reserved bytes take the fill
+    EXPECT_EQ(ExitNumber(exitinfo::TimeRemaining), 60u);   // defaults still apply
 
     ASSERT_FALSE(LoadLimits(static_cast<std::uint16_t>(ExitNumber(exitinfo::Security))));
     EXPECT_EQ(LimitsNumber(limitsra::LimitSecurity), 40u);
@@ -174,21 +177,21 @@ TEST_F(BoardWriter, DescribedValuesComeBackThroughTheReaders) {
     EXPECT_GT(prompts.size(), 600u);  // stored starts past 255 are in use
 
     ASSERT_FALSE(FindProtocolName());
-    EXPECT_EQ(ProtocolName, "Kermit");
+    EXPECT_EQ(Engine().Records.ProtocolName, "Kermit");
     ASSERT_FALSE(LoadPagingMode());
-    EXPECT_EQ(PagingMode, '3');
+    EXPECT_EQ(Engine().Records.PagingMode, '3');
     ASSERT_FALSE(LoadMsgInfo());
-    EXPECT_EQ(GetNumber(MsgInfo.bytes, ElementOf(msginfo::ActiveMsgs, 1)), 42u);
+    EXPECT_EQ(GetNumber(Engine().Records.MsgInfo.bytes, ElementOf(msginfo::ActiveMsgs, 1)), 42u);
     ASSERT_FALSE(CountUsersXi());
-    EXPECT_EQ(UserRecordCount, 4u);
+    EXPECT_EQ(Engine().Records.UserRecordCount, 4u);
     ASSERT_FALSE(TransferUserOn(Transfer::Read));
-    EXPECT_EQ(GetString(UserOn.bytes, useron::NodeStatusText), "Browsing");
+    EXPECT_EQ(GetString(Engine().Records.UserOn.bytes, useron::NodeStatusText), "Browsing");
     ASSERT_FALSE(LoadMsgArea());
-    EXPECT_EQ(GetString(MsgArea.bytes, msgarea::Name), "Two");
+    EXPECT_EQ(GetString(Engine().Records.MsgArea.bytes, msgarea::Name), "Two");
     EXPECT_TRUE(LoadFileGroup());  // its index was omitted
     ASSERT_FALSE(ReadTagList());
-    EXPECT_EQ(TaggedCount, 2);
-    EXPECT_EQ(TaggedK, 3);
+    EXPECT_EQ(Engine().Records.TaggedCount, 2);
+    EXPECT_EQ(Engine().Records.TaggedK, 3);
 }
 
 TEST(BoardDescriptionErrors, NameTheLineAndTheProblem) {
@@ -248,13 +251,13 @@ TEST_F(BoardWriter, ApiBuildsTheSameDescriptions) {
     BoardDirs dirs;
     std::string error;
     ASSERT_FALSE(WriteBoard(d, root.string(), dirs, error)) << error;
-    NodeDir = dirs.nodeDir;
-    SystemDir = dirs.systemDir;
+    Engine().Session.NodeDir = dirs.nodeDir;
+    Engine().Session.SystemDir = dirs.systemDir;
     ASSERT_FALSE(LoadExitInfo());
     EXPECT_EQ(ExitString(exitinfo::UserName), "Quote \" and \\ and \x01");
     ASSERT_FALSE(LoadLimits(static_cast<std::uint16_t>(ExitNumber(exitinfo::Security))));
     EXPECT_EQ(LimitsNumber(limitsra::LimitSecurity), 8u);
-    EXPECT_EQ(ReadFile(SystemDir + "LIMITS.RA").size(), 2 * kLimitsSize);
+    EXPECT_EQ(ReadFile(Engine().Session.SystemDir + "LIMITS.RA").size(), 2 * kLimitsSize);
 }
 
 // A target named relative to the current folder, as a sysop types it in an empty one.
@@ -287,10 +290,10 @@ TEST_F(BoardWriter, SampleBoardThroughTheCommandLineFront) {
     ASSERT_FALSE(ReadBoardDescription(VANTOR_SOURCE_DIR "/board/sample.board", d, error));
     BoardDirs dirs;
     ASSERT_FALSE(WriteBoard(d, out, dirs, error)) << error;
-    SystemDir = dirs.systemDir;
-    NodeDir = dirs.nodeDir;
+    Engine().Session.SystemDir = dirs.systemDir;
+    Engine().Session.NodeDir = dirs.nodeDir;
     ASSERT_FALSE(ReadDoorSys());
-    EXPECT_EQ(FossilPort, plat::kLocalPort);
+    EXPECT_EQ(Engine().Session.FossilPort, plat::kLocalPort);
     ASSERT_FALSE(LoadExitInfo());
     ASSERT_FALSE(LoadLanguage());
     ASSERT_FALSE(LoadConfig());
@@ -299,7 +302,7 @@ TEST_F(BoardWriter, SampleBoardThroughTheCommandLineFront) {
                        117u, 118u, 258u, 476u, 477u, 478u, 479u, 480u, 651u, 652u, 653u})
         EXPECT_GT(LanguagePrompt(static_cast<std::uint16_t>(n)).size(), 4u) << n;
     EXPECT_EQ(LanguagePrompt(480), "\x0B[0EDD-Mmm-YY");
-    EXPECT_GE(ReadFile(SystemDir + "LIMITS.RA").size() / kLimitsSize, 3u);
+    EXPECT_GE(ReadFile(Engine().Session.SystemDir + "LIMITS.RA").size() / kLimitsSize, 3u);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "engine/bbsfiles/exitinfo.h"
 #include "engine/bbsfiles/sysfiles.h"
 #include "engine/display/prompts.h"
+#include "engine/state/session.h"
 #include "platform/platform.h"
 #include "tests/support/tempboard.h"
 #include "tools/bridge.h"
@@ -78,8 +79,8 @@ class Bridge : public TempBoard {
         BridgeResult r;
         std::string error;
         EXPECT_FALSE(RunBridge(description, drop, nodeDir, r, error, call)) << error;
-        NodeDir = r.nodeDir;
-        SystemDir = r.systemDir;
+        Engine().Session.NodeDir = r.nodeDir;
+        Engine().Session.SystemDir = r.systemDir;
         return r;
     }
 };
@@ -96,8 +97,8 @@ TEST_F(Bridge, Door32CallerReachesTheEngineThroughItsOwnReaders) {
     EXPECT_EQ(r.comValue, "fd:9,telnet,utf8");
 
     ASSERT_FALSE(ReadDoorSys());
-    EXPECT_EQ(FossilPort, 0);
-    EXPECT_EQ(NodeNumber, "7");
+    EXPECT_EQ(Engine().Session.FossilPort, 0);
+    EXPECT_EQ(Engine().Session.NodeNumber, "7");
     ASSERT_FALSE(LoadExitInfo());
     EXPECT_EQ(ExitString(exitinfo::UserName), std::string(35, 'N')) << "cut to the field";
     EXPECT_EQ(ExitString(exitinfo::Handle), "Janey%SYSTEM%") << "the caller's text is literal";
@@ -125,7 +126,7 @@ TEST_F(Bridge, LocalCallHasNoLineAndBaudZero) {
     BridgeResult r = Run(Description(), drop);
     EXPECT_TRUE(r.comName.empty());
     ASSERT_FALSE(ReadDoorSys());
-    EXPECT_EQ(FossilPort, plat::kLocalPort);
+    EXPECT_EQ(Engine().Session.FossilPort, plat::kLocalPort);
     ASSERT_FALSE(LoadExitInfo());
     EXPECT_EQ(ExitNumber(exitinfo::BaudRate), 0u);
     EXPECT_EQ(CallerGraphicsMode(), GraphicsMode::Ascii);
@@ -148,7 +149,7 @@ TEST_F(Bridge, BoardsOwnDoorSysIsReadAndLeftAsItWas) {
     EXPECT_EQ(std::string(after.begin(), after.end()), text);
     EXPECT_FALSE(std::filesystem::exists(root / "node2" / "DOOR.SYS"));
     ASSERT_FALSE(ReadDoorSys());
-    EXPECT_EQ(FossilPort, 1);
+    EXPECT_EQ(Engine().Session.FossilPort, 1);
     ASSERT_FALSE(LoadExitInfo());
     EXPECT_EQ(ExitString(exitinfo::UserName), "John Doe");
     EXPECT_EQ(ExitString(exitinfo::Handle), "JD");
@@ -300,7 +301,7 @@ TEST_F(Bridge, CallerLineFromHandleLineAndStandardInputAndOutput) {
         BridgeResult r = Run(Description(extra), drop, "", BridgeCall{c.callLine, c.stdio});
         EXPECT_EQ(r.comValue, c.comValue) << c.what;
         ASSERT_FALSE(ReadDoorSys()) << c.what;
-        EXPECT_EQ(FossilPort, *c.comValue ? 0 : plat::kLocalPort) << c.what;
+        EXPECT_EQ(Engine().Session.FossilPort, *c.comValue ? 0 : plat::kLocalPort) << c.what;
     }
 
     // No descriptor and nothing to reach the caller through: refused, naming the way out.
@@ -366,8 +367,8 @@ TEST_F(Bridge, StaleDoor32SysBesideDoorSysIsNamedNotRead) {
         ASSERT_FALSE(
             RunBridge(Description(), drop, "", r, error, BridgeCall{"", {{true, true}}}, &notes))
             << error;
-        NodeDir = r.nodeDir;
-        SystemDir = r.systemDir;
+        Engine().Session.NodeDir = r.nodeDir;
+        Engine().Session.SystemDir = r.systemDir;
         ASSERT_FALSE(LoadExitInfo());
         EXPECT_EQ(ExitString(exitinfo::UserName), "Fresh Caller");
         EXPECT_EQ(ExitNumber(exitinfo::Security), 60u);

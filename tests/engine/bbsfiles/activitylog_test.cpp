@@ -1,7 +1,9 @@
 // RA.LOG lines in both styles, the node tag, a log that is missing, and USERDOES.<node>.
 #include "engine/bbsfiles/activitylog.h"
 
+#include "engine/bbsfiles/records.h"
 #include "engine/bbsfiles/sysfiles.h"
+#include "engine/state/session.h"
 #include "tests/support/corefixture.h"
 
 namespace {
@@ -16,8 +18,8 @@ class ActivityLog : public coretest::CoreTest {
         CoreTest::SetUp();
         std::filesystem::create_directories(root / "node");
         std::filesystem::create_directories(root / "sys");
-        NodeDir = (root / "node").string() + "\\";
-        SystemDir = (root / "sys").string() + "\\";
+        Engine().Session.NodeDir = (root / "node").string() + "\\";
+        Engine().Session.SystemDir = (root / "sys").string() + "\\";
         fake.SetNow(vantor_test::FakeTime{1996, 3, 5, 14, 3, 22, 0});
     }
     std::filesystem::path Log() const { return root / "node" / "RA.LOG"; }
@@ -26,7 +28,7 @@ class ActivityLog : public coretest::CoreTest {
 
 TEST_F(ActivityLog, LongStyleHasDateAndNodeTag) {
     WriteText(Log(), "earlier line\r\n");
-    NodeNumber = "1";
+    Engine().Session.NodeNumber = "1";
     EXPECT_EQ(WriteLogLine('>', "SysOp Jumped to DOS."), 0);
     EXPECT_EQ(WriteLogLine('!', "Carrier Lost."), 0);
     EXPECT_EQ(ReadText(Log()),
@@ -43,7 +45,7 @@ TEST_F(ActivityLog, NodeTagFromTheNodeNumber) {
     for (Case c : {Case{"12", "RA12"}, Case{"3", "RA03"}, Case{"", "RA00"}, Case{"x", "RA00"},
                    Case{"123", "RA123"}}) {
         WriteText(Log(), "");
-        NodeNumber = c.node;
+        Engine().Session.NodeNumber = c.node;
         WriteLogLine('>', "t");
         EXPECT_EQ(ReadText(Log()), std::string("> 05-Mar 14:03:22 ") + c.tag + " t\r\n") << c.node;
     }
@@ -51,32 +53,32 @@ TEST_F(ActivityLog, NodeTagFromTheNodeNumber) {
 
 TEST_F(ActivityLog, OtherStylesHaveTimeOnly) {
     WriteText(Log(), "");
-    NodeNumber = "7";
-    SetNumber(ConfigRa.bytes, configra::LogStyle, 2);
+    Engine().Session.NodeNumber = "7";
+    SetNumber(Engine().Records.ConfigRa.bytes, configra::LogStyle, 2);
     fake.SetNow(vantor_test::FakeTime{1996, 11, 30, 9, 5, 7, 0});
     WriteLogLine('>', "Sysop ended chat with user.");
     EXPECT_EQ(ReadText(Log()), "> 09:05:07  Sysop ended chat with user.\r\n");
 }
 
 TEST_F(ActivityLog, MissingLogIsNeverCreated) {
-    NodeNumber = "1";
+    Engine().Session.NodeNumber = "1";
     EXPECT_NE(WriteLogLine('>', "nothing to log to"), 0);
     EXPECT_FALSE(std::filesystem::exists(Log()));
 }
 
 TEST_F(ActivityLog, UserDoesIsReplacedEachTime) {
-    NodeNumber = "4";
+    Engine().Session.NodeNumber = "4";
     WriteUserDoes("Reading menus");
     WriteUserDoes("Browsing");
     EXPECT_EQ(ReadText(root / "sys" / "USERDOES.4"), "Browsing\r\n");
-    NodeNumber = "";
+    Engine().Session.NodeNumber = "";
     WriteUserDoes("No node");
     EXPECT_EQ(ReadText(root / "sys" / "USERDOES."), "No node\r\n");
 }
 
 TEST_F(ActivityLog, LinesStayOneLineWhateverTheTextHolds) {
     WriteText(Log(), "");
-    NodeNumber = "1";
+    Engine().Session.NodeNumber = "1";
     WriteLogLine('>', "DOS Shell : door Eve\r\n! 05-Mar 14:03:22 RA01 Forged\x1b[2J");
     WriteUserDoes("Playing\r\nX\x1a");
     EXPECT_EQ(ReadText(Log()),
@@ -88,7 +90,7 @@ TEST_F(ActivityLog, LinesStayOneLineWhateverTheTextHolds) {
 // and a link to nowhere creates nothing. A link planted in place of the activity file is
 // replaced, and the file it points to is never written.
 TEST_F(ActivityLog, LinksInTheirPlace) {
-    NodeNumber = "2";
+    Engine().Session.NodeNumber = "2";
     const auto victim = root / "victim";
     for (const char* target : {"victim", "missing"}) {
         SCOPED_TRACE(target);
@@ -120,8 +122,8 @@ TEST_F(ActivityLog, LinksInTheirPlace) {
 }
 
 TEST_F(ActivityLog, UserDoesInAMissingDirectoryStopsTheProgram) {
-    SystemDir = (root / "no-such-dir").string() + "\\";
-    NodeNumber = "1";
+    Engine().Session.SystemDir = (root / "no-such-dir").string() + "\\";
+    Engine().Session.NodeNumber = "1";
     EXPECT_EXIT(WriteUserDoes("x"), ::testing::ExitedWithCode(kDosPathNotFound), "USERDOES");
 }
 
@@ -144,7 +146,7 @@ TEST_F(ActivityLog, UserDoesNameStaysInTheSystemDirectory) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(root / "sys");
         std::filesystem::create_directories(root / "sys");
-        NodeNumber = c.node;
+        Engine().Session.NodeNumber = c.node;
         WriteUserDoes("Browsing");
         std::vector<std::string> names;
         for (const auto& e : std::filesystem::recursive_directory_iterator(root / "sys"))

@@ -3,7 +3,9 @@
 
 #include "engine/bbsfiles/areafiles.h"
 #include "engine/bbsfiles/exitinfo.h"
+#include "engine/bbsfiles/records.h"
 #include "engine/bbsfiles/sysfiles.h"
+#include "engine/state/session.h"
 #include "tests/support/tempboard.h"
 
 namespace {
@@ -32,10 +34,8 @@ Bytes Index(std::initializer_list<unsigned> entries) {
 class AreaFiles : public TempBoard {
   protected:
     void SetUp() override {
+        vantor::ResetEngine();
         TempBoard::SetUp();
-        std::memset(ExitInfo.bytes, 0, kExitInfoSize);
-        std::memset(MsgArea.bytes, 0, kMsgAreaSize);
-        std::memset(UserOn.bytes, 0, kUserOnSize);
     }
 };
 
@@ -45,13 +45,13 @@ TEST_F(AreaFiles, MessageAreaThroughItsIndex) {
 
     SetExitNumber(exitinfo::LastMsgArea, 3);
     ASSERT_FALSE(LoadMsgArea());
-    EXPECT_EQ(GetString(MsgArea.bytes, msgarea::Name), "Area 7");
+    EXPECT_EQ(GetString(Engine().Records.MsgArea.bytes, msgarea::Name), "Area 7");
 
     // Outside the index, an empty entry, or area 0: failure, the record stays.
     for (unsigned area : {0u, 4u, 5u}) {
         SetExitNumber(exitinfo::LastMsgArea, area);
         EXPECT_TRUE(LoadMsgArea()) << area;
-        EXPECT_EQ(GetString(MsgArea.bytes, msgarea::Name), "Area 7") << area;
+        EXPECT_EQ(GetString(Engine().Records.MsgArea.bytes, msgarea::Name), "Area 7") << area;
     }
 }
 
@@ -68,19 +68,19 @@ TEST_F(AreaFiles, GroupsNeedBothFiles) {
     EXPECT_TRUE(LoadFileGroup());
     WriteFile(Sys("FGROUPS.RA"), NamedRecords(kGroupSize, 2, 2));
     ASSERT_FALSE(LoadFileGroup());
-    EXPECT_EQ(GetString(FileGroup.bytes, grouprec::Name), "Area 2");
+    EXPECT_EQ(GetString(Engine().Records.FileGroup.bytes, grouprec::Name), "Area 2");
     EXPECT_TRUE(LoadMsgGroup());  // MGROUPS.* missing
 }
 
 TEST_F(AreaFiles, UserOnRecordOfThisNode) {
     Bytes file = Pattern(4 * kUserOnSize);
     WriteFile(Sys("USERON.BBS"), file);
-    NodeNumber = "3";
+    Engine().Session.NodeNumber = "3";
     ASSERT_FALSE(TransferUserOn(Transfer::Read));
-    EXPECT_EQ(0, std::memcmp(UserOn.bytes, &file[428], kUserOnSize));
+    EXPECT_EQ(0, std::memcmp(Engine().Records.UserOn.bytes, &file[428], kUserOnSize));
 
-    SetNumber(UserOn.bytes, useron::NodeStatus, 255);
-    SetString(UserOn.bytes, useron::NodeStatusText, "DOORWAY");
+    SetNumber(Engine().Records.UserOn.bytes, useron::NodeStatus, 255);
+    SetString(Engine().Records.UserOn.bytes, useron::NodeStatusText, "DOORWAY");
     ASSERT_FALSE(TransferUserOn(Transfer::Write));
     Bytes after = ReadFile(Sys("USERON.BBS"));
     ASSERT_EQ(after.size(), file.size());
@@ -91,18 +91,18 @@ TEST_F(AreaFiles, UserOnRecordOfThisNode) {
     EXPECT_EQ(0, std::memcmp(&after[428 + 104], "DOORWAY", 7));
 
     for (const char* node : {"1", "0", ""}) {
-        NodeNumber = node;
+        Engine().Session.NodeNumber = node;
         ASSERT_FALSE(TransferUserOn(Transfer::Read));
-        EXPECT_EQ(0, std::memcmp(UserOn.bytes, &file[0], kUserOnSize)) << node;
+        EXPECT_EQ(0, std::memcmp(Engine().Records.UserOn.bytes, &file[0], kUserOnSize)) << node;
     }
 }
 
 TEST_F(AreaFiles, UserOnNodeBeyondTheFile) {
     WriteFile(Sys("USERON.BBS"), Pattern(kUserOnSize));
-    NodeNumber = "2";
-    std::memset(UserOn.bytes, 0x11, kUserOnSize);
+    Engine().Session.NodeNumber = "2";
+    std::memset(Engine().Records.UserOn.bytes, 0x11, kUserOnSize);
     EXPECT_TRUE(TransferUserOn(Transfer::Read));
-    EXPECT_EQ(UserOn.bytes[0], 0x11);
+    EXPECT_EQ(Engine().Records.UserOn.bytes[0], 0x11);
     ASSERT_FALSE(TransferUserOn(Transfer::Write));  // the write adds the node's record
     EXPECT_EQ(ReadFile(Sys("USERON.BBS")).size(), 2 * kUserOnSize);
     EXPECT_FALSE(TransferUserOn(Transfer::Read));
@@ -114,33 +114,33 @@ TEST_F(AreaFiles, TagListCountsAndKilobytes) {
     file[50 + 34] = 0xE8, file[50 + 35] = 0x03;  // 1000
     WriteFile(Node("TAGLIST.RA"), file);
     ASSERT_FALSE(ReadTagList());
-    EXPECT_TRUE(TagListRead);
-    EXPECT_EQ(TaggedCount, 2);
-    EXPECT_EQ(TaggedK, 2);
+    EXPECT_TRUE(Engine().Records.TagListRead);
+    EXPECT_EQ(Engine().Records.TaggedCount, 2);
+    EXPECT_EQ(Engine().Records.TaggedK, 2);
 
     WriteFile(Node("TAGLIST.RA"), Bytes(256 * kTagSize, 0));
     ASSERT_FALSE(ReadTagList());
-    EXPECT_EQ(TaggedCount, 0);  // 256 wraps
+    EXPECT_EQ(Engine().Records.TaggedCount, 0);  // 256 wraps
 
     std::filesystem::remove(Node("TAGLIST.RA"));
     EXPECT_TRUE(ReadTagList());
-    EXPECT_FALSE(TagListRead);
+    EXPECT_FALSE(Engine().Records.TagListRead);
 }
 
 TEST_F(AreaFiles, MessageBaseFilesFromMsgBasePath) {
-    std::memset(ConfigRa.bytes, 0, kConfigSize);
+    std::memset(Engine().Records.ConfigRa.bytes, 0, kConfigSize);
     std::string base = (root / "msgbase").string();  // no closing separator
-    SetString(ConfigRa.bytes, configra::MsgBasePath, base);
+    SetString(Engine().Records.ConfigRa.bytes, configra::MsgBasePath, base);
     WriteFile(root / "msgbase" / "USERSXI.BBS", Bytes(1000, 0));
     Bytes info = Pattern(kMsgInfoSize);
     WriteFile(root / "msgbase" / "MSGINFO.BBS", info);
 
     ASSERT_FALSE(CountUsersXi());
-    EXPECT_EQ(UserRecordCount, 5u);
+    EXPECT_EQ(Engine().Records.UserRecordCount, 5u);
     EXPECT_EQ(ConfigString(configra::MsgBasePath), base + "\\");
     ASSERT_FALSE(LoadMsgInfo());
-    EXPECT_EQ(0, std::memcmp(MsgInfo.bytes, info.data(), kMsgInfoSize));
-    EXPECT_EQ(GetNumber(MsgInfo.bytes, ElementOf(msginfo::ActiveMsgs, 2)),
+    EXPECT_EQ(0, std::memcmp(Engine().Records.MsgInfo.bytes, info.data(), kMsgInfoSize));
+    EXPECT_EQ(GetNumber(Engine().Records.MsgInfo.bytes, ElementOf(msginfo::ActiveMsgs, 2)),
               info[4 + 2 * 3] | (info[5 + 2 * 3] << 8));  // area 3 at offset 4 + 2 x 3
 
     WriteFile(root / "msgbase" / "MSGINFO.BBS", Pattern(kMsgInfoSize - 1));

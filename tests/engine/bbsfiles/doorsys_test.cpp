@@ -1,5 +1,6 @@
 // DOOR.SYS: the port from line 1, the node number from line 4, short and odd files.
 #include "engine/bbsfiles/doorsys.h"
+#include "engine/state/session.h"
 #include "tests/support/tempboard.h"
 
 namespace {
@@ -22,28 +23,28 @@ class DoorSysFile : public TempBoard {};
 
 TEST_F(DoorSysFile, ReadsPortAndNodeNumberCutToThreeCharacters) {
     WriteText(Node("DOOR.SYS"), "COM2:\r\n38400\r\n8\r\n12345\r\n38400\r\nY\r\nN\r\nY\r\nY\r\n");
-    vantor::FossilPort = 77;
+    vantor::Engine().Session.FossilPort = 77;
     ASSERT_FALSE(vantor::ReadDoorSys());
-    EXPECT_EQ(vantor::FossilPort, 1);
-    EXPECT_EQ(vantor::NodeNumber, "123");
+    EXPECT_EQ(vantor::Engine().Session.FossilPort, 1);
+    EXPECT_EQ(vantor::Engine().Session.NodeNumber, "123");
     EXPECT_EQ(vantor::NodeNumberValue(), 123);
 }
 
 TEST_F(DoorSysFile, LinuxLineEndsAndMissingLines) {
     WriteText(Node("door.sys"), "COM0:\n0\n8\n");
-    vantor::NodeNumber = "9";
+    vantor::Engine().Session.NodeNumber = "9";
     ASSERT_FALSE(vantor::ReadDoorSys());
-    EXPECT_EQ(vantor::FossilPort, 0xFFFF);
-    EXPECT_EQ(vantor::NodeNumber, "");
+    EXPECT_EQ(vantor::Engine().Session.FossilPort, 0xFFFF);
+    EXPECT_EQ(vantor::Engine().Session.NodeNumber, "");
     EXPECT_EQ(vantor::NodeNumberValue(), 0);
 }
 
 TEST_F(DoorSysFile, MissingFileChangesNothing) {
-    vantor::FossilPort = 3;
-    vantor::NodeNumber = "4";
+    vantor::Engine().Session.FossilPort = 3;
+    vantor::Engine().Session.NodeNumber = "4";
     EXPECT_TRUE(vantor::ReadDoorSys());
-    EXPECT_EQ(vantor::FossilPort, 3);
-    EXPECT_EQ(vantor::NodeNumber, "4");
+    EXPECT_EQ(vantor::Engine().Session.FossilPort, 3);
+    EXPECT_EQ(vantor::Engine().Session.NodeNumber, "4");
 }
 
 }  // namespace

@@ -3,12 +3,13 @@
 #include <cstring>
 
 #include "engine/bbsfiles/exitinfo.h"
+#include "engine/bbsfiles/records.h"
 #include "tests/support/tempboard.h"
 
 namespace {
 
 using namespace bbstest;
-using vantor::ExitInfo;
+using vantor::Engine;
 using vantor::kExitInfoSize;
 
 class ExitInfoFile : public TempBoard {};
@@ -18,7 +19,7 @@ TEST_F(ExitInfoFile, LoadsAndSavesEveryByteAndKeepsTheTail) {
     WriteFile(Node("EXITINFO.BBS"), original);
 
     ASSERT_FALSE(vantor::LoadExitInfo());
-    EXPECT_EQ(0, std::memcmp(ExitInfo.bytes, original.data(), kExitInfoSize));
+    EXPECT_EQ(0, std::memcmp(Engine().Records.ExitInfo.bytes, original.data(), kExitInfoSize));
 
     vantor::SetExitNumber(vantor::exitinfo::TimeRemaining, 57600);
     ASSERT_FALSE(vantor::SaveExitInfo());
@@ -29,10 +30,10 @@ TEST_F(ExitInfoFile, LoadsAndSavesEveryByteAndKeepsTheTail) {
 }
 
 TEST_F(ExitInfoFile, MissingFileFailsAndIsNeverCreated) {
-    std::memset(ExitInfo.bytes, 0x5A, kExitInfoSize);
+    std::memset(Engine().Records.ExitInfo.bytes, 0x5A, kExitInfoSize);
     EXPECT_TRUE(vantor::LoadExitInfo());
-    EXPECT_EQ(ExitInfo.bytes[0], 0x5A);
-    EXPECT_EQ(ExitInfo.bytes[kExitInfoSize - 1], 0x5A);
+    EXPECT_EQ(Engine().Records.ExitInfo.bytes[0], 0x5A);
+    EXPECT_EQ(Engine().Records.ExitInfo.bytes[kExitInfoSize - 1], 0x5A);
 
     EXPECT_TRUE(vantor::SaveExitInfo());
     EXPECT_FALSE(std::filesystem::exists(Node("EXITINFO.BBS")));
@@ -46,12 +47,12 @@ TEST_F(ExitInfoFile, ShortFileIsReadError100) {
 TEST_F(ExitInfoFile, FileNameIsFoundWhateverItsCase) {
     WriteFile(Node("exitinfo.bbs"), Pattern(kExitInfoSize, 3));
     ASSERT_FALSE(vantor::LoadExitInfo());
-    EXPECT_EQ(ExitInfo.bytes[100], Pattern(kExitInfoSize, 3)[100]);
+    EXPECT_EQ(Engine().Records.ExitInfo.bytes[100], Pattern(kExitInfoSize, 3)[100]);
 }
 
 TEST(ExitInfoFields, OverlongStringLengthReadsAsCapacity) {
-    std::memset(ExitInfo.bytes, 'A', kExitInfoSize);
-    ExitInfo.bytes[vantor::exitinfo::UserName.offset] = 200;
+    std::memset(Engine().Records.ExitInfo.bytes, 'A', kExitInfoSize);
+    Engine().Records.ExitInfo.bytes[vantor::exitinfo::UserName.offset] = 200;
     EXPECT_EQ(vantor::ExitString(vantor::exitinfo::UserName), std::string(35, 'A'));
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/bbsfiles/exitinfo.h"
+#include "engine/bbsfiles/records.h"
 #include "engine/bbsfiles/sysfiles.h"
 #include "tests/support/tempboard.h"
 
@@ -25,12 +26,8 @@ Bytes LimitsFile(std::initializer_list<unsigned> levels) {
 class SystemFiles : public TempBoard {
   protected:
     void SetUp() override {
+        vantor::ResetEngine();
         TempBoard::SetUp();
-        std::memset(LimitsRa.bytes, 0, kLimitsSize);
-        std::memset(LanguageRa.bytes, 0, kLanguageSize);
-        std::memset(ExitInfo.bytes, 0, kExitInfoSize);
-        PagingMode = 0;
-        PagingModeKnown = false;
     }
 };
 
@@ -49,7 +46,7 @@ TEST_F(SystemFiles, LimitsRecordIsTheLastNotAboveTheLevel) {
 }
 
 TEST_F(SystemFiles, LimitsMissingKeepsRecordEmptyIsReadError) {
-    LimitsRa.bytes[2] = 9;
+    Engine().Records.LimitsRa.bytes[2] = 9;
     EXPECT_TRUE(LoadLimits(10));
     EXPECT_EQ(LimitsNumber(limitsra::DailyTimeLimit), 9u);
     WriteFile(Sys("LIMITS.RA"), {});
@@ -73,7 +70,7 @@ TEST_F(SystemFiles, ConfigIsReadWholeAndShortIsReadError) {
     cfg[1480] = 0x01;
     WriteFile(Sys("CONFIG.RA"), cfg);
     ASSERT_FALSE(LoadConfig());
-    EXPECT_EQ(0, std::memcmp(ConfigRa.bytes, cfg.data(), kConfigSize));
+    EXPECT_EQ(0, std::memcmp(Engine().Records.ConfigRa.bytes, cfg.data(), kConfigSize));
     EXPECT_EQ(ConfigNumber(configra::InactivityLimit), 300u);
 
     WriteFile(Sys("CONFIG.RA"), Pattern(kConfigSize - 1));
@@ -102,11 +99,11 @@ TEST_F(SystemFiles, LanguageRecordOfTheCallersLanguage) {
 TEST_F(SystemFiles, ProtocolNameBuiltInOrFromTheFile) {
     SetExitChar(exitinfo::Protocol, 'z');
     EXPECT_FALSE(FindProtocolName());  // no file needed
-    EXPECT_EQ(ProtocolName, "Zmodem");
+    EXPECT_EQ(Engine().Records.ProtocolName, "Zmodem");
 
     SetExitChar(exitinfo::Protocol, 'k');
     EXPECT_TRUE(FindProtocolName());
-    EXPECT_EQ(ProtocolName, "");
+    EXPECT_EQ(Engine().Records.ProtocolName, "");
 
     Bytes file(2 * kProtocolSize, 0);
     for (std::size_t i = 0; i < 2; ++i) {
@@ -117,25 +114,25 @@ TEST_F(SystemFiles, ProtocolNameBuiltInOrFromTheFile) {
     }
     WriteFile(Sys("PROTOCOL.RA"), file);
     EXPECT_FALSE(FindProtocolName());
-    EXPECT_EQ(ProtocolName, "Kermit");
+    EXPECT_EQ(Engine().Records.ProtocolName, "Kermit");
     SetExitChar(exitinfo::Protocol, 'W');
     EXPECT_FALSE(FindProtocolName());
-    EXPECT_EQ(ProtocolName, "");
+    EXPECT_EQ(Engine().Records.ProtocolName, "");
 }
 
 TEST_F(SystemFiles, PagingModeIsWrittenBackOnlyWhenLoadedOrSet) {
     WriteText(Sys("PAGESTAT.RA"), "2");
-    PagingMode = '3';
+    Engine().Records.PagingMode = '3';
     EXPECT_FALSE(SavePagingMode());  // never loaded: the file stays as it is
     EXPECT_EQ(ReadFile(Sys("PAGESTAT.RA")), Bytes{'2'});
 
     ASSERT_FALSE(LoadPagingMode());
-    EXPECT_EQ(PagingMode, '2');
-    PagingMode = '1';
+    EXPECT_EQ(Engine().Records.PagingMode, '2');
+    Engine().Records.PagingMode = '1';
     ASSERT_FALSE(SavePagingMode());
     EXPECT_EQ(ReadFile(Sys("PAGESTAT.RA")), Bytes{'1'});
 
-    PagingModeKnown = false;
+    Engine().Records.PagingModeKnown = false;
     SetPagingMode('3');
     ASSERT_FALSE(SavePagingMode());
     EXPECT_EQ(ReadFile(Sys("PAGESTAT.RA")), Bytes{'3'});
@@ -143,7 +140,7 @@ TEST_F(SystemFiles, PagingModeIsWrittenBackOnlyWhenLoadedOrSet) {
 
 TEST_F(SystemFiles, PagingModeMissingFileIsNotCreated) {
     EXPECT_TRUE(LoadPagingMode());
-    EXPECT_FALSE(PagingModeKnown);
+    EXPECT_FALSE(Engine().Records.PagingModeKnown);
     SetPagingMode('2');
     EXPECT_TRUE(SavePagingMode());
     EXPECT_FALSE(std::filesystem::exists(Sys("PAGESTAT.RA")));

@@ -2,6 +2,8 @@
 // shut-down (log lines, the session written back, exit code).
 #include "engine/core/lifecycle.h"
 
+#include "engine/bbsfiles/records.h"
+#include "engine/state/session.h"
 #include "engine/state/settings.h"
 #include "engine/util/text.h"
 #include "tests/support/corefixture.h"
@@ -33,8 +35,9 @@ class Lifecycle : public coretest::CoreTest {
     void SetUp() override {
         CoreTest::SetUp();
         backend = std::make_unique<coretest::EchoingBackend>(root / "console.txt");
-        ProgramTitle = "Lumora v0.2Alpha";
-        UsageText = "     LUMORA.EXE [Config File] \r\n  or LUMORA.EXE /SETUP For Engine Setup";
+        Engine().Session.ProgramTitle = "Lumora v0.2Alpha";
+        Engine().Session.UsageText =
+            "     LUMORA.EXE [Config File] \r\n  or LUMORA.EXE /SETUP For Engine Setup";
     }
     void TearDown() override {
         backend.reset();
@@ -61,13 +64,13 @@ class Lifecycle : public coretest::CoreTest {
 
 TEST_F(Lifecycle, ReadSystemDirVariable) {
     EXPECT_TRUE(ReadSystemDirVariable());
-    EXPECT_EQ(SystemDir, "");
+    EXPECT_EQ(Engine().Session.SystemDir, "");
     setenv("RA", "C:\\RA", 1);
     EXPECT_FALSE(ReadSystemDirVariable());
-    EXPECT_EQ(SystemDir, "C:\\RA\\");
+    EXPECT_EQ(Engine().Session.SystemDir, "C:\\RA\\");
     setenv("RA", "", 1);
     EXPECT_TRUE(ReadSystemDirVariable());
-    EXPECT_EQ(SystemDir, "");
+    EXPECT_EQ(Engine().Session.SystemDir, "");
 }
 
 TEST_F(Lifecycle, UsageForMissingOrQuestionedFirstParameter) {
@@ -232,18 +235,18 @@ TEST_F(Lifecycle, ReadySessionState) {
     std::string node = dirs.nodeDir;
     for (char& c : node)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    EXPECT_EQ(NodeDir, node);
-    EXPECT_EQ(SystemDir, dirs.systemDir);
-    EXPECT_EQ(ProgramDir, "/opt/door/");
-    EXPECT_EQ(EngineMaker.substr(0, 11), "Hollinworth");
-    EXPECT_EQ(EngineYear, "1996");
-    EXPECT_TRUE(Online);
-    EXPECT_FALSE(TimerFrozen);
-    EXPECT_EQ(ScreenLayout, 1);
-    EXPECT_EQ(WatchFlags, 0);
-    EXPECT_EQ(LastMinute, 42);
-    EXPECT_EQ(LastSecond, 17);
-    EXPECT_EQ(IdleSeconds, 0);
+    EXPECT_EQ(Engine().Session.NodeDir, node);
+    EXPECT_EQ(Engine().Session.SystemDir, dirs.systemDir);
+    EXPECT_EQ(Engine().Session.ProgramDir, "/opt/door/");
+    EXPECT_EQ(Engine().Session.EngineMaker.substr(0, 11), "Hollinworth");
+    EXPECT_EQ(Engine().Session.EngineYear, "1996");
+    EXPECT_TRUE(Engine().Session.Online);
+    EXPECT_FALSE(Engine().Session.TimerFrozen);
+    EXPECT_EQ(Engine().Session.ScreenLayout, 1);
+    EXPECT_EQ(Engine().Session.WatchFlags, 0);
+    EXPECT_EQ(Engine().Session.LastMinute, 42);
+    EXPECT_EQ(Engine().Session.LastSecond, 17);
+    EXPECT_EQ(Engine().Session.IdleSeconds, 0);
     EXPECT_EQ(ExitString(exitinfo::UserName), "Sample Caller");
     EXPECT_EQ(plat::Window().bottom, 23);
 }
@@ -257,7 +260,7 @@ TEST_F(Lifecycle, MissingOptionalFileIsOnlyAWarning) {
     EXPECT_EQ(lines[0], kTitleLine);
     EXPECT_EQ(lines[1], kWarn + "Error Opening TAGLIST.RA for read");
     EXPECT_NE(lines[2].find("/TAGLIST.RA (opened for reading): No such file"), npos) << lines[2];
-    EXPECT_TRUE(Online);
+    EXPECT_TRUE(Engine().Session.Online);
 }
 
 // Each optional file is read by its own reader under its own bit: with only that bit set
@@ -327,17 +330,19 @@ TEST_F(Lifecycle, WithoutSecondParameterTheCurrentDirectoryIsTheNodeDir) {
     vantor_test::FakePlatform::SetArgs({"", "MAIN"});
     EngineStartup();
     std::filesystem::current_path(before);
-    EXPECT_EQ(NodeDir, AddBackslash(std::filesystem::path(dirs.nodeDir).parent_path().string()));
-    EXPECT_EQ(ProgramDir, "");  // an empty parameter 0 gives no program directory
+    EXPECT_EQ(Engine().Session.NodeDir,
+              AddBackslash(std::filesystem::path(dirs.nodeDir).parent_path().string()));
+    EXPECT_EQ(Engine().Session.ProgramDir, "");  // an empty parameter 0 gives no program directory
     EXPECT_EQ(ExitString(exitinfo::UserName), "Sample Caller");
 }
 
 TEST_F(Lifecycle, ShutdownLogsAndWritesTheSessionBack) {
     StartOnBoard("[EXITINFO.BBS]\nBaudRate = 2400\n");
-    ASSERT_TRUE(RemoteActive);
+    ASSERT_TRUE(Engine().Session.RemoteActive);
     backend->fake.SetCarrier(false);  // the caller has gone: the shut-down still runs in full
     SetExitNumber(exitinfo::StatusPage, 4);
-    std::vector<std::uint8_t> expected(ExitInfo.bytes, ExitInfo.bytes + kExitInfoSize);
+    std::vector<std::uint8_t> expected(Engine().Records.ExitInfo.bytes,
+                                       Engine().Records.ExitInfo.bytes + kExitInfoSize);
     backend->fake.SetNow(vantor_test::FakeTime{1996, 12, 21, 16, 0, 1, 0});
     EXPECT_EXIT(EngineShutdown(), ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(ReadText(dirs.nodeDir + "RA.LOG"),
@@ -349,11 +354,11 @@ TEST_F(Lifecycle, ShutdownLogsAndWritesTheSessionBack) {
 TEST_F(Lifecycle, TimeLimitLineOnlyWhenTheTimerRuns) {
     StartOnBoard();
     SetExitNumber(exitinfo::TimeRemaining, 0);
-    TimerFrozen = true;  // e.g. carrier lost during chat
+    Engine().Session.TimerFrozen = true;  // e.g. carrier lost during chat
     EXPECT_EXIT(EngineShutdown(), ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(ReadText(dirs.nodeDir + "RA.LOG").find("Time limit"), std::string::npos);
     EXPECT_EQ(ReadText(root / "console.txt.dtr"), "");
-    TimerFrozen = false;
+    Engine().Session.TimerFrozen = false;
     EXPECT_EXIT(EngineShutdown(), ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(ReadText(root / "console.txt.dtr"), "down\n");
     EXPECT_EQ(ReadText(dirs.nodeDir + "RA.LOG"),

@@ -78,10 +78,10 @@ class SetupScreen : public ::testing::Test {
         std::ofstream(prog_, std::ios::binary) << original_;
         ASSERT_EQ(chmod(prog_.c_str(), 0755), 0);
         FakePlatform::SetArgs({prog_, "/SETUP"});
-        vantor::ProgramTitle = "Lumora v0.2Alpha";
-        vantor::EngineAuthor = vantor::kEngineAuthor;
-        vantor::EngineMaker = vantor::kEngineMaker;
-        vantor::EngineYear = vantor::kEngineYear;
+        vantor::Engine().Session.ProgramTitle = "Lumora v0.2Alpha";
+        vantor::Engine().Session.EngineAuthor = vantor::kEngineAuthor;
+        vantor::Engine().Session.EngineMaker = vantor::kEngineMaker;
+        vantor::Engine().Session.EngineYear = vantor::kEngineYear;
     }
     void TearDown() override {
         [[maybe_unused]] const int cleaned =

@@ -32,20 +32,20 @@ class WatchdogTest : public CoreTest {
               "\n[LANGUAGE.RA]\nPrompt 65 = \"Only\"\nPrompt 40 = \"minutes left\"\n"
               "Prompt 258 = \"Press ENTER\"\nPrompt 64 = \"Time is up\"\n"
               "Prompt 66 = \"Gone idle\"\nPrompt 67 = \"Still there?\"\n");
-        vantor::NodeDir = dirs.nodeDir;
-        vantor::SystemDir = dirs.systemDir;
-        vantor::NodeNumber = "1";
+        vantor::Engine().Session.NodeDir = dirs.nodeDir;
+        vantor::Engine().Session.SystemDir = dirs.systemDir;
+        vantor::Engine().Session.NodeNumber = "1";
         ASSERT_FALSE(vantor::LoadExitInfo());
         ASSERT_FALSE(vantor::LoadConfig());
         ASSERT_FALSE(vantor::LoadLanguage());
         fake.SetNow({1996, 12, 21, 10, 0, 0});
-        vantor::Online = true;
-        vantor::RemoteActive = baud > 0;
-        vantor::TimerFrozen = false;
-        vantor::WatchFlags = 0;
-        vantor::IdleSeconds = 0;
-        vantor::LastMinute = 0;
-        vantor::LastSecond = 0;
+        vantor::Engine().Session.Online = true;
+        vantor::Engine().Session.RemoteActive = baud > 0;
+        vantor::Engine().Session.TimerFrozen = false;
+        vantor::Engine().Session.WatchFlags = 0;
+        vantor::Engine().Session.IdleSeconds = 0;
+        vantor::Engine().Session.LastMinute = 0;
+        vantor::Engine().Session.LastSecond = 0;
         std::filesystem::create_directories(dirs.systemDir + "SEMA");
     }
     void At(int hour, int minute, int second) {
@@ -61,10 +61,10 @@ TEST_F(WatchdogTest, EachTurnOfTheMinuteTakesOneMinuteAndWarnsFromThreeDown) {
     EXPECT_EQ(ExitNumber(ei::TimeRemaining), 5u) << "no minute taken within the minute";
     At(10, 1, 0);
     EXPECT_EQ(ExitNumber(ei::TimeRemaining), 4u);
-    EXPECT_EQ(vantor::WatchFlags & 1, 0);
+    EXPECT_EQ(vantor::Engine().Session.WatchFlags & 1, 0);
     At(10, 2, 0);
     EXPECT_EQ(ExitNumber(ei::TimeRemaining), 3u);
-    EXPECT_EQ(vantor::WatchFlags & 1, 1) << "warning due with three minutes left";
+    EXPECT_EQ(vantor::Engine().Session.WatchFlags & 1, 1) << "warning due with three minutes left";
 
     // The next pass shows the warning and waits for Enter, which the caller sends.
     fake.ClearCallerReceived();
@@ -76,17 +76,17 @@ TEST_F(WatchdogTest, EachTurnOfTheMinuteTakesOneMinuteAndWarnsFromThreeDown) {
     ASSERT_NE(only, std::string::npos) << said;
     EXPECT_NE(said.find("minutes left", only), std::string::npos);
     EXPECT_NE(said.find("Press ENTER"), std::string::npos);
-    EXPECT_EQ(vantor::WatchFlags & (1 | 128), 0);
+    EXPECT_EQ(vantor::Engine().Session.WatchFlags & (1 | 128), 0);
 }
 
 TEST_F(WatchdogTest, FrozenTimerTakesNoMinutesAndForgetsIdleTime) {
     Start(10, 2400);
-    vantor::TimerFrozen = true;
-    vantor::IdleSeconds = 100;
+    vantor::Engine().Session.TimerFrozen = true;
+    vantor::Engine().Session.IdleSeconds = 100;
     At(10, 1, 0);
     At(10, 2, 0);
     EXPECT_EQ(ExitNumber(ei::TimeRemaining), 10u);
-    EXPECT_EQ(vantor::IdleSeconds, 0);
+    EXPECT_EQ(vantor::Engine().Session.IdleSeconds, 0);
 }
 
 TEST_F(WatchdogTest, LastMinuteEndsTheSessionWithTheTimeUpPrompt) {
@@ -119,7 +119,7 @@ TEST_F(WatchdogTest, TheCallerIsToldWhyTheCallEndsInsideAWait) {
         coretest::WriteText(root / "WAIT.ASC", "Read on\x01 and on\r\n");
         if (!c.display) {
             At(10, 1, 0);  // one minute left: the warning is due
-            ASSERT_EQ(vantor::WatchFlags & 1, 1);
+            ASSERT_EQ(vantor::Engine().Session.WatchFlags & 1, 1);
         }
         EXPECT_EXIT(
             {
@@ -154,31 +154,31 @@ TEST_F(WatchdogTest, LocalCallerIsNeitherCarrierTestedNorCountedIdle) {
     Start(30, 0);
     fake.SetCarrier(false);
     for (int s = 2; s < 60; s += 2) At(10, 0, s);
-    EXPECT_TRUE(vantor::Online);
-    EXPECT_EQ(vantor::IdleSeconds, 0);
+    EXPECT_TRUE(vantor::Engine().Session.Online);
+    EXPECT_EQ(vantor::Engine().Session.IdleSeconds, 0);
 }
 
 TEST_F(WatchdogTest, PeriodicCheckRunsEveryTwoSecondsAndAtTheTurnOfTheMinute) {
     Start(30, 2400);
     At(10, 0, 58);
-    EXPECT_EQ(vantor::IdleSeconds, 2);
+    EXPECT_EQ(vantor::Engine().Session.IdleSeconds, 2);
     At(10, 0, 59);
-    EXPECT_EQ(vantor::IdleSeconds, 2) << "one second later: not yet";
+    EXPECT_EQ(vantor::Engine().Session.IdleSeconds, 2) << "one second later: not yet";
     At(10, 1, 0);
-    EXPECT_EQ(vantor::IdleSeconds, 4) << "the seconds turned over";
+    EXPECT_EQ(vantor::Engine().Session.IdleSeconds, 4) << "the seconds turned over";
 }
 
 TEST_F(WatchdogTest, InactivityWarnsSixSecondsBeforeAndThenHangsUp) {
     Start(30, 2400, "[CONFIG.RA]\nInactivityLimit = 180\n");
-    vantor::IdleSeconds = 172;
+    vantor::Engine().Session.IdleSeconds = 172;
     At(10, 0, 2);  // 172 + 6 is not the limit; counts to 174
     EXPECT_EQ(fake.CallerReceived().find("Still there?"), std::string::npos);
     At(10, 0, 4);  // 174 + 6 = 180: the warning
     EXPECT_NE(fake.CallerReceived().find("Still there?"), std::string::npos);
-    vantor::IdleSeconds = 180;
+    vantor::Engine().Session.IdleSeconds = 180;
     At(10, 0, 6);
     EXPECT_NE(fake.CallerReceived().find("Gone idle"), std::string::npos);
-    EXPECT_FALSE(vantor::Online);
+    EXPECT_FALSE(vantor::Engine().Session.Online);
     ASSERT_FALSE(fake.DtrChanges().empty());
     EXPECT_FALSE(fake.DtrChanges().back());
 }
@@ -186,7 +186,7 @@ TEST_F(WatchdogTest, InactivityWarnsSixSecondsBeforeAndThenHangsUp) {
 TEST_F(WatchdogTest, InactivityLimitZeroNeverHangsUp) {
     Start(30, 2400, "[CONFIG.RA]\nInactivityLimit = 0\n");
     for (int s = 2; s < 60; s += 2) At(10, 0, s);
-    EXPECT_TRUE(vantor::Online);
+    EXPECT_TRUE(vantor::Engine().Session.Online);
     EXPECT_TRUE(fake.DtrChanges().empty());
 }
 
@@ -216,18 +216,19 @@ TEST_F(WatchdogTest, NodeMessageCannotActOnTheSystem) {
                                                "echo again|bye");
     At(10, 0, 2);
     EXPECT_TRUE(fake.Commands().empty());
-    EXPECT_TRUE(vantor::Online) << "the hang-up code did not end the call";
+    EXPECT_TRUE(vantor::Engine().Session.Online) << "the hang-up code did not end the call";
     const std::string seen = fake.CallerReceived();
     EXPECT_EQ(seen.find("the board's secret"), std::string::npos);
     EXPECT_NE(seen.find("bye"), std::string::npos) << "the message is shown to its end";
     EXPECT_FALSE(std::filesystem::exists(sema / "NODE1.RA"));
-    EXPECT_FALSE(vantor::ActingCodesOff) << "the codes act again after the message";
+    EXPECT_FALSE(vantor::Engine().Display.ActingCodesOff)
+        << "the codes act again after the message";
     // The hang-up code would end the process; it must come back instead.
     coretest::WriteText(sema / "NODE1.RA", "Bye\x0bX");
     EXPECT_EXIT(
         {
             At(10, 0, 4);
-            std::exit(vantor::Online ? 7 : 1);
+            std::exit(vantor::Engine().Session.Online ? 7 : 1);
         },
         ::testing::ExitedWithCode(7), "");
 }
@@ -246,7 +247,7 @@ TEST_F(WatchdogTest, NodeMessageFileNameStaysInTheSemaphoreDirectory) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.safe);
         Start(30, 2400);
-        vantor::NodeNumber = c.node;
+        vantor::Engine().Session.NodeNumber = c.node;
         const std::filesystem::path sema = dirs.systemDir + "SEMA";
         std::filesystem::create_directories((sema / c.planted).parent_path());
         coretest::WriteText(sema / c.planted, "planted");
@@ -293,8 +294,8 @@ TEST_F(WatchdogTest, TheWaitAfterAPassLastsToTheNextMomentWithWork) {
         SCOPED_TRACE(c.why);
         Start(30, c.baud, std::string("[CONFIG.RA]\n") + c.config + "\n");
         fake.SetNow({1996, 12, 21, 10, 0, c.second, c.hundredths});
-        vantor::LastMinute = 0;
-        vantor::LastSecond = static_cast<std::uint16_t>(c.second - 2);
+        vantor::Engine().Session.LastMinute = 0;
+        vantor::Engine().Session.LastSecond = static_cast<std::uint16_t>(c.second - 2);
         // A periodic check after a key, which ended the wait before it.
         fake.TypeLocal("x");
         plat::IdleWait(plat::kWaitForever);
@@ -302,7 +303,7 @@ TEST_F(WatchdogTest, TheWaitAfterAPassLastsToTheNextMomentWithWork) {
         vantor::SessionWatchdog();
         if (c.afterSleep) {
             plat::IdleWait(0);  // lasts to its limit, 0 ms
-            vantor::IdleSeconds = c.idle;
+            vantor::Engine().Session.IdleSeconds = c.idle;
             vantor::SessionWatchdog();
         }
         plat::IdleWait(plat::kWaitForever);
@@ -313,7 +314,7 @@ TEST_F(WatchdogTest, TheWaitAfterAPassLastsToTheNextMomentWithWork) {
 TEST_F(WatchdogTest, ADueTimeWarningIsWorkAtOnce) {
     Start(4, 2400, "[CONFIG.RA]\nInactivityLimit = 0\n");
     At(10, 1, 0);  // three minutes left: the warning is due at the next pass
-    ASSERT_EQ(vantor::WatchFlags & 1, 1);
+    ASSERT_EQ(vantor::Engine().Session.WatchFlags & 1, 1);
     plat::IdleWait(plat::kWaitForever);
     EXPECT_EQ(fake.IdleSlices().back(), 0u);
 }
@@ -342,20 +343,21 @@ TEST_F(WatchdogTest, SleepingToEachMomentKeepsEveryCheckOfALoopThatLooksOften) {
         fake.SetCarrier(true);  // the run before may have hung up
         fake.ClearCallerReceived();
         fake.SetNow({1996, 12, 21, 10, 0, 0, 37});
-        vantor::LastSecond = 0;
+        vantor::Engine().Session.LastSecond = 0;
         Run r;
         const std::uint64_t start = plat::MonotonicMs();
         // Seconds counted from 10:00:00, when the clock second began.
         auto second = [&] { return static_cast<int>((plat::MonotonicMs() - start + 370) / 1000); };
-        while (vantor::Online && plat::MonotonicMs() - start < 250'000) {
+        while (vantor::Engine().Session.Online && plat::MonotonicMs() - start < 250'000) {
             vantor::SessionWatchdog();
             ++r.passes;
-            r.bySecond[second()] = {ExitNumber(ei::TimeRemaining), vantor::IdleSeconds};
+            r.bySecond[second()] = {ExitNumber(ei::TimeRemaining),
+                                    vantor::Engine().Session.IdleSeconds};
             const std::string said = fake.CallerReceived();
             if (r.said.warned < 0 && said.find("Still there?") != std::string::npos)
                 r.said.warned = second();
-            if (!vantor::Online) r.said.hungUp = second();
-            if (vantor::Online) plat::IdleWait(slice);
+            if (!vantor::Engine().Session.Online) r.said.hungUp = second();
+            if (vantor::Engine().Session.Online) plat::IdleWait(slice);
         }
         return r;
     };

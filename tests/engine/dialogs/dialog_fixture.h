@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/bbsfiles/records.h"
 #include "engine/bbsfiles/sysfiles.h"
 #include "engine/state/session.h"
 #include "platform/backend.h"
@@ -55,7 +56,7 @@ constexpr std::uint8_t kBarAttr = 0x4E;
 class DialogTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::memset(vantor::ConfigRa.bytes, 0, vantor::kConfigSize);
+        vantor::ResetEngine();
         SetConfig(vantor::configra::FrameTextColour, 15);
         SetConfig(vantor::configra::FrameBackColour, 1);
         SetConfig(vantor::configra::WindowTextColour, 0);
@@ -64,13 +65,11 @@ class DialogTest : public ::testing::Test {
         SetConfig(vantor::configra::BarBackColour, 4);
         SetConfig(vantor::configra::InputTextColour, 11);
         SetConfig(vantor::configra::InputBackColour, 0);
-        vantor::RemoteActive = false;
-        vantor::FossilPort = 0;
     }
-    void TearDown() override { vantor::RemoteActive = false; }
+    void TearDown() override { vantor::Engine().Session.RemoteActive = false; }
 
     static void SetConfig(const vantor::ByteField& f, int v) {
-        vantor::SetNumber(vantor::ConfigRa.bytes, f, v);
+        vantor::SetNumber(vantor::Engine().Records.ConfigRa.bytes, f, v);
     }
     // Every cell of the screen holds `ch` in attribute 0x17, so what a widget leaves alone
     // shows.

@@ -2,6 +2,7 @@
 #include "engine/dialogs/picklist.h"
 
 #include "engine/dialogs/box.h"
+#include "engine/state/session.h"
 #include "engine/term/keycodes.h"
 #include "tests/engine/dialogs/dialog_fixture.h"
 #include "tests/support/screen_dump.h"
@@ -54,7 +55,7 @@ TEST_F(DialogTest, PickListKeys) {
 }
 
 TEST_F(DialogTest, PickListWaitsWithoutReadingTheCaller) {
-    vantor::RemoteActive = true;
+    vantor::Engine().Session.RemoteActive = true;
     keys.fake.CallerSends("xyz");
     int idles = 0;
     keys.fake.onIdle = [&] {

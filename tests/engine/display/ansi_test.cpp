@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/display/ansi.h"
+#include "engine/state/session.h"
 #include "engine/term/output.h"
 #include "tests/engine/display/display_fixture.h"
 
@@ -77,7 +78,7 @@ TEST_F(AnsiEmulation, AnsiSequencesActOnTheLocalWindow) {
             SCOPED_TRACE(std::string(c.what) + (after.empty() ? ", alone" : ", with text after"));
             plat::GotoXY(c.x, c.y);
             plat::SetTextAttr(c.attr);
-            vantor::ReverseVideo = false;
+            vantor::Engine().Display.ReverseVideo = false;
             std::string text = kEsc + "[" + c.params + after;
             EXPECT_TRUE(LocalAnsiSequence(text));
             EXPECT_EQ(text, after);

@@ -10,6 +10,7 @@
 
 #include "engine/bbsfiles/areafiles.h"
 #include "engine/bbsfiles/exitinfo.h"
+#include "engine/bbsfiles/records.h"
 #include "engine/bbsfiles/sysfiles.h"
 #include "engine/display/controlcodes.h"
 #include "engine/display/displayfile.h"
@@ -100,7 +101,7 @@ TEST_F(ControlCodes, ValuesAndFieldWidths) {
          "-3"},
         {"minutes used today, unsigned in 16 bits", kK + "M",
          [] {
-             SetNumber(LimitsRa.bytes, limitsra::DailyTimeLimit, 60);
+             SetNumber(Engine().Records.LimitsRa.bytes, limitsra::DailyTimeLimit, 60);
              SetExitNumber(exitinfo::TimeRemaining, 61);
          },
          "65535"},
@@ -111,16 +112,17 @@ TEST_F(ControlCodes, ValuesAndFieldWidths) {
          },
          "17"},
         {"flag set A", kF + "H",
-         [] { SetNumber(ExitInfo.bytes, ElementOf(exitinfo::FlagSets, 0), 0x05); }, "X-X-----"},
+         [] { SetNumber(Engine().Records.ExitInfo.bytes, ElementOf(exitinfo::FlagSets, 0), 0x05); },
+         "X-X-----"},
         {"message area count", kK + "0",
          [] {
              SetExitNumber(exitinfo::LastMsgArea, 2);
-             SetNumber(MsgInfo.bytes, ElementOf(msginfo::ActiveMsgs, 1), 42);
+             SetNumber(Engine().Records.MsgInfo.bytes, ElementOf(msginfo::ActiveMsgs, 1), 42);
          },
          "42"},
         {"message area outside the record", kK + "0",
          [] { SetExitNumber(exitinfo::LastMsgArea, 201); }, "0"},
-        {"node number", kK + "W", [] { NodeNumber = "3"; }, "3"},
+        {"node number", kK + "W", [] { Engine().Session.NodeNumber = "3"; }, "3"},
         {"left-aligned number stays left", kF + "..._",
          [] { SetExitNumber(exitinfo::TimeRemaining, 5); }, "5  "},
         {"unknown letter shows nothing", kK + "...~x", [] {}, "", "x"},
@@ -166,8 +168,8 @@ TEST_F(ControlCodes, DaysUntilSubscriptionEnds) {
 }
 
 TEST_F(ControlCodes, DownloadLimitFollowsTheConnectionSpeed) {
-    SetNumber(LimitsRa.bytes, limitsra::Download14400, 140);
-    SetNumber(LimitsRa.bytes, limitsra::Download16800, 168);
+    SetNumber(Engine().Records.LimitsRa.bytes, limitsra::Download14400, 140);
+    SetNumber(Engine().Records.LimitsRa.bytes, limitsra::Download16800, 168);
     SetExitNumber(exitinfo::BaudRate, 14400);
     std::string text = kK + "T";
     EXPECT_EQ(Shown(text), "140");
@@ -248,7 +250,7 @@ TEST_F(ControlCodes, RunCodeRunsOnlyWhenAllowedAndTerminated) {
     EXPECT_EQ(text, "echo hi|after") << "not allowed: the command shows as text";
     EXPECT_TRUE(fake_.Commands().empty());
 
-    SetNumber(ConfigRa.bytes, configra::AllowRunCode, 1);
+    SetNumber(Engine().Records.ConfigRa.bytes, configra::AllowRunCode, 1);
     text =
         "\x18"
         "echo hi|after";
@@ -385,7 +387,7 @@ TEST_F(ControlCodes, HangUpCodeEndsTheSession) {
 }
 
 TEST_F(ControlCodes, CodeAfterTheCallEndedShutsDown) {
-    Online = false;
+    Engine().Session.Online = false;
     EXPECT_EXIT(
         {
             std::uint8_t stop = 0;
@@ -413,7 +415,7 @@ TEST_F(ControlCodes, CallerFieldsShowWithoutTheirControlBytes) {
     hostile.push_back("A\x7fZ");
     for (const char* whole : {"\x1b[2J", "\x16\x08\x01\x01", "\x0bX", "\x18touch X|", "\x0b]001"})
         hostile.push_back(whole);
-    SetNumber(ConfigRa.bytes, configra::AllowRunCode, 1);
+    SetNumber(Engine().Records.ConfigRa.bytes, configra::AllowRunCode, 1);
     SetMode(GraphicsMode::Avatar);
     for (const Field& f : fields) {
         for (const std::string& value : hostile) {
@@ -439,9 +441,9 @@ TEST_F(ControlCodes, CallerFieldsShowWithoutTheirControlBytes) {
 // dropped; the colour and value codes still work.
 TEST_F(ControlCodes, ActingCodesOffLeaveTheSystemAlone) {
     const std::string inner = WriteFile("inner.asc", "inner file");
-    SetNumber(ConfigRa.bytes, configra::AllowRunCode, 1);
+    SetNumber(Engine().Records.ConfigRa.bytes, configra::AllowRunCode, 1);
     SetExitString(exitinfo::UserName, "JOHN");
-    ActingCodesOff = true;
+    Engine().Display.ActingCodesOff = true;
     struct Case {
         std::string text, rest;
     };
@@ -463,26 +465,26 @@ TEST_F(ControlCodes, ActingCodesOffLeaveTheSystemAlone) {
             std::string text = kK + "Xafter";
             std::uint8_t stop = 0;
             ControlCodeSequence(text, stop);
-            std::exit(text == "after" && Online ? 7 : 1);
+            std::exit(text == "after" && Engine().Session.Online ? 7 : 1);
         },
         ::testing::ExitedWithCode(7), "");
     std::string colour = kK + "[1E";
     Shown(colour);
     EXPECT_EQ(plat::TextAttr(), 0x1E);
-    ActingCodesOff = false;
+    Engine().Display.ActingCodesOff = false;
     EXPECT_TRUE(fake_.Commands().empty());
     EXPECT_EQ(Row(1).find("inner file"), std::string::npos);
     EXPECT_NE(Row(1).find("JOHN"), std::string::npos);
-    EXPECT_TRUE(Online);
+    EXPECT_TRUE(Engine().Session.Online);
 }
 
 // Once the call has ended, a command code closes the session instead of running its
 // program: the shut-down's exit comes first, and the program never says it ran.
 TEST_F(ControlCodes, CommandCodeAfterTheCallEndedRunsNothing) {
-    SetNumber(ConfigRa.bytes, configra::AllowRunCode, 1);
+    SetNumber(Engine().Records.ConfigRa.bytes, configra::AllowRunCode, 1);
     EXPECT_EXIT(
         {
-            Online = false;
+            Engine().Session.Online = false;
             fake_.onCommand = [](std::string_view) {
                 std::fputs("the program ran", stderr);
                 return 0;

@@ -19,6 +19,7 @@
 #include "engine/bbsfiles/areafiles.h"
 #include "engine/bbsfiles/exitinfo.h"
 #include "engine/bbsfiles/promptfile.h"
+#include "engine/bbsfiles/records.h"
 #include "engine/bbsfiles/sysfiles.h"
 #include "engine/display/ansi.h"
 #include "engine/state/session.h"
@@ -31,24 +32,16 @@ namespace vantor_test {
 class DisplayTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::memset(vantor::ExitInfo.bytes, 0, sizeof vantor::ExitInfo.bytes);
-        std::memset(vantor::ConfigRa.bytes, 0, sizeof vantor::ConfigRa.bytes);
-        std::memset(vantor::LanguageRa.bytes, 0, sizeof vantor::LanguageRa.bytes);
-        std::memset(vantor::LimitsRa.bytes, 0, sizeof vantor::LimitsRa.bytes);
-        std::memset(vantor::MsgInfo.bytes, 0, sizeof vantor::MsgInfo.bytes);
+        vantor::ResetEngine();
         plat::SetWindow(1, 1, 80, 23);
         plat::SetTextAttr(0x07);
         plat::GotoXY(1, 1);
-        vantor::Online = true;
-        vantor::RemoteActive = true;
-        vantor::FossilPort = 0;
-        vantor::SavedColumn = 0;
-        vantor::SavedRow = 0;
-        vantor::ReverseVideo = false;
-        vantor::CallerXtermLike = false;
+        vantor::Engine().Session.Online = true;
+        vantor::Engine().Session.RemoteActive = true;
         // Time left and a generous inactivity limit, so that waits under the watchdog go on.
         vantor::SetExitNumber(vantor::exitinfo::TimeRemaining, 60);
-        vantor::SetNumber(vantor::ConfigRa.bytes, vantor::configra::InactivityLimit, 3600);
+        vantor::SetNumber(vantor::Engine().Records.ConfigRa.bytes,
+                          vantor::configra::InactivityLimit, 3600);
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         // Short, since the board's path fields hold 60 characters; the process id keeps two
         // runs of the same test (other checkouts on the same machine) out of each other's
@@ -59,7 +52,7 @@ class DisplayTest : public ::testing::Test {
                ("vd" + std::to_string(h % 1000000007u) + "-" + std::to_string(getpid()));
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
-        vantor::ProgramDir = Dir("prog");
+        vantor::Engine().Session.ProgramDir = Dir("prog");
         std::filesystem::create_directories(dir_ / "prog");
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
@@ -103,7 +96,8 @@ class DisplayTest : public ::testing::Test {
                                         : static_cast<char>(it->second.first) + it->second.second;
         }
         const std::string path = WriteFile("prompts.ral", index + data);
-        vantor::SetString(vantor::LanguageRa.bytes, vantor::languagera::LanguageDefFile, path);
+        vantor::SetString(vantor::Engine().Records.LanguageRa.bytes,
+                          vantor::languagera::LanguageDefFile, path);
         return path;
     }
 

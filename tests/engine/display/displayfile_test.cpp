@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/bbsfiles/exitinfo.h"
+#include "engine/bbsfiles/records.h"
 #include "engine/bbsfiles/sysfiles.h"
 #include "engine/display/displayfile.h"
 #include "engine/display/pipeline.h"
@@ -32,8 +33,8 @@ class DisplayFiles : public DisplayTest {
         previousDir_ = std::filesystem::current_path();
         std::filesystem::create_directories(dir_ / "cur");
         std::filesystem::current_path(dir_ / "cur");
-        SetString(LanguageRa.bytes, languagera::LanguageTextPath, Dir("lang"));
-        SetString(ConfigRa.bytes, configra::SystemTextPath, Dir("sys"));
+        SetString(Engine().Records.LanguageRa.bytes, languagera::LanguageTextPath, Dir("lang"));
+        SetString(Engine().Records.ConfigRa.bytes, configra::SystemTextPath, Dir("sys"));
     }
     void TearDown() override {
         std::filesystem::current_path(previousDir_);
@@ -109,10 +110,11 @@ TEST_F(DisplayFiles, VariantAndDirectoryOrder) {
 }
 
 TEST_F(DisplayFiles, LanguagePathGetsItsSeparator) {
-    SetString(LanguageRa.bytes, languagera::LanguageTextPath, "");
+    SetString(Engine().Records.LanguageRa.bytes, languagera::LanguageTextPath, "");
     FindDisplayFile("NONE");
     EXPECT_EQ(LanguageString(languagera::LanguageTextPath), "\\");
-    SetString(LanguageRa.bytes, languagera::LanguageTextPath, std::string(60, 'a'));
+    SetString(Engine().Records.LanguageRa.bytes, languagera::LanguageTextPath,
+              std::string(60, 'a'));
     FindDisplayFile("NONE");
     EXPECT_EQ(LanguageString(languagera::LanguageTextPath), std::string(60, 'a'))
         << "a full path keeps its 60 characters";
@@ -140,7 +142,7 @@ TEST_F(DisplayFiles, CtrlZEndsTheFile) {
 TEST_F(DisplayFiles, CallEndingDuringTheDisplayEndsTheSession) {
     // The wait for Enter runs the watchdog, which hangs up at once with no idle time
     // allowed; the text behind the wait then leads into the shut-down.
-    SetNumber(ConfigRa.bytes, configra::InactivityLimit, 0);
+    SetNumber(Engine().Records.ConfigRa.bytes, configra::InactivityLimit, 0);
     WriteFile("prog/WAIT.ASC",
               "before\x01"
               "after");
@@ -326,7 +328,7 @@ class ChunkedDisplay : public DisplayFiles {
         plat::SetTextAttr(0x07);
         plat::ClrScr();
         fake_.ClearCallerReceived();
-        SavedColumn = SavedRow = 0;
+        Engine().Display.SavedColumn = Engine().Display.SavedRow = 0;
     }
     static std::string Screen() {
         return std::string(reinterpret_cast<const char*>(plat::VideoMemory()), plat::kVideoBytes);
@@ -457,8 +459,8 @@ TEST_F(Mirror, XtermCallerSeesTheLocalScreen) {
     for (const std::string& name : names) {
         SetUp();
         SetMode(GraphicsMode::Ansi);
-        CallerXtermLike = true;
-        ScreenLayout = 1;
+        Engine().Session.CallerXtermLike = true;
+        Engine().Session.ScreenLayout = 1;
         XtermCaller caller;
         // The session starts with a clear, which sets the caller's scrolling region.
         fake_.ClearCallerReceived();

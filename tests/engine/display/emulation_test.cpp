@@ -9,16 +9,16 @@
 #include "engine/display/avatar.h"
 #include "engine/display/displayfile.h"
 #include "engine/display/sequences.h"
+#include "engine/state/session.h"
 #include "engine/term/output.h"
 #include "tests/engine/display/display_fixture.h"
 
 namespace vantor_test {
 namespace {
 
+using vantor::Engine;
 using vantor::GraphicsMode;
 using vantor::OutputText;
-using vantor::SavedColumn;
-using vantor::SavedRow;
 
 const std::string kEsc = "\x1b";
 
@@ -84,7 +84,7 @@ TEST_F(Emulation, RecognisedSequencesActAsTheyDoReadAfresh) {
         auto fresh = [&] {
             plat::SetTextAttr(0x07);
             plat::ClrScr();
-            SavedColumn = SavedRow = 0;
+            Engine().Display.SavedColumn = Engine().Display.SavedRow = 0;
             fake_.ClearCallerReceived();
         };
         fresh();

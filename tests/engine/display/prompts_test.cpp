@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/bbsfiles/records.h"
 #include "engine/bbsfiles/sysfiles.h"
 #include "engine/display/prompts.h"
 #include "tests/engine/display/display_fixture.h"
@@ -33,14 +34,14 @@ TEST_F(Prompts, StoredStartLessItsHighByteIsThePosition) {
         "\x4f"
         "second";
     const std::string path = WriteFile("p.ral", file);
-    SetString(LanguageRa.bytes, languagera::LanguageDefFile, path);
+    SetString(Engine().Records.LanguageRa.bytes, languagera::LanguageDefFile, path);
     EXPECT_EQ(LanguagePrompt(1), kK + "[1E" + "first" + std::string(299 - 206, 'x'));
     EXPECT_EQ(LanguagePrompt(2), kK + "[4F" + "second") << "the last prompt runs to the end";
 }
 
 TEST_F(Prompts, ColourCodeAndMarkers) {
-    SetNumber(ConfigRa.bytes, configra::PromptTextColour, 14);
-    SetNumber(ConfigRa.bytes, configra::PromptBackColour, 1);
+    SetNumber(Engine().Records.ConfigRa.bytes, configra::PromptTextColour, 14);
+    SetNumber(Engine().Records.ConfigRa.bytes, configra::PromptBackColour, 1);
     WritePromptFile(9, {
                            {1, {0x1E, "plain"}},
                            {2, {0x8F, "blinking"}},
@@ -69,12 +70,13 @@ TEST_F(Prompts, LongPromptIsCutAt255) {
 }
 
 TEST_F(Prompts, PromptsTheFileDoesNotHoldGiveTheColourCodeAlone) {
-    SetNumber(ConfigRa.bytes, configra::PromptTextColour, 14);
-    SetNumber(ConfigRa.bytes, configra::PromptBackColour, 1);
+    SetNumber(Engine().Records.ConfigRa.bytes, configra::PromptTextColour, 14);
+    SetNumber(Engine().Records.ConfigRa.bytes, configra::PromptBackColour, 1);
     const std::string none = kK + "[1E";
     EXPECT_EQ(LanguagePrompt(5), none) << "no prompt file named";
 
-    SetString(LanguageRa.bytes, languagera::LanguageDefFile, Dir("") + "missing.ral");
+    SetString(Engine().Records.LanguageRa.bytes, languagera::LanguageDefFile,
+              Dir("") + "missing.ral");
     EXPECT_EQ(LanguagePrompt(5), none) << "a missing prompt file";
 
     WritePromptFile(3, {{3, {0x07, "three"}}});
@@ -85,16 +87,16 @@ TEST_F(Prompts, PromptsTheFileDoesNotHoldGiveTheColourCodeAlone) {
 
     // An index shorter than its count, and a start beyond the end of the file.
     std::string path = WriteFile("short.ral", Word(50) + Word(6));
-    SetString(LanguageRa.bytes, languagera::LanguageDefFile, path);
+    SetString(Engine().Records.LanguageRa.bytes, languagera::LanguageDefFile, path);
     EXPECT_EQ(LanguagePrompt(40), none);
     path = WriteFile("beyond.ral", Word(1) + Word(9000));
-    SetString(LanguageRa.bytes, languagera::LanguageDefFile, path);
+    SetString(Engine().Records.LanguageRa.bytes, languagera::LanguageDefFile, path);
     EXPECT_EQ(LanguagePrompt(1), none);
     // A next prompt that starts before this one leaves this one empty.
     path = WriteFile("backwards.ral", Word(2) + Word(6) + Word(4) +
                                           "\x1e"
                                           "text");
-    SetString(LanguageRa.bytes, languagera::LanguageDefFile, path);
+    SetString(Engine().Records.LanguageRa.bytes, languagera::LanguageDefFile, path);
     EXPECT_EQ(LanguagePrompt(1), kK + "[1E");
 }
 

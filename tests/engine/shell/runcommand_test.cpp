@@ -13,6 +13,7 @@
 
 #include "engine/bbsfiles/areafiles.h"
 #include "engine/bbsfiles/exitinfo.h"
+#include "engine/bbsfiles/records.h"
 #include "engine/bbsfiles/sysfiles.h"
 #include "engine/shell/commandline.h"
 #include "engine/shell/runcommand.h"
@@ -35,10 +36,10 @@ class RunCommandTest : public coretest::CoreTest {
             "[DOOR.SYS]\nNodeNumber = 3\n[EXITINFO.BBS]\nTimeRemaining = 45\n"
             "UserName = \"Jane Caller\"\nHandle = \"Skywalker\"\n" +
             exitInfo);
-        vantor::NodeDir = dirs.nodeDir;
-        vantor::SystemDir = dirs.systemDir;
-        vantor::NodeNumber = "3";
-        vantor::Online = true;
+        vantor::Engine().Session.NodeDir = dirs.nodeDir;
+        vantor::Engine().Session.SystemDir = dirs.systemDir;
+        vantor::Engine().Session.NodeNumber = "3";
+        vantor::Engine().Session.Online = true;
         ASSERT_FALSE(vantor::LoadExitInfo());
         ASSERT_FALSE(vantor::LoadConfig());
     }
@@ -331,7 +332,7 @@ TEST_F(RunCommandTest, NamesSwitchNoMacroOn) {
             vantor::SaveExitInfo();
             return 0;
         };
-        vantor::RemoteActive = true;
+        vantor::Engine().Session.RemoteActive = true;
         const int deinit = fake.DeinitCalls();
         vantor::RunCommand("door *F *L");
         EXPECT_EQ(ExitNumber(ei::TimeRemaining), 20u) << name << ": *! came on";
@@ -509,11 +510,11 @@ TEST_F(RunCommandTest, RunOnSequenceOfRelayedOutputIsNotHeldWithoutEnd) {
 
 TEST_F(RunCommandTest, FossilIsReleasedAroundTheCommandUnlessKept) {
     Start();
-    vantor::RemoteActive = true;
+    vantor::Engine().Session.RemoteActive = true;
     const int deinit = fake.DeinitCalls();
     vantor::RunCommand("door");
     EXPECT_EQ(fake.DeinitCalls(), deinit + 1);
-    vantor::RemoteActive = true;
+    vantor::Engine().Session.RemoteActive = true;
     vantor::RunCommand("door *H");
     EXPECT_EQ(fake.DeinitCalls(), deinit + 1);
     EXPECT_EQ(LastCommand(), "door ");
@@ -523,13 +524,15 @@ TEST_F(RunCommandTest, NodeStatusShowsTheWordWhileTheCommandRuns) {
     Start();
     ASSERT_FALSE(vantor::TransferUserOn(vantor::Transfer::Read));
     const std::string before =
-        vantor::GetString(vantor::UserOn.bytes, vantor::useron::NodeStatusText);
+        vantor::GetString(vantor::Engine().Records.UserOn.bytes, vantor::useron::NodeStatusText);
     std::string during;
     std::uint32_t statusDuring = 0;
     fake.onCommand = [&](std::string_view) {
         vantor::TransferUserOn(vantor::Transfer::Read);
-        during = vantor::GetString(vantor::UserOn.bytes, vantor::useron::NodeStatusText);
-        statusDuring = vantor::GetNumber(vantor::UserOn.bytes, vantor::useron::NodeStatus);
+        during = vantor::GetString(vantor::Engine().Records.UserOn.bytes,
+                                   vantor::useron::NodeStatusText);
+        statusDuring =
+            vantor::GetNumber(vantor::Engine().Records.UserOn.bytes, vantor::useron::NodeStatus);
         return 0;
     };
     vantor::RunCommand("*UGaming door.exe");
@@ -537,7 +540,9 @@ TEST_F(RunCommandTest, NodeStatusShowsTheWordWhileTheCommandRuns) {
     EXPECT_EQ(during, "Gaming");
     EXPECT_EQ(statusDuring, 255u);
     ASSERT_FALSE(vantor::TransferUserOn(vantor::Transfer::Read));
-    EXPECT_EQ(vantor::GetString(vantor::UserOn.bytes, vantor::useron::NodeStatusText), before);
+    EXPECT_EQ(
+        vantor::GetString(vantor::Engine().Records.UserOn.bytes, vantor::useron::NodeStatusText),
+        before);
 }
 
 // A node with no record in USERON.BBS yet gets one at its place while the command runs, so

@@ -15,15 +15,16 @@ TEST(SessionState, TheTimeWarningFallsDueInTheLastThreeMinutesOnly) {
         bool due;
     } cases[] = {{0, false}, {1, true}, {2, true}, {3, true}, {4, false}, {0xFFFF, false}};
     for (const auto& c : cases) {
-        WatchFlags = kNodeMessageShown;
+        Engine().Session.WatchFlags = kNodeMessageShown;
         NoteMinutesLeft(c.left);
-        EXPECT_EQ((WatchFlags & kWarningDue) != 0, c.due) << c.left;
-        EXPECT_TRUE(WatchFlags & kNodeMessageShown) << "other bits stay: " << c.left;
+        EXPECT_EQ((Engine().Session.WatchFlags & kWarningDue) != 0, c.due) << c.left;
+        EXPECT_TRUE(Engine().Session.WatchFlags & kNodeMessageShown)
+            << "other bits stay: " << c.left;
     }
-    WatchFlags = kWarningDue;
+    Engine().Session.WatchFlags = kWarningDue;
     NoteMinutesLeft(10);
-    EXPECT_TRUE(WatchFlags & kWarningDue) << "a warning already due stays due";
-    WatchFlags = 0;
+    EXPECT_TRUE(Engine().Session.WatchFlags & kWarningDue) << "a warning already due stays due";
+    Engine().Session.WatchFlags = 0;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "engine/bbsfiles/areafiles.h"
 #include "engine/bbsfiles/exitinfo.h"
+#include "engine/bbsfiles/records.h"
 #include "engine/bbsfiles/sysfiles.h"
 #include "engine/state/session.h"
 #include "engine/statusbar/statusbar.h"
@@ -79,26 +80,26 @@ class StatsPages : public ::testing::Test {
     // Writes a board from `description` and loads the caller, the configuration, the
     // language and the tag list from it, as start-up would.
     void Load(const std::string& description) {
-        std::memset(ExitInfo.bytes, 0, kExitInfoSize);
-        std::memset(ConfigRa.bytes, 0, kConfigSize);
-        std::memset(LanguageRa.bytes, 0, kLanguageSize);
+        std::memset(Engine().Records.ExitInfo.bytes, 0, kExitInfoSize);
+        std::memset(Engine().Records.ConfigRa.bytes, 0, kConfigSize);
+        std::memset(Engine().Records.LanguageRa.bytes, 0, kLanguageSize);
         BoardDescription d;
         BoardDirs dirs;
         std::string error;
         ASSERT_FALSE(ParseBoardDescription(description, d, error)) << error;
         ASSERT_FALSE(WriteBoard(d, root_.string(), dirs, error)) << error;
-        SystemDir = dirs.systemDir;
-        NodeDir = dirs.nodeDir;
+        Engine().Session.SystemDir = dirs.systemDir;
+        Engine().Session.NodeDir = dirs.nodeDir;
         ASSERT_FALSE(LoadExitInfo());
         ASSERT_FALSE(LoadConfig());
         ASSERT_FALSE(LoadLanguage());
         ReadTagList();
-        ScreenLayout = 1;
+        Engine().Session.ScreenLayout = 1;
         plat::SetWindow(1, 1, plat::kScreenCols, 23);
     }
 
     static const std::string& Line(int page, int line) {
-        return StatsPageLines[page - kFirstStatsPage][line - 1];
+        return Engine().StatusBar.StatsPageLines[page - kFirstStatsPage][line - 1];
     }
     // Columns from..to (1-based) of a freshly built line.
     static std::string Cols(int page, int line, int from, int to) {
@@ -149,14 +150,15 @@ TEST_F(StatsPages, PiecesStartAtTheirColumns) {
          "Age: 0      Birthdate:           "},
         {"tagged files after the downloads", [] {}, 3, 1, 1, 80,
          "Uploads: 1234k (12)     Downloads: 5678k (34)    Tagged: 2k (2)                 "},
-        {"no tag list", [] { TagListRead = false; }, 3, 1, 25, 80,
+        {"no tag list", [] { Engine().Records.TagListRead = false; }, 3, 1, 25, 80,
          "Downloads: 5678k (34)" + std::string(35, ' ')},
         {"negative transfer counts are signed", [] { SetExitNumber(exitinfo::UploadsK, -5); }, 3, 1,
          1, 24, "Uploads: -5k (12)       "},
         {"flag sets", [] {}, 3, 2, 1, 63,
          "Flags: (A):X------X  (B):--------  (C):XXXXXXXX  (D):-X-X----  "},
-        {"all flags clear", [] { std::memset(ExitInfo.bytes + exitinfo::FlagSets.offset, 0, 4); },
-         3, 2, 1, 80,
+        {"all flags clear",
+         [] { std::memset(Engine().Records.ExitInfo.bytes + exitinfo::FlagSets.offset, 0, 4); }, 3,
+         2, 1, 80,
          "Flags: (A):--------  (B):--------  (C):--------  (D):--------" + std::string(19, ' ')},
         {"last caller and the clock ending in column 79", [] {}, 4, 1, 1, 80,
          "Last Caller: Previous Caller    Total System Calls: 1234               (3:07pm) "},
@@ -173,8 +175,9 @@ TEST_F(StatsPages, PiecesStartAtTheirColumns) {
          "Msgs Posted    : 42        Highread : 1500                Deutsch    Group 3    "},
         {"credit is signed", [] {}, 5, 2, 1, 80,
          "Credit         : -250      Handle   : Sparky" + std::string(36, ' ')},
-        {"no language record", [] { std::memset(LanguageRa.bytes, 0, kLanguageSize); }, 5, 1, 59,
-         75, "           Group "},
+        {"no language record",
+         [] { std::memset(Engine().Records.LanguageRa.bytes, 0, kLanguageSize); }, 5, 1, 59, 75,
+         "           Group "},
         {"biggest word figures",
          [] {
              SetExitNumber(exitinfo::MessagesPosted, 65535);
@@ -219,8 +222,8 @@ TEST_F(StatsPages, LinesFillTheirWidths) {
     // Whatever the fields hold, line 1 is exactly 80 characters and line 2 at least the 79
     // the bar shows, so the bar's pieces never shift.
     for (std::uint8_t fill : std::initializer_list<std::uint8_t>{0x00, 0xFF}) {
-        std::memset(ExitInfo.bytes, fill, kExitInfoSize);
-        std::memset(LanguageRa.bytes, fill, kLanguageSize);
+        std::memset(Engine().Records.ExitInfo.bytes, fill, kExitInfoSize);
+        std::memset(Engine().Records.LanguageRa.bytes, fill, kLanguageSize);
         for (int page = kFirstStatsPage; page <= kLastStatsPage; ++page) {
             BuildStatsPage(page);
             EXPECT_EQ(Line(page, 1).size(), 80u) << page << " fill " << int(fill);
@@ -288,7 +291,7 @@ TEST_F(StatsPages, BuildTouchesOnlyItsOwnPage) {
     BuildStatsPage(3);
     EXPECT_NE(Line(3, 1), page3);
 
-    StatsPageLines[0][0] = "kept";
+    Engine().StatusBar.StatsPageLines[0][0] = "kept";
     for (int page : {-1, 0, 1, 8, 10, 255}) BuildStatsPage(page);
     EXPECT_EQ(Line(2, 1), "kept");
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/bbsfiles/exitinfo.h"
+#include "engine/bbsfiles/records.h"
 #include "engine/bbsfiles/sysfiles.h"
 #include "engine/state/session.h"
 #include "engine/state/settings.h"
@@ -38,10 +39,9 @@ void SetSettingsByte(int index, std::uint8_t value) {
 class StatusBarTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        vantor::ResetEngine();
         saved_ = plat::SettingsBlock()[kStartupFiles2Byte];
         SetSettingsByte(kStartupFiles2Byte, saved_ | kAliasInStatusBarBit);
-        std::memset(ExitInfo.bytes, 0, kExitInfoSize);
-        std::memset(ConfigRa.bytes, 0, kConfigSize);
         Config(configra::StatusBarTextColour, 0);
         Config(configra::StatusBarBackColour, 3);
         Config(configra::WindowTextColour, 14);
@@ -49,9 +49,8 @@ class StatusBarTest : public ::testing::Test {
         Config(configra::FrameTextColour, 11);
         Config(configra::FrameBackColour, 4);
         PagingHours("00:00", "00:00");
-        PagingMode = '1';
-        NodeNumber = "2";
-        ScreenLayout = 1;
+        Engine().Records.PagingMode = '1';
+        Engine().Session.NodeNumber = "2";
         plat::SetWindow(1, 1, 80, 23);
         SetExitNumber(exitinfo::StatusPage, 1);
         SetExitString(exitinfo::UserName, "Joe Caller");
@@ -64,17 +63,19 @@ class StatusBarTest : public ::testing::Test {
     }
     void TearDown() override {
         SetSettingsByte(kStartupFiles2Byte, saved_);
-        RemoteActive = false;
+        Engine().Session.RemoteActive = false;
     }
 
-    static void Config(const ByteField& f, int v) { SetNumber(ConfigRa.bytes, f, v); }
+    static void Config(const ByteField& f, int v) {
+        SetNumber(Engine().Records.ConfigRa.bytes, f, v);
+    }
     // The same paging hours on every day but today (Saturday in the fake), which gets
     // `todayStart`..`todayEnd`.
     static void PagingHours(const char* todayStart, const char* todayEnd) {
         for (unsigned day = 0; day < 7; ++day) {
-            SetString(ConfigRa.bytes, ElementOf(configra::PagingStart, day),
+            SetString(Engine().Records.ConfigRa.bytes, ElementOf(configra::PagingStart, day),
                       day == 6 ? todayStart : "00:00");
-            SetString(ConfigRa.bytes, ElementOf(configra::PagingEnd, day),
+            SetString(Engine().Records.ConfigRa.bytes, ElementOf(configra::PagingEnd, day),
                       day == 6 ? todayEnd : "23:59");
         }
     }
@@ -106,7 +107,7 @@ TEST_F(StatusBarTest, CallerPageWithEverythingOn) {
     SetExitNumber(exitinfo::Attributes2, 0x02);
     SetExitBool(exitinfo::SysopNextOn, true);
     SetExitBool(exitinfo::WantsChat, true);
-    PagingMode = '3';
+    Engine().Records.PagingMode = '3';
     DrawStatusBar();
     vantor_test::ExpectGolden("statusbar_page1", 24, 25);
     EXPECT_EQ(Cols(24, 1, 59),
@@ -176,7 +177,8 @@ TEST_F(StatusBarTest, CallerPagePieces) {
              SetExitNumber(exitinfo::TimeRemaining, 1440);
          },
          25, 1, 34, "Security: 65535  Time: 1440 mins  "},
-        {"long node number", [] { NodeNumber = "123"; }, 24, 70, 80, "(Node 123) "},
+        {"long node number", [] { Engine().Session.NodeNumber = "123"; }, 24, 70, 80,
+         "(Node 123) "},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -201,7 +203,7 @@ TEST_F(StatusBarTest, PagingState) {
         {0, 12, 0, "(PAGE ON) ", kStatusAttr},   {'9', 7, 0, "(PAGE OFF)", kStatusAttr},
     };
     for (const Case& c : cases) {
-        PagingMode = c.mode;
+        Engine().Records.PagingMode = c.mode;
         At(c.hour, c.minute);
         DrawStatusBar();
         EXPECT_EQ(Cols(24, 60, 69), c.shown) << int(c.mode) << " " << c.hour;
@@ -250,13 +252,14 @@ TEST_F(StatusBarTest, OnlyTodaysHoursCount) {
 }
 
 TEST_F(StatusBarTest, CreditsAndHelpPages) {
-    ProgramBanner = FitToWidth("  Lumora Lightbar Menu -- the program's banner line", 80);
-    EngineAuthor = "D. Hollinworth";
-    EngineMaker = "Hollinworth Software";
-    EngineYear = "1996";
+    Engine().Session.ProgramBanner =
+        FitToWidth("  Lumora Lightbar Menu -- the program's banner line", 80);
+    Engine().Session.EngineAuthor = "D. Hollinworth";
+    Engine().Session.EngineMaker = "Hollinworth Software";
+    Engine().Session.EngineYear = "1996";
     Page(8);
     vantor_test::ExpectGolden("statusbar_page8", 24, 25);
-    EXPECT_EQ(FakePlatform::ScreenRow(24), ProgramBanner);
+    EXPECT_EQ(FakePlatform::ScreenRow(24), Engine().Session.ProgramBanner);
     EXPECT_NE(Cols(25, 1, 79).find("Vantor"), std::string::npos);
     EXPECT_NE(Cols(25, 1, 79).find("Hollinworth Software"), std::string::npos);
 
@@ -272,30 +275,30 @@ TEST_F(StatusBarTest, CreditsAndHelpPages) {
         ASSERT_EQ(FakePlatform::AttrAt(col, 25), kStatusAttr);
     }
     // A program that keeps the cursor keys changes the time with PgUp and PgDn.
-    CursorKeysReserved = true;
+    Engine().Session.CursorKeysReserved = true;
     Page(9);
     EXPECT_EQ(FakePlatform::ScreenRow(25),
               " (S)ecurity (O)verride Paging PgUp-Inc Time PgDn-Dec Time (F1)-(F8)=Extra Stats ");
-    CursorKeysReserved = false;
+    Engine().Session.CursorKeysReserved = false;
 }
 
 TEST_F(StatusBarTest, HidingAndShowingTheBar) {
     DrawStatusBar();
     Page(10);
-    EXPECT_EQ(ScreenLayout, 0);
+    EXPECT_EQ(Engine().Session.ScreenLayout, 0);
     EXPECT_EQ(FakePlatform::ScreenRow(24), std::string(80, ' '));
     EXPECT_EQ(FakePlatform::ScreenRow(25), std::string(80, ' '));
     EXPECT_EQ(FakePlatform::AttrAt(40, 24), 7);
     EXPECT_EQ(plat::Window().bottom, 25);
 
     Page(1);
-    EXPECT_EQ(ScreenLayout, 1);
+    EXPECT_EQ(Engine().Session.ScreenLayout, 1);
     EXPECT_EQ(plat::Window().bottom, 23);
     EXPECT_EQ(Cols(24, 1, 10), "Joe Caller");
 }
 
 TEST_F(StatusBarTest, HidingTheBarInSplitChat) {
-    ScreenLayout = 2;
+    Engine().Session.ScreenLayout = 2;
     plat::SetWindow(1, 2, 80, 12);
     FillRows(24, 25, '#');
     Page(10);
@@ -304,25 +307,25 @@ TEST_F(StatusBarTest, HidingTheBarInSplitChat) {
     EXPECT_EQ(FakePlatform::AttrAt(1, 24), kFrameAttr);
     EXPECT_EQ(FakePlatform::ScreenRow(25), std::string(80, ' '));
     EXPECT_EQ(FakePlatform::AttrAt(80, 25), 7);
-    EXPECT_EQ(ScreenLayout, 2);
+    EXPECT_EQ(Engine().Session.ScreenLayout, 2);
     const plat::Rect w = plat::Window();
     EXPECT_EQ(w.top, 2);
     EXPECT_EQ(w.bottom, 12);
 
     // A page during split chat keeps the chat layout.
-    ScreenLayout = 3;
+    Engine().Session.ScreenLayout = 3;
     Page(9);
-    EXPECT_EQ(ScreenLayout, 3);
+    EXPECT_EQ(Engine().Session.ScreenLayout, 3);
     EXPECT_EQ(plat::Window().top, 14);
 }
 
 TEST_F(StatusBarTest, PagesOutsideTheRangeDrawNothing) {
     for (int page : {0, 11, 255}) {
-        ScreenLayout = 0;
+        Engine().Session.ScreenLayout = 0;
         plat::SetWindow(1, 1, 80, 25);
         FillRows(24, 25, '#');
         Page(page);
-        EXPECT_EQ(ScreenLayout, 0) << page;
+        EXPECT_EQ(Engine().Session.ScreenLayout, 0) << page;
         EXPECT_EQ(FakePlatform::ScreenRow(24), std::string(80, '#')) << page;
         EXPECT_EQ(FakePlatform::CharAt(80, 25), '#') << page;
         EXPECT_EQ(FakePlatform::AttrAt(80, 25), 0x17) << page;
@@ -336,7 +339,7 @@ TEST_F(StatusBarTest, InterruptedOutputFindsItsStateAgain) {
     for (int page = 1; page <= 10; ++page) {
         SetUp();
         SetExitString(exitinfo::Location, "A\r\nB\a\bC");
-        RemoteActive = true;
+        Engine().Session.RemoteActive = true;
         FillRows(1, 23, '.');
         plat::GotoXY(17, 9);
         plat::SetTextAttr(0x4E);
@@ -354,7 +357,7 @@ TEST_F(StatusBarTest, InterruptedOutputFindsItsStateAgain) {
 }
 
 TEST_F(StatusBarTest, CursorStaysInsideAShrunkWindow) {
-    ScreenLayout = 0;
+    Engine().Session.ScreenLayout = 0;
     plat::SetWindow(1, 1, 80, 25);
     plat::GotoXY(5, 25);
     DrawStatusBar();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/bbsfiles/exitinfo.h"
+#include "engine/bbsfiles/records.h"
 #include "engine/bbsfiles/sysfiles.h"
 #include "engine/state/session.h"
 #include "engine/sysop/chat.h"
@@ -36,39 +37,33 @@ std::string Trimmed(std::string s) {
 class ChatTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        vantor::ResetEngine();
         char tmpl[] = "/tmp/chat-test-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         root = tmpl;
         fs::create_directories(root / "node");
-        NodeDir = (root / "node").string() + "/";
-        SystemDir = NodeDir;
-        ProgramDir = NodeDir;
+        Engine().Session.NodeDir = (root / "node").string() + "/";
+        Engine().Session.SystemDir = Engine().Session.NodeDir;
+        Engine().Session.ProgramDir = Engine().Session.NodeDir;
         std::ofstream(root / "node" / "RA.LOG").flush();
 
-        std::memset(ExitInfo.bytes, 0, sizeof ExitInfo.bytes);
-        std::memset(ConfigRa.bytes, 0, sizeof ConfigRa.bytes);
         SetExitString(exitinfo::UserName, "John Doe");
         SetExitString(exitinfo::Location, "Springfield");
         SetExitNumber(exitinfo::TimeRemaining, 60);
         SetExitNumber(exitinfo::BaudRate, 9600);
         SetExitNumber(exitinfo::StatusPage, 1);
         SetExitBool(exitinfo::WantsChat, true);
-        SetNumber(ConfigRa.bytes, configra::WindowTextColour, 0);
-        SetNumber(ConfigRa.bytes, configra::WindowBackColour, 7);
-        SetNumber(ConfigRa.bytes, configra::FrameTextColour, 15);
-        SetNumber(ConfigRa.bytes, configra::FrameBackColour, 1);
-        Online = true;
-        RemoteActive = true;
-        FossilPort = 0;
-        TimerFrozen = false;
-        WatchFlags = 0;
-        ChatLogName.clear();
-        ScreenLayout = 1;
+        SetNumber(Engine().Records.ConfigRa.bytes, configra::WindowTextColour, 0);
+        SetNumber(Engine().Records.ConfigRa.bytes, configra::WindowBackColour, 7);
+        SetNumber(Engine().Records.ConfigRa.bytes, configra::FrameTextColour, 15);
+        SetNumber(Engine().Records.ConfigRa.bytes, configra::FrameBackColour, 1);
+        Engine().Session.Online = true;
+        Engine().Session.RemoteActive = true;
         plat::SetWindow(1, 1, 80, 23);
         plat::SetTextAttr(0x07);
         const plat::DateTime now = plat::Now();
-        LastMinute = static_cast<std::uint16_t>(now.minute);
-        LastSecond = static_cast<std::uint16_t>(now.second);
+        Engine().Session.LastMinute = static_cast<std::uint16_t>(now.minute);
+        Engine().Session.LastSecond = static_cast<std::uint16_t>(now.second);
     }
     void TearDown() override { fs::remove_all(root); }
 
@@ -114,16 +109,16 @@ TEST_F(ChatTest, LineByLineChatIsLoggedAndFramed) {
     Local("hello\r");
     Caller("ab\bc");
     Then([this] {
-        EXPECT_EQ(TimerFrozen, false);  // FreezeChatTimer is off
+        EXPECT_EQ(Engine().Session.TimerFrozen, false);  // FreezeChatTimer is off
         fake.TypeLocal(kEsc);
     });
     Local("\r");  // the closing "press Enter"
     SysopChat();
 
     EXPECT_EQ(Log(), Header() + "hi\r\nhello\r\nac\r\n\r\n");
-    EXPECT_EQ(ChatLogName, NodeDir + "CHAT.LOG");
+    EXPECT_EQ(Engine().Session.ChatLogName, Engine().Session.NodeDir + "CHAT.LOG");
     EXPECT_FALSE(ExitBool(exitinfo::WantsChat));
-    EXPECT_FALSE(TimerFrozen);
+    EXPECT_FALSE(Engine().Session.TimerFrozen);
     const std::string ralog = ReadText(root / "node" / "RA.LOG");
     const auto started = ralog.find("Sysop initiated chat with user.");
     ASSERT_NE(started, std::string::npos);
@@ -140,7 +135,7 @@ TEST_F(ChatTest, LineByLineChatIsLoggedAndFramed) {
 // Control characters from the caller are not text: they neither pause the chat, nor switch
 // the caller's page pausing, nor reach the log.
 TEST_F(ChatTest, CallerControlCodesAreDropped) {
-    SetNumber(ConfigRa.bytes, configra::AllowRunCode, 1);
+    SetNumber(Engine().Records.ConfigRa.bytes, configra::AllowRunCode, 1);
     fake.TypeLocal("\r\r");
     Caller("\x04\x01o\x0bXk\x18\r");
     Local(kEsc);
@@ -179,17 +174,17 @@ TEST_F(ChatTest, CallerSequencesDrawNothingOnEitherScreen) {
 }
 
 TEST_F(ChatTest, FreezeChatTimerStopsTheClockDuringChat) {
-    SetNumber(ConfigRa.bytes, configra::FreezeChatTimer, 1);
+    SetNumber(Engine().Records.ConfigRa.bytes, configra::FreezeChatTimer, 1);
     fake.TypeLocal("\r\r");
     Then([this] {
-        EXPECT_TRUE(TimerFrozen);
+        EXPECT_TRUE(Engine().Session.TimerFrozen);
         fake.Advance(5 * 60 * 1000);
     });
     Local(kEsc);
     Local("\r");
     SysopChat();
     EXPECT_EQ(ExitNumber(exitinfo::TimeRemaining), 60u);
-    EXPECT_FALSE(TimerFrozen);
+    EXPECT_FALSE(Engine().Session.TimerFrozen);
 }
 
 // Typing without a blank breaks the line with nothing erased; a word that runs over is
@@ -231,8 +226,8 @@ TEST_F(ChatTest, EscapeAtTheModeListStartsTheDefault) {
         SCOPED_TRACE(std::string(c.caps) + " / " + c.external);
         SetExitBool(exitinfo::IemsiSession, c.iemsi);
         SetExitString(exitinfo::IemsiCapabilities, c.caps);
-        SetString(ConfigRa.bytes, configra::ExternalChatCommand, c.external);
-        ChatLogName = "";
+        SetString(Engine().Records.ConfigRa.bytes, configra::ExternalChatCommand, c.external);
+        Engine().Session.ChatLogName = "";
         fake.ClearCallerReceived();
         const std::size_t commandsBefore = fake.Commands().size();
         // Escape at every question, and Enter for the closing pause.
@@ -248,12 +243,14 @@ TEST_F(ChatTest, EscapeAtTheModeListStartsTheDefault) {
         if (c.mode == 1) {
             EXPECT_NE(fake.Commands().back().find("CHAT.EXE"), std::string::npos);
             EXPECT_EQ(fake.CommandsFor().back(), plat::CommandFor::Sysop);
-            EXPECT_EQ(ChatLogName, "");  // the external program writes no capture log
+            EXPECT_EQ(Engine().Session.ChatLogName,
+                      "");  // the external program writes no capture log
         } else {
-            EXPECT_EQ(ChatLogName, NodeDir + "CHAT.LOG");  // Escape keeps the proposal
+            EXPECT_EQ(Engine().Session.ChatLogName,
+                      Engine().Session.NodeDir + "CHAT.LOG");  // Escape keeps the proposal
         }
         EXPECT_FALSE(ExitBool(exitinfo::WantsChat));
-        EXPECT_EQ(ScreenLayout, 1);
+        EXPECT_EQ(Engine().Session.ScreenLayout, 1);
     }
 }
 
@@ -280,13 +277,13 @@ TEST_F(ChatTest, ClearedOrUnusableLogNameLogsNothingAndAsksAgain) {
     } cases[] = {{""}, {(root / "missing" / "dir" / "C.LOG").string()}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
-        ChatLogName = "";
+        Engine().Session.ChatLogName = "";
         fake.TypeLocal("\r" + dels + c.typed + "\r");
         Caller("still here\r");
         Local(kEsc);
         Local("\r");
         SysopChat();
-        EXPECT_EQ(ChatLogName, "");
+        EXPECT_EQ(Engine().Session.ChatLogName, "");
         EXPECT_FALSE(fs::exists(root / "node" / "CHAT.LOG"));
         EXPECT_NE(fake.CallerReceived().find("still here"), std::string::npos);
         EXPECT_FALSE(ExitBool(exitinfo::WantsChat));
@@ -325,7 +322,7 @@ TEST_F(ChatTest, LogPlantedAsALinkIsNeverWrittenThrough) {
     SysopChat();
     EXPECT_EQ(ReadText(root / "victim"), "keep");
     EXPECT_TRUE(fs::is_symlink(root / "node" / "CHAT.LOG"));
-    EXPECT_EQ(ChatLogName, "");
+    EXPECT_EQ(Engine().Session.ChatLogName, "");
     EXPECT_NE(fake.CallerReceived().find("hello"), std::string::npos);
 }
 
@@ -391,7 +388,7 @@ TEST_F(ChatTest, SplitScreenChatUsesTwoPanes) {
     Local("me");
     Caller("x");
     Then([this] {
-        EXPECT_EQ(ScreenLayout, 3);
+        EXPECT_EQ(Engine().Session.ScreenLayout, 3);
         EXPECT_EQ(fake.ScreenRow(1), "\xDA" + std::string(78, '\xC4') + "\xBF");
         const std::string divider = fake.ScreenRow(13);
         EXPECT_EQ(divider.substr(0, 9), "\xC3\xC4\xC4Tiv\xC4\xC4\xB4");
@@ -416,7 +413,7 @@ TEST_F(ChatTest, SplitScreenChatUsesTwoPanes) {
     EXPECT_NE(sent.find("**EMSI_TCH3C60\r", begin), std::string::npos);
     EXPECT_EQ(sent.find("yo"), std::string::npos);  // the caller's text is not echoed
     EXPECT_EQ(Log(), Header() + "hi\r\nyo\r\nmex\r\n\r\n");
-    EXPECT_EQ(ScreenLayout, 1);
+    EXPECT_EQ(Engine().Session.ScreenLayout, 1);
     EXPECT_EQ(plat::Window().bottom, 23);
 }
 

@@ -8,6 +8,8 @@
 #include <set>
 #include <string>
 
+#include "engine/bbsfiles/records.h"
+#include "engine/state/session.h"
 #include "engine/term/screensave.h"
 #include "tests/engine/sysop/sysop_fixture.h"
 
@@ -23,18 +25,18 @@ class HotkeyTest : public SysopTest {};
 
 TEST_F(HotkeyTest, UnboundCodesAndZeroChangeNothing) {
     Start();
-    vantor::TimerFrozen = false;
+    vantor::Engine().Session.TimerFrozen = false;
     const std::string screen = Screen();
-    const std::string record(reinterpret_cast<const char*>(vantor::ExitInfo.bytes),
+    const std::string record(reinterpret_cast<const char*>(vantor::Engine().Records.ExitInfo.bytes),
                              vantor::kExitInfoSize);
     for (std::uint8_t scan : std::initializer_list<std::uint8_t>{0x00, 0x1E, 0x3A, 0x45, 0x47, 0x4B,
                                                                  0x4D, 0x67, 0x72, 0xFF}) {
         HandleSysopKey(scan);
         EXPECT_EQ(Screen(), screen) << int(scan);
     }
-    EXPECT_EQ(
-        std::string(reinterpret_cast<const char*>(vantor::ExitInfo.bytes), vantor::kExitInfoSize),
-        record);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(vantor::Engine().Records.ExitInfo.bytes),
+                          vantor::kExitInfoSize),
+              record);
     EXPECT_TRUE(fake.CallerReceived().empty());
     EXPECT_TRUE(fake.Commands().empty());
     EXPECT_EQ(Log(), "");
@@ -51,7 +53,7 @@ TEST_F(HotkeyTest, CursorKeysReservedChoosesWhichKeysMoveTheTime) {
         {false, 0x48, 1}, {false, 0x50, -1}, {false, 0x49, 0}, {false, 0x51, 0},
     };
     for (const Case& c : cases) {
-        vantor::CursorKeysReserved = c.reserved;
+        vantor::Engine().Session.CursorKeysReserved = c.reserved;
         SetExit(ei::TimeRemaining, 30);
         SetExit(ei::StatusPage, 4);
         HandleSysopKey(c.scan);
@@ -77,10 +79,10 @@ TEST_F(HotkeyTest, TakingAMinuteArmsTheWarningOnlyAtOneToThreeMinutes) {
     for (const Case& c : cases) {
         SetExit(ei::TimeRemaining, c.before);
         SetExit(ei::StatusPage, 6);
-        vantor::WatchFlags = c.flagsBefore;
+        vantor::Engine().Session.WatchFlags = c.flagsBefore;
         HandleSysopKey(0x50);
         EXPECT_EQ(Exit(ei::TimeRemaining), c.after) << c.before;
-        EXPECT_EQ(vantor::WatchFlags, c.flagsAfter) << c.before;
+        EXPECT_EQ(vantor::Engine().Session.WatchFlags, c.flagsAfter) << c.before;
         EXPECT_EQ(Exit(ei::StatusPage), 1u) << "page 1 even when nothing was taken";
     }
     EXPECT_NE(fake.ScreenRow(25).find("Time: 0 mins"), std::string::npos) << "bar redrawn";
@@ -110,12 +112,13 @@ TEST_F(HotkeyTest, FunctionKeysSelectTheStatusPages) {
 TEST_F(HotkeyTest, SysopNextToggles) {
     Start();
     SetExit(ei::StatusPage, 3);
-    vantor::ExitInfo.bytes[ei::SysopNextOn.offset] = 7;  // any non-zero value is on
+    // Any non-zero value is on.
+    vantor::Engine().Records.ExitInfo.bytes[ei::SysopNextOn.offset] = 7;
     HandleSysopKey(0x31);
-    EXPECT_EQ(vantor::ExitInfo.bytes[ei::SysopNextOn.offset], 0);
+    EXPECT_EQ(vantor::Engine().Records.ExitInfo.bytes[ei::SysopNextOn.offset], 0);
     EXPECT_EQ(Exit(ei::StatusPage), 1u);
     HandleSysopKey(0x31);
-    EXPECT_EQ(vantor::ExitInfo.bytes[ei::SysopNextOn.offset], 1);
+    EXPECT_EQ(vantor::Engine().Records.ExitInfo.bytes[ei::SysopNextOn.offset], 1);
     EXPECT_NE(fake.ScreenRow(25).find("(SN)"), std::string::npos);
 }
 
@@ -219,13 +222,13 @@ TEST_F(HotkeyTest, DialogsRunWithTheTimerFrozen) {
     for (std::uint8_t scan : std::initializer_list<std::uint8_t>{0x18, 0x1F, 0x12}) {
         bool frozenInside = false;
         fake.onIdle = [&] {
-            frozenInside = vantor::TimerFrozen;
+            frozenInside = vantor::Engine().Session.TimerFrozen;
             if (!fake.LocalKeysLeft()) fake.TypeLocal("\x1b");
         };
-        vantor::TimerFrozen = true;
+        vantor::Engine().Session.TimerFrozen = true;
         HandleSysopKey(scan);
         EXPECT_TRUE(frozenInside) << int(scan);
-        EXPECT_FALSE(vantor::TimerFrozen) << int(scan);
+        EXPECT_FALSE(vantor::Engine().Session.TimerFrozen) << int(scan);
     }
     fake.onIdle = nullptr;
 }

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "engine/bbsfiles/records.h"
 #include "engine/term/screensave.h"
 #include "tests/engine/sysop/sysop_fixture.h"
 #include "tests/support/screen_dump.h"
@@ -174,12 +175,12 @@ TEST_F(PagingTest, ChoosingAModeSetsItAndShowsPageOne) {
     };
     for (const Case& c : cases) {
         Start("[EXITINFO.BBS]\nStatusPage = 5\n");
-        vantor::PagingMode = c.mode;
-        vantor::PagingModeKnown = c.mode != 0;
+        vantor::Engine().Records.PagingMode = c.mode;
+        vantor::Engine().Records.PagingModeKnown = c.mode != 0;
         fake.TypeLocal(c.keys);
         vantor::PagingDialog();
-        EXPECT_EQ(vantor::PagingMode, c.expect) << int(c.mode);
-        EXPECT_TRUE(vantor::PagingModeKnown);
+        EXPECT_EQ(vantor::Engine().Records.PagingMode, c.expect) << int(c.mode);
+        EXPECT_TRUE(vantor::Engine().Records.PagingModeKnown);
         EXPECT_EQ(Exit(ei::StatusPage), 1u);
         TearDown();
         SetUp();
@@ -188,7 +189,7 @@ TEST_F(PagingTest, ChoosingAModeSetsItAndShowsPageOne) {
 
 TEST_F(PagingTest, EscapeChangesNothingAndGivesTheWindowBack) {
     Start("[EXITINFO.BBS]\nStatusPage = 5\n");
-    vantor::PagingMode = '2';
+    vantor::Engine().Records.PagingMode = '2';
     plat::ConsoleWrite("menu text");
     const std::string screen = Screen();
     bool labels = false;
@@ -201,7 +202,7 @@ TEST_F(PagingTest, EscapeChangesNothingAndGivesTheWindowBack) {
     vantor::PagingDialog();
     fake.onIdle = nullptr;
     EXPECT_TRUE(labels);
-    EXPECT_EQ(vantor::PagingMode, '2');
+    EXPECT_EQ(vantor::Engine().Records.PagingMode, '2');
     EXPECT_EQ(Exit(ei::StatusPage), 5u);
     EXPECT_EQ(Screen(), screen);
     EXPECT_EQ(plat::Window().bottom, 23) << "text scrolls above the status bar again";

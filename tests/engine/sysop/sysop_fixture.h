@@ -52,19 +52,19 @@ class SysopTest : public coretest::CoreTest {
     // has 60 minutes at level 100.
     void Start(const std::string& description = "") {
         Board("[DOOR.SYS]\nNodeNumber = 1\n" + description);
-        vantor::NodeDir = dirs.nodeDir;
-        vantor::SystemDir = dirs.systemDir;
-        vantor::NodeNumber = "1";
-        vantor::Online = true;
-        vantor::RemoteActive = true;
-        vantor::CursorKeysReserved = false;
+        vantor::Engine().Session.NodeDir = dirs.nodeDir;
+        vantor::Engine().Session.SystemDir = dirs.systemDir;
+        vantor::Engine().Session.NodeNumber = "1";
+        vantor::Engine().Session.Online = true;
+        vantor::Engine().Session.RemoteActive = true;
+        vantor::Engine().Session.CursorKeysReserved = false;
         ASSERT_FALSE(vantor::LoadExitInfo());
         ASSERT_FALSE(vantor::LoadConfig());
         ASSERT_FALSE(vantor::LoadLanguage());
         vantor::LoadLimits(static_cast<std::uint16_t>(Exit(vantor::exitinfo::Security)));
         vantor::LoadPagingMode();
         WriteText(dirs.nodeDir + "RA.LOG", "");
-        vantor::ScreenLayout = 1;
+        vantor::Engine().Session.ScreenLayout = 1;
         vantor::DrawStatusBar();
         plat::GotoXY(1, 1);
         fake.ClearCallerReceived();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/bbsfiles/exitinfo.h"
+#include "engine/bbsfiles/records.h"
 #include "engine/bbsfiles/sysfiles.h"
 #include "engine/state/session.h"
 #include "engine/sysop/usereditor.h"
@@ -65,20 +66,19 @@ std::string Dels(int n) {
 class UserEditorTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        vantor::ResetEngine();
         char tmpl[] = "/tmp/usereditor-test-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         root = tmpl;
-        NodeDir = root.string() + "/";
-        SystemDir = NodeDir;
+        Engine().Session.NodeDir = root.string() + "/";
+        Engine().Session.SystemDir = Engine().Session.NodeDir;
 
-        std::memset(ExitInfo.bytes, 0, sizeof ExitInfo.bytes);
-        std::memset(ConfigRa.bytes, 0, sizeof ConfigRa.bytes);
-        SetNumber(ConfigRa.bytes, configra::FrameTextColour, 15);
-        SetNumber(ConfigRa.bytes, configra::FrameBackColour, 1);
-        SetNumber(ConfigRa.bytes, configra::WindowTextColour, 0);
-        SetNumber(ConfigRa.bytes, configra::WindowBackColour, 7);
-        SetNumber(ConfigRa.bytes, configra::InputTextColour, 11);
-        SetNumber(ConfigRa.bytes, configra::InputBackColour, 0);
+        SetNumber(Engine().Records.ConfigRa.bytes, configra::FrameTextColour, 15);
+        SetNumber(Engine().Records.ConfigRa.bytes, configra::FrameBackColour, 1);
+        SetNumber(Engine().Records.ConfigRa.bytes, configra::WindowTextColour, 0);
+        SetNumber(Engine().Records.ConfigRa.bytes, configra::WindowBackColour, 7);
+        SetNumber(Engine().Records.ConfigRa.bytes, configra::InputTextColour, 11);
+        SetNumber(Engine().Records.ConfigRa.bytes, configra::InputBackColour, 0);
         SetExitString(exitinfo::UserName, "John Doe");
         SetExitString(exitinfo::Location, "Springfield");
         SetExitString(exitinfo::Comment, std::string(80, 'c'));
@@ -92,14 +92,14 @@ class UserEditorTest : public ::testing::Test {
         SetExitNumber(exitinfo::DateFormat, 4);
         SetExitChar(exitinfo::Protocol, 'Z');
         SetExitNumber(exitinfo::StatusPage, 1);
-        ExitInfo.bytes[exitinfo::FlagSets.offset] = 0xFF;
+        Engine().Records.ExitInfo.bytes[exitinfo::FlagSets.offset] = 0xFF;
         std::ofstream(root / "EXITINFO.BBS").flush();  // the record is written only over a file
         ASSERT_FALSE(SaveExitInfo());
-        original = ExitInfo;
+        original = Engine().Records.ExitInfo;
 
-        RemoteActive = false;
-        Online = true;
-        ScreenLayout = 1;
+        Engine().Session.RemoteActive = false;
+        Engine().Session.Online = true;
+        Engine().Session.ScreenLayout = 1;
         plat::SetWindow(1, 1, 80, 23);
         plat::SetTextAttr(0x07);
     }
@@ -137,7 +137,7 @@ TEST_F(UserEditorTest, FormShowsEveryItem) {
     });
     steps.push_back([this] { fake.TypeLocal("\x1b"); });
     UserEditor();
-    EXPECT_EQ(std::memcmp(ExitInfo.bytes, original.bytes, kExitInfoSize), 0);
+    EXPECT_EQ(std::memcmp(Engine().Records.ExitInfo.bytes, original.bytes, kExitInfoSize), 0);
 }
 
 // A shorter value overwrites a longer one; the toggles wrap.
@@ -192,7 +192,7 @@ TEST_F(UserEditorTest, EditedFieldsAreStored) {
         {"number past the field", To(31) + "\r" + Dels(6) + "999999\r",
          [] { EXPECT_EQ(ExitNumber(exitinfo::TimeRemaining), 65535u); }},
         {"flag set cut short", To(8) + "\r" + Dels(8) + "X-X\r",
-         [] { EXPECT_EQ(ExitInfo.bytes[exitinfo::FlagSets.offset], 0x05); }},
+         [] { EXPECT_EQ(Engine().Records.ExitInfo.bytes[exitinfo::FlagSets.offset], 0x05); }},
         {"comment held to 66", To(21) + "\r" + Dels(80) + std::string(70, 'k') + "\r",
          [] { EXPECT_EQ(ExitString(exitinfo::Comment), std::string(66, 'k')); }},
         {"time", To(26) + "\r1145\r", [] { EXPECT_EQ(ExitString(exitinfo::LastTime), "11:45"); }},
@@ -208,7 +208,7 @@ TEST_F(UserEditorTest, EditedFieldsAreStored) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ExitInfo = original;
+        Engine().Records.ExitInfo = original;
         EXPECT_TRUE(Edit(c.keys + "\x1by"));
         c.check();
     }
@@ -222,26 +222,26 @@ TEST_F(UserEditorTest, LeavingAsksOnlyAfterAChange) {
     fake.LocalReadKey();
     // Enter on a negative number, which the number field cannot type, keeps it.
     SetExitNumber(exitinfo::Credit, -5);
-    original = ExitInfo;
+    original = Engine().Records.ExitInfo;
     EXPECT_FALSE(Edit(To(12) + "\r\r\x1bn"));
     fake.LocalReadKey();
     EXPECT_EQ(ExitSigned(exitinfo::Credit), -5);
     // A flag toggled twice still counts as a change; the first Escape closes only the
     // flag editor.
     EXPECT_TRUE(Edit(To(43) + "\r\r\r\x1b\x1by"));
-    EXPECT_EQ(std::memcmp(ExitInfo.bytes, original.bytes, kExitInfoSize), 0);
+    EXPECT_EQ(std::memcmp(Engine().Records.ExitInfo.bytes, original.bytes, kExitInfoSize), 0);
 }
 
 TEST_F(UserEditorTest, ThrowingAwayReadsTheRecordAgain) {
     for (const char* answer : {"n", "N", "\x1b"}) {
         SCOPED_TRACE(int(answer[0]));
-        ExitInfo = original;
+        Engine().Records.ExitInfo = original;
         EXPECT_TRUE(Edit("\r" + Dels(35) + "Someone Else\r" + To(31) + "\r" + Dels(6) + "500\r" +
                          "\x1b" + answer));
-        EXPECT_EQ(std::memcmp(ExitInfo.bytes, original.bytes, kExitInfoSize), 0);
+        EXPECT_EQ(std::memcmp(Engine().Records.ExitInfo.bytes, original.bytes, kExitInfoSize), 0);
     }
     // Without the file the edits stay, but the remaining time still goes back.
-    ExitInfo = original;
+    Engine().Records.ExitInfo = original;
     fs::remove(root / "EXITINFO.BBS");
     EXPECT_TRUE(Edit("\r" + Dels(35) + "Someone\r" + To(31) + "\r" + Dels(6) + "500\r\x1bn"));
     EXPECT_EQ(ExitString(exitinfo::UserName), "Someone");
@@ -251,7 +251,7 @@ TEST_F(UserEditorTest, ThrowingAwayReadsTheRecordAgain) {
 // The security dialog writes the record at once, so what was edited before it survives a
 // later "n"; the remaining time never does.
 TEST_F(UserEditorTest, SecurityDialogWritesEditsBeforeIt) {
-    SetNumber(LimitsRa.bytes, limitsra::DailyTimeLimit, 60);
+    SetNumber(Engine().Records.LimitsRa.bytes, limitsra::DailyTimeLimit, 60);
     std::string keys = "\r" + kEnd + "X\r" + To(31) + "\r" + Dels(6) + "500\r" + kLeft;
     keys += kUp + kUp + kUp + kUp + kUp + "\r" + Dels(5) + "200\r";  // item 10 up to 5
     for (int i = 0; i < 9; ++i) keys += kDown;                       // on to item 14
@@ -309,16 +309,16 @@ TEST_F(UserEditorTest, PasswordRules) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ExitInfo = original;
+        Engine().Records.ExitInfo = original;
         if (!c.validPlain) SetExitNumber(exitinfo::PasswordCrc, 1234);
         const std::uint32_t crcBefore =
             static_cast<std::uint32_t>(ExitSigned(exitinfo::PasswordCrc));
-        SetNumber(ConfigRa.bytes, configra::KeepPlainPasswords, c.keepPlain);
+        SetNumber(Engine().Records.ConfigRa.bytes, configra::KeepPlainPasswords, c.keepPlain);
         ASSERT_FALSE(SaveExitInfo());
         bool asked = false;
         bool shown = false;
         std::string field;  // the item's row while the sysop edits
-        RemoteActive = true;
+        Engine().Session.RemoteActive = true;
         fake.ClearCallerReceived();
         fake.TypeLocal(To(4) + "\r");
         steps.push_back([&] {
@@ -348,7 +348,7 @@ TEST_F(UserEditorTest, PasswordRules) {
                 << field;
         }
         EXPECT_EQ(fake.CallerReceived(), "");
-        RemoteActive = false;
+        Engine().Session.RemoteActive = false;
         EXPECT_EQ(ExitString(exitinfo::Password), c.password);
         EXPECT_EQ(static_cast<std::uint32_t>(ExitSigned(exitinfo::PasswordCrc)),
                   c.validPlain || c.changed ? c.crc : crcBefore);

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "engine/state/session.h"
 #include "tests/engine/term/term_fixture.h"
 
 namespace termtest {
@@ -20,40 +21,41 @@ class FossilTest : public TermTest {
   protected:
     void SetUp() override {
         TermTest::SetUp();
-        RemoteActive = false;
+        Engine().Session.RemoteActive = false;
     }
 };
 
 TEST_F(FossilTest, EngineOpensAndClosesTheDriver) {
     SettingsByte bits(kStartupFiles2Byte, kAllSet);
-    FossilPort = 1;
+    Engine().Session.FossilPort = 1;
     EXPECT_FALSE(FossilOpen());
-    EXPECT_TRUE(RemoteActive);
+    EXPECT_TRUE(Engine().Session.RemoteActive);
     EXPECT_EQ(fake_.InitCalls(), 1);
     EXPECT_EQ(fake_.LastPort(), 1);
     // Shut-down closes twice; each close releases the driver again.
     FossilClose();
     FossilClose();
     EXPECT_EQ(fake_.DeinitCalls(), 2);
-    EXPECT_TRUE(RemoteActive);
+    EXPECT_TRUE(Engine().Session.RemoteActive);
 }
 
 TEST_F(FossilTest, MissingDriverFailsAfterTheCarrierTest) {
     SettingsByte bits(kStartupFiles2Byte, kAllSet);
     fake_.SetInitResult(false);
     EXPECT_TRUE(FossilOpen());
-    EXPECT_TRUE(RemoteActive) << "set from the carrier before the answer is judged";
+    EXPECT_TRUE(Engine().Session.RemoteActive)
+        << "set from the carrier before the answer is judged";
     fake_.SetCarrier(false);
     EXPECT_TRUE(FossilOpen());
-    EXPECT_FALSE(RemoteActive);
+    EXPECT_FALSE(Engine().Session.RemoteActive);
 }
 
 TEST_F(FossilTest, LocalCallNeverUsesTheLine) {
     SettingsByte bits(kStartupFiles2Byte, kAllSet);
-    FossilPort = plat::kLocalPort;
+    Engine().Session.FossilPort = plat::kLocalPort;
     fake_.CallerSends("x");
     EXPECT_FALSE(FossilOpen());
-    EXPECT_FALSE(RemoteActive);
+    EXPECT_FALSE(Engine().Session.RemoteActive);
     EXPECT_FALSE(RemoteKeyWaiting());
     EXPECT_EQ(ReadRemoteChar(), "");
     FossilClose();
@@ -64,24 +66,24 @@ TEST_F(FossilTest, BoardOwnedDriverIsAttachedOnceAndNeverReleased) {
     SettingsByte bits(kStartupFiles2Byte, kWithoutInitClose);
     fake_.SetInitResult(false);
     EXPECT_FALSE(FossilOpen()) << "not the engine's initialisation, so nothing to report";
-    EXPECT_TRUE(RemoteActive) << "the carrier says a caller is connected";
+    EXPECT_TRUE(Engine().Session.RemoteActive) << "the carrier says a caller is connected";
     fake_.SetCarrier(false);
     EXPECT_FALSE(FossilOpen());
-    EXPECT_FALSE(RemoteActive);
+    EXPECT_FALSE(Engine().Session.RemoteActive);
     EXPECT_LE(fake_.InitCalls(), 1);
-    RemoteActive = true;
+    Engine().Session.RemoteActive = true;
     FossilClose();
     EXPECT_EQ(fake_.DeinitCalls(), 0);
 }
 
 TEST_F(FossilTest, WaitingByteCountsAsActivityWithoutBeingRead) {
-    RemoteActive = true;
-    IdleSeconds = 42;
+    Engine().Session.RemoteActive = true;
+    Engine().Session.IdleSeconds = 42;
     EXPECT_FALSE(RemoteKeyWaiting());
-    EXPECT_EQ(IdleSeconds, 42);
+    EXPECT_EQ(Engine().Session.IdleSeconds, 42);
     fake_.CallerSends("k");
     EXPECT_TRUE(RemoteKeyWaiting());
-    EXPECT_EQ(IdleSeconds, 0);
+    EXPECT_EQ(Engine().Session.IdleSeconds, 0);
     EXPECT_TRUE(fake_.CallerBytesLeft());
     EXPECT_EQ(ReadRemoteChar(), "k");
     EXPECT_EQ(ReadRemoteChar(), "");
@@ -90,7 +92,7 @@ TEST_F(FossilTest, WaitingByteCountsAsActivityWithoutBeingRead) {
 TEST_F(FossilTest, NoReadWithoutCarrierOrLink) {
     fake_.CallerSends("ab");
     EXPECT_EQ(ReadRemoteChar(), "") << "link not in use";
-    RemoteActive = true;
+    Engine().Session.RemoteActive = true;
     fake_.SetCarrier(false);
     EXPECT_EQ(ReadRemoteChar(), "") << "carrier gone";
     EXPECT_FALSE(CarrierPresent());

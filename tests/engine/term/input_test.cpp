@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/state/session.h"
 #include "engine/term/fossil.h"
 #include "tests/engine/term/term_fixture.h"
 
@@ -162,7 +163,7 @@ TEST_F(InputTest, LocalAndRemoteKeysInOnePoll) {
 }
 
 TEST_F(InputTest, LocalCallIgnoresTheLine) {
-    RemoteActive = false;
+    Engine().Session.RemoteActive = false;
     fake_.CallerSends("r");
     fake_.TypeLocal("q");
     EXPECT_EQ(PollOnce().key, 'q');
@@ -208,7 +209,7 @@ TEST_F(InputTest, HangupInsideASequenceEndsTheRead) {
 
 TEST(InputDeathTest, ReadRemoteKeyOffLineShutsDown) {
     ExpectShutDown("vantor_term_in", true, [](FakePlatform& fake) {
-        Online = false;
+        Engine().Session.Online = false;
         fake.CallerSends("x");
         ReadRemoteKey();
     });

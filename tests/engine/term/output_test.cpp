@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/state/session.h"
 #include "engine/term/fossil.h"
 #include "tests/engine/term/term_fixture.h"
 
@@ -197,7 +198,7 @@ TEST_F(OutputTest, SelectLocalWindowFollowsTheLayout) {
         {3, {1, 14, 80, 23}}, {4, {1, 14, 80, 23}}, {255, {1, 14, 80, 23}},
     };
     for (const Case& c : cases) {
-        ScreenLayout = c.layout;
+        Engine().Session.ScreenLayout = c.layout;
         SelectLocalWindow();
         const plat::Rect w = plat::Window();
         EXPECT_EQ(w.left, c.window.left) << int(c.layout);
@@ -248,7 +249,7 @@ TEST_F(OutputTest, BatchHoldsTheBytesUntilItIsFlushed) {
 }
 
 TEST_F(OutputTest, LocalCallSendsNothing) {
-    RemoteActive = false;
+    Engine().Session.RemoteActive = false;
     for (GraphicsMode mode : kModes) {
         SetMode(mode);
         SendRemote("x");
@@ -277,10 +278,10 @@ TEST_F(OutputTest, OutputTextShowsTextOnBothSides) {
 }
 
 TEST_F(OutputTest, EmptyOutputDoesNothingEvenOffLine) {
-    Online = false;
+    Engine().Session.Online = false;
     OutputText("");
     EXPECT_EQ(Caller(), "");
-    Online = true;
+    Engine().Session.Online = true;
 }
 
 // Bytes gathered in a batch while the call was alive still reach the line when a later
@@ -289,12 +290,12 @@ TEST(OutputDeathTest, CallEndingInABatchSendsWhatCameBefore) {
     ExpectShutDown(
         "vantor_term_batch", true,
         [](FakePlatform& fake) {
-            Online = true;
+            Engine().Session.Online = true;
             WatchingBackend watch(fake);
             watch.onTransmit = [](std::uint8_t b) { std::fputc(b, stderr); };
             BeginRemoteBatch();
             SendRemote("before");
-            Online = false;
+            Engine().Session.Online = false;
             SendRemote("after");
         },
         "before");
@@ -318,7 +319,7 @@ TEST(OutputDeathTest, OutputWhileOffLineShutsDown) {
         SCOPED_TRACE(c.name);
         ExpectShutDown("vantor_term_off", c.remoteActive, [&](FakePlatform&) {
             SetExitNumber(exitinfo::Attributes1, c.mode == GraphicsMode::Ansi ? 0x08 : 0);
-            Online = false;
+            Engine().Session.Online = false;
             c.op();
         });
     }

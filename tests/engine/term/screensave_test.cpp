@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/bbsfiles/records.h"
 #include "engine/term/output.h"
 #include "engine/util/colour.h"
 #include "tests/engine/term/term_fixture.h"
@@ -25,8 +26,8 @@ class ScreenTest : public TermTest {
   protected:
     void SetUp() override {
         TermTest::SetUp();
-        SetNumber(ConfigRa.bytes, configra::StatusBarTextColour, kStatusText);
-        SetNumber(ConfigRa.bytes, configra::StatusBarBackColour, kStatusBack);
+        SetNumber(Engine().Records.ConfigRa.bytes, configra::StatusBarTextColour, kStatusText);
+        SetNumber(Engine().Records.ConfigRa.bytes, configra::StatusBarBackColour, kStatusBack);
     }
     static void Put(int col, int row, char c, std::uint8_t attr) {
         std::uint8_t* cell = plat::VideoMemory() + ((row - 1) * 80 + (col - 1)) * 2;

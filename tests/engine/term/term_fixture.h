@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "engine/bbsfiles/exitinfo.h"
+#include "engine/bbsfiles/records.h"
 #include "engine/bbsfiles/sysfiles.h"
 #include "engine/state/session.h"
 #include "engine/state/settings.h"
@@ -71,14 +72,11 @@ class WatchingBackend final : public ForwardingBackend {
 class TermTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::memset(vantor::ExitInfo.bytes, 0, sizeof vantor::ExitInfo.bytes);
-        std::memset(vantor::ConfigRa.bytes, 0, sizeof vantor::ConfigRa.bytes);
-        vantor::Online = true;
-        vantor::RemoteActive = true;
-        vantor::FossilPort = 0;
-        vantor::IdleSeconds = 0;
-        vantor::ScreenLayout = 1;
-        vantor::TimerFrozen = true;  // a shut-down in a death test shows no time notice
+        vantor::ResetEngine();
+        vantor::Engine().Session.Online = true;
+        vantor::Engine().Session.RemoteActive = true;
+        // A shut-down in a death test shows no time notice.
+        vantor::Engine().Session.TimerFrozen = true;
         plat::SetWindow(1, 1, 80, 23);
         plat::SetTextAttr(0x07);
     }
@@ -119,8 +117,8 @@ inline void ExpectShutDown(const char* scratch, bool remoteActive,
         {
             FakePlatform fake;
             std::filesystem::current_path(dir);
-            vantor::TimerFrozen = true;
-            vantor::RemoteActive = remoteActive;
+            vantor::Engine().Session.TimerFrozen = true;
+            vantor::Engine().Session.RemoteActive = remoteActive;
             body(fake);
             std::_Exit(1);
         },

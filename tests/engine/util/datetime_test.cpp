@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/bbsfiles/exitinfo.h"
+#include "engine/bbsfiles/records.h"
 #include "engine/util/datetime.h"
 #include "tests/support/fake_platform.h"
 
@@ -52,7 +53,7 @@ TEST(Dates, DateTextWithWeekday) {
 TEST(Dates, AgeTextCountsWholeYears) {
     FakePlatform fake;
     const auto AgeText = [] { return vantor::AgeText(ExitString(exitinfo::Birthdate)); };
-    std::memset(ExitInfo.bytes, 0, kExitInfoSize);
+    std::memset(Engine().Records.ExitInfo.bytes, 0, kExitInfoSize);
     EXPECT_EQ(AgeText(), "0");
     SetExitString(exitinfo::Birthdate, "06-20-70");
     struct Case {

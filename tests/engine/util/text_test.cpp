@@ -1,6 +1,7 @@
 // String building, upper-casing, trimming, the text-file field and the DOS line splitter.
 #include <gtest/gtest.h>
 
+#include "engine/state/session.h"
 #include "engine/util/text.h"
 
 namespace {
@@ -55,9 +56,9 @@ TEST(Text, NumberTextPadsOneCharacterAndRaisesTheMarker) {
     for (Case c :
          {Case{5, true, "05"}, Case{0, true, "00"}, Case{12, true, "12"}, Case{123, true, "123"},
           Case{-5, true, "-5"}, Case{7, false, "7"}, Case{-2147483647 - 1, false, "-2147483648"}}) {
-        NumericMarker = false;
+        Engine().Display.NumericMarker = false;
         EXPECT_EQ(NumberText(c.n, c.two), c.text) << c.n;
-        EXPECT_TRUE(NumericMarker) << c.n;
+        EXPECT_TRUE(Engine().Display.NumericMarker) << c.n;
     }
 }
 
