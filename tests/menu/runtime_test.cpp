@@ -74,15 +74,6 @@ class MenuRuntime : public ::testing::Test {
         state.PositionFile = vantor::Engine().Session.NodeDir + "TEST.POS";
 
         ParseMenuScriptText(kScript, state.Menu, nullptr);
-        state.Current = 0;
-        state.Previous = -1;
-        state.SavedBarText.clear();
-        state.CurrentAllowed = false;
-        state.Navigating = true;
-        state.MenuActive = true;
-        state.ExemptExit = false;
-        state.Key = 0;
-        state.ExtKey = 0;
         // The menu screen: row 7 and 8 in cyan dots.
         for (int row : {7, 8})
             for (int col = 1; col <= 80; ++col) Put(col, row, '.', 0x03);
