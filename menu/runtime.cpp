@@ -194,7 +194,6 @@ void MenuLoop(MenuState& state) {
 
 void RunMenu() {
     MenuState state;
-
     StartMenu(state);
     MenuLoop(state);
 }

@@ -244,8 +244,6 @@ std::string ReadViewOptions(const std::vector<std::string>& options,
 }
 
 void RunMenuView() {
-    MenuState state;
-
     const std::string menuName = vantor::Param(2);
     std::vector<std::string> options;
     for (int i = 3; i <= vantor::ParamCount(); ++i) options.push_back(vantor::Param(i));
@@ -263,6 +261,7 @@ void RunMenuView() {
         vantor::Exit(255);
     }
     vantor::EngineStartupLocalView(caller);
+    MenuState state;
     StartView(state, menuName);
     ViewLoop(state);
 }

@@ -71,12 +71,11 @@ TEST(ItemAllowed, SecurityBoundsAndFlags) {
 }
 
 TEST(ItemAllowed, ReadsTheCallersRecord) {
-    lumora::MenuState state;
-
     std::memset(vantor::Engine().Records.ExitInfo.bytes, 0,
                 sizeof vantor::Engine().Records.ExitInfo.bytes);
     vantor::SetExitNumber(vantor::exitinfo::Security, 100);
     vantor::Engine().Records.ExitInfo.bytes[vantor::exitinfo::FlagSets.offset + 2] = 0x02;  // C2
+    MenuState state;
     state.Menu = MenuScript{};
     state.Menu.LastItem = 1;
     state.Menu.Items[0].MinSec = 100;

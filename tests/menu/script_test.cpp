@@ -275,13 +275,12 @@ namespace lumora {
 namespace {
 
 TEST(ParseMenuScriptFile, ReadsTheScriptFile) {
-    lumora::MenuState state;
-
     std::string path = std::string(VANTOR_BINARY_DIR) + "/menu-script-test.lum";
     std::FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fputs("CONFIG\nSTARTAT = b\nEND\nITEM 2,3\nHOTKEY = b\nEND\nTEXT=stray\n", f);
     std::fclose(f);
+    MenuState state;
     state.ScriptFile = path;
     ParseMenuScript(state);
     EXPECT_EQ(state.Menu.LastItem, 0);
@@ -292,8 +291,7 @@ TEST(ParseMenuScriptFile, ReadsTheScriptFile) {
 }
 
 TEST(ParseMenuScriptFile, MissingOrEmptyScriptEndsTheProgram) {
-    lumora::MenuState state;
-
+    MenuState state;
     state.ScriptFile = std::string(VANTOR_BINARY_DIR) + "/no-such-menu.lum";
     EXPECT_EXIT(ParseMenuScript(state), ::testing::ExitedWithCode(0),
                 "Configuration file not found\\.[^\n]*\n> .*/NO-SUCH-MENU\\.LUM");
