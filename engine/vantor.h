@@ -1,9 +1,10 @@
 // The Vantor door engine's public interface: what a door program built on the engine
-// uses. The program sets its identity (ProgramTitle, ProgramBanner, UsageText,
-// CursorKeysReserved), calls EngineStartup, runs its session through the output, input,
-// display-file and logging operations below, and ends through EngineShutdown. It answers
-// --help and --version through AnswerGnuOption and reads numbers with the platform's
-// readers.
+// uses. The program sets its identity in Engine().Session (ProgramTitle, ProgramBanner,
+// UsageText, CursorKeysReserved), calls EngineStartup, runs its session through the
+// output, input, display-file and logging operations below, and ends through
+// EngineShutdown; the session and the board's records are read through Engine(). It
+// answers --help and --version through AnswerGnuOption and reads numbers with the
+// platform's readers.
 #pragma once
 
 #include "engine/bbsfiles/activitylog.h"
