@@ -1,12 +1,11 @@
 // The engine's state object, defined here where the types of all its parts are known.
-// Both are constant-initialised, so they are in place before any code of the program runs.
 #include "engine/bbsfiles/records.h"
 
 namespace vantor {
 
 namespace {
-constinit BoardRecords records{};
-constinit EngineState engine{{}, {}, {}, records};
+BoardRecords records{};
+EngineState engine{{}, {}, {}, records};
 }  // namespace
 
 EngineState& Engine() {
@@ -16,7 +15,8 @@ EngineState& Engine() {
 void ResetEngine() {
     engine.Session = SessionState{};
     engine.Display = DisplayState{};
-    engine.StatusBar = StatusBarState{};
+    for (auto& page : engine.StatusBar.StatsPageLines)
+        for (std::string& line : page) line.clear();
     records = BoardRecords{};
 }
 
