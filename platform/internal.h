@@ -73,7 +73,7 @@ void Release();
 namespace consolesocket {
 // Creates the socket at `path` (owner only), replacing a stale one; false with a problem
 // line when it cannot.
-bool Open(const std::string& path, std::vector<std::string>& problems);
+bool Open(const std::string& given, std::vector<std::string>& problems);
 // Lets every watcher go, closes the socket and removes its file.
 void Close();
 // Removes the socket file if it is still ours. Async-signal-safe.
