@@ -178,6 +178,10 @@ bool StillConnected();
 // Puts every terminal line back in the mode it had when it was opened. Async-signal-safe
 // (tcsetattr only), so the fatal-signal handler and the fast exits use it too.
 void RestoreAll();
+// Gives every line back and forgets it, its latched hang-up too, as if none had been
+// opened; the descriptors stay with whoever handed them over. For a process that opens
+// lines one after another (the tests), so that the next open starts afresh.
+void ForgetAll();
 }  // namespace line
 
 // ---- folder watches (folderwatch.cpp) --------------------------------------------------

@@ -1,6 +1,7 @@
 // Files and Unix sockets for the tests, with nothing of the program's own layers.
 #include "tests/support/host_helpers.h"
 
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -54,6 +55,22 @@ int ConnectUnix(const std::string& path) {
 
 int ListenUnix(const std::string& path) {
     return UnixSocket(path, true);
+}
+
+struct SavedSignals::State {
+    struct sigaction actions[NSIG];
+    sigset_t blocked;
+};
+
+SavedSignals::SavedSignals() : state_(std::make_unique<State>()) {
+    for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, nullptr, &state_->actions[sig]);
+    sigprocmask(SIG_SETMASK, nullptr, &state_->blocked);
+}
+
+SavedSignals::~SavedSignals() {
+    for (int sig = 1; sig < NSIG; ++sig)
+        if (sig != SIGKILL && sig != SIGSTOP) sigaction(sig, &state_->actions[sig], nullptr);
+    sigprocmask(SIG_SETMASK, &state_->blocked, nullptr);
 }
 
 }  // namespace vantor_test

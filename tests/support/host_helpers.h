@@ -2,6 +2,7 @@
 // sockets to stand in for a console socket's peer.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -15,5 +16,19 @@ void WriteFileText(const std::string& path, std::string_view text);
 int ConnectUnix(const std::string& path);
 // A Unix socket bound at `path` and listening, as a live door's is; -1 on failure.
 int ListenUnix(const std::string& path);
+
+// Every signal's disposition as it stood when this was made, put back when it goes, and
+// the blocked set with it: for a test that installs the program's own handlers.
+class SavedSignals {
+  public:
+    SavedSignals();
+    ~SavedSignals();
+    SavedSignals(const SavedSignals&) = delete;
+    SavedSignals& operator=(const SavedSignals&) = delete;
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 }  // namespace vantor_test
