@@ -11,7 +11,7 @@
 
 #include "engine/state/session.h"
 #include "engine/vantor.h"
-#include "tests/support/door_process.h"
+#include "tests/support/host_helpers.h"
 
 namespace lumora {
 namespace {
