@@ -32,4 +32,13 @@ class Fd {
     int fd_ = -1;
 };
 
+// The two ends of a pipe, each with its own owner.
+struct Pipe {
+    Fd read;
+    Fd write;
+};
+
+// A new pipe with pipe2's `flags` (O_CLOEXEC, O_NONBLOCK); both ends closed when it fails.
+bool MakePipe(Pipe& pipe, int flags);
+
 }  // namespace plat

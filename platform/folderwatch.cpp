@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/backend.h"
+#include "platform/fd.h"
 #include "platform/internal.h"
 
 namespace plat {
@@ -42,7 +43,7 @@ constexpr Remote kRemote[] = {
 };
 
 // The node folder's watch.
-int g_fd = -1;
+Fd g_inotify;
 int g_wd = -1;
 std::string g_asked;  // the folder asked for last, as it was asked for
 std::string g_told;   // the folder the console was last told about
@@ -59,7 +60,7 @@ void Tell(const std::string& dir, const std::string& why) {
 }
 
 void Unwatch() {
-    if (g_fd >= 0 && g_wd >= 0) inotify_rm_watch(g_fd, g_wd);
+    if (g_inotify && g_wd >= 0) inotify_rm_watch(g_inotify.Get(), g_wd);
     g_wd = -1;
 }
 
@@ -74,10 +75,10 @@ std::string RemoteFileSystem(const std::string& hostDir) {
 }
 
 void Drain() {
-    if (g_fd < 0) return;
+    if (!g_inotify) return;
     alignas(inotify_event) char buf[4096];
     for (;;) {
-        const ssize_t n = read(g_fd, buf, sizeof buf);
+        const ssize_t n = read(g_inotify.Get(), buf, sizeof buf);
         if (n <= 0) return;  // EAGAIN: nothing more; the descriptor is non-blocking
         for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= n;) {
             const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
@@ -99,11 +100,8 @@ void Drain() {
 
 void Reset() {
     Unwatch();
-    if (g_fd >= 0) {
-        idle::Unwatch(g_fd);
-        close(g_fd);
-    }
-    g_fd = -1;
+    if (g_inotify) idle::Unwatch(g_inotify.Get());
+    g_inotify.Reset();
     g_asked.clear();
     g_told.clear();
     g_state = FolderWatch::Polled;
@@ -126,16 +124,17 @@ FolderWatch WatchFolder(std::string_view dosDir) {
         Tell(host, "it lies on " + remote + ", where a watch misses what other machines write");
         return g_state;
     }
-    if (g_fd < 0) {
-        g_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (g_fd < 0) {
+    if (!g_inotify) {
+        g_inotify.Reset(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+        if (!g_inotify) {
             Tell(host, std::string("no watch can be made (") + std::strerror(errno) + ")");
             return g_state;
         }
-        idle::Watch(g_fd);
+        idle::Watch(g_inotify.Get());
     }
     errno = 0;
-    g_wd = CurrentBackend().AddFolderWatch(g_fd, host, kFileCame | IN_ONLYDIR | kFolderGone);
+    g_wd = CurrentBackend().AddFolderWatch(g_inotify.Get(), host,
+                                           kFileCame | IN_ONLYDIR | kFolderGone);
     if (g_wd < 0) {
         const int err = errno;
         Tell(host, err == ENOSPC

@@ -163,7 +163,7 @@ void EndRelay();
 int TakeInput(std::string& out);
 // Caller's bytes a relayed program left unread: the door's keys again, before any that
 // came after them.
-void GiveBack(const std::string& bytes);
+void ReturnUnreadKeys(const std::string& bytes);
 // Bytes of a relayed program, sent to the caller as the door's own output goes (the line's
 // telnet, the caller's character set, the shaping of an xterm-like terminal).
 void SendFromChild(const char* data, std::size_t n);
