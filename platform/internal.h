@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/fd.h"
 #include "platform/platform.h"
 
 struct pollfd;
@@ -90,7 +91,7 @@ int AddPollFds(pollfd* fds, int room);
 void Service(const pollfd* fds, int n);
 constexpr int kMaxPollFds = 5;
 // Services whatever is ready now without waiting.
-void Pump();
+void ServiceReady();
 bool KeyQueued();
 bool NextKey(std::uint8_t* ch, std::uint8_t* scan);
 // The size of the sysop's terminal, for the pseudo-terminal of a command.
@@ -108,8 +109,8 @@ void Bell();
 // A connection to the console socket at `path` that never waits longer than a moment: a
 // socket whose door does not accept (its queue full) fails with EAGAIN at once, and one
 // that takes longer than `boundMs` with ETIMEDOUT. The descriptor is blocking again when
-// given back; -1 with errno saying why.
-int ConnectWithin(const std::string& path, int boundMs);
+// given back; none, with errno saying why.
+Fd ConnectWithin(const std::string& path, int boundMs);
 }  // namespace consolesocket
 
 // ---- caller line (line.cpp, telnet.cpp) -----------------------------------------------

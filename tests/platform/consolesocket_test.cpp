@@ -71,7 +71,7 @@ struct Client {
     // Reads for as long as the door is serviced and something comes within `ms`.
     void Read(int ms = 50) {
         for (;;) {
-            consolesocket::Pump();
+            consolesocket::ServiceReady();
             pollfd p{fd, POLLIN, 0};
             if (poll(&p, 1, ms) <= 0) return;
             char buf[65536];
@@ -125,7 +125,7 @@ class ConsoleSocket : public testing::Test {
     void Attach(Client& c, std::uint8_t purpose = attach::kPurposeWatch, int quietMs = 50) {
         c.fd = vantor_test::ConnectUnix(path_);
         ASSERT_GE(c.fd, 0);
-        consolesocket::Pump();  // accepts
+        consolesocket::ServiceReady();  // accepts
         Send(c.fd, Hello(purpose));
         c.Read(quietMs);
     }
@@ -336,7 +336,7 @@ TEST_F(ConsoleSocket, AWatcherThatBreaksTheRulesIsLetGo) {
         Client w;
         w.fd = vantor_test::ConnectUnix(path_);
         ASSERT_GE(w.fd, 0);
-        consolesocket::Pump();
+        consolesocket::ServiceReady();
         Send(w.fd, bytes);
         w.Read();
         EXPECT_TRUE(w.closed) << testing::PrintToString(bytes);
