@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/fd.h"
+
 namespace vantor_test {
 
 // How the caller reaches the program, as the boards hand a door its caller.
@@ -51,7 +53,7 @@ class DoorProcess {
     // The caller's side of the line (for a pty, its master).
     void CallerSend(std::string_view bytes);
     // The caller's pty, for a test that looks at its modes; -1 unless the caller is on one.
-    int CallerPty() const { return callerPtySlave_; }
+    int CallerPty() const { return callerPtySlave_.Get(); }
     std::string CallerPtyName() const { return callerPtyName_; }
     void CallerHangUp();  // closes the caller's end
     const std::string& CallerReceived() {
@@ -93,10 +95,10 @@ class DoorProcess {
 
     int pid_ = -1;
     int exitCode_ = -2;
-    int callerFd_ = -1;
-    int localFd_ = -1;
-    int errFd_ = -1;
-    int callerPtySlave_ = -1;  // kept open so the caller's pty outlives the program
+    plat::Fd callerFd_;
+    plat::Fd localFd_;
+    plat::Fd errFd_;
+    plat::Fd callerPtySlave_;  // kept open so the caller's pty outlives the program
     std::string callerPtyName_;
     int listenPort_ = 0;  // a listen: caller not connected yet
     bool callerReading_ = true;
@@ -145,10 +147,10 @@ extern const char* const kAlphaMenuScreen;
 // thrown away what was typed ahead.
 bool WaitForAlphaMenu(DoorProcess& door);
 
-// A stream connection to the Unix socket at `path`, or -1 with errno saying why.
-int ConnectUnix(const std::string& path);
-// A Unix socket bound at `path` and listening, as a live door's is; -1 on failure.
-int ListenUnix(const std::string& path);
+// A stream connection to the Unix socket at `path`, or none with errno saying why.
+plat::Fd ConnectUnix(const std::string& path);
+// A Unix socket bound at `path` and listening, as a live door's is; none on failure.
+plat::Fd ListenUnix(const std::string& path);
 // The hello with which a watcher of a console socket begins, for a terminal of 80 x 25.
 std::string WatcherHello();
 
