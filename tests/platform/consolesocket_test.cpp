@@ -30,16 +30,14 @@ namespace consolesocket = plat::consolesocket;
 namespace console = plat::console;
 
 void WriteTarget(const std::string& path) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ASSERT_EQ(write(fd, "untouched", 9), 9);
-    close(fd);
+    const plat::Fd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
+    ASSERT_EQ(write(fd.Get(), "untouched", 9), 9);
 }
 
 std::string ReadTarget(const std::string& path) {
     char buf[64];
-    const int fd = open(path.c_str(), O_RDONLY);
-    const ssize_t n = fd >= 0 ? read(fd, buf, sizeof buf) : -1;
-    if (fd >= 0) close(fd);
+    const plat::Fd fd(open(path.c_str(), O_RDONLY));
+    const ssize_t n = fd ? read(fd.Get(), buf, sizeof buf) : -1;
     return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
 }
 
