@@ -48,12 +48,12 @@ int g_wd = -1;
 std::string g_asked;  // the folder asked for last, as it was asked for
 std::string g_told;   // the folder the console was last told about
 FolderWatch g_state = FolderWatch::Polled;
-bool g_stirred = false;
+bool g_changed = false;
 
 constexpr std::uint32_t kFileCame = IN_CLOSE_WRITE | IN_MOVED_TO;
 constexpr std::uint32_t kFolderGone = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT;
 
-void Tell(const std::string& dir, const std::string& why) {
+void TellPolled(const std::string& dir, const std::string& why) {
     if (g_told == dir) return;
     g_told = dir;
     ConsoleLine("Node messages in " + dir + " are looked for every two seconds: " + why);
@@ -83,16 +83,16 @@ void Drain() {
         for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= n;) {
             const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
             at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
-            if (e->mask & IN_Q_OVERFLOW) g_stirred = true;
+            if (e->mask & IN_Q_OVERFLOW) g_changed = true;
             if (e->wd != g_wd) continue;
-            if (e->mask & kFileCame) g_stirred = true;
+            if (e->mask & kFileCame) g_changed = true;
             if (e->mask & kFolderGone) {
                 // The folder went away or moved: its files are looked for until the next
                 // watch is set.
                 g_wd = -1;
                 g_asked.clear();
                 g_state = FolderWatch::Polled;
-                g_stirred = true;
+                g_changed = true;
             }
         }
     }
@@ -105,7 +105,7 @@ void Reset() {
     g_asked.clear();
     g_told.clear();
     g_state = FolderWatch::Polled;
-    g_stirred = false;
+    g_changed = false;
 }
 
 }  // namespace folderwatch
@@ -121,13 +121,14 @@ FolderWatch WatchFolder(std::string_view dosDir) {
     g_state = FolderWatch::Polled;
     const std::string remote = RemoteFileSystem(host);
     if (!remote.empty()) {
-        Tell(host, "it lies on " + remote + ", where a watch misses what other machines write");
+        TellPolled(host,
+                   "it lies on " + remote + ", where a watch misses what other machines write");
         return g_state;
     }
     if (!g_inotify) {
         g_inotify.Reset(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
         if (!g_inotify) {
-            Tell(host, std::string("no watch can be made (") + std::strerror(errno) + ")");
+            TellPolled(host, std::string("no watch can be made (") + std::strerror(errno) + ")");
             return g_state;
         }
         idle::Watch(g_inotify.Get());
@@ -137,9 +138,9 @@ FolderWatch WatchFolder(std::string_view dosDir) {
                                            kFileCame | IN_ONLYDIR | kFolderGone);
     if (g_wd < 0) {
         const int err = errno;
-        Tell(host, err == ENOSPC
-                       ? "every watch the system allows is in use"
-                       : std::string("it cannot be watched (") + std::strerror(err) + ")");
+        TellPolled(host, err == ENOSPC
+                             ? "every watch the system allows is in use"
+                             : std::string("it cannot be watched (") + std::strerror(err) + ")");
         return g_state;
     }
     g_told.clear();
@@ -147,13 +148,13 @@ FolderWatch WatchFolder(std::string_view dosDir) {
     return g_state;
 }
 
-bool FolderStirred() {
+bool FolderChanged() {
     folderwatch::Drain();
-    return folderwatch::g_stirred;
+    return folderwatch::g_changed;
 }
 
-void ClearFolderStir() {
-    folderwatch::g_stirred = false;
+void ClearFolderChanged() {
+    folderwatch::g_changed = false;
 }
 
 }  // namespace plat
