@@ -24,7 +24,7 @@ class Fd {
     explicit operator bool() const { return Valid(); }
 
     // Gives the descriptor up without closing it (to a child's table, or to a new owner).
-    int Release() { return std::exchange(fd_, -1); }
+    [[nodiscard]] int Release() { return std::exchange(fd_, -1); }
     // Closes what is held, if anything, and takes fd in its place.
     void Reset(int fd = -1);
 

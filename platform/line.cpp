@@ -676,12 +676,12 @@ void CloseOrPointAtNull(Fd fd) {
     if (null) dup2(null.Get(), standard);
 }
 
-// Lets go of the line's descriptors at a hang-up: its own and the board's alike, which the
-// board still holds its own copies of.
+// Lets go of the line's descriptors at a hang-up: its own, and the door's copies of the
+// board's, which keeps its own.
 void CloseDescriptors(Line& l) {
-    const int in = l.own ? l.own.Release() : l.in;
-    if (l.out != in) CloseOrPointAtNull(Fd(l.out));
-    CloseOrPointAtNull(Fd(in));
+    Fd in = l.own ? std::move(l.own) : Fd(l.in);
+    if (l.out != in.Get()) CloseOrPointAtNull(Fd(l.out));
+    CloseOrPointAtNull(std::move(in));
     l.in = l.out = -1;
 }
 
