@@ -68,7 +68,7 @@ Screen g_screen;
 std::uint64_t g_screenGen = 0;
 std::string g_info[3];
 std::uint64_t g_infoGen = 1;
-int g_commandPty = -1;  // the pseudo-terminal of a running command
+int g_commandPty = -1;  // the pseudo-terminal of a running command, closed by its runner
 
 std::uint64_t NowMs() {
     return clock::MonotonicMs() + 1;  // never 0, which marks a watcher that keeps up
