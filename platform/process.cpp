@@ -284,8 +284,10 @@ bool StartOnPty(char** argv, int rows, int cols, bool stderrToo, const char* ter
     child.pid = fork();
     if (child.pid == 0)
         ExecOnPty(argv, slave.Get(), stderrToo, term, open, keep, report.write.Get());
-    if (keepSlave && child.pid > 0) child.slave = std::move(slave);
-    slave.Reset();
+    if (keepSlave && child.pid > 0)
+        child.slave = std::move(slave);
+    else
+        slave.Reset();
     report.write.Reset();
     if (child.pid < 0) {
         child.master.Reset();
