@@ -34,19 +34,15 @@
 // wait and the process's start and end.
 namespace vantor {
 
-using plat::ClearFileProblem;
 using plat::ClrScr;
 using plat::ConsoleInfo;
 using plat::ConsoleLine;
 using plat::ConsoleWrite;
 using plat::Exit;
-using plat::FileClose;
 using plat::FileDelete;
 using plat::FileExists;
+using plat::File;
 using plat::FileOpen;
-using plat::FileProblem;
-using plat::FileRead;
-using plat::FileWrite;
 using plat::HasLocalConsole;
 using plat::IdleWait;
 using plat::kScreenCols;
@@ -57,7 +53,10 @@ using plat::LocalKeyWaiting;
 using plat::OpenMode;
 using plat::Param;
 using plat::ParamCount;
+using plat::ProblemLine;
 using plat::ReadWholeFile;
+using plat::Result;
+using plat::Status;
 using plat::SetConsoleInfo;
 using plat::SetTextAttr;
 using plat::StuffKey;

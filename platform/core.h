@@ -81,7 +81,7 @@ void ConfigureKeyBuf(std::string_view value, bool hasConsole, std::vector<std::s
 KeyBufMode KeyBuf();
 // Stores a key as configured. False when the system refused it; a console line has then
 // been printed through `ConsoleLine`.
-bool StuffKey(std::uint8_t ch);
+Status StuffKey(std::uint8_t ch);
 }  // namespace process
 
 // ---- parameters (platform.cpp) --------------------------------------------------------

@@ -295,13 +295,14 @@ bool ReportOutcome(bool save, const WorkBytes work) {
 
 bool EngineSetupScreen() {
     // A file the screen could never save to is refused before the sysop edits anything.
-    std::string refused;
     const std::string own = FindOwnPath();
-    if (!own.empty() && plat::HasLocalConsole() && !plat::SelfPatchAllowed(own, &refused)) {
-        ClosingTitle();
-        plat::ConsoleLine("Engine Setup : EXE NOT patched, settings unchanged.");
-        plat::ConsoleLine("  " + refused);
-        return false;
+    if (!own.empty() && plat::HasLocalConsole()) {
+        if (plat::Status refused = plat::SelfPatchAllowed(own); !refused.Ok()) {
+            ClosingTitle();
+            plat::ConsoleLine("Engine Setup : EXE NOT patched, settings unchanged.");
+            plat::ConsoleLine("  " + refused.Text());
+            return false;
+        }
     }
     plat::SetWindow(1, 1, plat::kScreenCols, plat::kScreenRows);
     std::memcpy(plat::VideoMemory(), kSetupImage.data(), kSetupImage.size());
@@ -363,9 +364,8 @@ std::uint16_t PatchOwnFile(int constant, const std::uint8_t* bytes, std::size_t 
     std::uint8_t block[plat::kSettingsBytes];
     std::memcpy(block, known, plat::kSettingsBytes);
     if (count > 0) std::memcpy(block + constant, bytes, count);
-    std::string why;
-    if (!plat::PatchSettingsBlock(path, block, &why)) {
-        if (reason) *reason = why;
+    if (plat::Status patched = plat::PatchSettingsBlock(path, block); !patched.Ok()) {
+        if (reason) *reason = patched.Text();
         return kIoWriteError;
     }
     std::memcpy(known, block, plat::kSettingsBytes);
