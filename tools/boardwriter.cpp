@@ -553,9 +553,8 @@ bool MakeDirs(Writer& w, const std::string& dosDir) {
     for (const std::string* base : {&w.outDir, &w.dirs.systemDir, &w.dirs.nodeDir})
         inside = inside || (!base->empty() && host.starts_with(*base)) || host == *base;
     if (!inside || host.find("/../") != std::string::npos) return false;
-    std::string error;
-    if (!plat::MakeDirectories(host, &error))
-        return w.Fail(0, "cannot create directory " + dosDir + ": " + error);
+    if (plat::Status made = plat::MakeDirectories(host); !made.Ok())
+        return w.Fail(0, "cannot create directory " + dosDir + ": " + made.Reason());
     return false;
 }
 
@@ -565,9 +564,8 @@ bool WriteOut(Writer& w, const std::string& path, const Bytes& data) {
     std::string host = plat::ResolvePath(path);
     const std::string dir = plat::HostDirectoryOf(host);
     if (!dir.empty() && MakeDirs(w, dir)) return true;
-    plat::ClearFileProblem();
-    if (!plat::WriteFileAtomic(path, data))
-        return w.Fail(0, "cannot write " + path + plat::FileProblemSuffix());
+    if (plat::Status written = plat::WriteFileAtomic(path, data); !written.Ok())
+        return w.Fail(0, "cannot write " + path + ": " + written.Text());
     return false;
 }
 
@@ -981,13 +979,12 @@ bool ParseBoardDescription(std::string_view text, BoardDescription& out, std::st
 }
 
 bool ReadBoardDescription(const std::string& path, BoardDescription& out, std::string& error) {
-    std::vector<std::uint8_t> data;
-    plat::ClearFileProblem();
-    if (!plat::ReadWholeFile(path, data)) {
-        error = "cannot read " + path + plat::FileProblemSuffix();
+    const auto data = plat::ReadWholeFile(path);
+    if (!data.Ok()) {
+        error = "cannot read " + path + ": " + data.Problem().Text();
         return true;
     }
-    std::string text(data.begin(), data.end());
+    std::string text(data->begin(), data->end());
     if (ParseBoardDescription(text, out, error)) {
         error = path + ": " + error;
         return true;

@@ -172,12 +172,12 @@ std::string BaseName(const std::string& path) {
 // The caller's graphics mode in the two attribute bytes (and RIP), on the written record.
 bool SetGraphics(const std::string& nodeDir, int emulation, std::string& error) {
     const std::string path = nodeDir + "EXITINFO.BBS";
-    std::vector<std::uint8_t> rec;
-    plat::ClearFileProblem();
-    if (!plat::ReadWholeFile(path, rec) || rec.size() < kExitInfoSize) {
-        error = "cannot read back " + path + plat::FileProblemSuffix();
+    auto read = plat::ReadWholeFile(path);
+    if (!read.Ok() || read->size() < kExitInfoSize) {
+        error = "cannot read back " + path + (read.Ok() ? "" : ": " + read.Problem().Text());
         return true;
     }
+    std::vector<std::uint8_t>& rec = *read;
     std::uint32_t a1 =
         GetNumber(rec.data(), exitinfo::Attributes1) & ~std::uint32_t{exitinfo::kAnsiBit};
     std::uint32_t a2 =
@@ -187,9 +187,8 @@ bool SetGraphics(const std::string& nodeDir, int emulation, std::string& error) 
     SetNumber(rec.data(), exitinfo::Attributes1, a1);
     SetNumber(rec.data(), exitinfo::Attributes2, a2);
     SetBool(rec.data(), exitinfo::RipMode, emulation == 3);
-    plat::ClearFileProblem();
-    if (!plat::WriteFileAtomic(path, rec)) {
-        error = "cannot write " + path + plat::FileProblemSuffix();
+    if (plat::Status written = plat::WriteFileAtomic(path, rec); !written.Ok()) {
+        error = "cannot write " + path + ": " + written.Text();
         return true;
     }
     return false;
@@ -201,11 +200,12 @@ bool SetGraphics(const std::string& nodeDir, int emulation, std::string& error) 
 void NoteOtherCall(const std::string& doorSysPath, const BridgeCaller& caller,
                    std::vector<std::string>& notes) {
     const std::string other = plat::ResolvePath(plat::HostDirectoryOf(doorSysPath) + "DOOR32.SYS");
-    std::vector<std::uint8_t> bytes;
-    if (other.empty() || !plat::FileExists(other) || !plat::ReadWholeFile(other, bytes)) return;
+    if (other.empty() || !plat::FileExists(other)) return;
+    const auto bytes = plat::ReadWholeFile(other);
+    if (!bytes.Ok()) return;
     BridgeCaller old;
     std::string ignored;
-    const std::string text(bytes.begin(), bytes.end());
+    const std::string text(bytes->begin(), bytes->end());
     if (ParseDoor32Sys(text, old, ignored)) return;
     const bool sameUser = old.userRecord == caller.userRecord && old.realName == caller.realName;
     if (old.node == caller.node && sameUser) return;
@@ -317,13 +317,12 @@ bool RunBridge(const std::string& descriptionPath, const std::string& dropFileGi
         return true;
     }
     if (!call.line.empty()) options.line = call.line;
-    std::vector<std::uint8_t> drop;
-    plat::ClearFileProblem();
-    if (!plat::ReadWholeFile(dropFilePath, drop)) {
-        error = "cannot read " + dropFilePath + plat::FileProblemSuffix();
+    const auto drop = plat::ReadWholeFile(dropFilePath);
+    if (!drop.Ok()) {
+        error = "cannot read " + dropFilePath + ": " + drop.Problem().Text();
         return true;
     }
-    const std::string dropText(drop.begin(), drop.end());
+    const std::string dropText(drop->begin(), drop->end());
     const bool door32 = LooksLikeDoor32Sys(dropText, BaseName(dropFilePath));
     BridgeCaller caller;
     if (door32 ? ParseDoor32Sys(dropText, caller, error)

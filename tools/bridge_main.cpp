@@ -87,15 +87,15 @@ void Say(const Arguments& a, const vantor::BridgeResult* result, const std::stri
     plat::LogToSystem("lumora-bridge", text);
     if (a.files.empty()) return;
     const std::string logPath = plat::HostDirectoryOf(a.files[0]) + "lumora-bridge.log";
-    const int fd = plat::FileOpen(logPath, plat::OpenMode::AppendCreate);
-    if (fd < 0) return;
+    auto log = plat::FileOpen(logPath, plat::OpenMode::AppendCreate);
+    if (!log.Ok()) return;
     const plat::DateTime t = plat::Now();
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d ", t.year, t.month, t.day,
                   t.hour, t.minute, t.second);
     const std::string entry = stamp + line + "\n";
-    plat::FileTryWrite(fd, entry.data(), entry.size());
-    plat::FileClose(fd);
+    // The line has gone to the system log already; this copy is a convenience.
+    (void)log->TryWrite(entry.data(), entry.size());
 }
 
 }  // namespace

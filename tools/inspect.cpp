@@ -119,12 +119,12 @@ int SetFields(const std::string& path, const std::vector<std::string>& assignmen
         err += "lumora-inspect: set changes EXITINFO.BBS only, not " + path + "\n";
         return 2;
     }
-    std::vector<std::uint8_t> bytes;
-    plat::ClearFileProblem();
-    if (!plat::ReadWholeFile(path, bytes)) {
-        err += "lumora-inspect: cannot open " + path + plat::FileProblemSuffix() + "\n";
+    const auto read = plat::ReadWholeFile(path);
+    if (!read.Ok()) {
+        err += "lumora-inspect: cannot open " + path + ": " + read.Problem().Text() + "\n";
         return 1;
     }
+    const std::vector<std::uint8_t>& bytes = *read;
     const Layout& layout = exitinfo::kLayout;
     if (bytes.size() < layout.length) {
         err += "lumora-inspect: " + path + " holds " + std::to_string(bytes.size()) +
@@ -139,9 +139,8 @@ int SetFields(const std::string& path, const std::vector<std::string>& assignmen
             return 1;
         }
     }
-    plat::ClearFileProblem();
-    if (!plat::WriteExistingFile(path, changed)) {
-        err += "lumora-inspect: cannot write " + path + plat::FileProblemSuffix() + "\n";
+    if (plat::Status written = plat::WriteExistingFile(path, changed); !written.Ok()) {
+        err += "lumora-inspect: cannot write " + path + ": " + written.Text() + "\n";
         return 1;
     }
     for (const std::string& a : assignments) out += "set " + std::string(TrimEnds(a)) + "\n";
@@ -466,13 +465,13 @@ int RunInspector(const std::vector<std::string>& args, std::string& out, std::st
             code = 2;
             continue;
         }
-        std::vector<std::uint8_t> bytes;
-        plat::ClearFileProblem();
-        if (!plat::ReadWholeFile(path, bytes)) {
-            err += "lumora-inspect: cannot open " + path + plat::FileProblemSuffix() + "\n";
+        const auto read = plat::ReadWholeFile(path);
+        if (!read.Ok()) {
+            err += "lumora-inspect: cannot open " + path + ": " + read.Problem().Text() + "\n";
             if (code == 0) code = 1;
             continue;
         }
+        const std::vector<std::uint8_t>& bytes = *read;
         if (prompts)
             AppendLines(out, InspectPromptFile(bytes));
         else if (base == "DOOR.SYS")

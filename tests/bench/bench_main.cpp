@@ -135,7 +135,11 @@ bool MakeBoard(const std::string& buildDir, std::size_t artBytes, Board& b, std:
     std::uint8_t settings[plat::kSettingsBytes];
     std::memcpy(settings, plat::SettingsBlock(), sizeof settings);
     settings[2] = 0;  // ExtCharDelay
-    if (!plat::PatchSettingsBlock(b.programNoDelay, settings, &error)) return false;
+    if (plat::Status patched = plat::PatchSettingsBlock(b.programNoDelay, settings);
+        !patched.Ok()) {
+        error = patched.Text();
+        return false;
+    }
 
     const std::string art = bench::MakeAnsiArt(artBytes);
     b.artPath = programDir + "BIG.ANS";

@@ -203,7 +203,7 @@ TEST_F(MenuRuntime, ExitItemSavesThePositionOnlyWhenAsked) {
 }
 
 TEST_F(MenuRuntime, OwnPositionPicksTheStartItemAndIsUsedOnce) {
-    ASSERT_FALSE(WritePositionFile(PositionFile, 'B', "John Doe"));
+    ASSERT_TRUE(WritePositionFile(PositionFile, 'B', "John Doe").Ok());
     TakeStartPosition();
     EXPECT_EQ(Menu.StartKey, 'B');
     EXPECT_EQ(StartingItem(Menu, Menu.StartKey), 1);
@@ -212,7 +212,7 @@ TEST_F(MenuRuntime, OwnPositionPicksTheStartItemAndIsUsedOnce) {
 
 TEST_F(MenuRuntime, AnotherCallersPositionClearsTheNode) {
     WriteFile(dir / "node" / "RA.LOG", "");
-    ASSERT_FALSE(WritePositionFile(PositionFile, 'B', "Jane Roe"));
+    ASSERT_TRUE(WritePositionFile(PositionFile, 'B', "Jane Roe").Ok());
     WriteFile(dir / "node" / "FILES.POS", "x");
     WriteFile(dir / "node" / "EXITINFO.BBS", "keep");
     Menu.StartKey = 's';

@@ -241,11 +241,11 @@ TEST_F(Files, OperationsGoThroughTheResolver) {
     plat::FileClose(h);
     EXPECT_EQ(Slurp("Ra/LOG.TXT"), "Jello world!");
 
-    EXPECT_TRUE(plat::FileRename("C:\\RA\\LOG.TXT", "C:\\RA\\OLD.TXT"));
+    EXPECT_TRUE(plat::FileRename("C:\\RA\\LOG.TXT", "C:\\RA\\OLD.TXT").Ok());
     EXPECT_EQ(Slurp("Ra/OLD.TXT"), "Jello world!");
-    EXPECT_TRUE(plat::FileDelete("c:\\ra\\old.txt"));
-    EXPECT_FALSE(plat::FileDelete("c:\\ra\\old.txt"));
-    EXPECT_FALSE(plat::FileRename("C:\\RA\\OLD.TXT", "C:\\RA\\NEW.TXT"));
+    EXPECT_TRUE(plat::FileDelete("c:\\ra\\old.txt").Ok());
+    EXPECT_FALSE(plat::FileDelete("c:\\ra\\old.txt").Ok());
+    EXPECT_FALSE(plat::FileRename("C:\\RA\\OLD.TXT", "C:\\RA\\NEW.TXT").Ok());
 }
 
 TEST_F(Files, WholeFileHelpers) {
@@ -256,27 +256,27 @@ TEST_F(Files, WholeFileHelpers) {
     EXPECT_EQ(std::string(data.begin(), data.end()), "0123456789");
     EXPECT_FALSE(plat::ReadWholeFile("C:\\NODE\\NONE.BBS", data));
 
-    EXPECT_TRUE(plat::WriteExistingFile("C:\\NODE\\EXITINFO.BBS", {'a', 'b'}));
+    EXPECT_TRUE(plat::WriteExistingFile("C:\\NODE\\EXITINFO.BBS", {'a', 'b'}).Ok());
     EXPECT_EQ(Slurp("Node/EXITINFO.BBS"), "ab");  // truncated to the new length
-    EXPECT_FALSE(plat::WriteExistingFile("C:\\NODE\\NONE.BBS", {'a'}));
+    EXPECT_FALSE(plat::WriteExistingFile("C:\\NODE\\NONE.BBS", {'a'}).Ok());
     EXPECT_FALSE(plat::FileExists("C:\\NODE\\NONE.BBS"));
 
     ASSERT_EQ(chmod((root_ + "/Node/EXITINFO.BBS").c_str(), 0640), 0);
-    EXPECT_TRUE(plat::WriteFileAtomic("C:\\NODE\\EXITINFO.BBS", {'x', 'y', 'z'}));
+    EXPECT_TRUE(plat::WriteFileAtomic("C:\\NODE\\EXITINFO.BBS", {'x', 'y', 'z'}).Ok());
     EXPECT_EQ(Slurp("Node/EXITINFO.BBS"), "xyz");
     struct stat st;
     ASSERT_EQ(stat((root_ + "/Node/EXITINFO.BBS").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     ASSERT_EQ(symlink("EXITINFO.BBS", (root_ + "/Node/LINKED.BBS").c_str()), 0);
-    EXPECT_TRUE(plat::WriteFileAtomic("C:\\NODE\\LINKED.BBS", {'l'}));
+    EXPECT_TRUE(plat::WriteFileAtomic("C:\\NODE\\LINKED.BBS", {'l'}).Ok());
     EXPECT_EQ(Slurp("Node/EXITINFO.BBS"), "xyz");  // the link is replaced, not written through
     EXPECT_EQ(Slurp("Node/LINKED.BBS"), "l");
     ASSERT_EQ(lstat((root_ + "/Node/LINKED.BBS").c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
     ASSERT_EQ(unlink((root_ + "/Node/LINKED.BBS").c_str()), 0);
-    EXPECT_TRUE(plat::WriteFileAtomic("C:\\NODE\\NEW.POS", {'1'}));
+    EXPECT_TRUE(plat::WriteFileAtomic("C:\\NODE\\NEW.POS", {'1'}).Ok());
     EXPECT_EQ(Slurp("Node/NEW.POS"), "1");
-    EXPECT_FALSE(plat::WriteFileAtomic("C:\\NOWHERE\\NEW.POS", {'1'}));
+    EXPECT_FALSE(plat::WriteFileAtomic("C:\\NOWHERE\\NEW.POS", {'1'}).Ok());
     // No temporary file is left behind.
     EXPECT_EQ(plat::ListFiles("C:\\NODE\\", "*").size(), 2u);
     EXPECT_EQ(system(("test -z \"$(ls -A '" + root_ + "/Node' | grep '^\\.')\"").c_str()), 0);
@@ -449,10 +449,10 @@ TEST_F(Files, OnlyTheDoorsUsersAndRootsLinksAreFollowed) {
                                                "is not followed");
             // The door's own link at the name would go, as the link itself, not its target.
             if (c.refusedLink == plat::ResolvePath(c.dos) || c.folder) {
-                EXPECT_FALSE(plat::FileDelete(c.dos));
+                EXPECT_FALSE(plat::FileDelete(c.dos).Ok());
             }
             if (c.folder) {
-                EXPECT_FALSE(plat::WriteFileAtomic(c.dos + "X", {'x'})) << "nor beside";
+                EXPECT_FALSE(plat::WriteFileAtomic(c.dos + "X", {'x'}).Ok()) << "nor beside";
             }
         }
         EXPECT_EQ(Slurp("Real/FILE"), "secret");
@@ -461,7 +461,7 @@ TEST_F(Files, OnlyTheDoorsUsersAndRootsLinksAreFollowed) {
     }
     // The door's own link goes when it is deleted, the file it names stays.
     plant(r + "/Real/FILE", r + "/Node/A", 1000);
-    EXPECT_TRUE(plat::FileDelete("C:\\NODE\\A"));
+    EXPECT_TRUE(plat::FileDelete("C:\\NODE\\A").Ok());
     EXPECT_EQ(Slurp("Real/FILE"), "secret");
     plat::TrustLinksOfUserForTests(~0u);
 }
@@ -485,7 +485,7 @@ TEST_F(Files, AFifoUnderANameIsNoFileAndHoldsNothingUp) {
     }
     alarm(0);
     EXPECT_FALSE(plat::FileExists("C:\\NODE\\NODE1.RA"));
-    EXPECT_FALSE(plat::FileDelete("C:\\NODE\\NODE1.RA"));
+    EXPECT_FALSE(plat::FileDelete("C:\\NODE\\NODE1.RA").Ok());
     struct stat st;
     ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
@@ -737,22 +737,22 @@ TEST_F(Files, TheProgramsOwnChangesAreSeenWithoutAWait) {
     EXPECT_EQ(plat::ResolvePath("C:\\NODE\\A.POS"), node + "A.POS");
     EXPECT_EQ(plat::ResolvePath("C:\\LINK\\B.POS"), root_ + "/link/B.POS");
 
-    ASSERT_TRUE(plat::WriteFileAtomic("C:\\Node\\a.pos", {'1'}));
+    ASSERT_TRUE(plat::WriteFileAtomic("C:\\Node\\a.pos", {'1'}).Ok());
     EXPECT_EQ(plat::ResolvePath("C:\\NODE\\A.POS"), node + "a.pos");
     const int fd = plat::FileOpen("C:\\Node\\b.Pos", plat::OpenMode::Create);
     ASSERT_GE(fd, 0);
     plat::FileClose(fd);
     EXPECT_EQ(plat::ResolvePath("C:\\LINK\\B.POS"), root_ + "/link/b.Pos")
         << "made through one path, looked up through another";
-    ASSERT_TRUE(plat::FileRename("C:\\NODE\\A.POS", "C:\\Node\\c.pos"));
+    ASSERT_TRUE(plat::FileRename("C:\\NODE\\A.POS", "C:\\Node\\c.pos").Ok());
     EXPECT_EQ(plat::ResolvePath("C:\\NODE\\C.POS"), node + "c.pos");
     EXPECT_EQ(plat::ResolvePath("C:\\NODE\\A.POS"), node + "A.POS");
-    ASSERT_TRUE(plat::FileDelete("C:\\NODE\\B.POS"));
-    ASSERT_TRUE(plat::WriteFileAtomic("C:\\Node\\B.POS", {'2'}));
+    ASSERT_TRUE(plat::FileDelete("C:\\NODE\\B.POS").Ok());
+    ASSERT_TRUE(plat::WriteFileAtomic("C:\\Node\\B.POS", {'2'}).Ok());
     EXPECT_EQ(plat::ResolvePath("C:\\NODE\\b.pos"), node + "B.POS");
 
     std::string error;
     ASSERT_TRUE(plat::MakeDirectories("C:\\Node\\Deep\\Er", &error)) << error;
-    ASSERT_TRUE(plat::WriteFileAtomic("C:\\NODE\\DEEP\\ER\\x.txt", {'3'}));
+    ASSERT_TRUE(plat::WriteFileAtomic("C:\\NODE\\DEEP\\ER\\x.txt", {'3'}).Ok());
     EXPECT_EQ(Slurp("Node/Deep/Er/x.txt"), "3");
 }

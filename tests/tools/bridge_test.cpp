@@ -95,10 +95,10 @@ TEST_F(Bridge, Door32CallerReachesTheEngineThroughItsOwnReaders) {
     EXPECT_EQ(r.comName, "VANTOR_COM1");
     EXPECT_EQ(r.comValue, "fd:9,telnet,utf8");
 
-    ASSERT_FALSE(ReadDoorSys());
+    ASSERT_TRUE(ReadDoorSys().Ok());
     EXPECT_EQ(FossilPort, 0);
     EXPECT_EQ(NodeNumber, "7");
-    ASSERT_FALSE(LoadExitInfo());
+    ASSERT_TRUE(LoadExitInfo().Ok());
     EXPECT_EQ(ExitString(exitinfo::UserName), std::string(35, 'N')) << "cut to the field";
     EXPECT_EQ(ExitString(exitinfo::Handle), "Janey%SYSTEM%") << "the caller's text is literal";
     EXPECT_EQ(ExitNumber(exitinfo::Security), 50u);
@@ -110,9 +110,9 @@ TEST_F(Bridge, Door32CallerReachesTheEngineThroughItsOwnReaders) {
     EXPECT_EQ(ExitString(exitinfo::Location), "") << "no sample caller's history";
     EXPECT_EQ(ExitSigned(exitinfo::NumberOfCalls), 0);
 
-    EXPECT_FALSE(LoadConfig());
-    EXPECT_FALSE(LoadLimits(50));
-    EXPECT_FALSE(LoadLanguage());
+    EXPECT_TRUE(LoadConfig().Ok());
+    EXPECT_TRUE(LoadLimits(50).Ok());
+    EXPECT_TRUE(LoadLanguage().Ok());
     EXPECT_NE(LanguagePrompt(40).find("minutes left"), std::string::npos);
     for (const char* absent :
          {"MSGINFO.BBS", "USERON.BBS", "PAGESTAT.RA", "PROTOCOL.RA", "MESSAGES.RA", "TAGLIST.RA"})
@@ -124,9 +124,9 @@ TEST_F(Bridge, LocalCallHasNoLineAndBaudZero) {
     WriteText(drop, "0\r\n0\r\n38400\r\nBBS\r\n1\r\nSysop\r\nSysop\r\n255\r\n60\r\n0\r\n1\r\n");
     BridgeResult r = Run(Description(), drop);
     EXPECT_TRUE(r.comName.empty());
-    ASSERT_FALSE(ReadDoorSys());
+    ASSERT_TRUE(ReadDoorSys().Ok());
     EXPECT_EQ(FossilPort, plat::kLocalPort);
-    ASSERT_FALSE(LoadExitInfo());
+    ASSERT_TRUE(LoadExitInfo().Ok());
     EXPECT_EQ(ExitNumber(exitinfo::BaudRate), 0u);
     EXPECT_EQ(CallerGraphicsMode(), GraphicsMode::Ascii);
     EXPECT_EQ(BridgeShellLines(r).find("VANTOR_COM"), std::string::npos);
@@ -147,9 +147,9 @@ TEST_F(Bridge, BoardsOwnDoorSysIsReadAndLeftAsItWas) {
     const Bytes after = ReadFile(drop);
     EXPECT_EQ(std::string(after.begin(), after.end()), text);
     EXPECT_FALSE(std::filesystem::exists(root / "node2" / "DOOR.SYS"));
-    ASSERT_FALSE(ReadDoorSys());
+    ASSERT_TRUE(ReadDoorSys().Ok());
     EXPECT_EQ(FossilPort, 1);
-    ASSERT_FALSE(LoadExitInfo());
+    ASSERT_TRUE(LoadExitInfo().Ok());
     EXPECT_EQ(ExitString(exitinfo::UserName), "John Doe");
     EXPECT_EQ(ExitString(exitinfo::Handle), "JD");
     EXPECT_EQ(ExitString(exitinfo::Location), "Old Town");
@@ -224,7 +224,7 @@ TEST_F(Bridge, CallerTextsKeepDoorSysToItsLines) {
     EXPECT_EQ(lines[14], "50");
     EXPECT_EQ(lines[18], "25");
     EXPECT_EQ(lines[35], "Al [2J");
-    ASSERT_FALSE(LoadExitInfo());
+    ASSERT_TRUE(LoadExitInfo().Ok());
     EXPECT_EQ(ExitString(exitinfo::UserName), "Eve 32000 999 ");
     EXPECT_EQ(ExitNumber(exitinfo::Security), 50u);
 }
@@ -299,7 +299,7 @@ TEST_F(Bridge, CallerLineFromHandleLineAndStandardInputAndOutput) {
             *c.bridgeLine ? std::string("[Bridge]\nLine = ") + c.bridgeLine + "\n" : "";
         BridgeResult r = Run(Description(extra), drop, "", BridgeCall{c.callLine, c.stdio});
         EXPECT_EQ(r.comValue, c.comValue) << c.what;
-        ASSERT_FALSE(ReadDoorSys()) << c.what;
+        ASSERT_TRUE(ReadDoorSys().Ok()) << c.what;
         EXPECT_EQ(FossilPort, *c.comValue ? 0 : plat::kLocalPort) << c.what;
     }
 
@@ -368,7 +368,7 @@ TEST_F(Bridge, StaleDoor32SysBesideDoorSysIsNamedNotRead) {
             << error;
         NodeDir = r.nodeDir;
         SystemDir = r.systemDir;
-        ASSERT_FALSE(LoadExitInfo());
+        ASSERT_TRUE(LoadExitInfo().Ok());
         EXPECT_EQ(ExitString(exitinfo::UserName), "Fresh Caller");
         EXPECT_EQ(ExitNumber(exitinfo::Security), 60u);
         EXPECT_EQ(r.comValue, "stdio");

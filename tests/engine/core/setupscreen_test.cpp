@@ -134,8 +134,8 @@ class SetupScreen : public ::testing::Test {
         const std::string scratch = dir_ + "/scratch";
         std::ofstream(scratch, std::ios::binary) << original_;
         const std::uint8_t zero[3] = {0, 0, 0};
-        std::string error;
-        EXPECT_TRUE(plat::PatchSettingsBlock(scratch, zero, &error)) << error;
+        const plat::Status written = plat::PatchSettingsBlock(scratch, zero);
+        EXPECT_TRUE(written.Ok()) << written.Text();
         const std::string patched = Slurp(scratch);
         std::remove(scratch.c_str());
         for (std::size_t i = 0; i < patched.size(); ++i)

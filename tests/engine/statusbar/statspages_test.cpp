@@ -89,10 +89,10 @@ class StatsPages : public ::testing::Test {
         ASSERT_FALSE(WriteBoard(d, root_.string(), dirs, error)) << error;
         SystemDir = dirs.systemDir;
         NodeDir = dirs.nodeDir;
-        ASSERT_FALSE(LoadExitInfo());
-        ASSERT_FALSE(LoadConfig());
-        ASSERT_FALSE(LoadLanguage());
-        ReadTagList();
+        ASSERT_TRUE(LoadExitInfo().Ok());
+        ASSERT_TRUE(LoadConfig().Ok());
+        ASSERT_TRUE(LoadLanguage().Ok());
+        (void)ReadTagList();
         ScreenLayout = 1;
         plat::SetWindow(1, 1, plat::kScreenCols, 23);
     }
