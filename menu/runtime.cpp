@@ -54,8 +54,7 @@ void StuffKeys(std::string_view keys) {
     // The PC stored the first key until the keyboard reported it waiting. A store that the
     // system refuses is not repeated, so a refused key can never hang the program.
     // The layer has told the console of a refusal already.
-    if (!vantor::LocalKeyWaiting())
-        (void)vantor::StuffKey(static_cast<std::uint8_t>(keys[0]), 0);
+    if (!vantor::LocalKeyWaiting()) (void)vantor::StuffKey(static_cast<std::uint8_t>(keys[0]), 0);
     for (char c : keys.substr(1)) (void)vantor::StuffKey(static_cast<std::uint8_t>(c), 0);
 }
 
@@ -167,8 +166,8 @@ void ActOnItem() {
             // The caller starts at the menu's first item next time; the log says why.
             if (vantor::Status saved = WritePositionFile(PositionFile, item.Hotkey, name);
                 !saved.Ok())
-                vantor::WriteLogLine('!', "Position file not written: " +
-                                              vantor::ProblemLine(saved));
+                vantor::WriteLogLine('!',
+                                     "Position file not written: " + vantor::ProblemLine(saved));
         }
         MenuActive = false;
         LeaveWithKey(item.Hotkey);

@@ -682,10 +682,10 @@ bool HoldsPath(const std::string& path) {
     if (S_ISLNK(st.st_mode) && !TrustedOwner(st.st_uid))
         (void)PlantedLink(path, path, st.st_uid);
     else if (!S_ISLNK(st.st_mode) && !S_ISREG(st.st_mode))
-        (void)Refusal(path,
-                      Absolute(path) + " is " + NotRegularText(st.st_mode) +
-                          ", not a file nor a folder",
-                      "it is passed over");
+        (void)Refusal(
+            path,
+            Absolute(path) + " is " + NotRegularText(st.st_mode) + ", not a file nor a folder",
+            "it is passed over");
     return false;
 }
 
@@ -1037,8 +1037,7 @@ Status FileDelete(std::string_view dosPath) {
     if (host.empty()) return Status::Failure("an empty file name");
     if (Status refused = RefusedOnTheWay(host); !refused.Ok()) return refused;
     if (lstat(host.c_str(), &st) != 0) return NotChanged(what, errno, host);
-    if (S_ISLNK(st.st_mode) && !TrustedOwner(st.st_uid))
-        return PlantedLink(host, host, st.st_uid);
+    if (S_ISLNK(st.st_mode) && !TrustedOwner(st.st_uid)) return PlantedLink(host, host, st.st_uid);
     if (S_ISDIR(st.st_mode)) return NotChanged(what, EISDIR, host);
     if (!S_ISLNK(st.st_mode) && !S_ISREG(st.st_mode))
         return Status::Failure(what, std::string("it is ") + NotRegularText(st.st_mode), 0,

@@ -72,8 +72,7 @@ class LinuxBackend final : public Backend {
         Status stored = process::StuffKey(ch);
         // A key that did not go into the terminal's own queue is still held here, so that
         // the keyboard reports it waiting as the BIOS buffer did.
-        if (!(stored.Ok() && process::KeyBuf() == process::KeyBufMode::Tty) &&
-            stuffed_.size() < 16)
+        if (!(stored.Ok() && process::KeyBuf() == process::KeyBufMode::Tty) && stuffed_.size() < 16)
             stuffed_.push_back(ch);
         return stored;
     }

@@ -677,9 +677,9 @@ Status StuffKey(std::uint8_t ch) {
             return {};
         case KeyBufMode::Tty: {
             if (console::PushKey(ch)) return {};
-            Status refused = Status::Failure(
-                "The terminal refused a key for the keyboard buffer (TIOCSTI)",
-                "set VANTOR_KEYBUF to a file for the board to read");
+            Status refused =
+                Status::Failure("The terminal refused a key for the keyboard buffer (TIOCSTI)",
+                                "set VANTOR_KEYBUF to a file for the board to read");
             ConsoleLine(refused.What() + "; " + refused.Reason());
             return refused;
         }
@@ -699,9 +699,9 @@ Status StuffKey(std::uint8_t ch) {
             const std::string why = link ? "it is a symbolic link of " + OwnerText(st.st_uid)
                                     : stored.Code() != 0 ? std::string(std::strerror(stored.Code()))
                                                          : stored.Reason();
-            Status failed = Status::Failure(
-                "Could not store a key for the keyboard buffer in " + g_keyBufPath, why,
-                stored.Code(), stored.Path());
+            Status failed =
+                Status::Failure("Could not store a key for the keyboard buffer in " + g_keyBufPath,
+                                why, stored.Code(), stored.Path());
             ConsoleLine(failed.Text());
             return failed;
         }

@@ -175,8 +175,8 @@ Status SelfPatchAllowed(const std::string& hostPath) {
     // the file it names (a shared build, a packaged program) is never changed.
     if (S_ISLNK(lst.st_mode)) {
         if (dirWritable) return {};
-        return Fail("the link " + hostPath + " cannot be replaced by the board's own copy: " +
-                             dir + " is not writable for this user");
+        return Fail("the link " + hostPath + " cannot be replaced by the board's own copy: " + dir +
+                    " is not writable for this user");
     }
     const std::string owner = PackageOfProgram(hostPath);
     if (owner.empty() && dirWritable) return {};
@@ -187,11 +187,11 @@ Status SelfPatchAllowed(const std::string& hostPath) {
             ? hostPath + " lies in " + dir + ", which this user cannot write"
             : hostPath + " belongs to the package " + owner + ", which would undo the change";
     return Fail(reason +
-                         ". Give the board its own copy: link to it from the board's menu "
-                         "directory (ln -s " +
-                         hostPath + " /bbs/lumora/" + name +
-                         ") and run /SETUP through the link, which puts a patched copy in its "
-                         "place.");
+                ". Give the board its own copy: link to it from the board's menu "
+                "directory (ln -s " +
+                hostPath + " /bbs/lumora/" + name +
+                ") and run /SETUP through the link, which puts a patched copy in its "
+                "place.");
 }
 
 Status PatchSettingsBlock(const std::string& hostPath, const std::uint8_t* bytes) {

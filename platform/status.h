@@ -50,7 +50,7 @@ class [[nodiscard]] Status {
 template <class T>
 class [[nodiscard]] Result {
   public:
-    Result(T value) : value_(std::move(value)) {}  // NOLINT: a value converts implicitly
+    Result(T value) : value_(std::move(value)) {}           // NOLINT: a value converts implicitly
     Result(Status failure) : status_(std::move(failure)) {  // NOLINT: as does a failure
         assert(!status_.Ok());
     }

@@ -10,10 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <cstring>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -622,22 +622,21 @@ TEST_F(Files, AppendsFromSeveralProcessesStayWholeLines) {
     EXPECT_EQ(count, kProcs * kLines);
 }
 
-// The handle swapped underneath for one that refuses writes stands for any write the
-// system refuses on a file that opened.
+// A file that may grow no further (the disk full, here a file size limit that the error
+// line itself stays under) stands for any write the system refuses on a file that opened.
 TEST(FilesDeathTest, FailedWriteAfterOpenIsRuntimeError101) {
     char tmpl[] = "/tmp/vantor-files-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     const std::string file = std::string(tmpl) + "/REC";
-    std::ofstream(file) << "0123456789";
+    std::ofstream(file) << std::string(4096, 'r');
     EXPECT_EXIT(
         {
             vantor_test::FakePlatform fake;
             auto h = plat::FileOpen(file, plat::OpenMode::Append);
             if (!h.Ok()) std::_Exit(1);
-            // The file may grow no further: the write fails as on a full disk.
             signal(SIGXFSZ, SIG_IGN);
             rlimit limit;
-            limit.rlim_cur = limit.rlim_max = 10;
+            limit.rlim_cur = limit.rlim_max = 4096;
             setrlimit(RLIMIT_FSIZE, &limit);
             h->Write("x", 1);
             std::_Exit(0);

@@ -126,7 +126,8 @@ TEST_F(SelfPatch, WhichProgramFilesMayBePatched) {
              Case{dir_ + "/missing", false, "cannot find"},
          }) {
         std::string why;
-        EXPECT_EQ(Succeeded(plat::SelfPatchAllowed(c.path), &why), c.allowed) << c.path << ": " << why;
+        EXPECT_EQ(Succeeded(plat::SelfPatchAllowed(c.path), &why), c.allowed)
+            << c.path << ": " << why;
         if (!c.allowed) {
             EXPECT_NE(why.find(c.reasonHas), std::string::npos) << why;
         }
