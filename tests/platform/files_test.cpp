@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -550,20 +551,57 @@ TEST_F(Files, CreateKeepsTheModeOfTheFileItReplaces) {
         EXPECT_EQ(Slurp("Node/USERDOES.1"), "half");
     }
     EXPECT_FALSE(plat::FileOpen("C:\\NODE", plat::OpenMode::Create).Ok());  // never a directory
-    // One that goes without being closed (an early return, an unwinding end) is discarded:
-    // the name keeps what it had and no fresh file is left beside it, however it was moved.
-    {
-        auto h = plat::FileOpen("C:\\NODE\\USERDOES.1", plat::OpenMode::Create);
-        ASSERT_TRUE(h.Ok());
-        h->Write("lost", 4);
-        plat::File moved = std::move(*h);
-        EXPECT_FALSE(h->IsOpen());
-        plat::File other;
-        other = std::move(moved);
-        EXPECT_TRUE(other.IsOpen());
+}
+
+// A file written anew that goes without Close or Commit (an early return, an end of the
+// session unwinding through it) is discarded: the name keeps what it had, a new name is
+// not made, and no fresh file is left beside them, wherever the handle was moved to.
+TEST_F(Files, AFileWrittenAnewThatGoesUnclosedIsDiscarded) {
+    MakeDir("Node");
+    MakeFile("Node/OLD.POS", "old");
+    auto writeHalf = [](const char* dos) {
+        auto h = plat::FileOpen(dos, plat::OpenMode::Create);
+        EXPECT_TRUE(h.Ok());
+        if (h.Ok()) h->Write("half", 4);
+        return h;
+    };
+    const struct {
+        const char* what;
+        std::function<void(const char*)> drop;
+    } ways[] = {
+        {"out of scope", [&](const char* dos) { (void)writeHalf(dos); }},
+        {"moved twice",
+         [&](const char* dos) {
+             auto h = writeHalf(dos);
+             plat::File moved = std::move(*h);
+             plat::File other;
+             other = std::move(moved);
+             EXPECT_TRUE(other.IsOpen());
+             EXPECT_FALSE(moved.IsOpen());
+         }},
+        {"assigned over",
+         [&](const char* dos) {
+             auto h = writeHalf(dos);
+             *h = plat::File();
+             EXPECT_FALSE(h->IsOpen());
+         }},
+        {"unwound",
+         [&](const char* dos) {
+             try {
+                 auto h = writeHalf(dos);
+                 throw std::runtime_error("the session ends");
+             } catch (const std::runtime_error&) {
+             }
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        way.drop("C:\\NODE\\OLD.POS");
+        way.drop("C:\\NODE\\NEW.POS");
+        EXPECT_EQ(Slurp("Node/OLD.POS"), "old");
+        EXPECT_FALSE(plat::FileExists("C:\\NODE\\NEW.POS"));
+        EXPECT_EQ(system(("test \"$(ls -A '" + root_ + "/Node')\" = OLD.POS").c_str()), 0);
     }
-    EXPECT_EQ(Slurp("Node/USERDOES.1"), "half");
-    EXPECT_EQ(system(("test -z \"$(ls -A '" + root_ + "/Node' | grep '^\\.')\"").c_str()), 0);
 }
 
 TEST_F(Files, ListFilesMatchesDosWildcardsIgnoringCase) {

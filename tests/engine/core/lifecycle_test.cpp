@@ -260,6 +260,19 @@ TEST_F(Lifecycle, MissingOptionalFileIsOnlyAWarning) {
     EXPECT_TRUE(Online);
 }
 
+// A file that opens but holds no record for the caller (an area the index does not list)
+// says so under its warning, in place of a reason from the system.
+TEST_F(Lifecycle, AnOptionalFileWithoutTheCallersRecordSaysSo) {
+    coretest::SetSettingsByte(kStartupFiles1Byte, kLoadMessages);
+    coretest::SetSettingsByte(kStartupFiles2Byte, kInitCloseFossilBit);
+    StartOnBoard("[EXITINFO.BBS]\nLastMsgArea = 99\n");
+    const std::vector<std::string> lines = Lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], kWarn + "Error Opening MESSAGES.RA/MESSAGES.RDX for read");
+    EXPECT_EQ(lines[2], "  the file opened but holds no record that this call needs");
+    EXPECT_TRUE(Online);
+}
+
 // Each optional file is read by its own reader under its own bit: with only that bit set
 // and only that file missing, start-up warns about that file and no other.
 struct OptionalCase {
