@@ -115,12 +115,9 @@ bool LoadSession() {
     bool fatal = false;
     firstFatal.clear();
     permissionHintGiven = false;
-    if (ReadSystemDirVariable()) {
-        const std::string why =
-            "the environment variable RA, the RemoteAccess system directory that holds "
-            "CONFIG.RA, is not set or is empty";
-        Fatal("RemoteAccess Varible not set", fatal, why);
-        plat::ConsoleLine("  " + why);
+    if (Status unset = ReadSystemDirVariable(); !unset.Ok()) {
+        Fatal("RemoteAccess Varible not set", fatal, unset.Text());
+        plat::ConsoleLine("  " + unset.Text());
     }
     const struct {
         Status (*load)();
@@ -141,7 +138,7 @@ bool LoadSession() {
         if ((bits & file.bit) == 0) continue;
         if (Status loaded = kOptionalFileReaders[i](); !loaded.Ok()) Warning(file.warning, loaded);
     }
-    if (FossilOpen()) Fatal("Error initilizing the FOSSIL", fatal);
+    if (!FossilOpen().Ok()) Fatal("Error initilizing the FOSSIL", fatal);
     return fatal;
 }
 
@@ -210,14 +207,16 @@ std::string EngineShortName() {
     return EngineMaker.substr(0, 11);
 }
 
-bool ReadSystemDirVariable() {
+Status ReadSystemDirVariable() {
     const std::string value = plat::GetEnv("RA");
     if (value.empty()) {
         SystemDir.clear();
-        return true;
+        return Status::Failure(
+            "the environment variable RA, the RemoteAccess system directory that holds "
+            "CONFIG.RA, is not set or is empty");
     }
     SystemDir = AddBackslash(value);
-    return false;
+    return {};
 }
 
 void ShowClosingBanner() {
@@ -310,7 +309,7 @@ void EngineStartupLocalView(const LocalViewCaller& caller) {
     SetConfigDefaults();
     std::fill(std::begin(LimitsRa.bytes), std::end(LimitsRa.bytes), std::uint8_t{0});
     SetNumber(LimitsRa.bytes, limitsra::DailyTimeLimit, caller.TimeRemaining);
-    if (!ReadSystemDirVariable()) {
+    if (ReadSystemDirVariable().Ok()) {
         if (!LoadConfig().Ok()) SetConfigDefaults();
         // Without the board's LIMITS.RA the caller's own time limit, set above, stands.
         (void)LoadLimits(caller.Security);
@@ -330,7 +329,7 @@ void EngineToolStartup() {
     EngineYear = kEngineYear;
     ProgramDir = Capped(plat::DirectoryOf(plat::Param(0)));
     // A tool without the board's CONFIG.RA works with an empty one.
-    if (!ReadSystemDirVariable()) (void)LoadConfig();
+    if (ReadSystemDirVariable().Ok()) (void)LoadConfig();
 }
 
 void EngineShutdown() {

@@ -258,7 +258,9 @@ void RunCommand(std::string_view commandLine, plat::CommandFor who) {
     // Read back what the program changed; a file that no longer opens leaves the record in
     // memory as it was.
     (void)LoadExitInfo();
-    if (!ex.keepFossil) FossilOpen();
+    // The link's state comes from the carrier either way; a driver that no longer answers
+    // is not reported in the middle of a session.
+    if (!ex.keepFossil) (void)FossilOpen();
     if (ex.status) {
         // Whatever became of the file meanwhile, the node does not keep showing the word.
         (void)TransferUserOn(Transfer::Read);

@@ -60,13 +60,13 @@ class Lifecycle : public coretest::CoreTest {
 };
 
 TEST_F(Lifecycle, ReadSystemDirVariable) {
-    EXPECT_TRUE(ReadSystemDirVariable());
+    EXPECT_FALSE(ReadSystemDirVariable().Ok());
     EXPECT_EQ(SystemDir, "");
     setenv("RA", "C:\\RA", 1);
-    EXPECT_FALSE(ReadSystemDirVariable());
+    EXPECT_TRUE(ReadSystemDirVariable().Ok());
     EXPECT_EQ(SystemDir, "C:\\RA\\");
     setenv("RA", "", 1);
-    EXPECT_TRUE(ReadSystemDirVariable());
+    EXPECT_FALSE(ReadSystemDirVariable().Ok());
     EXPECT_EQ(SystemDir, "");
 }
 
