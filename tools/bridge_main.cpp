@@ -117,11 +117,11 @@ int main(int argc, char** argv) {
     vantor::BridgeCall call;
     call.line = a.line;
     call.stdio = vantor::ProbeBridgeStdio(a.start);
-    std::string error;
     std::vector<std::string> notes;
-    if (vantor::RunBridge(a.files[0], a.files[1], a.files.size() == 3 ? a.files[2] : "", result,
-                          error, call, &notes)) {
-        Say(a, nullptr, error + (a.start ? "; the door was not started" : ""));
+    if (plat::Status bridged = vantor::RunBridge(
+            a.files[0], a.files[1], a.files.size() == 3 ? a.files[2] : "", result, call, &notes);
+        !bridged.Ok()) {
+        Say(a, nullptr, bridged.Text() + (a.start ? "; the door was not started" : ""));
         return 1;
     }
     for (const std::string& note : notes) Say(a, &result, "note: " + note);

@@ -2,6 +2,7 @@
 #include "tools/inspect.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "engine/bbsfiles/doorsys.h"
 #include "engine/bbsfiles/exitinfo.h"
@@ -385,9 +386,9 @@ std::string SetFieldFromText(const Layout& layout, std::uint8_t* rec, std::strin
     }
     switch (f.type) {
         case FieldType::Bool: {
-            bool v = false;
-            if (ReadBoardFlag(valueText, v)) return name + ": not true or false: " + valueText;
-            byname::SetBool(rec, f, v);
+            const std::optional<bool> v = ReadBoardFlag(valueText);
+            if (!v) return name + ": not true or false: " + valueText;
+            byname::SetBool(rec, f, *v);
             return {};
         }
         case FieldType::Char: {

@@ -114,9 +114,12 @@ bool MakeBoard(const std::string& buildDir, std::size_t artBytes, Board& b, std:
         "UserName = \"Bench Caller\"\nTimeRemaining = 120\nAttributes1 = 0x08\n";
     vantor::BoardDescription d;
     vantor::BoardDirs dirs;
-    if (vantor::ParseBoardDescription(description, d, error) ||
-        vantor::WriteBoard(d, b.root, dirs, error))
+    plat::Status written = vantor::ParseBoardDescription(description, d);
+    if (written.Ok()) written = vantor::WriteBoard(d, b.root, dirs);
+    if (!written.Ok()) {
+        error = written.Text();
         return false;
+    }
     b.nodeDir = dirs.nodeDir;
     b.systemDir = dirs.systemDir;
     const std::string programDir = b.root + "program/";

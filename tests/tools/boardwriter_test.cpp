@@ -25,10 +25,11 @@ class BoardWriter : public TempBoard {
   protected:
     BoardDirs Write(const std::string& text) {
         BoardDescription d;
-        std::string error;
-        EXPECT_FALSE(ParseBoardDescription(text, d, error)) << error;
+        const plat::Status parsed = ParseBoardDescription(text, d);
+        EXPECT_TRUE(parsed.Ok()) << parsed.Text();
         BoardDirs dirs;
-        EXPECT_FALSE(WriteBoard(d, root.string(), dirs, error)) << error;
+        const plat::Status written = WriteBoard(d, root.string(), dirs);
+        EXPECT_TRUE(written.Ok()) << written.Text();
         SystemDir = dirs.systemDir;
         NodeDir = dirs.nodeDir;
         return dirs;
@@ -220,10 +221,11 @@ TEST(BoardDescriptionErrors, NameTheLineAndTheProblem) {
     for (const Case& c : cases) {
         BoardDescription d;
         BoardDirs dirs;
-        std::string error;
-        bool failed = ParseBoardDescription(c.text, d, error) || WriteBoard(d, tmpl, dirs, error);
-        EXPECT_TRUE(failed) << c.text;
-        EXPECT_NE(error.find(c.message), std::string::npos) << c.text << " gave: " << error;
+        plat::Status written = ParseBoardDescription(c.text, d);
+        if (written.Ok()) written = WriteBoard(d, tmpl, dirs);
+        EXPECT_FALSE(written.Ok()) << c.text;
+        EXPECT_NE(written.Text().find(c.message), std::string::npos)
+            << c.text << " gave: " << written.Text();
     }
     std::filesystem::remove_all(tmpl);
 }
@@ -246,8 +248,8 @@ TEST_F(BoardWriter, ApiBuildsTheSameDescriptions) {
     AddBoardSection(d, "LIMITS.RA");
     SetBoardValue(d, "LIMITS.RA", "LimitSecurity", "8");
     BoardDirs dirs;
-    std::string error;
-    ASSERT_FALSE(WriteBoard(d, root.string(), dirs, error)) << error;
+    const plat::Status written = WriteBoard(d, root.string(), dirs);
+    ASSERT_TRUE(written.Ok()) << written.Text();
     NodeDir = dirs.nodeDir;
     SystemDir = dirs.systemDir;
     ASSERT_TRUE(LoadExitInfo().Ok());
@@ -283,10 +285,10 @@ TEST_F(BoardWriter, SampleBoardThroughTheCommandLineFront) {
               std::string::npos);
 
     BoardDescription d;
-    std::string error;
-    ASSERT_FALSE(ReadBoardDescription(VANTOR_SOURCE_DIR "/board/sample.board", d, error));
+    ASSERT_TRUE(ReadBoardDescription(VANTOR_SOURCE_DIR "/board/sample.board", d).Ok());
     BoardDirs dirs;
-    ASSERT_FALSE(WriteBoard(d, out, dirs, error)) << error;
+    const plat::Status written = WriteBoard(d, out, dirs);
+    ASSERT_TRUE(written.Ok()) << written.Text();
     SystemDir = dirs.systemDir;
     NodeDir = dirs.nodeDir;
     ASSERT_TRUE(ReadDoorSys().Ok());
