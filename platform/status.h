@@ -17,8 +17,9 @@ class [[nodiscard]] Status {
 
     // A failure: `what` names the failing thing ("/bbs/CONFIG.RA (opened for reading)"),
     // `reason` says why in the host's words (the system's strerror text, or what was
-    // refused and why). `code` is the system's error number when it gave one; `path` is
-    // the host path the failure concerns, when there is one.
+    // refused and why). `code` is the number that names the failure where there is one:
+    // the system's error number, or the DOS I/O result of an operation that answers as DOS
+    // did. `path` is the host path the failure concerns, when there is one.
     static Status Failure(std::string what, std::string reason = {}, int code = 0,
                           std::string path = {}) {
         Status s;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/status.h"
+
 namespace vantor {
 
 // I/O results of PatchOwnFile, numbered as the DOS run time numbered them.
@@ -30,9 +32,8 @@ std::string FindOwnPath();
 // Writes `count` bytes into the program file at the place of the settings byte
 // `constant` (kStartupFiles1Byte, kStartupFiles2Byte or kExtCharDelayByte) and onwards;
 // the other bytes of the block keep what this process last knew the file to hold. The
-// file is replaced as a whole or not at all. Returns kIoOk, or an I/O result with a
-// one-line reason in `reason` when given.
-std::uint16_t PatchOwnFile(int constant, const std::uint8_t* bytes, std::size_t count,
-                           std::string* reason = nullptr);
+// file is replaced as a whole or not at all. A failure has its I/O result as its code and
+// a one-line reason.
+plat::Status PatchOwnFile(int constant, const std::uint8_t* bytes, std::size_t count);
 
 }  // namespace vantor

@@ -350,15 +350,15 @@ TEST_F(SetupScreen, UnwritableProgramFileIsReportedAndLeftAlone) {
 TEST_F(SetupScreen, PatchOwnFileKeepsWhatEarlierCallsWrote) {
     const std::uint8_t delay = 99;
     const std::uint8_t files1 = 0x0F;
-    ASSERT_EQ(vantor::PatchOwnFile(vantor::kExtCharDelayByte, &delay, 1), vantor::kIoOk);
-    ASSERT_EQ(vantor::PatchOwnFile(vantor::kStartupFiles1Byte, &files1, 1), vantor::kIoOk);
+    ASSERT_TRUE(vantor::PatchOwnFile(vantor::kExtCharDelayByte, &delay, 1).Ok());
+    ASSERT_TRUE(vantor::PatchOwnFile(vantor::kStartupFiles1Byte, &files1, 1).Ok());
     EXPECT_EQ(Block(), std::string("\x0f\xff\x63", 3));
 
     const std::uint8_t two[2] = {1, 2};
-    std::string reason;
-    EXPECT_EQ(vantor::PatchOwnFile(vantor::kExtCharDelayByte, two, 2, &reason),
-              vantor::kIoRangeError);
-    EXPECT_FALSE(reason.empty());
+    const plat::Status outside = vantor::PatchOwnFile(vantor::kExtCharDelayByte, two, 2);
+    EXPECT_FALSE(outside.Ok());
+    EXPECT_EQ(outside.Code(), vantor::kIoRangeError);
+    EXPECT_EQ(outside.Text(), "the bytes lie outside the settings block");
     EXPECT_EQ(Block(), std::string("\x0f\xff\x63", 3));
 }
 
