@@ -30,7 +30,7 @@ void DoubtListings();
 // Drops every listing (another backend: another world).
 void ForgetListings();
 // Prints on the console, one line each, the refusals of planted names (a stranger's link, a
-// FIFO) that no FileProblem has told yet, and forgets which folders were found free of
+// FIFO) that no ProblemLine has told yet, and forgets which folders were found free of
 // planted links. Called where the program waits, runs a child and ends.
 void TellFileRefusals();
 // Who the user `uid` is, as the refusal of a link names its owner: "nobody (uid 65534)".

@@ -74,7 +74,7 @@ void FatalFile(std::string_view text, bool& fatal, const Status& problem) {
 
 void Warning(std::string_view text, const Status& problem) {
     plat::ConsoleLine(std::string(kWarningMark) + std::string(text));
-    (void)FileReason(problem);
+    FileReason(problem);
 }
 
 Status LoadLimitsForCaller() {
