@@ -830,7 +830,7 @@ Result<File> FileOpen(std::string_view dosPath, OpenMode mode) {
         if (!fresh.Ok()) return fresh.Problem();
         const int fd = fresh->Release();
         Pending().push_back({fd, tmp, host});
-        return File(fd);
+        return File(fd, true);
     }
     int flags = O_CLOEXEC;
     bool followLinks = true;
@@ -858,7 +858,7 @@ Result<File> FileOpen(std::string_view dosPath, OpenMode mode) {
     Result<Fd> fd = OpenRegular(host, flags, mode, followLinks);
     if (!fd.Ok()) return fd.Problem();
     if (flags & O_CREAT) ForgetDirectoryOf(host);
-    return File(fd->Release());
+    return File(fd->Release(), false);
 }
 
 std::string ProblemLine(const Status& status) {
@@ -903,8 +903,8 @@ std::string PermissionHint(const Status& status) {
 File& File::operator=(File&& other) noexcept {
     if (this != &other) {
         Discard();
-        handle_ = other.handle_;
-        other.handle_ = -1;
+        handle_ = std::exchange(other.handle_, -1);
+        replacing_ = std::exchange(other.replacing_, false);
     }
     return *this;
 }
@@ -960,7 +960,8 @@ std::optional<PendingReplacement> TakePending(int handle) {
 Status File::Close() {
     if (handle_ < 0) return {};
     const int handle = std::exchange(handle_, -1);
-    const std::optional<PendingReplacement> p = TakePending(handle);
+    const std::optional<PendingReplacement> p =
+        std::exchange(replacing_, false) ? TakePending(handle) : std::nullopt;
     if (!p) {
         if (close(handle) == 0) return {};
         return Status::Failure("closing a file", std::strerror(errno), errno);
@@ -982,7 +983,10 @@ void File::Commit() {
 void File::Discard() {
     if (handle_ < 0) return;
     const int handle = std::exchange(handle_, -1);
-    const std::optional<PendingReplacement> p = TakePending(handle);
+    // Only a file written anew is on the list, so a file that outlives it (one held until
+    // the program's static objects go) never looks at it.
+    const std::optional<PendingReplacement> p =
+        std::exchange(replacing_, false) ? TakePending(handle) : std::nullopt;
     close(handle);
     if (p) unlink(p->tmp.c_str());
 }

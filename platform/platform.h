@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/status.h"
@@ -88,7 +89,9 @@ class File {
     File() = default;
     File(const File&) = delete;
     File& operator=(const File&) = delete;
-    File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
+    File(File&& other) noexcept
+        : handle_(std::exchange(other.handle_, -1)),
+          replacing_(std::exchange(other.replacing_, false)) {}
     File& operator=(File&& other) noexcept;
     ~File();
 
@@ -114,10 +117,11 @@ class File {
 
   private:
     friend Result<File> FileOpen(std::string_view dosPath, OpenMode mode);
-    explicit File(int handle) : handle_(handle) {}
+    File(int handle, bool replacing) : handle_(handle), replacing_(replacing) {}
     void Discard();
 
     int handle_ = -1;
+    bool replacing_ = false;  // opened with Create: a fresh file that is to take the name
 };
 
 // Opens a file, or says why it did not open: the host path, what it was opened for, the
