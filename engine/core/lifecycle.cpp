@@ -249,7 +249,7 @@ void EngineStartup() {
     const std::string first = plat::Param(1);
     if (UpperCase(first) == "/SETUP") {
         // A refused or failed patch is a failure the sysop's scripts can see.
-        plat::Exit(EngineSetupScreen() ? 0 : 1);
+        plat::Exit(EngineSetupScreen().Ok() ? 0 : 1);
     }
     if (first.empty() || first.find('?') != std::string::npos) {
         PrintUsage();

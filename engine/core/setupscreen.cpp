@@ -271,8 +271,8 @@ void ClosingTitle() {
     plat::ConsoleLine("");
 }
 
-// True unless a patch was asked for and failed.
-bool ReportOutcome(bool save, const WorkBytes work) {
+// The closing lines; a failure unless no patch was asked for or it succeeded.
+plat::Status ReportOutcome(bool save, const WorkBytes work) {
     ClosingTitle();
     std::string line = "Engine Setup : ";
     plat::Status patched;
@@ -287,12 +287,12 @@ bool ReportOutcome(bool save, const WorkBytes work) {
     plat::ConsoleLine(Capped(line));
     // The reason can be longer than a line of 255 characters; it is the platform's own.
     if (!patched.Ok()) plat::ConsoleLine("  " + patched.Text());
-    return patched.Ok();
+    return patched;
 }
 
 }  // namespace
 
-bool EngineSetupScreen() {
+plat::Status EngineSetupScreen() {
     // A file the screen could never save to is refused before the sysop edits anything.
     const std::string own = FindOwnPath();
     if (!own.empty() && plat::HasLocalConsole()) {
@@ -300,7 +300,7 @@ bool EngineSetupScreen() {
             ClosingTitle();
             plat::ConsoleLine("Engine Setup : EXE NOT patched, settings unchanged.");
             plat::ConsoleLine("  " + refused.Text());
-            return false;
+            return refused;
         }
     }
     plat::SetWindow(1, 1, plat::kScreenCols, plat::kScreenRows);

@@ -22,8 +22,9 @@ constexpr std::uint16_t kIoRangeError = 201;  // the bytes do not lie inside the
 // program file), then clears the screen and prints the closing lines on the console.
 // Without a local console, or on a hang-up signal, it ends as Esc does. A program file
 // that may not be patched (one a package owns) is refused before the screen opens.
-// False when the file was refused or the patch failed.
-bool EngineSetupScreen();
+// A failure, with the reason the console was given, when the file was refused or the
+// patch failed.
+plat::Status EngineSetupScreen();
 
 // The full host path of the running program's file (links kept, so that a link is
 // replaced by the board's own copy); empty when the system cannot name it.

@@ -101,7 +101,7 @@ class SetupScreen : public ::testing::Test {
             left = true;
         };
         fake_.TypeLocal(keys);
-        vantor::EngineSetupScreen();
+        (void)vantor::EngineSetupScreen();  // the tests look at the lines and the file
         fake_.onIdle = nullptr;
     }
 
@@ -307,7 +307,7 @@ TEST_F(SetupScreen, ProgramFileOfAPackageIsRefusedBeforeTheScreen) {
     const std::string before = Slurp(packaged);
     FakePlatform::SetArgs({packaged, "/SETUP"});
     fake_.TypeLocal(kCtrlEnter);  // would save at once if the screen opened
-    EXPECT_FALSE(vantor::EngineSetupScreen());
+    EXPECT_FALSE(vantor::EngineSetupScreen().Ok());
     const std::vector<std::string>& lines = fake_.ConsoleLines();
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[2], "Engine Setup : EXE NOT patched, settings unchanged.");
@@ -328,7 +328,7 @@ TEST_F(SetupScreen, EscLeavesTheFileAlone) {
 
 TEST_F(SetupScreen, WithoutALocalConsoleNothingChanges) {
     fake_.SetLocalConsole(false);
-    vantor::EngineSetupScreen();
+    EXPECT_TRUE(vantor::EngineSetupScreen().Ok());
     EXPECT_TRUE(Changed().empty());
     EXPECT_EQ(fake_.ConsoleLines().back(), "Engine Setup : No Alterations made.");
 }
@@ -337,7 +337,7 @@ TEST_F(SetupScreen, UnwritableProgramFileIsReportedAndLeftAlone) {
     if (std::system(("chattr +i '" + dir_ + "' 2>/dev/null").c_str()) != 0)
         GTEST_SKIP() << "chattr +i is not available here";
     fake_.TypeLocal("\r" + kCtrlEnter);
-    EXPECT_FALSE(vantor::EngineSetupScreen());
+    EXPECT_FALSE(vantor::EngineSetupScreen().Ok());
     EXPECT_TRUE(Changed().empty());
     ASSERT_EQ(fake_.ConsoleLines().size(), 4u);
     EXPECT_EQ(fake_.ConsoleLines()[2], "Engine Setup : EXE NOT patched, settings unchanged.");
