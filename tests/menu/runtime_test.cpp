@@ -202,6 +202,21 @@ TEST_F(MenuRuntime, ExitItemSavesThePositionOnlyWhenAsked) {
     EXPECT_FALSE(fs::exists(PositionFile));
 }
 
+// A position that cannot be saved (here a folder stands under its name) still ends the
+// door as the item says, and the log says why the next start will not find it.
+TEST_F(MenuRuntime, APositionThatCannotBeSavedIsLogged) {
+    WriteFile(dir / "node" / "RA.LOG", "");
+    fs::create_directory(PositionFile);
+    Current = 0;
+    EXPECT_EXIT(ActOnItem(), ::testing::ExitedWithCode(0), "");
+    EXPECT_TRUE(fs::is_directory(PositionFile));
+    const std::string log = ReadFile(dir / "node" / "RA.LOG");
+    EXPECT_NE(log.find("Position file not written: " + plat::ResolvePath(PositionFile) +
+                       " (opened to be written): " + std::strerror(EISDIR)),
+              std::string::npos)
+        << log;
+}
+
 TEST_F(MenuRuntime, OwnPositionPicksTheStartItemAndIsUsedOnce) {
     ASSERT_TRUE(WritePositionFile(PositionFile, 'B', "John Doe").Ok());
     TakeStartPosition();
