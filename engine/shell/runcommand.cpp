@@ -90,13 +90,13 @@ void RewriteDorinfo(bool useHandle, bool dropRMarker) {
     (void)plat::FileRename(work, path);
 }
 
-// Why an expanded line must not run, or empty when it may. A line runs whole or not at all,
-// and the caller's text goes only to a shell whose quoting the expansion applies.
-std::string WhyNotRun(const CommandExpansion& ex) {
+// Whether an expanded line may run, and why not. A line runs whole or not at all, and the
+// caller's text goes only to a shell whose quoting the expansion applies.
+Status MayRun(const CommandExpansion& ex) {
     if (const std::size_t limit = plat::MaxCommandLine(); ex.line.size() > limit)
-        return "Command not run: its line is " + std::to_string(ex.line.size()) +
-               " characters long, more than the " + std::to_string(limit) +
-               " this system can pass on whole";
+        return Status::Failure("Command not run: its line is " + std::to_string(ex.line.size()) +
+                               " characters long, more than the " + std::to_string(limit) +
+                               " this system can pass on whole");
     if (ex.callerText && !ex.line.empty()) {
         const plat::CommandInterpreter shell = plat::LineInterpreter();
         // Where COMSPEC is unset the interpreter is /bin/sh, which may be linked elsewhere.
@@ -104,8 +104,8 @@ std::string WhyNotRun(const CommandExpansion& ex) {
                                       ? "the command interpreter is " + shell.path
                                       : "COMSPEC names " + shell.path;
         if (!shell.posixQuoting)
-            return "Command not run: it holds the caller's text and " + named +
-                   ", not a POSIX shell, whose quoting the door cannot apply";
+            return Status::Failure("Command not run: it holds the caller's text and " + named +
+                                   ", not a POSIX shell, whose quoting the door cannot apply");
     }
     return {};
 }
@@ -195,9 +195,9 @@ void RunCommand(std::string_view commandLine, plat::CommandFor who) {
     // Can what a caller typed reach this? Yes: the name and the node number inside the
     // line. The expansion reads only the sysop's text and quotes what the caller chose.
     const CommandExpansion ex = ExpandCommandLine(line, SessionMacroValues());
-    if (const std::string refusal = WhyNotRun(ex); !refusal.empty()) {
-        plat::ConsoleLine(refusal);
-        WriteLogLine('!', refusal);
+    if (Status refused = MayRun(ex); !refused.Ok()) {
+        plat::ConsoleLine(refused.Text());
+        WriteLogLine('!', refused.Text());
         return;
     }
 
