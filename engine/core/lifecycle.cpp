@@ -49,7 +49,7 @@ bool permissionHintGiven = false;
 // and why it did not open, or that it opened but did not hold what the call needs. The
 // first refusal for want of permission adds who the door runs as and whose file it is.
 std::string FileReason(const Status& problem) {
-    const std::string reason = plat::ProblemLine(problem);
+    std::string reason = plat::ProblemLine(problem);
     plat::ConsoleLine("  " + reason);
     const std::string hint = plat::PermissionHint(problem);
     if (!hint.empty() && !permissionHintGiven) {

@@ -35,6 +35,10 @@ class FakePlatform final : public plat::Backend {
     ~FakePlatform() override;
     FakePlatform(const FakePlatform&) = delete;
     FakePlatform& operator=(const FakePlatform&) = delete;
+    // Run by every FakePlatform once it is installed. A test of the engine stands in for the
+    // program but most never run a start-up, so the engine's test support sets this to give
+    // the lower layers the actions a start-up would; the platform's own tests leave it be.
+    static inline void (*onInstall)() = [] {};
 
     // ---- clock: starts at Saturday 21 December 1996, 15:07:00 ----
     void SetNow(const FakeTime& t);
