@@ -862,7 +862,7 @@ Result<File> FileOpen(std::string_view dosPath, OpenMode mode) {
 }
 
 std::string ProblemLine(const Status& status) {
-    const std::string line = cp437::FromUtf8(status.Text());
+    std::string line = cp437::FromUtf8(status.Text());
     // Whoever tells it tells it once: it is not told again at the next wait.
     g_untold.erase(std::remove(g_untold.begin(), g_untold.end(), line), g_untold.end());
     return line;
