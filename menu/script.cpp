@@ -245,12 +245,11 @@ void ParseMenuScriptText(std::string_view text, MenuScript& menu, std::vector<Sc
 }
 
 void ParseMenuScript(MenuState& state) {
-    std::vector<std::uint8_t> bytes;
-    vantor::ClearFileProblem();
-    bool opened = vantor::ReadWholeFile(state.ScriptFile, bytes);
+    const vantor::Result<std::vector<std::uint8_t>> bytes = vantor::ReadWholeFile(state.ScriptFile);
+    const bool opened = bytes.Ok();
     state.ScriptNotes.clear();
     if (opened) {
-        std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
         ParseMenuScriptText(text, state.Menu, &state.ScriptNotes);
     }
     if (opened && state.Menu.LastItem >= 0) return;
@@ -261,7 +260,7 @@ void ParseMenuScript(MenuState& state) {
     // The upper-cased name is the DOS form; the host path and the system's reason say
     // which file on this machine it was.
     if (!opened) {
-        vantor::ConsoleLine("  " + vantor::FileProblem());
+        vantor::ConsoleLine("  " + vantor::ProblemLine(bytes.Problem()));
         vantor::ConsoleLine(
             "  Menus are read beside the path the program was started by: run it through a "
             "link to it in the menus' directory.");

@@ -15,20 +15,20 @@ namespace {
 
 enum class Direction { Load, Save };
 
-bool TransferExitInfo(Direction dir) {
+Status TransferExitInfo(Direction dir) {
     // A local view's record lives in memory only; the node's file is neither read nor written.
-    if (Engine().Session.LocalView) return false;
+    if (Engine().Session.LocalView) return {};
     // The drop file belongs to the board: it is opened, never created.
-    int h = plat::FileOpen(Engine().Session.NodeDir + "EXITINFO.BBS", plat::OpenMode::ReadWrite);
-    if (h < 0) return true;
+    auto file =
+        plat::FileOpen(Engine().Session.NodeDir + "EXITINFO.BBS", plat::OpenMode::ReadWrite);
+    if (!file.Ok()) return file.Problem();
     if (dir == Direction::Load) {
-        ReadExact(h, Engine().Records.ExitInfo.bytes, kExitInfoSize, "EXITINFO.BBS");
+        ReadExact(*file, Engine().Records.ExitInfo.bytes, kExitInfoSize, "EXITINFO.BBS");
     } else {
         // Only the first 2363 bytes are overwritten; a longer file keeps its tail.
-        plat::FileWrite(h, Engine().Records.ExitInfo.bytes, kExitInfoSize);
+        file->Write(Engine().Records.ExitInfo.bytes, kExitInfoSize);
     }
-    plat::FileClose(h);
-    return false;
+    return {};
 }
 
 }  // namespace
@@ -42,11 +42,11 @@ std::uint32_t PasswordCrcOf(std::string_view password) {
     return crc;
 }
 
-bool LoadExitInfo() {
+Status LoadExitInfo() {
     return TransferExitInfo(Direction::Load);
 }
 
-bool SaveExitInfo() {
+Status SaveExitInfo() {
     return TransferExitInfo(Direction::Save);
 }
 

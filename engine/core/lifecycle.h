@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/status.h"
+
 namespace vantor {
 
 // The engine's own identity, given to EngineAuthor, EngineMaker and EngineYear.
@@ -57,9 +59,9 @@ void SetRunCodeAction(void (*action)(std::string_view line));
 // written back.
 [[noreturn]] void EngineShutdown();
 
-// SystemDir from the environment variable "RA". True (failure) when it is unset or empty;
+// SystemDir from the environment variable "RA". A failure when it is unset or empty;
 // SystemDir is then empty.
-bool ReadSystemDirVariable();
+plat::Status ReadSystemDirVariable();
 
 // Clears both screens and writes "[title] by [author/maker] year." in grey and white.
 void ShowClosingBanner();

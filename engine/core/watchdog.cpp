@@ -110,7 +110,9 @@ void NodeMessage() {
     Engine().Display.ActingCodesOff = true;
     ShowDisplayFile(file, 0);
     Engine().Display.ActingCodesOff = false;
-    plat::FileDelete(file);
+    // A message that cannot be deleted is shown again at the next look: twice rather than
+    // never.
+    (void)plat::FileDelete(file);
     Engine().Session.WatchFlags &= static_cast<std::uint8_t>(~kNodeMessageShown);
     RestoreScreen(2, true);
 }

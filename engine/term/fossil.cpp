@@ -43,13 +43,16 @@ void LearnTerminal() {
 
 }  // namespace
 
-bool FossilOpen() {
+plat::Status FossilOpen() {
     lastWasReturn = false;
     if (InitCloseFossil()) {
         const std::uint16_t answer = plat::FossilInit(Engine().Session.FossilPort);
         Engine().Session.RemoteActive = CarrierPresent();
         LearnTerminal();
-        return answer != plat::kFossilSignature;
+        if (answer == plat::kFossilSignature) return {};
+        return plat::Status::Failure(
+            "the caller line of port " + std::to_string(Engine().Session.FossilPort),
+            "it could not be opened");
     }
     if (!boardLineAttached) {
         // Not the engine's initialisation: a line that cannot be reached simply has no
@@ -59,7 +62,7 @@ bool FossilOpen() {
     }
     Engine().Session.RemoteActive = CarrierPresent();
     LearnTerminal();
-    return false;
+    return {};
 }
 
 void AskCallerTerminal(bool ansi) {

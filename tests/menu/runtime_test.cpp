@@ -74,6 +74,15 @@ class MenuRuntime : public ::testing::Test {
         state.PositionFile = vantor::Engine().Session.NodeDir + "TEST.POS";
 
         ParseMenuScriptText(kScript, state.Menu, nullptr);
+        state.Current = 0;
+        state.Previous = -1;
+        state.SavedBarText.clear();
+        state.CurrentAllowed = false;
+        state.Navigating = true;
+        state.MenuActive = true;
+        state.ExemptExit = false;
+        state.Key = 0;
+        state.ExtKey = 0;
         // The menu screen: row 7 and 8 in cyan dots.
         for (int row : {7, 8})
             for (int col = 1; col <= 80; ++col) Put(col, row, '.', 0x03);
@@ -195,8 +204,23 @@ TEST_F(MenuRuntime, ExitItemSavesThePositionOnlyWhenAsked) {
     EXPECT_FALSE(fs::exists(state.PositionFile));
 }
 
+// A position that cannot be saved (here a folder stands under its name) still ends the
+// door as the item says, and the log says why the next start will not find it.
+TEST_F(MenuRuntime, APositionThatCannotBeSavedIsLogged) {
+    WriteFile(dir / "node" / "RA.LOG", "");
+    fs::create_directory(state.PositionFile);
+    state.Current = 0;
+    EXPECT_EXIT(ActOnItem(state), ::testing::ExitedWithCode(0), "");
+    EXPECT_TRUE(fs::is_directory(state.PositionFile));
+    const std::string log = ReadFile(dir / "node" / "RA.LOG");
+    EXPECT_NE(log.find("Position file not written: " + plat::ResolvePath(state.PositionFile) +
+                       " (opened to be written): " + std::strerror(EISDIR)),
+              std::string::npos)
+        << log;
+}
+
 TEST_F(MenuRuntime, OwnPositionPicksTheStartItemAndIsUsedOnce) {
-    ASSERT_FALSE(WritePositionFile(state.PositionFile, 'B', "John Doe"));
+    ASSERT_TRUE(WritePositionFile(state.PositionFile, 'B', "John Doe").Ok());
     TakeStartPosition(state);
     EXPECT_EQ(state.Menu.StartKey, 'B');
     EXPECT_EQ(StartingItem(state.Menu, state.Menu.StartKey), 1);
@@ -205,7 +229,7 @@ TEST_F(MenuRuntime, OwnPositionPicksTheStartItemAndIsUsedOnce) {
 
 TEST_F(MenuRuntime, AnotherCallersPositionClearsTheNode) {
     WriteFile(dir / "node" / "RA.LOG", "");
-    ASSERT_FALSE(WritePositionFile(state.PositionFile, 'B', "Jane Roe"));
+    ASSERT_TRUE(WritePositionFile(state.PositionFile, 'B', "Jane Roe").Ok());
     WriteFile(dir / "node" / "FILES.POS", "x");
     WriteFile(dir / "node" / "EXITINFO.BBS", "keep");
     state.Menu.StartKey = 's';

@@ -35,9 +35,9 @@ class WatchdogTest : public CoreTest {
         vantor::Engine().Session.NodeDir = dirs.nodeDir;
         vantor::Engine().Session.SystemDir = dirs.systemDir;
         vantor::Engine().Session.NodeNumber = "1";
-        ASSERT_FALSE(vantor::LoadExitInfo());
-        ASSERT_FALSE(vantor::LoadConfig());
-        ASSERT_FALSE(vantor::LoadLanguage());
+        ASSERT_TRUE(vantor::LoadExitInfo().Ok());
+        ASSERT_TRUE(vantor::LoadConfig().Ok());
+        ASSERT_TRUE(vantor::LoadLanguage().Ok());
         fake.SetNow({1996, 12, 21, 10, 0, 0});
         vantor::Engine().Session.Online = true;
         vantor::Engine().Session.RemoteActive = baud > 0;

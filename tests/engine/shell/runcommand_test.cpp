@@ -40,8 +40,8 @@ class RunCommandTest : public coretest::CoreTest {
         vantor::Engine().Session.SystemDir = dirs.systemDir;
         vantor::Engine().Session.NodeNumber = "3";
         vantor::Engine().Session.Online = true;
-        ASSERT_FALSE(vantor::LoadExitInfo());
-        ASSERT_FALSE(vantor::LoadConfig());
+        ASSERT_TRUE(vantor::LoadExitInfo().Ok());
+        ASSERT_TRUE(vantor::LoadConfig().Ok());
     }
     std::string LastCommand() const {
         return fake.Commands().empty() ? std::string("<none>") : fake.Commands().back();
@@ -323,7 +323,7 @@ TEST_F(RunCommandTest, NamesSwitchNoMacroOn) {
         vantor::SetExitBool(ei::WantsChat, true);
         coretest::WriteText(dirs.nodeDir + "DORINFO1.DEF",
                             "B\r\nS\r\nN\r\nCOM1\r\n2400 BAUD,N,8,1,-R,\r\n0\r\nF\r\nL\r\n");
-        ASSERT_FALSE(vantor::TransferUserOn(vantor::Transfer::Read));
+        ASSERT_TRUE(vantor::TransferUserOn(vantor::Transfer::Read).Ok());
         const std::string useronBefore = coretest::ReadText(dirs.systemDir + "USERON.BBS");
         std::string useronDuring, screen;
         fake.onCommand = [&](std::string_view) {
@@ -331,7 +331,7 @@ TEST_F(RunCommandTest, NamesSwitchNoMacroOn) {
             screen = vantor_test::FakePlatform::ScreenRow(1);
             // The door takes ten minutes off the drop file.
             vantor::SetExitNumber(ei::TimeRemaining, 20);
-            vantor::SaveExitInfo();
+            (void)vantor::SaveExitInfo();
             return 0;
         };
         vantor::Engine().Session.RemoteActive = true;
@@ -524,13 +524,13 @@ TEST_F(RunCommandTest, FossilIsReleasedAroundTheCommandUnlessKept) {
 
 TEST_F(RunCommandTest, NodeStatusShowsTheWordWhileTheCommandRuns) {
     Start();
-    ASSERT_FALSE(vantor::TransferUserOn(vantor::Transfer::Read));
+    ASSERT_TRUE(vantor::TransferUserOn(vantor::Transfer::Read).Ok());
     const std::string before =
         vantor::GetString(vantor::Engine().Records.UserOn.bytes, vantor::useron::NodeStatusText);
     std::string during;
     std::uint32_t statusDuring = 0;
     fake.onCommand = [&](std::string_view) {
-        vantor::TransferUserOn(vantor::Transfer::Read);
+        (void)vantor::TransferUserOn(vantor::Transfer::Read);
         during = vantor::GetString(vantor::Engine().Records.UserOn.bytes,
                                    vantor::useron::NodeStatusText);
         statusDuring =
@@ -541,7 +541,7 @@ TEST_F(RunCommandTest, NodeStatusShowsTheWordWhileTheCommandRuns) {
     EXPECT_EQ(LastCommand(), "door.exe");
     EXPECT_EQ(during, "Gaming");
     EXPECT_EQ(statusDuring, 255u);
-    ASSERT_FALSE(vantor::TransferUserOn(vantor::Transfer::Read));
+    ASSERT_TRUE(vantor::TransferUserOn(vantor::Transfer::Read).Ok());
     EXPECT_EQ(
         vantor::GetString(vantor::Engine().Records.UserOn.bytes, vantor::useron::NodeStatusText),
         before);

@@ -28,7 +28,7 @@ class FossilTest : public TermTest {
 TEST_F(FossilTest, EngineOpensAndClosesTheDriver) {
     SettingsByte bits(kStartupFiles2Byte, kAllSet);
     Engine().Session.FossilPort = 1;
-    EXPECT_FALSE(FossilOpen());
+    EXPECT_TRUE(FossilOpen().Ok());
     EXPECT_TRUE(Engine().Session.RemoteActive);
     EXPECT_EQ(fake_.InitCalls(), 1);
     EXPECT_EQ(fake_.LastPort(), 1);
@@ -42,11 +42,11 @@ TEST_F(FossilTest, EngineOpensAndClosesTheDriver) {
 TEST_F(FossilTest, MissingDriverFailsAfterTheCarrierTest) {
     SettingsByte bits(kStartupFiles2Byte, kAllSet);
     fake_.SetInitResult(false);
-    EXPECT_TRUE(FossilOpen());
+    EXPECT_FALSE(FossilOpen().Ok());
     EXPECT_TRUE(Engine().Session.RemoteActive)
         << "set from the carrier before the answer is judged";
     fake_.SetCarrier(false);
-    EXPECT_TRUE(FossilOpen());
+    EXPECT_FALSE(FossilOpen().Ok());
     EXPECT_FALSE(Engine().Session.RemoteActive);
 }
 
@@ -54,7 +54,7 @@ TEST_F(FossilTest, LocalCallNeverUsesTheLine) {
     SettingsByte bits(kStartupFiles2Byte, kAllSet);
     Engine().Session.FossilPort = plat::kLocalPort;
     fake_.CallerSends("x");
-    EXPECT_FALSE(FossilOpen());
+    EXPECT_TRUE(FossilOpen().Ok());
     EXPECT_FALSE(Engine().Session.RemoteActive);
     EXPECT_FALSE(RemoteKeyWaiting());
     EXPECT_EQ(ReadRemoteChar(), "");
@@ -65,10 +65,10 @@ TEST_F(FossilTest, LocalCallNeverUsesTheLine) {
 TEST_F(FossilTest, BoardOwnedDriverIsAttachedOnceAndNeverReleased) {
     SettingsByte bits(kStartupFiles2Byte, kWithoutInitClose);
     fake_.SetInitResult(false);
-    EXPECT_FALSE(FossilOpen()) << "not the engine's initialisation, so nothing to report";
+    EXPECT_TRUE(FossilOpen().Ok()) << "not the engine's initialisation, so nothing to report";
     EXPECT_TRUE(Engine().Session.RemoteActive) << "the carrier says a caller is connected";
     fake_.SetCarrier(false);
-    EXPECT_FALSE(FossilOpen());
+    EXPECT_TRUE(FossilOpen().Ok());
     EXPECT_FALSE(Engine().Session.RemoteActive);
     EXPECT_LE(fake_.InitCalls(), 1);
     Engine().Session.RemoteActive = true;
