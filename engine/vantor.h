@@ -39,7 +39,6 @@ using plat::ClrScr;
 using plat::ConsoleInfo;
 using plat::ConsoleLine;
 using plat::ConsoleWrite;
-using plat::Exit;
 using plat::FileClose;
 using plat::FileDelete;
 using plat::FileExists;

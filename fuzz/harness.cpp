@@ -15,6 +15,7 @@
 #include "engine/bbsfiles/areafiles.h"
 #include "engine/bbsfiles/exitinfo.h"
 #include "engine/bbsfiles/sysfiles.h"
+#include "engine/core/lifecycle.h"
 #include "engine/display/ansi.h"
 #include "engine/state/session.h"
 #include "engine/term/output.h"
@@ -130,10 +131,7 @@ class TrapBackend final : public plat::Backend {
         return fake_->RunCommand(line, who);
     }
     int RunShell() override { return fake_->RunShell(); }
-    [[noreturn]] void Exit(int code) override {
-        if (trapTarget) Spring(code);
-        fake_->Exit(code);
-    }
+    void ReleaseHost() override { fake_->ReleaseHost(); }
 
   private:
     vantor_test::FakePlatform* fake_ = nullptr;
@@ -290,7 +288,12 @@ int RunTrapped(void (*body)(void*), void* arg) {
     int result = -1;
     if (setjmp(target) == 0) {
         trapTarget = &target;
-        body(arg);
+        try {
+            body(arg);
+        } catch (const vantor::SessionEnd& end) {
+            // The program's own end: the shut-down runs as the program's main runs it.
+            result = vantor::EndProcess(end);
+        }
     } else {
         result = trappedCode;
         for (int fd : OpenDescriptors()) {

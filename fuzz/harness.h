@@ -62,8 +62,8 @@ void StartTracing(unsigned long keyAt);
 Trace TakeTrace();
 
 // Runs `body(arg)`. Returns -1 when it came back normally, or the exit code when the
-// program ended through plat::Exit or a run-time error. Files the body left open are
-// closed.
+// session ended (after its shut-down, as the program's main runs it) or a run-time error
+// ended the program. Files a run-time error left open are closed.
 int RunTrapped(void (*body)(void*), void* arg);
 
 template <class F>

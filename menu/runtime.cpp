@@ -44,7 +44,7 @@ void LocalLine(std::string_view text) {
     // this? Only as a choice: the key is an item's hotkey or one of the script's exempt
     // keys, never a byte the caller made up, for it may land in the console's input.
     if (key != 0) StuffKeys(std::string(1, static_cast<char>(key)));
-    vantor::EngineShutdown();
+    vantor::EndSession();
 }
 
 }  // namespace
@@ -178,7 +178,7 @@ void ActOnItem() {
 
 void MenuLoop() {
     for (;;) {
-        if (!MenuActive) vantor::EngineShutdown();
+        if (!MenuActive) vantor::EndSession();
         while (Navigating && vantor::Online) {
             vantor::SessionWatchdog();
             Key = vantor::PollKey(ExtKey);
@@ -186,7 +186,7 @@ void MenuLoop() {
             HandleMenuKey();
             if (idle && Navigating) vantor::WaitForInput();
         }
-        if (!vantor::Online) vantor::EngineShutdown();
+        if (!vantor::Online) vantor::EndSession();
         if (ExemptExit) LeaveWithKey(Key);
         if (CurrentAllowed)
             ActOnItem();

@@ -29,7 +29,7 @@ extern std::uint8_t ExtKey;       // its extended scan code, 0 for none
 void ResetMenuState();
 // The steps before the loop; sets Current to the first highlighted item.
 void StartMenu();
-// The menu loop; ends through the engine's shut-down.
+// The menu loop; ends the session (vantor::EndSession), never returns.
 [[noreturn]] void MenuLoop();
 // One pass of the key loop with the key already read into Key and ExtKey.
 void HandleMenuKey();

@@ -59,10 +59,10 @@ void ViewLine(std::string_view text) {
 void WaitForViewKey() {
     for (;;) {
         vantor::SessionWatchdog();
-        if (!vantor::Online) vantor::EngineShutdown();
+        if (!vantor::Online) vantor::EndSession();
         std::uint8_t ext = 0;
         const std::uint8_t key = vantor::PollKey(ext);
-        if (key == vantor::key::kEscape) vantor::EngineShutdown();
+        if (key == vantor::key::kEscape) vantor::EndSession();
         if (key != 0 || ext != 0) return;
         vantor::WaitForInput();
     }
@@ -181,18 +181,18 @@ void ShowCommandInstead(const MenuItem& item) {
         while (Navigating && vantor::Online) {
             vantor::SessionWatchdog();
             Key = vantor::PollKey(ExtKey);
-            if (Key == vantor::key::kEscape) vantor::EngineShutdown();
+            if (Key == vantor::key::kEscape) vantor::EndSession();
             const bool idle = Key == 0 && ExtKey == 0;
             HandleMenuKey();
             if (idle && Navigating) vantor::WaitForInput();
         }
-        if (!vantor::Online || ExemptExit) vantor::EngineShutdown();
+        if (!vantor::Online || ExemptExit) vantor::EndSession();
         if (!CurrentAllowed) {
             Navigating = true;
             continue;
         }
         const MenuItem& item = Menu.Item(Current);
-        if (item.Display.empty() && item.Spawn.empty()) vantor::EngineShutdown();
+        if (item.Display.empty() && item.Spawn.empty()) vantor::EndSession();
         if (item.Spawn.empty())
             ActOnItem();
         else
@@ -256,7 +256,7 @@ void RunMenuView() {
     if (!problem.empty()) {
         vantor::ConsoleLine("\xfe " + problem);
         ViewUsage();
-        vantor::Exit(255);
+        vantor::EndSession(255, false);
     }
     vantor::EngineStartupLocalView(caller);
     StartView(menuName);

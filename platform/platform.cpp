@@ -142,10 +142,9 @@ std::string CurrentDir() {
     return d;
 }
 
-void Exit(int code) {
+void ReleaseHost() {
     TellFileRefusals();
-    CurrentBackend().Exit(code);
-    std::_Exit(code);  // a backend's Exit never returns; this keeps the promise regardless
+    CurrentBackend().ReleaseHost();
 }
 
 void RuntimeError(int code, std::string_view what) {

@@ -58,16 +58,13 @@ void MinuteStep(std::uint16_t clockMinute) {
 }
 
 [[noreturn]] void CarrierLost() {
-    if (void (*undo)() = LostCallUndo) {
-        LostCallUndo = nullptr;
-        undo();
-    }
+    RunLostCallUndo();
     Online = false;
     plat::SetWindow(1, 1, plat::kScreenCols, plat::kScreenRows);
     WriteLogLine('!', "Carrier Lost.");
     DrawNotice(" Error ", "  Carrier Lost  ");
     plat::Delay(1000);
-    EngineShutdown();
+    EndSession();
 }
 
 // Where node messages are looked for. A watched folder is looked into when a file has come
@@ -249,7 +246,7 @@ void RunChecks() {
 
     if (ExitNumber(exitinfo::TimeRemaining) == 0) {
         Online = false;
-        EngineShutdown();
+        EndSession();
     }
 }
 

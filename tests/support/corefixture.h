@@ -37,8 +37,7 @@ inline void SetSettingsByte(int index, std::uint8_t value) {
 
 // The fake platform, but every console line is also appended to the file `linesFile` (so
 // the lines printed by a process that a death test ended can be read afterwards) and
-// written to standard error; DTR changes go to `linesFile` + ".dtr" likewise, and at the
-// program's end all the caller received to `linesFile` + ".caller".
+// written to standard error; DTR changes go to `linesFile` + ".dtr" likewise.
 class EchoingBackend final : public vantor_test::OwnFake, public vantor_test::ForwardingBackend {
   public:
     explicit EchoingBackend(std::filesystem::path linesFile)
@@ -55,11 +54,6 @@ class EchoingBackend final : public vantor_test::OwnFake, public vantor_test::Fo
     void FossilSetDtr(std::uint16_t p, bool raise) override {
         fake.FossilSetDtr(p, raise);
         std::ofstream(linesFile_.string() + ".dtr", std::ios::app) << (raise ? "up\n" : "down\n");
-    }
-    [[noreturn]] void Exit(int code) override {
-        std::ofstream(linesFile_.string() + ".caller", std::ios::binary) << fake.CallerReceived();
-        std::cerr.flush();
-        fake.Exit(code);
     }
 
   private:
