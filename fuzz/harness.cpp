@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <charconv>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -95,8 +96,12 @@ class TrapBackend final : public plat::Backend {
     void SetCursorShape(int a, int b) override { fake_->SetCursorShape(a, b); }
     void ConsoleLine(std::string_view text) override {
         constexpr std::string_view kRuntime = "Runtime error ";
-        if (trapTarget && text.substr(0, kRuntime.size()) == kRuntime) {
-            Spring(std::atoi(std::string(text.substr(kRuntime.size())).c_str()));
+        if (trapTarget && text.starts_with(kRuntime)) {
+            // Nothing on the heap may be held here: the jump skips every destructor.
+            int code = 0;
+            const std::string_view digits = text.substr(kRuntime.size());
+            std::from_chars(digits.data(), digits.data() + digits.size(), code);
+            Spring(code);
         }
         fake_->ConsoleLine(text);
     }
@@ -296,9 +301,10 @@ int RunTrapped(void (*body)(void*), void* arg) {
         }
     } else {
         result = trappedCode;
-        for (int fd : OpenDescriptors()) {
-            if (!before.count(fd)) close(fd);
-        }
+    }
+    // An end of the program leaves the files it had open to the process's end.
+    for (int fd : OpenDescriptors()) {
+        if (!before.count(fd)) close(fd);
     }
     trapTarget = nullptr;
     return result;

@@ -63,7 +63,7 @@ Trace TakeTrace();
 
 // Runs `body(arg)`. Returns -1 when it came back normally, or the exit code when the
 // session ended (after its shut-down, as the program's main runs it) or a run-time error
-// ended the program. Files a run-time error left open are closed.
+// ended the program. Files the end left open are closed.
 int RunTrapped(void (*body)(void*), void* arg);
 
 template <class F>

@@ -90,7 +90,8 @@ int LumoraMain(int argc, char** argv) {
         "  or lumora /CHECK MENU, lumora /VIEW MENU [options]; lumora --help says more";
     vantor::CursorKeysReserved = true;
 
-    if (tool == "/CHECK") return vantor::EndProcess({lumora::RunMenuCheck(vantor::Param(2)), false});
+    if (tool == "/CHECK")
+        return vantor::EndProcess({lumora::RunMenuCheck(vantor::Param(2)), false});
     // Every end of the session, deep in the menu or the engine, comes back here: the
     // shut-down runs once, and its code is the program's exit code.
     try {

@@ -190,7 +190,7 @@ TEST_F(MenuRuntime, DisplayAndCommandItemShowsRunsAndComesBack) {
 
 TEST_F(MenuRuntime, ExitItemSavesThePositionOnlyWhenAsked) {
     Current = 0;
-    EXPECT_EXIT(ActOnItem(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(vantor_test::HowItEnds(ActOnItem), vantor_test::kShutDown);
     std::string pos = ReadFile(PositionFile);
     ASSERT_EQ(pos.size(), kPositionRecordSize);
     EXPECT_EQ(pos[0], 'M');
@@ -198,7 +198,7 @@ TEST_F(MenuRuntime, ExitItemSavesThePositionOnlyWhenAsked) {
 
     fs::remove(PositionFile);
     Current = 3;
-    EXPECT_EXIT(ActOnItem(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(vantor_test::HowItEnds(ActOnItem), vantor_test::kShutDown);
     EXPECT_FALSE(fs::exists(PositionFile));
 }
 
@@ -270,7 +270,8 @@ TEST_F(MenuRuntime, RunFromStartToExit) {
         const char* keys[] = {"\x1b[A", "\x1b[B", "\r", "m"};
         if (step < 4 && !fake.CallerBytesLeft()) fake.CallerSends(keys[step++]);
     };
-    EXPECT_EXIT(RunMenu(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(vantor_test::ExitCodeOf(RunMenu), 0);
+    EXPECT_EQ(fake.ReleaseCount(), 1);
     std::string pos = ReadFile(dir / "node" / "TEST.POS");
     ASSERT_EQ(pos.size(), kPositionRecordSize);
     EXPECT_EQ(pos[0], 'M');

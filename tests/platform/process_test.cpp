@@ -438,7 +438,8 @@ void StuffAKeyAndEnd() {
     char* argv[] = {prog, nullptr};
     for (const std::string& p : plat::Init(1, argv)) plat::ConsoleLine(p);
     plat::StuffKey('Q', 0x10);
-    plat::Exit(0);
+    plat::ReleaseHost();
+    std::exit(0);
 }
 
 void RunAChild() {
@@ -461,7 +462,8 @@ void RunAChild() {
     unlink(shell.c_str());
     std::printf("PARENT status=%d back=%d shell=%d\n", status, back ? 1 : 0, shellStatus);
     std::fflush(stdout);
-    plat::Exit(0);
+    plat::ReleaseHost();
+    std::exit(0);
 }
 
 void EndTheSessionAbruptly() {
@@ -482,7 +484,8 @@ void EndTheSessionAbruptly() {
         setitimer(ITIMER_REAL, &t, nullptr);
         for (;;) pause();
     }
-    plat::Exit(plat::HangupSignalled() ? 9 : 0);
+    plat::ReleaseHost();
+    std::exit(plat::HangupSignalled() ? 9 : 0);
 }
 
 class PtyHelper : public testing::Test {

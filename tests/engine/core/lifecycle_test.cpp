@@ -40,7 +40,18 @@ class Lifecycle : public coretest::CoreTest {
         backend.reset();
         CoreTest::TearDown();
     }
-    // The console lines printed so far, also by a process that a death test ended.
+    // How a start that does not get as far as a session ends it: the exit code, and whether
+    // the ordinary shut-down is to run.
+    std::pair<int, bool> StartupEnd() {
+        try {
+            EngineStartup();
+        } catch (const SessionEnd& end) {
+            return {end.code, end.shutDown};
+        }
+        ADD_FAILURE() << "the start-up went on to a session";
+        return {-1, true};
+    }
+    // The console lines printed so far.
     std::vector<std::string> Lines() const {
         std::vector<std::string> lines;
         std::string text = ReadText(root / "console.txt");
@@ -76,7 +87,7 @@ TEST_F(Lifecycle, UsageForMissingOrQuestionedFirstParameter) {
         std::filesystem::remove(root / "console.txt");
         Board();
         Args(params);
-        EXPECT_EXIT(EngineStartup(), ::testing::ExitedWithCode(255), "");
+        EXPECT_EQ(StartupEnd(), std::make_pair(255, false));
         EXPECT_EQ(Lines(), (std::vector<std::string>{kTitleLine, "",
                                                      "Usage:", "     LUMORA.EXE [Config File] ",
                                                      "  or LUMORA.EXE /SETUP For Engine Setup"}));
@@ -88,12 +99,8 @@ TEST_F(Lifecycle, SetupSwitchInAnyCaseEndsWithZero) {
         std::filesystem::remove(root / "console.txt");
         Args({sw});
         // The setup screen opens; Esc leaves it without changes.
-        EXPECT_EXIT(
-            {
-                backend->fake.TypeLocal("\x1b");
-                EngineStartup();
-            },
-            ::testing::ExitedWithCode(0), "");
+        backend->fake.TypeLocal("\x1b");
+        EXPECT_EQ(StartupEnd(), std::make_pair(0, false)) << sw;
         const std::vector<std::string> lines = Lines();
         ASSERT_FALSE(lines.empty()) << sw;
         EXPECT_EQ(lines.front(), kTitleLine) << sw;
@@ -105,7 +112,7 @@ TEST_F(Lifecycle, EveryProblemIsReportedThenTheEngineGoesDown) {
     // No RA variable, an empty node directory: "/SETUPX" is an ordinary menu name.
     std::filesystem::create_directories(root / "node");
     Args({"/SETUPX", (root / "node").string()});
-    EXPECT_EXIT(EngineStartup(), ::testing::ExitedWithCode(0), "Engine down");
+    EXPECT_EQ(StartupEnd(), std::make_pair(0, false));
     const std::vector<std::string> expected = {
         kTitleLine,
         kFatal + "RemoteAccess Varible not set",
@@ -171,7 +178,7 @@ TEST_F(Lifecycle, ProblemLinesAreFollowedByTheHostPathAndTheReason) {
         }
         std::filesystem::remove(root / "console.txt");
         Args({"MAIN", node});
-        EXPECT_EXIT(EngineStartup(), ::testing::ExitedWithCode(0), "") << c.name;
+        EXPECT_EQ(StartupEnd(), std::make_pair(0, false)) << c.name;
         const std::vector<std::string> lines = Lines();
         const auto at = std::find(lines.begin(), lines.end(), kFatal + c.problem);
         ASSERT_NE(at, lines.end()) << c.name;
@@ -184,7 +191,7 @@ TEST_F(Lifecycle, ProblemLinesAreFollowedByTheHostPathAndTheReason) {
 TEST_F(Lifecycle, MissingDropFileWithBoardPresent) {
     Board("[Board]\nOmit = DOOR.SYS\n");
     Args({"MAIN", dirs.nodeDir});
-    EXPECT_EXIT(EngineStartup(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(StartupEnd(), std::make_pair(0, false));
     const std::vector<std::string> lines = Lines();
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[1], kFatal + "Error Opening DOOR.SYS");
@@ -199,7 +206,7 @@ TEST_F(Lifecycle, FossilThatFailsIsFatalAndNothingIsWritten) {
     const std::string exitInfoBefore = ReadText(dirs.nodeDir + "EXITINFO.BBS");
     backend->fake.SetInitResult(false);
     Args({"MAIN", dirs.nodeDir});
-    EXPECT_EXIT(EngineStartup(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(StartupEnd(), std::make_pair(0, false));
     EXPECT_EQ(Lines(), (std::vector<std::string>{
                            kTitleLine, kFatal + "Error initilizing the FOSSIL",
                            kFatal + "Hollinworth Engine down at 3:07pm on Sat 21-Dec-96.",
@@ -339,7 +346,8 @@ TEST_F(Lifecycle, ShutdownLogsAndWritesTheSessionBack) {
     SetExitNumber(exitinfo::StatusPage, 4);
     std::vector<std::uint8_t> expected(ExitInfo.bytes, ExitInfo.bytes + kExitInfoSize);
     backend->fake.SetNow(vantor_test::FakeTime{1996, 12, 21, 16, 0, 1, 0});
-    EXPECT_EXIT(EngineShutdown(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(vantor_test::ExitCodeOf([] { EndSession(); }), 0);
+    EXPECT_EQ(backend->fake.ReleaseCount(), 1);
     EXPECT_EQ(ReadText(dirs.nodeDir + "RA.LOG"),
               "> 21-Dec 16:00:01 RA01 Hollinworth Engine terminated.\r\n");
     const std::string written = ReadText(dirs.nodeDir + "EXITINFO.BBS");
@@ -350,11 +358,11 @@ TEST_F(Lifecycle, TimeLimitLineOnlyWhenTheTimerRuns) {
     StartOnBoard();
     SetExitNumber(exitinfo::TimeRemaining, 0);
     TimerFrozen = true;  // e.g. carrier lost during chat
-    EXPECT_EXIT(EngineShutdown(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(EngineShutdown(), 0);
     EXPECT_EQ(ReadText(dirs.nodeDir + "RA.LOG").find("Time limit"), std::string::npos);
     EXPECT_EQ(ReadText(root / "console.txt.dtr"), "");
     TimerFrozen = false;
-    EXPECT_EXIT(EngineShutdown(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(EngineShutdown(), 0);
     EXPECT_EQ(ReadText(root / "console.txt.dtr"), "down\n");
     EXPECT_EQ(ReadText(dirs.nodeDir + "RA.LOG"),
               "> 21-Dec 15:07:00 RA01 Hollinworth Engine terminated.\r\n"

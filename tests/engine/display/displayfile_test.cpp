@@ -144,7 +144,8 @@ TEST_F(DisplayFiles, CallEndingDuringTheDisplayEndsTheSession) {
     WriteFile("prog/WAIT.ASC",
               "before\x01"
               "after");
-    EXPECT_EXIT(ShowDisplayFile("WAIT", 0), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(HowItEnds([] { ShowDisplayFile("WAIT", 0); }), kShutDown);
+    EXPECT_EQ(Row(1).find("after"), std::string::npos) << "nothing after the wait is shown";
 }
 
 TEST_F(DisplayFiles, CallerHasSeenWhatCameBeforeAWait) {

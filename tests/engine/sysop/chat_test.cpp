@@ -365,15 +365,11 @@ TEST_F(ChatTest, HangupInEveryWaitOfTheChatEndsTheSession) {
         SetExitString(exitinfo::IemsiCapabilities, c.iemsi ? "CHT" : "");
         fake.TypeLocal(c.keys);
         Then([this] { fake.SetCarrier(false); });
-        EXPECT_EXIT(
-            {
-                SysopChat();
-                std::_Exit(1);
-            },
-            ::testing::ExitedWithCode(0), "");
+        EXPECT_EQ(vantor_test::HowItEnds([] { SysopChat(); }), vantor_test::kShutDown);
         EXPECT_NE(ReadText(root / "node" / "RA.LOG").find("Carrier Lost."), std::string::npos);
         steps.clear();
         fake.SetCarrier(true);
+        vantor::Online = true;
         while (fake.LocalKeysLeft()) fake.LocalReadKey();
     }
 }

@@ -235,7 +235,7 @@ TEST_F(HotkeyTest, AltXEndsAtOnceWith255AndLeavesTheDropFileAsItWas) {
     const std::string before = ReadText(dirs.nodeDir + "EXITINFO.BBS");
     SetExit(ei::TimeRemaining, 5);
     SetExit(ei::Security, 0);
-    EXPECT_EXIT(HandleSysopKey(0x2D), ::testing::ExitedWithCode(255), "");
+    EXPECT_EQ(vantor_test::ExitCodeOf([] { HandleSysopKey(0x2D); }), 255);
     EXPECT_EQ(ReadText(dirs.nodeDir + "EXITINFO.BBS"), before);
     const std::string log = Log();
     const auto at = log.find("Sysop terminated with ALT-X");

@@ -206,8 +206,8 @@ TEST_F(InputTest, HangupInsideASequenceEndsTheRead) {
     }
 }
 
-TEST(InputDeathTest, ReadRemoteKeyOffLineShutsDown) {
-    ExpectShutDown("vantor_term_in", true, [](FakePlatform& fake) {
+TEST(InputOffLine, ReadRemoteKeyOffLineShutsDown) {
+    ExpectShutDown(true, [](FakePlatform& fake) {
         Online = false;
         fake.CallerSends("x");
         ReadRemoteKey();
