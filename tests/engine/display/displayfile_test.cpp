@@ -148,6 +148,20 @@ TEST_F(DisplayFiles, CallEndingDuringTheDisplayEndsTheSession) {
     EXPECT_EQ(Row(1).find("after"), std::string::npos) << "nothing after the wait is shown";
 }
 
+// A display that ends the session (its hang-up code) leaves no batch open behind it: the
+// shut-down's output goes to the caller as it is written.
+TEST_F(DisplayFiles, TheEndOfTheSessionInsideADisplayLeavesNoBatchOpen) {
+    WriteFile("prog/BYE.ASC",
+              "bye\x0b"
+              "X");
+    EXPECT_EQ(HowItEnds([] { ShowDisplayFile("BYE", 0); }), kShutDown);
+    fake_.SetCarrier(true);
+    Online = true;
+    fake_.ClearCallerReceived();
+    OutputText("closing");
+    EXPECT_EQ(Caller(), "closing");
+}
+
 TEST_F(DisplayFiles, CallerHasSeenWhatCameBeforeAWait) {
     // The caller's bytes go out in large writes, but a wait for Enter sends what was
     // gathered first: the caller sees what he is asked to answer, in a file with or
