@@ -347,9 +347,15 @@ int EngineShutdown() {
     // The output below goes to the caller as long as the line holds, and a carrier that
     // drops meanwhile does not end the shut-down again.
     Online = true;
-    ShowClosingBanner();
-    if (ExitNumber(exitinfo::TimeRemaining) == 0 && !TimerFrozen) {
-        OutputText("\r" + LanguagePrompt(kTimeLimitPrompt));
+    const bool timeUp = ExitNumber(exitinfo::TimeRemaining) == 0 && !TimerFrozen;
+    try {
+        ShowClosingBanner();
+        if (timeUp) OutputText("\r" + LanguagePrompt(kTimeLimitPrompt));
+    } catch (const SessionEnd&) {
+        // The closing texts are the board's: a hang-up code in one ends that text, never
+        // the writing back below.
+    }
+    if (timeUp) {
         SetDtr(false);
         WriteLogLine('!', "Time limit exceeded.");
     }
@@ -365,16 +371,7 @@ int EngineShutdown() {
 }
 
 int EndProcess(const SessionEnd& end) {
-    int code = end.code;
-    if (end.shutDown) {
-        // The shut-down's own output cannot end the session again while Online holds; a
-        // session end from anywhere else in it still leaves the rest of this undone.
-        try {
-            code = EngineShutdown();
-        } catch (const SessionEnd& again) {
-            code = again.code;
-        }
-    }
+    const int code = end.shutDown ? EngineShutdown() : end.code;
     plat::ReleaseHost();
     return code;
 }

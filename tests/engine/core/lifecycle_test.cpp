@@ -370,4 +370,20 @@ TEST_F(Lifecycle, TimeLimitLineOnlyWhenTheTimerRuns) {
               "> 21-Dec 15:07:00 RA01 Hollinworth Engine terminated.\r\n");
 }
 
+// The time-up prompt is the board's text: a hang-up code in it ends that text, and the
+// shut-down goes on to its end, the session written back.
+TEST_F(Lifecycle, AHangUpCodeInTheTimeUpPromptStillWritesTheSessionBack) {
+    StartOnBoard("[LANGUAGE.RA]\nPrompt 64 = \"Time is up\\x0bX and gone\"\n");
+    SetExitNumber(exitinfo::TimeRemaining, 0);
+    SetExitNumber(exitinfo::StatusPage, 4);
+    EXPECT_EQ(vantor_test::ExitCodeOf([] { EndSession(); }), 0);
+    const std::string written = ReadText(dirs.nodeDir + "EXITINFO.BBS");
+    ASSERT_EQ(written.size(), kExitInfoSize);
+    EXPECT_EQ(
+        GetNumber(reinterpret_cast<const std::uint8_t*>(written.data()), exitinfo::StatusPage), 4u);
+    EXPECT_EQ(ReadText(dirs.nodeDir + "RA.LOG"),
+              "! 21-Dec 15:07:00 RA01 Time limit exceeded.\r\n"
+              "> 21-Dec 15:07:00 RA01 Hollinworth Engine terminated.\r\n");
+}
+
 }  // namespace
