@@ -1,7 +1,9 @@
 // The Vantor door engine's public interface: what a door program built on the engine
 // uses. The program sets its identity (ProgramTitle, ProgramBanner, UsageText,
 // CursorKeysReserved), calls EngineStartup, runs its session through the output, input,
-// display-file and logging operations below, and ends through EngineShutdown. It answers
+// display-file and logging operations below. Whatever ends the session (EndSession, from
+// the program or deep in the engine) unwinds to the program's main, which catches the
+// SessionEnd and returns EndProcess's code: the shut-down runs there, once. It answers
 // --help and --version through AnswerGnuOption and reads numbers with the platform's
 // readers.
 #pragma once

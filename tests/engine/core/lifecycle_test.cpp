@@ -32,7 +32,7 @@ class Lifecycle : public coretest::CoreTest {
   protected:
     void SetUp() override {
         CoreTest::SetUp();
-        backend = std::make_unique<coretest::EchoingBackend>(root / "console.txt");
+        backend = std::make_unique<vantor_test::OwnFake>();
         ProgramTitle = "Lumora v0.2Alpha";
         UsageText = "     LUMORA.EXE [Config File] \r\n  or LUMORA.EXE /SETUP For Engine Setup";
     }
@@ -52,14 +52,7 @@ class Lifecycle : public coretest::CoreTest {
         return {-1, true};
     }
     // The console lines printed so far.
-    std::vector<std::string> Lines() const {
-        std::vector<std::string> lines;
-        std::string text = ReadText(root / "console.txt");
-        for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos;
-             at = end + 1)
-            lines.push_back(text.substr(at, end - at));
-        return lines;
-    }
+    std::vector<std::string> Lines() const { return backend->fake.ConsoleLines(); }
     // Starts with a full board and node directory `dirs.nodeDir`, the caller's log in place.
     void StartOnBoard(const std::string& description = "") {
         Board(description);
@@ -67,7 +60,7 @@ class Lifecycle : public coretest::CoreTest {
         Args({"MAIN", dirs.nodeDir});
         EngineStartup();
     }
-    std::unique_ptr<coretest::EchoingBackend> backend;
+    std::unique_ptr<vantor_test::OwnFake> backend;
 };
 
 TEST_F(Lifecycle, ReadSystemDirVariable) {
@@ -84,7 +77,7 @@ TEST_F(Lifecycle, ReadSystemDirVariable) {
 TEST_F(Lifecycle, UsageForMissingOrQuestionedFirstParameter) {
     const std::vector<std::vector<std::string>> commandLines = {{}, {"MAIN?"}, {"?"}, {""}};
     for (const auto& params : commandLines) {
-        std::filesystem::remove(root / "console.txt");
+        backend->fake.ClearConsoleLines();
         Board();
         Args(params);
         EXPECT_EQ(StartupEnd(), std::make_pair(255, false));
@@ -96,7 +89,7 @@ TEST_F(Lifecycle, UsageForMissingOrQuestionedFirstParameter) {
 
 TEST_F(Lifecycle, SetupSwitchInAnyCaseEndsWithZero) {
     for (const char* sw : {"/SETUP", "/setup", "/SeTuP"}) {
-        std::filesystem::remove(root / "console.txt");
+        backend->fake.ClearConsoleLines();
         Args({sw});
         // The setup screen opens; Esc leaves it without changes.
         backend->fake.TypeLocal("\x1b");
@@ -176,7 +169,7 @@ TEST_F(Lifecycle, ProblemLinesAreFollowedByTheHostPathAndTheReason) {
             std::filesystem::remove(dirs.nodeDir + "EXITINFO.BBS");
             std::filesystem::create_directory(dirs.nodeDir + "EXITINFO.BBS");
         }
-        std::filesystem::remove(root / "console.txt");
+        backend->fake.ClearConsoleLines();
         Args({"MAIN", node});
         EXPECT_EQ(StartupEnd(), std::make_pair(0, false)) << c.name;
         const std::vector<std::string> lines = Lines();
@@ -360,10 +353,10 @@ TEST_F(Lifecycle, TimeLimitLineOnlyWhenTheTimerRuns) {
     TimerFrozen = true;  // e.g. carrier lost during chat
     EXPECT_EQ(EngineShutdown(), 0);
     EXPECT_EQ(ReadText(dirs.nodeDir + "RA.LOG").find("Time limit"), std::string::npos);
-    EXPECT_EQ(ReadText(root / "console.txt.dtr"), "");
+    EXPECT_TRUE(backend->fake.DtrChanges().empty());
     TimerFrozen = false;
     EXPECT_EQ(EngineShutdown(), 0);
-    EXPECT_EQ(ReadText(root / "console.txt.dtr"), "down\n");
+    EXPECT_EQ(backend->fake.DtrChanges(), std::vector<bool>{false});
     EXPECT_EQ(ReadText(dirs.nodeDir + "RA.LOG"),
               "> 21-Dec 15:07:00 RA01 Hollinworth Engine terminated.\r\n"
               "! 21-Dec 15:07:00 RA01 Time limit exceeded.\r\n"
