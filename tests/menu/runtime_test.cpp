@@ -278,6 +278,11 @@ TEST_F(MenuRuntime, RunFromStartToExit) {
     EXPECT_NE(ReadFile(ran).find("door.sh"), std::string::npos);
     std::string log = ReadFile(dir / "node" / "RA.LOG");
     EXPECT_NE(log.find("Fired Up."), std::string::npos);
+    // The shut-down ran once, after the exit item had handed its key on.
+    const auto terminated = log.find("Engine terminated.");
+    ASSERT_NE(terminated, std::string::npos) << log;
+    EXPECT_EQ(log.find("Engine terminated.", terminated + 1), std::string::npos) << log;
+    EXPECT_EQ(fake.Stuffed(), "M");
 }
 
 // The caller typed ahead and hung up while the start screen was shown: the discard of what

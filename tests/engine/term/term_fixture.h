@@ -78,7 +78,7 @@ class TermTest : public ::testing::Test {
         vantor::FossilPort = 0;
         vantor::IdleSeconds = 0;
         vantor::ScreenLayout = 1;
-        vantor::TimerFrozen = true;  // a shut-down in a death test shows no time notice
+        vantor::TimerFrozen = true;  // a shut-down shows no time notice
         plat::SetWindow(1, 1, 80, 23);
         plat::SetTextAttr(0x07);
     }
