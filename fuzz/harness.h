@@ -1,6 +1,7 @@
 // What every fuzz target shares: a scratch board on disk, a fresh fake platform for each
 // input with the engine's session put back to a known state, and a trap for the
-// program's documented ends (the shut-down's exit and the run-time errors), so that an
+// program's documented ends (the end of the session, run through the shut-down as the
+// program's main runs it, and the run-time errors), so that an
 // input that ends the program the way it is meant to does not stop the fuzzer. Anything a
 // sanitizer reports, and any check a target makes that fails, still aborts.
 #pragma once
