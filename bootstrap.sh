@@ -12,8 +12,8 @@ here=$(pwd)
 packages="cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev libtelnet-dev clang-format git"
 # The test run also checks the Debian package with lintian, runs the caller's names
 # through the shells a sysop may name as the command interpreter, and traces the program
-# with strace to find every file it looks at.
-test_packages="lintian dash bash zsh mksh ksh fish tcsh busybox strace"
+# with strace to find every file it looks at, and runs clang-tidy over the sources.
+test_packages="lintian dash bash zsh mksh ksh fish tcsh busybox strace clang-tidy"
 
 need_packages() {
   local missing=""

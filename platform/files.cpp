@@ -683,7 +683,7 @@ std::string FoundAnew(const std::string& base, std::string_view comp, bool last)
         return last ? PathExists(path) : HoldsPath(path);
     };
     if (there(std::string(comp))) return std::string(comp);
-    const std::string upper = CaseVariant(comp, true);
+    std::string upper = CaseVariant(comp, true);
     if (upper != comp && there(upper)) return upper;
     Known* known = KnownOf(base, last);
     // What a path ends in and what it passes through may differ: a FIFO ends one only.

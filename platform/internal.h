@@ -73,7 +73,7 @@ void Release();
 namespace consolesocket {
 // Creates the socket at `path` (owner only), replacing a stale one; false with a problem
 // line when it cannot.
-bool Open(const std::string& path, std::vector<std::string>& problems);
+bool Open(const std::string& given, std::vector<std::string>& problems);
 // Lets every watcher go, closes the socket and removes its file.
 void Close();
 // Removes the socket file if it is still ours. Async-signal-safe.
@@ -178,6 +178,10 @@ bool StillConnected();
 // Puts every terminal line back in the mode it had when it was opened. Async-signal-safe
 // (tcsetattr only), so the fatal-signal handler and the fast exits use it too.
 void RestoreAll();
+// Gives every line back and forgets it, its latched hang-up too, as if none had been
+// opened; the descriptors stay with whoever handed them over. For a process that opens
+// lines one after another (the tests), so that the next open starts afresh.
+void ForgetAll();
 }  // namespace line
 
 // ---- folder watches (folderwatch.cpp) --------------------------------------------------

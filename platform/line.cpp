@@ -1028,4 +1028,12 @@ void RestoreAll() {
     for (auto& l : g_lines) RestoreModes(*l);
 }
 
+void ForgetAll() {
+    for (auto& l : g_lines) Release(l->port);
+    g_lines.clear();
+    g_active = nullptr;
+    g_hangup = 0;
+    g_relayRaw = false;
+}
+
 }  // namespace plat::line

@@ -107,9 +107,11 @@ std::vector<std::string> Init(int argc, char** argv) {
 
 void SetBackend(Backend* backend) {
     g_backend = backend;
-    // Another backend is another world: the directories may all have changed.
+    // Another backend is another world: the directories may all have changed, and its
+    // clock is not the one the start-up spread this process's wake-ups over.
     ForgetListings();
     folderwatch::Reset();
+    g_wakeSpreadMs = 0;
 }
 
 Backend& CurrentBackend() {

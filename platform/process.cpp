@@ -727,7 +727,7 @@ std::string Locate(const std::string& name) {
         const auto colon = path.find(':');
         std::string dir(path.substr(0, colon));
         if (dir.empty()) dir = ".";
-        const std::string candidate = dir + "/" + name;
+        std::string candidate = dir + "/" + name;
         if (access(candidate.c_str(), X_OK) == 0) return candidate;
         if (colon == std::string_view::npos) break;
         path.remove_prefix(colon + 1);

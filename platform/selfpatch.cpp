@@ -200,7 +200,7 @@ bool PatchSettingsBlock(const std::string& hostPath, const std::uint8_t* bytes,
     if (!realpath(hostPath.c_str(), real))
         return Fail(error, "cannot find " + hostPath + ": " + std::strerror(errno));
     const std::string source = real;
-    const std::string path = hostPath;
+    const std::string& path = hostPath;
     struct stat st;
     if (stat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return Fail(error, source + " is not a program file");

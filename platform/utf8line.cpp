@@ -11,7 +11,6 @@ namespace {
 
 constexpr std::uint8_t kCtrlV = 22;
 constexpr std::uint8_t kCtrlY = 25;
-constexpr std::uint8_t kDel = 127;
 
 enum State {
     kText,           // ordinary text
@@ -85,7 +84,7 @@ void Encode(Encoder& e, std::uint8_t byte, std::string& out) {
         e.rawLeft = 2;  // the character and the count
     }
     // Control bytes and ASCII are the same in both character sets.
-    if (byte < 0x80 || byte == kDel) {
+    if (byte < 0x80) {
         Raw(byte, out);
         return;
     }

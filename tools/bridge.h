@@ -79,12 +79,12 @@ struct BridgeCall {
 };
 
 // Reads the description and the drop file (DOOR32.SYS or DOOR.SYS) and writes the board's
-// files; the node directory is `nodeDir`, or the drop file's own directory when it is
+// files; the node directory is `nodeDirGiven`, or the drop file's own directory when it is
 // empty. Relative directories of the description are taken from the description file's
 // directory. Notes that stop nothing (a drop file of another call lying beside the one
 // read) go to `notes`.
-bool RunBridge(const std::string& descriptionPath, const std::string& dropFilePath,
-               const std::string& nodeDir, BridgeResult& result, std::string& error,
+bool RunBridge(const std::string& descriptionPath, const std::string& dropFileGiven,
+               const std::string& nodeDirGiven, BridgeResult& result, std::string& error,
                const BridgeCall& call = {}, std::vector<std::string>* notes = nullptr);
 
 // The result as shell lines for `eval`: "export RA='...'" and the line's variable.

@@ -7,6 +7,7 @@
 
 #include "engine/util/gnuoptions.h"
 #include "platform/handoff.h"
+#include "platform/numbers.h"
 #include "platform/platform.h"
 #include "tools/bridge.h"
 
@@ -70,7 +71,9 @@ bool StderrReachesCaller(const vantor::BridgeResult* result) {
     const std::string& line = result->comValue;
     if (line.starts_with("stdio")) return plat::SameEndpoint(2, 0) || plat::SameEndpoint(2, 1);
     if (line.starts_with("fd:")) {
-        const int fd = std::atoi(line.c_str() + 3);
+        // A line whose descriptor cannot be read is taken for the caller's, to stay silent.
+        int fd = 0;
+        if (!plat::ReadDigits(std::string_view(line).substr(3), fd)) return true;
         return fd == 2 || plat::SameEndpoint(2, fd);
     }
     return false;

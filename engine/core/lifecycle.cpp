@@ -50,7 +50,7 @@ bool permissionHintGiven = false;
 // The first refusal for want of permission adds who the door runs as and whose file it is.
 std::string FileReason() {
     const std::string why = plat::FileProblem();
-    const std::string reason =
+    std::string reason =
         why.empty() ? std::string("the file opened but holds no record that this call needs") : why;
     plat::ConsoleLine("  " + reason);
     const std::string hint = plat::PermissionHint();

@@ -108,7 +108,7 @@ constexpr std::array<SetupOption, kOptionCount> kOptions = [] {
 using ScreenImage = std::array<std::uint8_t, plat::kVideoBytes>;
 
 constexpr std::size_t CellIndex(int col, int row) {
-    return static_cast<std::size_t>(((row - 1) * plat::kScreenCols + (col - 1)) * 2);
+    return static_cast<std::size_t>((row - 1) * plat::kScreenCols + (col - 1)) * 2;
 }
 
 constexpr void Put(ScreenImage& img, int col, int row, std::string_view text, std::uint8_t attr) {
@@ -254,7 +254,7 @@ void DrawSelection(int selected, int drawn, const WorkBytes work) {
     }
     const SetupOption& o = Option(selected);
     std::string help(o.help);
-    help.resize(static_cast<std::size_t>(kHelpLastCol - kHelpCol + 1), ' ');
+    help.resize(static_cast<std::size_t>(kHelpLastCol - kHelpCol) + 1, ' ');
     WriteCells(kHelpCol, kHelpRow, help, kGrey);
     WriteCells(o.labelCol, o.row, o.label, kSelected);
     plat::GotoXY(o.labelCol + static_cast<int>(o.label.size()), o.row);

@@ -155,10 +155,8 @@ std::string EditField(std::string_view initial, int x, int y, int textColour, in
             } else if (key == kBackspace) {
                 backspace = true;
                 key = 0;
-            } else if (key == kTab) {
-                key = 0;
-            } else if (key != kEnter && key != kEscape && !Accepts(type, key)) {
-                key = 0;
+            } else if (key == kTab || (key != kEnter && key != kEscape && !Accepts(type, key))) {
+                key = 0;  // a tab, or a character the field's type does not take
             }
 
             std::string a = t.substr(0, p);

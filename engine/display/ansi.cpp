@@ -263,7 +263,7 @@ constexpr std::array<std::uint8_t, 256> kFinalIndex = [] {
     for (std::size_t i = 0; i < std::size(kFinals); ++i) {
         const auto upper = static_cast<std::uint8_t>(kFinals[i].final);
         t[upper] = static_cast<std::uint8_t>(i + 1);
-        t[static_cast<std::size_t>(upper - 'A' + 'a')] = static_cast<std::uint8_t>(i + 1);
+        t[static_cast<std::size_t>(upper) - 'A' + 'a'] = static_cast<std::uint8_t>(i + 1);
     }
     return t;
 }();

@@ -514,7 +514,7 @@ bool ControlCodeIncomplete(std::string_view text) {
     if (text.empty() || text.size() >= kLongestCode) return false;
     if (text[0] == kCtrlX) {
         return ConfigNumber(configra::AllowRunCode) != 0 && !ActingCodesOff &&
-               text.find(kTerminator) == text.npos;
+               text.find(kTerminator) == std::string_view::npos;
     }
     if (text[0] != kCtrlK && text[0] != kCtrlF) return false;
     // The dots of a field width run from the third character; the letter follows them.

@@ -133,7 +133,7 @@ std::string FindDisplayFile(std::string_view baseName) {
     return result;
 }
 
-void DisplayChunk(std::string text, std::uint8_t& stop) {
+void DisplayChunk(const std::string& text, std::uint8_t& stop) {
     RemoteBatch batch;
     DisplayParser parser{&stop, {}};
     // A long text goes in as pieces, so that taking codes off the head of what is held

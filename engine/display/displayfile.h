@@ -33,7 +33,7 @@ bool LooksLikeUtf8(std::string_view bytes);
 
 // Shows one piece of text through the pipeline: the AVATAR and ANSI emulations and the
 // control codes; everything else is written locally and sent to the caller unchanged.
-void DisplayChunk(std::string text, std::uint8_t& stop);
+void DisplayChunk(const std::string& text, std::uint8_t& stop);
 // Shows the text on both sides, interpreting AVATAR and ANSI sequences and RemoteAccess
 // control codes.
 void OutputText(std::string_view text);

@@ -150,7 +150,7 @@ std::string InertCharacters(std::string_view value) {
 // in the same state. Every form is built on plat::ShellQuote.
 std::string CallerForm(const ShellState& sh, std::string_view value) {
     const bool plain = IsPlainWord(value);
-    const std::string quoted = plain ? std::string(value) : plat::ShellQuote(value);
+    std::string quoted = plain ? std::string(value) : plat::ShellQuote(value);
     switch (sh.quote) {
         case ShellState::Quote::Opaque:
             return InertCharacters(value);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/vantor.h"
-#include "tests/support/door_process.h"
+#include "tests/support/host_helpers.h"
 
 namespace lumora {
 namespace {

@@ -20,6 +20,7 @@
 #include "platform/platform.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/forwarding_backend.h"
+#include "tests/support/session_end.h"
 
 namespace lumora {
 namespace {

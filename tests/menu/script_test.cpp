@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/fake_platform.h"
+#include "tests/support/session_end.h"
 
 namespace lumora {
 namespace {

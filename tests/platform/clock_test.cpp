@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core.h"
+#include "tests/support/host_helpers.h"
 
 namespace {
 
@@ -86,6 +87,7 @@ TEST_F(ClockZone, RealClockIsLocalTime) {
 }
 
 TEST(ClockSeam, InitReportsAnUnusableClockWithoutCrashing) {
+    const vantor_test::SavedSignals signals;  // the start-up installs the program's handlers
     setenv("VANTOR_CLOCK", "1996-99-99T99:99:99", 1);
     setenv("VANTOR_CONSOLE", "none", 1);
     char prog[] = "lumora";
@@ -102,6 +104,7 @@ TEST(ClockSeam, InitReportsAnUnusableClockWithoutCrashing) {
     EXPECT_EQ(plat::Now().year, 1996);  // through the Linux backend
     std::vector<std::string> none;
     plat::clock::Configure("", none);
+    unsetenv("VANTOR_CONSOLE");
 }
 
 }  // namespace

@@ -19,8 +19,8 @@
 #include "platform/attach_protocol.h"
 #include "platform/internal.h"
 #include "platform/platform.h"
-#include "tests/support/door_process.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/host_helpers.h"
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include "platform/core.h"
 #include "platform/platform.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/host_helpers.h"
 
 namespace {
 
@@ -198,12 +199,14 @@ TEST(DirectoryOf, DosAndHostPaths) {
 }
 
 TEST_F(Files, StartUpReportsADriveMappingThatIsNoDirectory) {
+    const vantor_test::SavedSignals signals;  // the start-up installs the program's handlers
     setenv("VANTOR_DRIVE_D", (root_ + "/missing").c_str(), 1);
     setenv("VANTOR_CONSOLE", "none", 1);
     char prog[] = "lumora";
     char* argv[] = {prog, nullptr};
     std::vector<std::string> problems = plat::Init(1, argv);
     unsetenv("VANTOR_DRIVE_D");
+    unsetenv("VANTOR_CONSOLE");
     ASSERT_EQ(problems.size(), 1u);  // C: is the test's directory, which is fine
     EXPECT_EQ(problems[0], "VANTOR_DRIVE_D: " + root_ + "/missing is not a directory");
 }

@@ -75,7 +75,9 @@ class Line : public testing::Test {
         return port;
     }
     void TearDown() override {
+        plat::line::ForgetAll();
         if (caller_ >= 0) close(caller_);
+        if (lineFd_ >= 0) close(lineFd_);
     }
     int caller_ = -1;
     int lineFd_ = -1;
@@ -339,6 +341,7 @@ class PtyLine : public testing::Test {
         Configure(port_, slave_ + ",cp437");
     }
     void TearDown() override {
+        plat::line::ForgetAll();
         if (master_ >= 0) close(master_);
     }
     termios SlaveModes() {
@@ -414,6 +417,7 @@ class ListenLine : public testing::Test {
   protected:
     static void SetUpTestSuite() { signal(SIGPIPE, SIG_IGN); }
     void TearDown() override {
+        plat::line::ForgetAll();
         if (client_ >= 0) close(client_);
     }
     // Opens a listen: line and connects a client to it from another thread.
@@ -515,6 +519,7 @@ class ConnectLine : public testing::Test {
   protected:
     static void SetUpTestSuite() { signal(SIGPIPE, SIG_IGN); }
     void TearDown() override {
+        plat::line::ForgetAll();
         for (int fd : fds_) close(fd);
         std::vector<std::string> ignored;
         plat::clock::Configure("", ignored);

@@ -21,6 +21,7 @@
 #include "platform/core.h"
 #include "platform/internal.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/host_helpers.h"
 
 namespace {
 
@@ -102,6 +103,7 @@ TEST_F(Process, InterpreterIsComspecThenBinSh) {
 }
 
 TEST_F(Process, ChildGetsDefaultSignalsOwnGroupAndNoStrayDescriptors) {
+    const vantor_test::SavedSignals signals;
     plat::process::InstallSignals();  // SIGPIPE ignored, handlers for SIGHUP and SIGTERM
     sigset_t block, old;
     sigemptyset(&block);
@@ -119,6 +121,8 @@ TEST_F(Process, ChildGetsDefaultSignalsOwnGroupAndNoStrayDescriptors) {
     sigprocmask(SIG_SETMASK, &old, nullptr);
     close(47);
     close(stray);
+    // The handlers go back to what they were; what they noted of the child goes with them.
+    plat::process::DrainSignalFd();
 
     std::istringstream in(Slurp(Out()));
     std::string pid, pgrp, blk, ign, rest;
@@ -585,6 +589,7 @@ class CallerSocket : public testing::Test {
     }
     void TearDown() override {
         plat::FossilDeinit(0);
+        plat::line::ForgetAll();
         unsetenv("VANTOR_COM1");
         close(sv_[0]);
         close(sv_[1]);

@@ -1,5 +1,5 @@
 // The settings block inside the program file: its values as built, and patching a copy
-// of the real program through one rename.
+// of a program file (the test program's own) through one rename.
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,8 +30,9 @@ class SelfPatch : public testing::Test {
         char tmpl[] = "/tmp/vantor-patch-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir_ = tmpl;
-        original_ = Slurp(VANTOR_BINARY_DIR "/lumora");
-        ASSERT_FALSE(original_.empty()) << "the program must be built first";
+        // The test program holds the platform's settings block as the door does.
+        original_ = Slurp("/proc/self/exe");
+        ASSERT_FALSE(original_.empty());
         prog_ = dir_ + "/lumora";
         Spit(prog_, original_);
         ASSERT_EQ(chmod(prog_.c_str(), 0751), 0);

@@ -10,7 +10,6 @@
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -18,8 +17,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "platform/attach_protocol.h"
 #include "tests/support/vterm_screen.h"
@@ -386,56 +383,12 @@ std::string DoorBoard::ExitInfo() const {
     return ReadFileText(board.nodeDir + "EXITINFO.BBS");
 }
 
-namespace {
-
-// A Unix stream socket connected to `path`, or bound there and listening; -1 on failure.
-int UnixSocket(const std::string& path, bool listening) {
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    if (path.size() >= sizeof addr.sun_path) return -1;
-    std::memcpy(addr.sun_path, path.data(), path.size());
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    const auto* a = reinterpret_cast<const sockaddr*>(&addr);
-    const bool ok = listening ? bind(fd, a, sizeof addr) == 0 && listen(fd, 4) == 0
-                              : connect(fd, a, sizeof addr) == 0;
-    if (!ok) {
-        const int err = errno;
-        close(fd);
-        errno = err;
-        return -1;
-    }
-    return fd;
-}
-
-}  // namespace
-
-int ConnectUnix(const std::string& path) {
-    return UnixSocket(path, false);
-}
-
-int ListenUnix(const std::string& path) {
-    return UnixSocket(path, true);
-}
-
 std::string WatcherHello() {
     std::string hello;
     plat::attach::AppendMessage(
         hello, plat::attach::msg::kHello,
         std::string{char(plat::attach::kVersion), char(plat::attach::kPurposeWatch), 25, 80});
     return hello;
-}
-
-std::string ReadFileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteFileText(const std::string& path, std::string_view text) {
-    std::ofstream(path, std::ios::binary)
-        .write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 const char* const kAlphaMenuScript =

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/host_helpers.h"
+
 namespace vantor_test {
 
 // How the caller reaches the program, as the boards hand a door its caller.
@@ -145,16 +147,8 @@ extern const char* const kAlphaMenuScreen;
 // thrown away what was typed ahead.
 bool WaitForAlphaMenu(DoorProcess& door);
 
-// A stream connection to the Unix socket at `path`, or -1 with errno saying why.
-int ConnectUnix(const std::string& path);
-// A Unix socket bound at `path` and listening, as a live door's is; -1 on failure.
-int ListenUnix(const std::string& path);
 // The hello with which a watcher of a console socket begins, for a terminal of 80 x 25.
 std::string WatcherHello();
-
-// The bytes of a file, or empty when it cannot be read.
-std::string ReadFileText(const std::string& path);
-void WriteFileText(const std::string& path, std::string_view text);
 
 // A loopback TCP port that nobody listens on at the moment, for a door told to wait for its
 // caller there.

@@ -3,35 +3,12 @@
 #include "tests/support/fake_platform.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include <gtest/gtest.h>
-
-#include "engine/core/lifecycle.h"
-
 namespace vantor_test {
-namespace {
-
-bool IsLeap(int y) {
-    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-}
-
-int DaysInMonth(int y, int m) {
-    static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return (m == 2 && IsLeap(y)) ? 29 : kDays[m - 1];
-}
-
-// Days since 1 January 1970 (years from 1970 on, which is all the tests need).
-std::int64_t DaysSinceEpoch(int y, int m, int d) {
-    std::int64_t days = 0;
-    for (int yy = 1970; yy < y; ++yy) days += IsLeap(yy) ? 366 : 365;
-    for (int mm = 1; mm < m; ++mm) days += DaysInMonth(y, mm);
-    return days + d - 1;
-}
-
-}  // namespace
 
 FakePlatform::FakePlatform() : previous_(&plat::CurrentBackend()) {
     SetNow(FakeTime{});
@@ -44,9 +21,7 @@ FakePlatform::FakePlatform() : previous_(&plat::CurrentBackend()) {
     plat::SetWindow(1, 1, plat::kScreenCols, plat::kScreenRows);
     plat::SetTextAttr(0x07);
     plat::SetShiftFlags(0);
-    // A test stands in for the program, but most never run a start-up: the lower layers get
-    // the actions the engine's top carries out here, as a start-up would give them.
-    vantor::RegisterEngineHooks();
+    onInstall();
 }
 
 FakePlatform::~FakePlatform() {
@@ -54,8 +29,11 @@ FakePlatform::~FakePlatform() {
 }
 
 void FakePlatform::SetNow(const FakeTime& t) {
-    std::int64_t days = DaysSinceEpoch(t.year, t.month, t.day);
-    epochMs_ = ((days * 24 + t.hour) * 60 + t.minute) * 60000 + t.second * 1000 + t.hundredths * 10;
+    using namespace std::chrono;
+    const sys_days day = year{t.year} / t.month / t.day;
+    const auto at = day + hours{t.hour} + minutes{t.minute} + seconds{t.second} +
+                    milliseconds{t.hundredths * 10};
+    epochMs_ = at.time_since_epoch().count();
 }
 
 void FakePlatform::Advance(std::uint64_t ms) {
@@ -64,21 +42,20 @@ void FakePlatform::Advance(std::uint64_t ms) {
 }
 
 plat::DateTime FakePlatform::Now() {
-    std::int64_t days = epochMs_ / 86400000;
-    std::int64_t msOfDay = epochMs_ % 86400000;
+    using namespace std::chrono;
+    const sys_time<milliseconds> at{milliseconds{epochMs_}};
+    const sys_days day = floor<days>(at);
+    const year_month_day date{day};
+    const hh_mm_ss<milliseconds> time{at - day};
     plat::DateTime dt{};
-    dt.weekday = static_cast<int>((days + 4) % 7);  // 1 January 1970 was a Thursday
-    int y = 1970;
-    while (days >= (IsLeap(y) ? 366 : 365)) days -= IsLeap(y++) ? 366 : 365;
-    int m = 1;
-    while (days >= DaysInMonth(y, m)) days -= DaysInMonth(y, m++);
-    dt.year = y;
-    dt.month = m;
-    dt.day = static_cast<int>(days) + 1;
-    dt.hour = static_cast<int>(msOfDay / 3600000);
-    dt.minute = static_cast<int>(msOfDay / 60000 % 60);
-    dt.second = static_cast<int>(msOfDay / 1000 % 60);
-    dt.hundredths = static_cast<int>(msOfDay % 1000 / 10);
+    dt.weekday = static_cast<int>(weekday{day}.c_encoding());  // 0 for Sunday
+    dt.year = static_cast<int>(date.year());
+    dt.month = static_cast<int>(static_cast<unsigned>(date.month()));
+    dt.day = static_cast<int>(static_cast<unsigned>(date.day()));
+    dt.hour = static_cast<int>(time.hours().count());
+    dt.minute = static_cast<int>(time.minutes().count());
+    dt.second = static_cast<int>(time.seconds().count());
+    dt.hundredths = static_cast<int>(time.subseconds().count() / 10);
     return dt;
 }
 

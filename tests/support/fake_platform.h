@@ -13,7 +13,6 @@
 #include <utility>
 #include <vector>
 
-#include "engine/core/lifecycle.h"
 #include "platform/backend.h"
 #include "platform/platform.h"
 
@@ -36,6 +35,10 @@ class FakePlatform final : public plat::Backend {
     ~FakePlatform() override;
     FakePlatform(const FakePlatform&) = delete;
     FakePlatform& operator=(const FakePlatform&) = delete;
+    // Run by every FakePlatform once it is installed. A test of the engine stands in for the
+    // program but most never run a start-up, so the engine's test support sets this to give
+    // the lower layers the actions a start-up would; the platform's own tests leave it be.
+    static inline void (*onInstall)() = [] {};
 
     // ---- clock: starts at Saturday 21 December 1996, 15:07:00 ----
     void SetNow(const FakeTime& t);
@@ -187,32 +190,5 @@ class FakePlatform final : public plat::Backend {
     int shellRuns_ = 0;
     int commandResult_ = 0;
 };
-
-// How `body`, a part of the program that may end the session, ended it: "shut down, 0" for
-// the ordinary end with its shut-down, "ended at once, N" for an end without it, or "came
-// back" when it returned. The shut-down itself is not run.
-template <class Body>
-std::string HowItEnds(Body&& body) {
-    try {
-        body();
-    } catch (const vantor::SessionEnd& end) {
-        return (end.shutDown ? "shut down, " : "ended at once, ") + std::to_string(end.code);
-    }
-    return "came back";
-}
-inline const std::string kShutDown = "shut down, 0";
-
-// Runs `body`, a part of the program that may end the session, and when it does, ends the
-// process as the program's main would (the shut-down when the end asks for it, the host
-// released): the exit code the program would end with, or -1 when `body` came back.
-template <class Body>
-int ExitCodeOf(Body&& body) {
-    try {
-        body();
-    } catch (const vantor::SessionEnd& end) {
-        return vantor::EndProcess(end);
-    }
-    return -1;
-}
 
 }  // namespace vantor_test

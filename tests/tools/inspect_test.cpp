@@ -11,7 +11,7 @@
 
 #include "engine/bbsfiles/exitinfo.h"
 #include "engine/bbsfiles/layouts.h"
-#include "tests/support/door_process.h"
+#include "tests/support/host_helpers.h"
 
 namespace vantor {
 namespace {

@@ -5,6 +5,7 @@
 #include "engine/state/settings.h"
 #include "engine/util/text.h"
 #include "tests/support/corefixture.h"
+#include "tests/support/session_end.h"
 
 namespace {
 

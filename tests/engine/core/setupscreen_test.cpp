@@ -72,8 +72,9 @@ class SetupScreen : public ::testing::Test {
         char tmpl[] = "/tmp/setup-unit-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir_ = tmpl;
-        original_ = Slurp(VANTOR_BINARY_DIR "/lumora");
-        ASSERT_FALSE(original_.empty()) << "the program must be built first";
+        // The test program holds the platform's settings block as the door does.
+        original_ = Slurp("/proc/self/exe");
+        ASSERT_FALSE(original_.empty());
         prog_ = dir_ + "/lumora";
         std::ofstream(prog_, std::ios::binary) << original_;
         ASSERT_EQ(chmod(prog_.c_str(), 0755), 0);

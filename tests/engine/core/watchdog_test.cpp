@@ -15,6 +15,7 @@
 #include "engine/display/displayfile.h"
 #include "engine/state/session.h"
 #include "tests/support/corefixture.h"
+#include "tests/support/session_end.h"
 
 namespace {
 

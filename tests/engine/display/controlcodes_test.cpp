@@ -16,6 +16,7 @@
 #include "engine/state/session.h"
 #include "engine/term/output.h"
 #include "tests/engine/display/display_fixture.h"
+#include "tests/support/session_end.h"
 
 namespace vantor_test {
 namespace {

@@ -18,6 +18,7 @@
 #include "platform/cp437.h"
 #include "platform/screenshape.h"
 #include "tests/engine/display/display_fixture.h"
+#include "tests/support/session_end.h"
 #include "tests/support/vterm_screen.h"
 
 namespace vantor_test {

@@ -184,6 +184,8 @@ class RealShellTest : public RunCommandTest, public testing::WithParamInterface<
         ~RealRun() override { plat::SetBackend(&fake_); }
         int RunCommand(std::string_view line, plat::CommandFor) override {
             ++runs;
+            // What the test program itself has written must not follow the child into the file.
+            std::fflush(stdout);
             const int out = open((dir_ + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             const int savedOut = dup(1);
             dup2(out, 1);

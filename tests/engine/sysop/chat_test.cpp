@@ -18,6 +18,7 @@
 #include "platform/platform.h"
 #include "tests/engine/sysop/sysop_fixture.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/session_end.h"
 
 namespace {
 

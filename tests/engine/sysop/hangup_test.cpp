@@ -8,6 +8,7 @@
 
 #include "engine/sysop/hotkeys.h"
 #include "tests/engine/sysop/sysop_fixture.h"
+#include "tests/support/session_end.h"
 
 namespace {
 

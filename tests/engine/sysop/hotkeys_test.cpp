@@ -10,6 +10,7 @@
 
 #include "engine/term/screensave.h"
 #include "tests/engine/sysop/sysop_fixture.h"
+#include "tests/support/session_end.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 
 #include "engine/term/fossil.h"
 #include "tests/engine/term/term_fixture.h"
+#include "tests/support/session_end.h"
 
 namespace termtest {
 namespace {

@@ -22,6 +22,7 @@
 #include "platform/platform.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/forwarding_backend.h"
+#include "tests/support/session_end.h"
 
 namespace termtest {
 
