@@ -17,11 +17,10 @@ using vantor_fuzz::Check;
 
 std::string Decode(const std::uint8_t* bytes, std::size_t n, std::size_t piece, std::string& wire) {
     std::string data;
-    Session* s = Start(&wire, &data);
+    const SessionPtr s = Start(&wire, &data);
     for (std::size_t at = 0; at < n; at += piece) {
-        Receive(s, bytes + at, std::min(piece, n - at));
+        Receive(s.get(), bytes + at, std::min(piece, n - at));
     }
-    Stop(s);
     return data;
 }
 
@@ -53,10 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The door's own output, read back by a second session that never agreed to binary.
     std::string wireOut, unused;
-    Session* door = Start(&wireOut, &unused);
+    const SessionPtr door = Start(&wireOut, &unused);
     wireOut.clear();  // the opening negotiation is not data
-    Send(door, bytes, n);
-    Stop(door);
+    Send(door.get(), bytes, n);
     std::string peerWire;
     const std::string back = Decode(reinterpret_cast<const std::uint8_t*>(wireOut.data()),
                                     wireOut.size(), wireOut.size() + 1, peerWire);

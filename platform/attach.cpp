@@ -93,37 +93,36 @@ bool SendMessage(int fd, std::uint8_t type, std::string_view payload) {
 // (another program's, its queue filled) is given up at once.
 constexpr int kConnectMs = 1000;
 
-int Connect(const std::string& path, std::string* error) {
+Fd Connect(const std::string& path, std::string* error) {
     struct stat st;
     if (lstat(path.c_str(), &st) != 0) {
         *error = std::strerror(errno);
-        return -1;
+        return Fd();
     }
     if (!S_ISSOCK(st.st_mode)) {
         *error = "not a socket";
-        return -1;
+        return Fd();
     }
     if (st.st_uid != geteuid() && st.st_uid != 0) {
         *error = "the socket belongs to another user (uid " + std::to_string(st.st_uid) +
                  "); not connected";
-        return -1;
+        return Fd();
     }
-    const int fd = consolesocket::ConnectWithin(path, kConnectMs);
-    if (fd < 0) {
+    Fd fd = consolesocket::ConnectWithin(path, kConnectMs);
+    if (!fd) {
         *error = errno == ECONNREFUSED ? "no door answers (a socket left behind)"
                  : errno == EAGAIN     ? "it takes no connection (its queue is full)"
                                        : std::strerror(errno);
-        return -1;
+        return Fd();
     }
     // The keys typed here may be a password: they go only to a door of this user's (or
     // root's), never to whatever another user put in the socket's place.
     ucred cred{};
     socklen_t len = sizeof cred;
-    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 ||
+    if (getsockopt(fd.Get(), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 ||
         (cred.uid != geteuid() && cred.uid != 0)) {
         *error = "the socket is served by another user's program";
-        close(fd);
-        return -1;
+        return Fd();
     }
     return fd;
 }
@@ -172,7 +171,7 @@ std::string InfoLine(const std::vector<std::string>& f) {
 }
 
 struct Session {
-    int fd = -1;
+    Fd fd;
     bool utf8 = true;
     bool commandRunning = false;
     bool drawn = false;            // the alternate screen shows a node screen
@@ -218,7 +217,7 @@ void ShowScreen(Session& s, std::string_view p) {
 // Takes apart what the door sent; false when the session is over.
 bool FromDoor(Session& s) {
     char buf[16384];
-    const ssize_t n = read(s.fd, buf, sizeof buf);
+    const ssize_t n = read(s.fd.Get(), buf, sizeof buf);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
     if (n <= 0) {
         s.ended = "The node's session has ended.";
@@ -283,7 +282,7 @@ bool FromTerminal(Session& s) {
     if (s.commandRunning) {
         const std::size_t detach = typed.find(static_cast<char>(kDetachKey));
         for (std::size_t at = 0; at < std::min(detach, typed.size()); at += attach::kMaxTyped)
-            if (!SendMessage(s.fd, msg::kTyped,
+            if (!SendMessage(s.fd.Get(), msg::kTyped,
                              typed.substr(at, std::min(std::min(detach, typed.size()) - at,
                                                        attach::kMaxTyped))))
                 return false;
@@ -316,11 +315,11 @@ bool FromTerminal(Session& s) {
         pairs += static_cast<char>(key.ch);
         pairs += static_cast<char>(key.scan);
         if (pairs.size() == 2 * attach::kMaxKeyPairs) {
-            if (!SendMessage(s.fd, msg::kKeys, pairs)) return false;
+            if (!SendMessage(s.fd.Get(), msg::kKeys, pairs)) return false;
             pairs.clear();
         }
     }
-    if (!pairs.empty() && !SendMessage(s.fd, msg::kKeys, pairs)) return false;
+    if (!pairs.empty() && !SendMessage(s.fd.Get(), msg::kKeys, pairs)) return false;
     if (detached) s.ended = "Detached; the node goes on.";
     return !detached;
 }
@@ -345,7 +344,8 @@ int List(const std::string& dir) {
     if (names.empty()) std::fprintf(stderr, "lumora-attach: no sockets in %s\n", dir.c_str());
     for (const std::string& name : names) {
         std::string error;
-        const int fd = Connect(dir + "/" + name, &error);
+        const Fd door = Connect(dir + "/" + name, &error);
+        const int fd = door.Get();
         std::string line = name + ": ";
         if (fd < 0) {
             std::printf("%s%s\n", line.c_str(), error.c_str());
@@ -382,7 +382,6 @@ int List(const std::string& dir) {
             if (n <= 0) break;
             in.append(buf, static_cast<std::size_t>(n));
         }
-        close(fd);
         std::printf("%s%s\n", line.c_str(), answer.c_str());
     }
     return 0;
@@ -397,7 +396,7 @@ int Watch(const std::string& path) {
     Session s;
     s.fd = Connect(path, &error);
     s.utf8 = plat::console::LocaleIsUtf8();
-    if (s.fd < 0) {
+    if (!s.fd) {
         std::fprintf(stderr, "lumora-attach: %s: %s\n", path.c_str(), error.c_str());
         return 1;
     }
@@ -420,12 +419,12 @@ int Watch(const std::string& path) {
     tcsetattr(0, TCSANOW, &raw);
     std::atexit(Restore);
 
-    bool going = SendMessage(s.fd, msg::kHello, Hello(attach::kPurposeWatch));
+    bool going = SendMessage(s.fd.Get(), msg::kHello, Hello(attach::kPurposeWatch));
     while (going && !g_stop) {
         if (g_resized) {
             g_resized = 0;
             const std::string h = Hello(attach::kPurposeWatch);
-            going = SendMessage(s.fd, msg::kResize, h.substr(2));
+            going = SendMessage(s.fd.Get(), msg::kResize, h.substr(2));
             // The screen laid out anew for the terminal's rows, as the local console does.
             s.rows = static_cast<std::uint8_t>(h[2]);
             if (s.drawn) {
@@ -434,13 +433,13 @@ int Watch(const std::string& path) {
             }
             continue;
         }
-        pollfd fds[2] = {{0, POLLIN, 0}, {s.fd, POLLIN, 0}};
+        pollfd fds[2] = {{0, POLLIN, 0}, {s.fd.Get(), POLLIN, 0}};
         if (poll(fds, 2, -1) < 0) continue;
         if (fds[1].revents) going = FromDoor(s);
         if (going && fds[0].revents) going = FromTerminal(s);
     }
     if (g_stop && s.ended.empty()) s.ended = "Stopped; the node goes on.";
-    close(s.fd);
+    s.fd.Reset();
     Restore();
     if (!s.ended.empty()) std::fprintf(stderr, "lumora-attach: %s\n", s.ended.c_str());
     return s.code;

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "platform/cp437.h"
+#include "platform/fd.h"
 #include "platform/internal.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
@@ -29,7 +30,8 @@ namespace {
 
 constexpr int kEscWaitMs = kSequenceWaitMs;
 
-// Touched from signal handlers through RestoreMode, hence the plain types.
+// Touched from signal handlers through RestoreMode, hence the plain types: the terminal's
+// descriptor too, which Open takes over from its owner and Detach closes.
 volatile std::sig_atomic_t g_fd = -1;
 volatile std::sig_atomic_t g_rawActive = 0;
 volatile std::sig_atomic_t g_altActive = 0;
@@ -79,7 +81,7 @@ namespace {
 // The terminal went away (hang-up of the sysop's session): carry on headless.
 void Detach() {
     if (g_fd < 0) return;
-    close(g_fd);
+    const Fd gone(g_fd);  // closed once no signal handler can reach it any more
     g_fd = -1;
     g_rawActive = 0;
     g_altActive = 0;
@@ -219,7 +221,8 @@ void Open(std::vector<std::string>& problems) {
 
     // Non-blocking, so a FIFO in the terminal's place cannot hold up the start; only a
     // terminal is kept, and it is read and written blocking as a terminal is.
-    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    Fd terminal(open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
+    const int fd = terminal.Get();
     if (fd >= 0 && isatty(fd)) {
         const int fl = fcntl(fd, F_GETFL);
         if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
@@ -232,7 +235,6 @@ void Open(std::vector<std::string>& problems) {
         return;
     }
     if (!isatty(fd)) {
-        close(fd);
         if (chosen)
             problems.push_back("VANTOR_CONSOLE: " + path + " is not a terminal; no local console");
         return;
@@ -240,7 +242,6 @@ void Open(std::vector<std::string>& problems) {
     // The terminal compared is the real one behind the name: a board that runs the door on
     // the caller's own terminal makes that its controlling terminal, which /dev/tty then is.
     if (endpoint::AnyOf(endpoint::OfFd(fd), line::CallerEndpoints())) {
-        close(fd);
         if (chosen) {
             problems.push_back("VANTOR_CONSOLE: " + path + " is the caller line; no local console");
         }
@@ -249,10 +250,10 @@ void Open(std::vector<std::string>& problems) {
     if (tcgetattr(fd, &g_original) != 0) {
         problems.push_back("VANTOR_CONSOLE: cannot read the modes of " + path + ": " +
                            std::strerror(errno) + "; no local console");
-        close(fd);
         return;
     }
-    g_fd = fd;
+    // The sysop's terminal stays open for the rest of the process, or until it hangs up.
+    g_fd = terminal.Release();
     g_resized = 1;
     g_rows = kScreenRows;
     g_rowsNoted = false;
@@ -366,7 +367,7 @@ void Line(std::string_view cp437Text) {
 bool KeyWaiting() {
     if (g_scanPending || !g_input.empty()) return true;
     if (consolesocket::Active()) {
-        consolesocket::Pump();
+        consolesocket::ServiceReady();
         if (consolesocket::KeyQueued()) return true;
     }
     if (g_fd < 0) return false;

@@ -41,7 +41,7 @@ constexpr std::uint64_t kStallMs = 10000;
 constexpr int kProbeMs = 200;
 
 struct Watcher {
-    int fd = -1;
+    Fd fd;
     bool greeted = false;
     bool watching = false;  // else a status query, closed once its answer is out
     int rows = 25;
@@ -53,7 +53,7 @@ struct Watcher {
     std::uint64_t stalledSince = 0;  // when its queue last stopped shrinking; 0 while it moves
 };
 
-int g_listen = -1;
+Fd g_listener;
 // Touched from signal handlers through Remove, hence the plain types.
 char g_path[sizeof(sockaddr_un::sun_path)] = {};
 volatile sig_atomic_t g_created = 0;
@@ -68,21 +68,20 @@ Screen g_screen;
 std::uint64_t g_screenGen = 0;
 std::string g_info[3];
 std::uint64_t g_infoGen = 1;
-int g_commandPty = -1;  // the pseudo-terminal of a running command
+int g_commandPty = -1;  // the pseudo-terminal of a running command, closed by its runner
 
 std::uint64_t NowMs() {
     return clock::MonotonicMs() + 1;  // never 0, which marks a watcher that keeps up
 }
 
 void Drop(Watcher& w) {
-    if (w.fd >= 0) close(w.fd);
-    w = Watcher{};
+    w = Watcher{};  // the connection closes with the watcher it belonged to
 }
 
 // Sends what fits now; a watcher that has gone is dropped.
 void Send(Watcher& w) {
     while (!w.out.empty()) {
-        const ssize_t n = send(w.fd, w.out.data(), w.out.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        const ssize_t n = send(w.fd.Get(), w.out.data(), w.out.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
             w.out.erase(0, static_cast<std::size_t>(n));
             w.stalledSince = 0;
@@ -111,13 +110,13 @@ std::string InfoPayload() {
 // queued only when nothing else waits, so a watcher that stops reading holds at most the
 // latest of each, however often they change.
 void Update(Watcher& w) {
-    if (w.fd < 0 || !w.greeted) return;
+    if (!w.fd || !w.greeted) return;
     if (w.infoSent != g_infoGen && w.out.empty()) {
         attach::AppendMessage(w.out, attach::msg::kInfo, InfoPayload());
         w.infoSent = g_infoGen;
     }
     Send(w);
-    if (w.fd >= 0 && w.watching && g_commandPty < 0 && w.out.empty() &&
+    if (w.fd.Valid() && w.watching && g_commandPty < 0 && w.out.empty() &&
         w.screenSent != g_screenGen) {
         attach::AppendMessage(
             w.out, attach::msg::kScreen,
@@ -126,21 +125,21 @@ void Update(Watcher& w) {
         w.screenSent = g_screenGen;
         Send(w);
     }
-    if (w.fd >= 0 && !w.watching && w.out.empty()) Drop(w);
+    if (w.fd.Valid() && !w.watching && w.out.empty()) Drop(w);
 }
 
-void Refuse(int fd, std::string_view reason) {
+// Tells a connection why it is not served, and closes it.
+void Refuse(Fd fd, std::string_view reason) {
     std::string m;
     attach::AppendMessage(m, attach::msg::kRefused, reason);
-    const ssize_t ignored = send(fd, m.data(), m.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    const ssize_t ignored = send(fd.Get(), m.data(), m.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     (void)ignored;
-    close(fd);
 }
 
 void Accept() {
     for (;;) {
-        const int fd = accept4(g_listen, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (fd < 0) {
+        Fd fd(accept4(g_listener.Get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+        if (!fd) {
             if (errno == EINTR) continue;
             return;
         }
@@ -148,23 +147,23 @@ void Accept() {
         // case the mode was changed or the socket reached some other way.
         ucred cred{};
         socklen_t len = sizeof cred;
-        if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 ||
+        if (getsockopt(fd.Get(), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 ||
             (cred.uid != g_owner && cred.uid != 0)) {
-            Refuse(fd, "this node's console belongs to another user");
+            Refuse(std::move(fd), "this node's console belongs to another user");
             continue;
         }
         Watcher* slot = nullptr;
         for (Watcher& w : g_watchers)
-            if (w.fd < 0) {
+            if (!w.fd) {
                 slot = &w;
                 break;
             }
         if (!slot) {
-            Refuse(fd, "too many watchers on this node");
+            Refuse(std::move(fd), "too many watchers on this node");
             continue;
         }
         *slot = Watcher{};
-        slot->fd = fd;
+        slot->fd = std::move(fd);
     }
 }
 
@@ -185,8 +184,7 @@ bool Handle(Watcher& w, std::uint8_t type, std::string_view p) {
     if (!w.greeted) {
         if (type != attach::msg::kHello || p.size() != 4) return false;
         if (static_cast<std::uint8_t>(p[0]) != attach::kVersion) {
-            Refuse(w.fd, "lumora-attach and the door speak different versions");
-            w.fd = -1;
+            Refuse(std::move(w.fd), "lumora-attach and the door speak different versions");
             Drop(w);
             return true;
         }
@@ -233,7 +231,7 @@ void Read(Watcher& w) {
     char buf[kReadChunk];
     ssize_t n;
     do {
-        n = recv(w.fd, buf, sizeof buf, MSG_DONTWAIT);
+        n = recv(w.fd.Get(), buf, sizeof buf, MSG_DONTWAIT);
     } while (n < 0 && errno == EINTR);
     if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
         Drop(w);
@@ -253,7 +251,7 @@ void Read(Watcher& w) {
             Drop(w);
             return;
         }
-        if (w.fd < 0) return;
+        if (!w.fd) return;
         used += consumed;
     }
     w.in.erase(0, used);
@@ -261,12 +259,12 @@ void Read(Watcher& w) {
 
 // Services the watcher whose descriptor is `fd`, or the listening socket.
 void ServiceFd(int fd, short revents) {
-    if (fd == g_listen) {
+    if (fd == g_listener.Get()) {
         if (revents & POLLIN) Accept();
         return;
     }
     for (Watcher& w : g_watchers) {
-        if (w.fd != fd) continue;
+        if (w.fd.Get() != fd) continue;
         if (revents & (POLLIN | POLLHUP | POLLERR)) Read(w);
         Update(w);
         return;
@@ -275,16 +273,17 @@ void ServiceFd(int fd, short revents) {
 
 }  // namespace
 
-int ConnectWithin(const std::string& path, int boundMs) {
+Fd ConnectWithin(const std::string& path, int boundMs) {
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     if (path.empty() || path.size() >= sizeof addr.sun_path) {
         errno = ENAMETOOLONG;
-        return -1;
+        return Fd();
     }
     std::memcpy(addr.sun_path, path.data(), path.size());
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) return -1;
+    Fd socketFd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    const int fd = socketFd.Get();
+    if (fd < 0) return Fd();
     int r = connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
     if (r != 0 && errno == EINPROGRESS) {
         pollfd p{fd, POLLOUT, 0};
@@ -300,12 +299,12 @@ int ConnectWithin(const std::string& path, int boundMs) {
     }
     if (r != 0) {
         const int err = errno;
-        close(fd);
+        socketFd.Reset();
         errno = err;
-        return -1;
+        return Fd();
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
+    return socketFd;
 }
 
 bool Open(const std::string& given, std::vector<std::string>& problems) {
@@ -337,10 +336,9 @@ bool Open(const std::string& given, std::vector<std::string>& problems) {
         }
         // A socket left by a door that crashed is replaced; one that answers is in use, and
         // so is one whose door does not take the connection at once.
-        const int probe = ConnectWithin(path, kProbeMs);
+        const bool answered = ConnectWithin(path, kProbeMs).Valid();  // and closed again
         const int err = errno;
-        if (probe >= 0) close(probe);
-        if (probe >= 0 || err == EAGAIN) {
+        if (answered || err == EAGAIN) {
             problems.push_back(label + "another door is using it");
             return false;
         }
@@ -355,7 +353,8 @@ bool Open(const std::string& given, std::vector<std::string>& problems) {
         }
     }
 
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    Fd listener(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    const int fd = listener.Get();
     if (fd < 0) {
         problems.push_back(label + std::strerror(errno));
         return false;
@@ -369,10 +368,9 @@ bool Open(const std::string& given, std::vector<std::string>& problems) {
     if (bound != 0 || listen(fd, kMaxWatchers) != 0 || lstat(path.c_str(), &st) != 0) {
         problems.push_back(label + std::strerror(bound != 0 ? bindErr : errno));
         if (bound == 0) unlink(path.c_str());
-        close(fd);
         return false;
     }
-    g_listen = fd;
+    g_listener = std::move(listener);
     std::memcpy(g_path, path.c_str(), path.size() + 1);
     g_dev = st.st_dev;
     g_ino = st.st_ino;
@@ -386,8 +384,7 @@ bool Open(const std::string& given, std::vector<std::string>& problems) {
 void Close() {
     for (Watcher& w : g_watchers) Drop(w);
     g_keys.clear();
-    if (g_listen >= 0) close(g_listen);
-    g_listen = -1;
+    g_listener.Reset();
     Remove();
     for (std::string& field : g_info) field.clear();
     ++g_infoGen;
@@ -402,17 +399,17 @@ void Remove() {
 }
 
 bool Active() {
-    return g_listen >= 0;
+    return g_listener.Valid();
 }
 
 bool Watched() {
     for (const Watcher& w : g_watchers)
-        if (w.fd >= 0 && w.watching) return true;
+        if (w.fd.Valid() && w.watching) return true;
     return false;
 }
 
 void Publish(const Screen& screen, bool full) {
-    if (g_listen < 0) return;
+    if (!g_listener) return;
     if (full || !SameScreen(screen, g_screen)) {
         g_screen = screen;
         ++g_screenGen;
@@ -433,12 +430,13 @@ void SetInfo(int field, std::string_view text) {
 }
 
 int AddPollFds(pollfd* fds, int room) {
-    if (g_listen < 0 || room <= 0) return 0;
+    if (!g_listener || room <= 0) return 0;
     int n = 0;
-    fds[n++] = pollfd{g_listen, POLLIN, 0};
+    fds[n++] = pollfd{g_listener.Get(), POLLIN, 0};
     for (const Watcher& w : g_watchers) {
-        if (w.fd < 0 || n >= room) continue;
-        fds[n++] = pollfd{w.fd, static_cast<short>(POLLIN | (w.out.empty() ? 0 : POLLOUT)), 0};
+        if (!w.fd || n >= room) continue;
+        fds[n++] =
+            pollfd{w.fd.Get(), static_cast<short>(POLLIN | (w.out.empty() ? 0 : POLLOUT)), 0};
     }
     return n;
 }
@@ -448,8 +446,8 @@ void Service(const pollfd* fds, int n) {
         if (fds[i].revents) ServiceFd(fds[i].fd, fds[i].revents);
 }
 
-void Pump() {
-    if (g_listen < 0) return;
+void ServiceReady() {
+    if (!g_listener) return;
     pollfd fds[1 + kMaxWatchers];
     const int n = AddPollFds(fds, 1 + kMaxWatchers);
     if (poll(fds, static_cast<nfds_t>(n), 0) > 0) Service(fds, n);
@@ -472,7 +470,7 @@ void TerminalSize(int* rows, int* cols) {
     *cols = 80;
     // The size of the watcher that came last: the one most likely at the keyboard.
     for (const Watcher& w : g_watchers) {
-        if (w.fd < 0 || !w.watching) continue;
+        if (!w.fd || !w.watching) continue;
         *rows = w.rows;
         *cols = w.cols;
     }
@@ -482,7 +480,7 @@ void CommandBegins(int ptyMaster) {
     g_commandPty = ptyMaster;
     g_keys.clear();
     for (Watcher& w : g_watchers) {
-        if (w.fd < 0 || !w.watching) continue;
+        if (!w.fd || !w.watching) continue;
         attach::AppendMessage(w.out, attach::msg::kCommandBegins, {});
         Send(w);
     }
@@ -492,7 +490,7 @@ bool CommandOutputFits() {
     bool fits = true;
     const std::uint64_t now = NowMs();
     for (Watcher& w : g_watchers) {
-        if (w.fd < 0 || w.out.size() < kHighWater) continue;
+        if (!w.fd || w.out.size() < kHighWater) continue;
         if (w.stalledSince != 0 && now - w.stalledSince >= kStallMs) {
             Drop(w);  // it has taken nothing for long: the command goes on without it
             continue;
@@ -504,7 +502,7 @@ bool CommandOutputFits() {
 
 void CommandOutput(const char* data, std::size_t n) {
     for (Watcher& w : g_watchers) {
-        if (w.fd < 0 || !w.watching) continue;
+        if (!w.fd || !w.watching) continue;
         for (std::size_t at = 0; at < n; at += attach::kMaxOutput)
             attach::AppendMessage(
                 w.out, attach::msg::kOutput,
@@ -515,7 +513,7 @@ void CommandOutput(const char* data, std::size_t n) {
 
 void Bell() {
     for (Watcher& w : g_watchers) {
-        if (w.fd < 0 || !w.watching || g_commandPty >= 0) continue;
+        if (!w.fd || !w.watching || g_commandPty >= 0) continue;
         attach::AppendMessage(w.out, attach::msg::kBell, {});
         Send(w);
     }
@@ -526,7 +524,7 @@ void CommandEnds() {
     g_keys.clear();
     ++g_screenGen;
     for (Watcher& w : g_watchers) {
-        if (w.fd < 0 || !w.watching) continue;
+        if (!w.fd || !w.watching) continue;
         attach::AppendMessage(w.out, attach::msg::kCommandEnds, {});
         Send(w);
     }

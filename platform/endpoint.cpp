@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/fd.h"
 #include "platform/internal.h"
 
 namespace plat::endpoint {
@@ -38,11 +39,10 @@ Id FromStat(const struct stat& st) {
 
 std::uint64_t ControllingTerminal() {
     // Field 7 of /proc/self/stat, after the name in parentheses (which may hold anything).
-    const int fd = open("/proc/self/stat", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return 0;
+    const Fd proc(open("/proc/self/stat", O_RDONLY | O_CLOEXEC));
+    if (!proc) return 0;
     char buf[1024];
-    const ssize_t n = read(fd, buf, sizeof buf - 1);
-    close(fd);
+    const ssize_t n = read(proc.Get(), buf, sizeof buf - 1);
     if (n <= 0) return 0;
     buf[n] = '\0';
     std::string text(buf, static_cast<std::size_t>(n));

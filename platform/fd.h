@@ -24,12 +24,21 @@ class Fd {
     explicit operator bool() const { return Valid(); }
 
     // Gives the descriptor up without closing it (to a child's table, or to a new owner).
-    int Release() { return std::exchange(fd_, -1); }
+    [[nodiscard]] int Release() { return std::exchange(fd_, -1); }
     // Closes what is held, if anything, and takes fd in its place.
     void Reset(int fd = -1);
 
   private:
     int fd_ = -1;
 };
+
+// The two ends of a pipe, each with its own owner.
+struct Pipe {
+    Fd read;
+    Fd write;
+};
+
+// A new pipe with pipe2's `flags` (O_CLOEXEC, O_NONBLOCK); both ends closed when it fails.
+bool MakePipe(Pipe& pipe, int flags);
 
 }  // namespace plat

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/backend.h"
+#include "platform/fd.h"
 #include "platform/internal.h"
 
 namespace plat {
@@ -42,24 +43,24 @@ constexpr Remote kRemote[] = {
 };
 
 // The node folder's watch.
-int g_fd = -1;
+Fd g_inotify;
 int g_wd = -1;
 std::string g_asked;  // the folder asked for last, as it was asked for
 std::string g_told;   // the folder the console was last told about
 FolderWatch g_state = FolderWatch::Polled;
-bool g_stirred = false;
+bool g_changed = false;
 
 constexpr std::uint32_t kFileCame = IN_CLOSE_WRITE | IN_MOVED_TO;
 constexpr std::uint32_t kFolderGone = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT;
 
-void Tell(const std::string& dir, const std::string& why) {
+void TellPolled(const std::string& dir, const std::string& why) {
     if (g_told == dir) return;
     g_told = dir;
     ConsoleLine("Node messages in " + dir + " are looked for every two seconds: " + why);
 }
 
 void Unwatch() {
-    if (g_fd >= 0 && g_wd >= 0) inotify_rm_watch(g_fd, g_wd);
+    if (g_inotify && g_wd >= 0) inotify_rm_watch(g_inotify.Get(), g_wd);
     g_wd = -1;
 }
 
@@ -74,24 +75,24 @@ std::string RemoteFileSystem(const std::string& hostDir) {
 }
 
 void Drain() {
-    if (g_fd < 0) return;
+    if (!g_inotify) return;
     alignas(inotify_event) char buf[4096];
     for (;;) {
-        const ssize_t n = read(g_fd, buf, sizeof buf);
+        const ssize_t n = read(g_inotify.Get(), buf, sizeof buf);
         if (n <= 0) return;  // EAGAIN: nothing more; the descriptor is non-blocking
         for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= n;) {
             const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
             at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
-            if (e->mask & IN_Q_OVERFLOW) g_stirred = true;
+            if (e->mask & IN_Q_OVERFLOW) g_changed = true;
             if (e->wd != g_wd) continue;
-            if (e->mask & kFileCame) g_stirred = true;
+            if (e->mask & kFileCame) g_changed = true;
             if (e->mask & kFolderGone) {
                 // The folder went away or moved: its files are looked for until the next
                 // watch is set.
                 g_wd = -1;
                 g_asked.clear();
                 g_state = FolderWatch::Polled;
-                g_stirred = true;
+                g_changed = true;
             }
         }
     }
@@ -99,15 +100,12 @@ void Drain() {
 
 void Reset() {
     Unwatch();
-    if (g_fd >= 0) {
-        idle::Unwatch(g_fd);
-        close(g_fd);
-    }
-    g_fd = -1;
+    if (g_inotify) idle::Unwatch(g_inotify.Get());
+    g_inotify.Reset();
     g_asked.clear();
     g_told.clear();
     g_state = FolderWatch::Polled;
-    g_stirred = false;
+    g_changed = false;
 }
 
 }  // namespace folderwatch
@@ -123,24 +121,26 @@ FolderWatch WatchFolder(std::string_view dosDir) {
     g_state = FolderWatch::Polled;
     const std::string remote = RemoteFileSystem(host);
     if (!remote.empty()) {
-        Tell(host, "it lies on " + remote + ", where a watch misses what other machines write");
+        TellPolled(host,
+                   "it lies on " + remote + ", where a watch misses what other machines write");
         return g_state;
     }
-    if (g_fd < 0) {
-        g_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (g_fd < 0) {
-            Tell(host, std::string("no watch can be made (") + std::strerror(errno) + ")");
+    if (!g_inotify) {
+        g_inotify.Reset(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+        if (!g_inotify) {
+            TellPolled(host, std::string("no watch can be made (") + std::strerror(errno) + ")");
             return g_state;
         }
-        idle::Watch(g_fd);
+        idle::Watch(g_inotify.Get());
     }
     errno = 0;
-    g_wd = CurrentBackend().AddFolderWatch(g_fd, host, kFileCame | IN_ONLYDIR | kFolderGone);
+    g_wd = CurrentBackend().AddFolderWatch(g_inotify.Get(), host,
+                                           kFileCame | IN_ONLYDIR | kFolderGone);
     if (g_wd < 0) {
         const int err = errno;
-        Tell(host, err == ENOSPC
-                       ? "every watch the system allows is in use"
-                       : std::string("it cannot be watched (") + std::strerror(err) + ")");
+        TellPolled(host, err == ENOSPC
+                             ? "every watch the system allows is in use"
+                             : std::string("it cannot be watched (") + std::strerror(err) + ")");
         return g_state;
     }
     g_told.clear();
@@ -148,13 +148,13 @@ FolderWatch WatchFolder(std::string_view dosDir) {
     return g_state;
 }
 
-bool FolderStirred() {
+bool FolderChanged() {
     folderwatch::Drain();
-    return folderwatch::g_stirred;
+    return folderwatch::g_changed;
 }
 
-void ClearFolderStir() {
-    folderwatch::g_stirred = false;
+void ClearFolderChanged() {
+    folderwatch::g_changed = false;
 }
 
 }  // namespace plat

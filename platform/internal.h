@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/fd.h"
 #include "platform/platform.h"
 
 struct pollfd;
@@ -90,7 +91,7 @@ int AddPollFds(pollfd* fds, int room);
 void Service(const pollfd* fds, int n);
 constexpr int kMaxPollFds = 5;
 // Services whatever is ready now without waiting.
-void Pump();
+void ServiceReady();
 bool KeyQueued();
 bool NextKey(std::uint8_t* ch, std::uint8_t* scan);
 // The size of the sysop's terminal, for the pseudo-terminal of a command.
@@ -108,8 +109,8 @@ void Bell();
 // A connection to the console socket at `path` that never waits longer than a moment: a
 // socket whose door does not accept (its queue full) fails with EAGAIN at once, and one
 // that takes longer than `boundMs` with ETIMEDOUT. The descriptor is blocking again when
-// given back; -1 with errno saying why.
-int ConnectWithin(const std::string& path, int boundMs);
+// given back; none, with errno saying why.
+Fd ConnectWithin(const std::string& path, int boundMs);
 }  // namespace consolesocket
 
 // ---- caller line (line.cpp, telnet.cpp) -----------------------------------------------
@@ -163,7 +164,7 @@ void EndRelay();
 int TakeInput(std::string& out);
 // Caller's bytes a relayed program left unread: the door's keys again, before any that
 // came after them.
-void GiveBack(const std::string& bytes);
+void ReturnUnreadKeys(const std::string& bytes);
 // Bytes of a relayed program, sent to the caller as the door's own output goes (the line's
 // telnet, the caller's character set, the shaping of an xterm-like terminal).
 void SendFromChild(const char* data, std::size_t n);

@@ -25,6 +25,7 @@
 #include <optional>
 
 #include "platform/core.h"
+#include "platform/fd.h"
 #include "platform/internal.h"
 #include "platform/keycodes.h"
 #include "platform/numbers.h"
@@ -57,6 +58,10 @@ enum class Kind { Device, Stdio, Fd, Listen, Connect };
 struct Line {
     std::uint16_t port = 0;
     Kind kind = Kind::Device;
+    // The descriptor the line opened itself (a device, a listen: or connect: socket). The
+    // descriptors of stdio and fd:N lines are the board's, which gets them back at the end of
+    // the door, so nothing owns them here and they are closed only at a hang-up.
+    Fd own;
     int in = -1;
     int out = -1;
     bool inSocket = false;
@@ -72,7 +77,6 @@ struct Line {
     std::string output;
     std::string input;
     std::size_t inputPos = 0;
-    telnet::Session* telnet = nullptr;
     bool utf8 = false;    // the caller's terminal speaks UTF-8, not code page 437
     bool forced = false;  // the setting says what the terminal is: no probe
     bool asked = false;   // AskTerminal has run: the terminal is what it found
@@ -84,8 +88,8 @@ struct Line {
     termprobe::Filter answers;
     bool probing = false;     // keys wait until the probe has said which character set they are in
     bool sentEscape = false;  // a terminal line has carried an escape sequence (colours)
-
-    ~Line() { telnet::Stop(telnet); }
+    // Declared last, so it goes before the buffers it writes into.
+    telnet::SessionPtr telnet;
 };
 
 std::vector<std::unique_ptr<Line>> g_lines;
@@ -144,7 +148,7 @@ class NonBlocking {
 
 // A line that has lost its carrier keeps nothing: what the caller sent before the end is
 // never read, so every wait that asks whether a byte is waiting hears "no" and ends.
-void Lose(Line& l) {
+void MarkCallLost(Line& l) {
     l.lost = true;
     l.output.clear();
     l.input.clear();
@@ -193,7 +197,7 @@ void MakeRaw(Line& l) {
 
 // Turns what has arrived into keys: the probe's answers come out, then the keys are
 // decoded from the terminal's character set (once the probe has said which it is).
-void Settle(Line& l) {
+void DecodeArrivedKeys(Line& l) {
     termprobe::Take(l.answers, l.arrived, l.keys, clock::MonotonicMs());
     if (l.keys.size() > kInputCap) l.keys.resize(kInputCap);
     if (l.probing) return;
@@ -208,24 +212,24 @@ void Settle(Line& l) {
 
 // Takes what the caller sent: through the telnet decoder when the line speaks telnet.
 // Bytes past the input cap are dropped, as a full receive buffer did.
-void Feed(Line& l, const std::uint8_t* bytes, std::size_t n) {
+void TakeReceived(Line& l, const std::uint8_t* bytes, std::size_t n) {
     if (l.telnet) {
-        telnet::Receive(l.telnet, bytes, n);
+        telnet::Receive(l.telnet.get(), bytes, n);
     } else {
         l.arrived.append(reinterpret_cast<const char*>(bytes), n);
     }
-    Settle(l);
+    DecodeArrivedKeys(l);
 }
 
 // The start of an answer that has been held for the sequence wait with nothing after it
 // is the caller's: a lone ESC is the Escape key.
-void Ripen(Line& l) {
-    if (termprobe::Expire(l.answers, l.keys, clock::MonotonicMs())) Settle(l);
+void ReleaseExpiredHold(Line& l) {
+    if (termprobe::Expire(l.answers, l.keys, clock::MonotonicMs())) DecodeArrivedKeys(l);
 }
 
 // Reads whatever the line has without waiting, and notices a line that has ended: a read
 // of 0, an error, or a hang-up reported by poll.
-void Pump(Line& l) {
+void ReadWithoutWaiting(Line& l) {
     if (l.lost || l.in < 0) return;
     pollfd fds[2] = {{l.in, POLLIN, 0}, {l.out, 0, 0}};
     nfds_t n = (l.out >= 0 && l.out != l.in) ? 2 : 1;
@@ -235,7 +239,7 @@ void Pump(Line& l) {
     } while (r < 0 && errno == EINTR);
     if (r <= 0) return;
     if (n == 2 && (fds[1].revents & (POLLERR | POLLHUP | POLLNVAL))) {
-        Lose(l);
+        MarkCallLost(l);
         return;
     }
     if (fds[0].revents & POLLIN) {
@@ -248,24 +252,24 @@ void Pump(Line& l) {
             got = read(l.in, buf, sizeof buf);
         }
         if (got > 0) {
-            Feed(l, buf, static_cast<std::size_t>(got));
+            TakeReceived(l, buf, static_cast<std::size_t>(got));
         } else if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-            Lose(l);
+            MarkCallLost(l);
         }
     } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
-        Lose(l);
+        MarkCallLost(l);
     }
 }
 
 // The signal and modem half of a carrier test: the hang-up signal and the modem's DCD. A
 // line found gone is latched as lost; true while it is not.
 bool SignalAndModemUp(Line& l) {
-    if (g_hangup) Lose(l);
+    if (g_hangup) MarkCallLost(l);
     if (l.lost) return false;
     if (l.serial) {
         int bits = 0;
         if (ioctl(l.in, TIOCMGET, &bits) == 0 && !(bits & TIOCM_CAR)) {
-            Lose(l);
+            MarkCallLost(l);
             return false;
         }
     }
@@ -273,15 +277,15 @@ bool SignalAndModemUp(Line& l) {
 }
 
 // Carrier test of one line: the hang-up signal, the modem's DCD, and the connection.
-void Check(Line& l) {
-    if (SignalAndModemUp(l)) Pump(l);
+void CheckCarrier(Line& l) {
+    if (SignalAndModemUp(l)) ReadWithoutWaiting(l);
 }
 
 // Puts bytes the door sends, already in the caller's character set, into the output
 // buffer: through telnet's escaping on a telnet line, as they are otherwise.
-void Put(Line& l, const char* bytes, std::size_t n) {
+void QueueOutput(Line& l, const char* bytes, std::size_t n) {
     if (l.telnet) {
-        telnet::Send(l.telnet, reinterpret_cast<const std::uint8_t*>(bytes), n);
+        telnet::Send(l.telnet.get(), reinterpret_cast<const std::uint8_t*>(bytes), n);
     } else {
         l.output.append(bytes, n);
     }
@@ -326,13 +330,13 @@ void SendToLine(Line& l, const char* data, std::size_t n) {
         }
         if (r > 0 && !(p1.revents & POLLOUT)) break;  // hung up or in error
     }
-    if (off < n) Lose(l);
+    if (off < n) MarkCallLost(l);
 }
 
 // Sends the output buffer. `whole` when nothing more of the same output follows at once,
 // so that a byte held back to see what it begins is sent as what it is.
 void FlushLine(Line& l, bool whole = true) {
-    if (g_hangup) Lose(l);
+    if (g_hangup) MarkCallLost(l);
     if (l.lost || l.out < 0) {
         l.output.clear();
         return;
@@ -340,7 +344,7 @@ void FlushLine(Line& l, bool whole = true) {
     if (whole && l.terminal.xtermLike) {
         std::string rest;
         screenshape::Finish(l.shaper, rest);
-        if (!rest.empty()) Put(l, rest.data(), rest.size());
+        if (!rest.empty()) QueueOutput(l, rest.data(), rest.size());
     }
     if (l.output.empty()) return;
     SendToLine(l, l.output.data(), l.output.size());
@@ -364,7 +368,7 @@ bool ParseNumber(const std::string& text, long max, long& out) {
 }
 
 // A descriptor given to us: a terminal goes to raw mode, a socket gets TCP_NODELAY.
-void Adopt(Line& l) {
+void SetUpGivenDescriptors(Line& l) {
     l.inSocket = IsSocket(l.in);
     l.outSocket = IsSocket(l.out);
     if (l.inSocket) NoDelay(l.in);
@@ -378,18 +382,19 @@ void Adopt(Line& l) {
 bool OpenDevice(Line& l, const std::string& name, const std::string& path,
                 std::vector<std::string>* problems) {
     // Non-blocking open, so a serial port without carrier does not hold up the start.
-    int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
+    Fd device(open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (!device) {
         problems->push_back(name + ": cannot open " + Shown(path) + ": " + std::strerror(errno));
         return false;
     }
+    const int fd = device.Get();
     if (!isatty(fd)) {
-        close(fd);
         problems->push_back(name + ": " + Shown(path) + " is not a terminal device");
         return false;
     }
     int fl = fcntl(fd, F_GETFL);
     if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    l.own = std::move(device);
     l.in = l.out = fd;
     l.tty = true;
     int bits = 0;
@@ -409,17 +414,22 @@ bool SplitHostPort(const std::string& where, std::string& host, std::string& ser
     return !host.empty() && ParseNumber(service, 65535, portNo) && portNo != 0;
 }
 
+struct AddrInfoFree {
+    void operator()(addrinfo* a) const { freeaddrinfo(a); }
+};
+using AddrInfoList = std::unique_ptr<addrinfo, AddrInfoFree>;
+
 // The stream addresses of a host and numeric port; null with the reason in `why`.
-addrinfo* Resolve(const std::string& host, const std::string& service, int flags,
-                  std::string& why) {
+AddrInfoList Resolve(const std::string& host, const std::string& service, int flags,
+                     std::string& why) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_flags = flags | AI_NUMERICSERV;
-    addrinfo* res = nullptr;
-    const int gai = getaddrinfo(host.c_str(), service.c_str(), &hints, &res);
+    addrinfo* found = nullptr;
+    const int gai = getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
+    AddrInfoList res(found);
     if (gai == 0 && res) return res;
-    if (res) freeaddrinfo(res);
     why = gai_strerror(gai);
     return nullptr;
 }
@@ -458,29 +468,24 @@ bool OpenConnect(Line& l, const std::string& name, const std::string& where,
         return false;
     }
     std::string why;
-    addrinfo* res = Resolve(host, service, 0, why);
+    const AddrInfoList res = Resolve(host, service, 0, why);
     if (!res) {
         problems->push_back(name + ": cannot connect to " + Shown(where) + ": " + why);
         return false;
     }
     const std::uint64_t deadline = clock::MonotonicMs() + kConnectMs;
-    int fd = -1;
+    Fd connected;
     int err = 0;
-    for (const addrinfo* a = res; a && fd < 0 && !g_hangup; a = a->ai_next) {
-        const int s = socket(a->ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        if (s < 0) {
+    for (const addrinfo* a = res.get(); a && !connected && !g_hangup; a = a->ai_next) {
+        Fd s(socket(a->ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+        if (!s) {
             err = errno;
             continue;
         }
-        err = ConnectBefore(s, *a, deadline);
-        if (err == 0) {
-            fd = s;
-        } else {
-            close(s);
-        }
+        err = ConnectBefore(s.Get(), *a, deadline);
+        if (err == 0) connected = std::move(s);
     }
-    freeaddrinfo(res);
-    if (fd < 0) {
+    if (!connected) {
         why = g_hangup ? "the call ended first"
               : err == ETIMEDOUT
                   ? "no answer within " + std::to_string(kConnectMs / 1000) + " seconds"
@@ -488,8 +493,10 @@ bool OpenConnect(Line& l, const std::string& name, const std::string& where,
         problems->push_back(name + ": nothing answers on " + Shown(where) + ": " + why);
         return false;
     }
+    const int fd = connected.Get();
     const int fl = fcntl(fd, F_GETFL);
     if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);  // children get it as a plain socket
+    l.own = std::move(connected);
     l.in = l.out = fd;
     l.inSocket = l.outSocket = true;
     NoDelay(fd);
@@ -506,29 +513,27 @@ bool OpenListen(Line& l, const std::string& name, const std::string& where,
         return false;
     }
     std::string why;
-    addrinfo* res = Resolve(host, service, AI_PASSIVE, why);
+    const AddrInfoList res = Resolve(host, service, AI_PASSIVE, why);
     if (!res) {
         problems->push_back(name + ": cannot listen on " + Shown(where) + ": " + why);
         return false;
     }
-    int ls = socket(res->ai_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const Fd listener(socket(res->ai_family, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const int ls = listener.Get();
     int one = 1;
     if (ls >= 0) setsockopt(ls, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     if (ls < 0 || bind(ls, res->ai_addr, res->ai_addrlen) != 0 || listen(ls, 1) != 0) {
-        int err = errno;
-        if (ls >= 0) close(ls);
-        freeaddrinfo(res);
+        const int err = errno;
         problems->push_back(name + ": cannot listen on " + Shown(where) + ": " +
                             std::strerror(err));
         return false;
     }
-    freeaddrinfo(res);
     const int keys = console::InputFd();
     console::Line("Waiting for a caller on " + where + " (" + name + ")" +
                   (keys >= 0 ? "; Esc or Ctrl-C here ends the wait" : ""));
-    int fd = -1;
+    Fd caller;
     bool sysopEnded = false;
-    while (fd < 0 && !sysopEnded && !g_hangup) {
+    while (!caller && !sysopEnded && !g_hangup) {
         // The signal pipe wakes the wait for a hang-up or termination that comes at any
         // moment, also just before poll starts; poll leaves out a descriptor below 0. A
         // sysop may attach to the console socket while the door waits, and type there.
@@ -539,7 +544,7 @@ bool OpenListen(Line& l, const std::string& name, const std::string& where,
         if (p[2].revents & POLLIN) process::DrainSignalFd();  // a resize or a child, say
         if (g_hangup) break;
         consolesocket::Service(p + 3, extra);
-        if (p[0].revents & POLLIN) fd = accept4(ls, nullptr, nullptr, SOCK_CLOEXEC);
+        if (p[0].revents & POLLIN) caller.Reset(accept4(ls, nullptr, nullptr, SOCK_CLOEXEC));
         // The sysop at the console may give up waiting: Esc, or Ctrl-C, which raw mode
         // delivers as a key. Other keys are read and dropped, so they cannot pile up.
         if ((keys >= 0 && (p[1].revents & (POLLIN | POLLHUP))) || consolesocket::KeyQueued()) {
@@ -551,19 +556,16 @@ bool OpenListen(Line& l, const std::string& name, const std::string& where,
             if (keys >= 0 && (p[1].revents & POLLHUP)) break;
         }
     }
-    if (g_hangup && fd >= 0) {
-        close(fd);
-        fd = -1;
-    }
-    close(ls);
-    if (fd < 0) {
+    if (g_hangup) caller.Reset();
+    if (!caller) {
         problems->push_back(name + ": no caller connected on " + Shown(where) +
                             (sysopEnded ? ": the sysop ended the wait" : ""));
         return false;
     }
-    l.in = l.out = fd;
+    l.in = l.out = caller.Get();
+    l.own = std::move(caller);
     l.inSocket = l.outSocket = true;
-    NoDelay(fd);
+    NoDelay(l.in);
     return true;
 }
 
@@ -624,7 +626,7 @@ bool OpenNew(Line& l, std::vector<std::string>* problems) {
         }
         l.in = 0;
         l.out = 1;
-        Adopt(l);
+        SetUpGivenDescriptors(l);
         ok = true;
     } else if (value.starts_with("fd:")) {
         l.kind = Kind::Fd;
@@ -638,7 +640,7 @@ bool OpenNew(Line& l, std::vector<std::string>* problems) {
             return false;
         }
         l.in = l.out = static_cast<int>(fd);
-        Adopt(l);
+        SetUpGivenDescriptors(l);
         ok = true;
     } else if (value.starts_with("listen:")) {
         l.kind = Kind::Listen;
@@ -663,18 +665,24 @@ bool OpenNew(Line& l, std::vector<std::string>* problems) {
     return ok;
 }
 
-// Closes a descriptor of ours; standard input and output get /dev/null instead, so later
-// output to them (or a file opened next) never lands on the caller's old channel.
-void CloseFd(int fd) {
-    if (fd > 2) {
-        close(fd);
-        return;
-    }
-    int null = open("/dev/null", O_RDWR | O_CLOEXEC);
-    if (null >= 0) {
-        dup2(null, fd);
-        close(null);
-    }
+// Closes a descriptor of the line at a hang-up; standard input and output get /dev/null
+// instead, so later output to them (or a file opened next) never lands on the caller's old
+// channel.
+void CloseOrPointAtNull(Fd fd) {
+    if (!fd || fd.Get() > 2) return;  // closed as `fd` goes
+    // Descriptors 0 to 2 stay open: on /dev/null when it can be opened.
+    const int standard = fd.Release();
+    const Fd null(open("/dev/null", O_RDWR | O_CLOEXEC));
+    if (null) dup2(null.Get(), standard);
+}
+
+// Lets go of the line's descriptors at a hang-up: its own, and the door's copies of the
+// board's, which keeps its own.
+void CloseDescriptors(Line& l) {
+    Fd in = l.own ? std::move(l.own) : Fd(l.in);
+    if (l.out != in.Get()) CloseOrPointAtNull(Fd(l.out));
+    CloseOrPointAtNull(std::move(in));
+    l.in = l.out = -1;
 }
 
 // Asks the caller's terminal what it is: the telnet terminal type where the line speaks
@@ -686,9 +694,9 @@ void CloseFd(int fd) {
 void Probe(Line& l) {
     l.probing = true;
     l.answers.owed = termprobe::kAnswers;
-    if (l.telnet) telnet::AskTerminalType(l.telnet);
+    if (l.telnet) telnet::AskTerminalType(l.telnet.get());
     const std::string_view probe = termprobe::Probe();
-    Put(l, probe.data(), probe.size());
+    QueueOutput(l, probe.data(), probe.size());
     FlushLine(l);
     const std::uint64_t start = clock::MonotonicMs();
     std::uint64_t deadline = start + kProbeMs;
@@ -696,7 +704,7 @@ void Probe(Line& l) {
         const std::uint64_t now = clock::MonotonicMs();
         if (l.answers.got >= termprobe::kAnswers) {
             const auto type =
-                l.telnet ? telnet::TerminalTypeAnswer(l.telnet) : telnet::TypeAnswer::Named;
+                l.telnet ? telnet::TerminalTypeAnswer(l.telnet.get()) : telnet::TypeAnswer::Named;
             if (type == telnet::TypeAnswer::Named || type == telnet::TypeAnswer::Refused) break;
             deadline = std::min(deadline, now + kTypeGraceMs);
         }
@@ -704,7 +712,7 @@ void Probe(Line& l) {
         pollfd p{l.in, POLLIN, 0};
         // Never restarted after a signal, so a hang-up ends the wait at once.
         poll(&p, 1, static_cast<int>(clock::RealMs(static_cast<unsigned>(deadline - now))));
-        Check(l);
+        CheckCarrier(l);
         FlushLine(l);  // the telnet answers the caller's negotiation asks for
     }
     const termprobe::Verdict v = termprobe::Decide(l.answers);
@@ -712,24 +720,24 @@ void Probe(Line& l) {
     l.terminal.utf8 = l.utf8 = v.utf8;
     l.terminal.xtermLike = v.deferredWrap;
     l.terminal.columns = v.columns;
-    if (l.telnet && telnet::TerminalTypeAnswer(l.telnet) == telnet::TypeAnswer::Named) {
-        l.terminal.type = telnet::TerminalType(l.telnet);
+    if (l.telnet && telnet::TerminalTypeAnswer(l.telnet.get()) == telnet::TypeAnswer::Named) {
+        l.terminal.type = telnet::TerminalType(l.telnet.get());
     }
     termprobe::StopWaiting(l.answers, clock::MonotonicMs(), kLateAnswerMs);
     l.probing = false;
-    Settle(l);
+    DecodeArrivedKeys(l);
 }
 
 // The caller's terminal goes to someone else (the board, a child program, the shell after
 // the call): the scrolling region the door set for its window is taken off again, the
 // cursor staying where it is.
-void HandOver(Line& l) {
+void ClearScrollRegion(Line& l) {
     if (!l.terminal.xtermLike || !l.shaper.region || l.lost) return;
     constexpr std::string_view kWholeScreen =
         "\x1b"
         "7\x1b[r\x1b"
         "8";
-    Put(l, kWholeScreen.data(), kWholeScreen.size());
+    QueueOutput(l, kWholeScreen.data(), kWholeScreen.size());
     l.shaper.region = false;
 }
 
@@ -768,7 +776,7 @@ void AskTerminal(std::uint16_t port, bool ansi) {
 
 void Release(std::uint16_t port) {
     if (Line* l = Find(port)) {
-        HandOver(*l);
+        ClearScrollRegion(*l);
         FlushLine(*l);
         ResetColours(*l);
         RestoreModes(*l);
@@ -781,8 +789,8 @@ bool Carrier(std::uint16_t port) {
     // Output tests the carrier before what it sends. While output waits in the buffer its
     // flush finds a dead line anyway, so the system is asked only when nothing is pending:
     // streaming costs one question per flush instead of one per byte.
-    if (g_hangup) Lose(*l);
-    if (l->output.empty()) Check(*l);
+    if (g_hangup) MarkCallLost(*l);
+    if (l->output.empty()) CheckCarrier(*l);
     return !l->lost;
 }
 
@@ -793,7 +801,7 @@ void Transmit(std::uint16_t port, std::uint8_t byte) {
 void TransmitBlock(std::uint16_t port, const std::uint8_t* data, std::size_t n) {
     Line* l = port == kLocalPort ? nullptr : Find(port);
     if (!l) return;
-    if (g_hangup) Lose(*l);
+    if (g_hangup) MarkCallLost(*l);
     if (l->lost) return;
     if (l->tty && !l->sentEscape && std::memchr(data, 0x1B, n)) l->sentEscape = true;
     // The block is encoded and buffered whole; one that fills the buffer goes out in one
@@ -802,19 +810,19 @@ void TransmitBlock(std::uint16_t port, const std::uint8_t* data, std::size_t n) 
         std::string shaped;
         shaped.reserve(n + n / 2);
         screenshape::Shape(l->shaper, data, n, shaped);
-        Put(*l, shaped.data(), shaped.size());
+        QueueOutput(*l, shaped.data(), shaped.size());
     } else if (l->utf8) {
         std::string encoded;
         encoded.reserve(n + n / 2);
         for (std::size_t i = 0; i < n; ++i) utf8line::Encode(l->encoder, data[i], encoded);
-        Put(*l, encoded.data(), encoded.size());
+        QueueOutput(*l, encoded.data(), encoded.size());
     } else if (!l->telnet && l->output.empty() && n >= kFlushThreshold && l->out >= 0) {
         // Nothing waits before it: a block that would be sent at once anyway goes to the
         // line straight from where it stands.
         SendToLine(*l, reinterpret_cast<const char*>(data), n);
         return;
     } else {
-        Put(*l, reinterpret_cast<const char*>(data), n);
+        QueueOutput(*l, reinterpret_cast<const char*>(data), n);
     }
     if (l->output.size() >= kFlushThreshold) FlushLine(*l, false);
 }
@@ -824,10 +832,10 @@ std::uint16_t Peek(std::uint16_t port) {
     if (!l) return 0xFFFF;
     FlushLine(*l);
     if (l->inputPos >= l->input.size()) {
-        Check(*l);
-        Ripen(*l);
+        CheckCarrier(*l);
+        ReleaseExpiredHold(*l);
     }
-    if (g_hangup) Lose(*l);
+    if (g_hangup) MarkCallLost(*l);
     if (l->lost || l->inputPos >= l->input.size()) return 0xFFFF;
     return static_cast<std::uint8_t>(l->input[l->inputPos]);
 }
@@ -860,7 +868,7 @@ void SetDtr(std::uint16_t port, bool raise) {
         if (l->serial && !l->lost) ioctl(l->in, TIOCMBIS, &dtr);
         return;
     }
-    HandOver(*l);
+    ClearScrollRegion(*l);
     FlushLine(*l);  // the last words reach the caller before the line drops
     ResetColours(*l);
     RestoreModes(*l);
@@ -873,16 +881,14 @@ void SetDtr(std::uint16_t port, bool raise) {
         if (l->outSocket && l->out != l->in) shutdown(l->out, SHUT_RDWR);
     } else {
         if (l->inSocket) shutdown(l->in, SHUT_RDWR);  // also when a child kept a copy
-        if (l->out != l->in) CloseFd(l->out);
-        CloseFd(l->in);
-        l->in = l->out = -1;
+        CloseDescriptors(*l);
     }
-    Lose(*l);
+    MarkCallLost(*l);
 }
 
 void HandOver() {
     for (auto& l : g_lines) {
-        HandOver(*l);
+        ClearScrollRegion(*l);
         FlushLine(*l);
     }
 }
@@ -972,8 +978,8 @@ void EndRelay() {
 int TakeInput(std::string& out) {
     Line* l = g_active;
     if (!l) return -1;
-    Check(*l);
-    Ripen(*l);
+    CheckCarrier(*l);
+    ReleaseExpiredHold(*l);
     FlushLine(*l);  // what the caller's telnet negotiation asked for
     if (!l->lost && l->inputPos < l->input.size()) {
         out.append(l->input, l->inputPos, std::string::npos);
@@ -986,7 +992,7 @@ int TakeInput(std::string& out) {
     return held <= now ? 0 : static_cast<int>(clock::RealMs(static_cast<unsigned>(held - now)));
 }
 
-void GiveBack(const std::string& bytes) {
+void ReturnUnreadKeys(const std::string& bytes) {
     Line* l = g_active;
     if (!l || l->lost || bytes.empty()) return;
     l->input.insert(l->inputPos, bytes);
@@ -1016,7 +1022,7 @@ bool StillConnected() {
     if (poll(fds, n, 0) > 0) {
         for (nfds_t i = 0; i < n; ++i) {
             if (fds[i].revents & (POLLHUP | POLLERR | POLLNVAL | POLLRDHUP)) {
-                Lose(*l);
+                MarkCallLost(*l);
                 return false;
             }
         }

@@ -192,15 +192,15 @@ struct IdleRecord {
 IdleRecord LastIdle();
 
 // A folder into which other programs drop files for this one (node messages). While it is
-// watched, a file written or moved into it ends the idle waits and FolderStirred answers
-// true until ClearFolderStir. A folder whose changes the kernel cannot report (a network
+// watched, a file written or moved into it ends the idle waits and FolderChanged answers
+// true until ClearFolderChanged. A folder whose changes the kernel cannot report (a network
 // file system, a folder that is missing, no watch left) is Polled: a console line says so
 // once and the caller looks into it on a schedule of its own. Watching another folder lets
 // the one before go.
 enum class FolderWatch { Events, Polled };
 FolderWatch WatchFolder(std::string_view dosDir);
-bool FolderStirred();
-void ClearFolderStir();
+bool FolderChanged();
+void ClearFolderChanged();
 
 // ---------------------------------------------------------------------------------------
 // Local screen: video memory and the text window.

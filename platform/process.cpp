@@ -18,12 +18,15 @@
 
 #include "platform/attach_protocol.h"
 #include "platform/core.h"
+#include "platform/fd.h"
 #include "platform/internal.h"
 #include "platform/numbers.h"
 
 namespace plat::process {
 namespace {
 
+// Made once and kept for the life of the process, as plain descriptors: the signal handlers
+// write to it, and it must stay open until the very end of the process.
 int g_sigPipe[2] = {-1, -1};
 volatile sig_atomic_t g_hangup = 0;
 bool g_ctrlBreakOff = false;
@@ -188,7 +191,8 @@ pid_t WaitForChild(pid_t pid, int& ws) {
 }
 
 // The child's side after the fork: default signals, only the descriptors in `keep`, then
-// the program; a failed exec writes its errno to `reportFd`.
+// the program; a failed exec writes its errno to `reportFd`. The owners of the descriptors
+// closed here are the parent's: in the child they never run, since it execs or exits at once.
 [[noreturn]] void ExecChild(char** argv, const std::vector<int>& open, const std::vector<int>& keep,
                             int reportFd) {
     for (int sig = 1; sig < NSIG; ++sig)
@@ -211,20 +215,21 @@ pid_t WaitForChild(pid_t pid, int& ws) {
 
 // A pseudo-terminal for a child program, rows x cols, both ends close-on-exec; false when
 // none can be had.
-bool OpenPty(int rows, int cols, int* master, int* slave) {
-    *master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (*master < 0) return false;
+bool OpenPty(int rows, int cols, Fd& master, Fd& slave) {
+    Fd m(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (!m) return false;
     char slaveName[128];
-    if (grantpt(*master) != 0 || unlockpt(*master) != 0 ||
-        ptsname_r(*master, slaveName, sizeof slaveName) != 0 ||
-        (*slave = open(slaveName, O_RDWR | O_NOCTTY | O_CLOEXEC)) < 0) {
-        close(*master);
+    if (grantpt(m.Get()) != 0 || unlockpt(m.Get()) != 0 ||
+        ptsname_r(m.Get(), slaveName, sizeof slaveName) != 0)
         return false;
-    }
+    Fd s(open(slaveName, O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (!s) return false;
     winsize ws{};
     ws.ws_row = static_cast<unsigned short>(rows);
     ws.ws_col = static_cast<unsigned short>(cols);
-    ioctl(*master, TIOCSWINSZ, &ws);
+    ioctl(m.Get(), TIOCSWINSZ, &ws);
+    master = std::move(m);
+    slave = std::move(s);
     return true;
 }
 
@@ -244,14 +249,14 @@ bool OpenPty(int rows, int cols, int* master, int* slave) {
     ExecChild(argv, open, keep, reportFd);
 }
 
-// Waits for the report of the child's exec: true when the exec failed.
-bool ExecFailed(int reportFd) {
+// Waits for the report of the child's exec, whose read end it closes: true when the exec
+// failed. The parent's write end must be closed first, or the wait never ends.
+bool ExecFailed(Fd report) {
     int err = 0;
     ssize_t n;
     do {
-        n = read(reportFd, &err, sizeof err);
+        n = read(report.Get(), &err, sizeof err);
     } while (n < 0 && errno == EINTR);
-    close(reportFd);
     return n > 0;
 }
 
@@ -260,38 +265,37 @@ bool ExecFailed(int reportFd) {
 // blocking), and whether its exec failed. False when nothing could be started.
 struct PtyChild {
     pid_t pid = -1;
-    int master = -1;
-    int slave = -1;  // the parent's own copy, when asked for (else closed)
+    Fd master;
+    Fd slave;  // the parent's own copy, when asked for
     bool execFailed = false;
 };
 
 bool StartOnPty(char** argv, int rows, int cols, bool stderrToo, const char* term, bool keepSlave,
                 PtyChild& child) {
-    int slave = -1;
-    if (!OpenPty(rows, cols, &child.master, &slave)) return false;
-    int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0) {
-        close(slave);
-        close(child.master);
+    Fd slave;
+    Pipe report;  // the child writes errno here when exec fails
+    if (!OpenPty(rows, cols, child.master, slave) || !MakePipe(report, O_CLOEXEC)) {
+        child.master.Reset();
         return false;
     }
     std::vector<int> keep = {0, 1, 2};
     for (int fd : line::InheritedFds()) keep.push_back(fd);
     std::vector<int> open = OpenFds();
     child.pid = fork();
-    if (child.pid == 0) ExecOnPty(argv, slave, stderrToo, term, open, keep, report[1]);
+    if (child.pid == 0)
+        ExecOnPty(argv, slave.Get(), stderrToo, term, open, keep, report.write.Get());
     if (keepSlave && child.pid > 0)
-        child.slave = slave;
+        child.slave = std::move(slave);
     else
-        close(slave);
-    close(report[1]);
+        slave.Reset();
+    report.write.Reset();
     if (child.pid < 0) {
-        close(report[0]);
-        close(child.master);
+        child.master.Reset();
         return false;
     }
-    child.execFailed = ExecFailed(report[0]);
-    fcntl(child.master, F_SETFL, fcntl(child.master, F_GETFL) | O_NONBLOCK);
+    child.execFailed = ExecFailed(std::move(report.read));
+    const int master = child.master.Get();
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
     return true;
 }
 
@@ -311,7 +315,7 @@ int RunOnWatcherPty(char** argv) {
     PtyChild child;
     if (!StartOnPty(argv, rows, cols, true, nullptr, false, child)) return -1;
     const pid_t pid = child.pid;
-    const int master = child.master;
+    const int master = child.master.Get();
     consolesocket::CommandBegins(master);
     bool masterOpen = true;
     std::int64_t killAt = -1;  // set once the command has been asked to end
@@ -351,7 +355,7 @@ int RunOnWatcherPty(char** argv) {
     // What the command wrote just before it ended still reaches the watchers.
     for (ssize_t got; masterOpen && (got = read(master, buf, sizeof buf)) > 0;)
         consolesocket::CommandOutput(buf, static_cast<std::size_t>(got));
-    close(master);
+    child.master.Reset();
     consolesocket::CommandEnds();
     return child.execFailed ? -1 : ExitStatus(pid, r, ws2);
 }
@@ -399,7 +403,7 @@ int RunOnCallerPty(char** argv) {
         return -1;
     }
     const pid_t pid = child.pid;
-    const int master = child.master;
+    const int master = child.master.Get();
     bool masterOpen = true;
     std::string toChild;  // keys not yet taken by the pseudo-terminal
     std::int64_t killAt = -1;
@@ -464,9 +468,9 @@ int RunOnCallerPty(char** argv) {
     for (ssize_t got; masterOpen && (got = read(master, buf, sizeof buf)) > 0;) relayOutput(got);
     // Keys the program did not read are the door's again, as type-ahead on a terminal goes
     // to whoever reads it next.
-    line::GiveBack(UnreadInput(child.slave) + toChild);
-    close(child.slave);
-    close(master);
+    line::ReturnUnreadKeys(UnreadInput(child.slave.Get()) + toChild);
+    child.slave.Reset();
+    child.master.Reset();
     line::EndRelay();
     return child.execFailed ? -1 : ExitStatus(pid, r, ws);
 }
@@ -586,14 +590,12 @@ int Run(std::string_view commandLine, bool interactive, bool forSysop) {
     // for a caller who has gone talks to nothing either.
     const bool onConsole = !forCaller && tty >= 0;
     const bool toNothing = (!forCaller && tty < 0) || path == line::ChildPath::Gone;
-    const int devNull = toNothing ? open("/dev/null", O_RDWR | O_CLOEXEC) : -1;
+    Fd nullFd(toNothing ? open("/dev/null", O_RDWR | O_CLOEXEC) : -1);
+    const int devNull = nullFd.Get();
     const bool stderrIsCaller = endpoint::AnyOf(endpoint::OfFd(2), line::CallerEndpoints());
 
-    int report[2];  // the child writes errno here when exec fails
-    if (pipe2(report, O_CLOEXEC) != 0) {
-        if (devNull >= 0) close(devNull);
-        return -1;
-    }
+    Pipe report;  // the child writes errno here when exec fails
+    if (!MakePipe(report, O_CLOEXEC)) return -1;
     std::vector<int> open = OpenFds();
 
     console::RestoreMode();
@@ -616,15 +618,15 @@ int Run(std::string_view commandLine, bool interactive, bool forSysop) {
             dup2(callerIn, 0);
             dup2(callerOut, 1);
         }
-        ExecChild(argv.data(), open, keep, report[1]);
+        ExecChild(argv.data(), open, keep, report.write.Get());
     }
-    if (devNull >= 0) close(devNull);
-    close(report[1]);
+    nullFd.Reset();
+    report.write.Reset();
     int status = -1;
     if (pid > 0) {
         setpgid(pid, pid);  // also here, so the terminal can be handed over at once
         if (foreground >= 0) tcsetpgrp(foreground, pid);
-        const bool failed = ExecFailed(report[0]);
+        const bool failed = ExecFailed(std::move(report.read));
         int ws = 0;
         const pid_t r = WaitForChild(pid, ws);
         status = failed ? -1 : ExitStatus(pid, r, ws);
@@ -638,8 +640,6 @@ int Run(std::string_view commandLine, bool interactive, bool forSysop) {
             tcsetpgrp(foreground, getpgrp());
             sigprocmask(SIG_SETMASK, &old, nullptr);
         }
-    } else {
-        close(report[0]);
     }
     console::ResumeAfterChild();
     return status;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/core.h"
+#include "platform/fd.h"
 #include "platform/platform.h"
 
 // The marker is unique in the program file; the three bytes after it are StartupFiles1,
@@ -39,14 +40,14 @@ std::string Marker() {
 bool ReadAll(const std::string& path, std::string& out, std::string& why) {
     // Non-blocking and a regular file only, so nothing in the program file's place can
     // hold the setup in the open.
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
+    const Fd file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!file) {
         why = std::strerror(errno);
         return false;
     }
+    const int fd = file.Get();
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
         why = "not a regular file";
         return false;
     }
@@ -59,13 +60,11 @@ bool ReadAll(const std::string& path, std::string& out, std::string& why) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             why = std::strerror(errno);
-            close(fd);
             return false;
         }
         if (n == 0) break;
         out.append(buf, static_cast<std::size_t>(n));
     }
-    close(fd);
     return true;
 }
 
@@ -73,11 +72,11 @@ bool ReadAll(const std::string& path, std::string& out, std::string& why) {
 // no package database to ask). The query runs without a shell, so no path can become a
 // command.
 std::string OwningPackage(const std::string& path) {
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) return {};
+    Pipe out;
+    if (!MakePipe(out, O_CLOEXEC)) return {};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, out.write.Get(), 1);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     std::string arg = path;
@@ -85,18 +84,18 @@ std::string OwningPackage(const std::string& path) {
     pid_t pid = -1;
     const int spawned = posix_spawnp(&pid, "dpkg-query", &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
+    out.write.Reset();  // the child's copy alone holds it now, so its end ends the reading
     std::string answer;
     if (spawned == 0) {
         char buf[4096];
         for (;;) {
-            const ssize_t n = read(out[0], buf, sizeof buf);
+            const ssize_t n = read(out.read.Get(), buf, sizeof buf);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;
             if (answer.size() < 65536) answer.append(buf, static_cast<std::size_t>(n));
         }
     }
-    close(out[0]);
+    out.read.Reset();
     int status = 0;
     if (spawned != 0) return {};
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -220,21 +219,20 @@ bool PatchSettingsBlock(const std::string& hostPath, const std::uint8_t* bytes,
     // The running program file cannot be written in place: a copy beside it replaces it.
     const std::string dir = HostDirectoryOf(path);
     std::string tmp = dir + "." + path.substr(dir.size()) + ".XXXXXX";
-    int fd = mkostemp(tmp.data(), O_CLOEXEC);
-    if (fd < 0) return Fail(error, "cannot write beside " + path + ": " + std::strerror(errno));
+    Fd copy(mkostemp(tmp.data(), O_CLOEXEC));
+    if (!copy) return Fail(error, "cannot write beside " + path + ": " + std::strerror(errno));
+    const int fd = copy.Get();
     const bool written =
         WriteAll(fd, image.data(), image.size()) && fchmod(fd, st.st_mode & 07777) == 0;
     if (written && fchown(fd, st.st_uid, st.st_gid) != 0) {
         // Not the owner: the copy stays ours, which is what a rebuild would give too.
     }
-    if (const int err = CommitReplacement(fd, written, tmp, path); err != 0)
+    // The commit closes the copy itself, to see whether its last bytes reached the disk.
+    if (const int err = CommitReplacement(copy.Release(), written, tmp, path); err != 0)
         return Fail(error, "cannot write " + path + ": " + std::strerror(err));
     // The rename itself reaches the disk, too.
-    int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
-    if (dirFd >= 0) {
-        fsync(dirFd);
-        close(dirFd);
-    }
+    if (const Fd folder(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK)); folder)
+        fsync(folder.Get());
     return true;
 }
 

@@ -7,8 +7,12 @@
 
 namespace plat::telnet {
 
+struct TelnetFree {
+    void operator()(telnet_t* tn) const { telnet_free(tn); }
+};
+
 struct Session {
-    telnet_t* tn = nullptr;
+    std::unique_ptr<telnet_t, TelnetFree> tn;
     std::string* wire = nullptr;
     std::string* data = nullptr;
     bool callerBinary = false;  // the caller agreed to WILL BINARY
@@ -155,27 +159,24 @@ int Filter(Session& s, int frame, char ch, std::string& out) {
 
 }  // namespace
 
-Session* Start(std::string* wire, std::string* data) {
-    Session* s = new Session;
-    s->wire = wire;
-    s->data = data;
-    s->tn = telnet_init(kOptions, OnEvent, 0, s);
-    if (!s->tn) {
-        delete s;
-        return nullptr;
-    }
-    telnet_negotiate(s->tn, TELNET_WILL, TELNET_TELOPT_BINARY);
-    telnet_negotiate(s->tn, TELNET_DO, TELNET_TELOPT_BINARY);
-    telnet_negotiate(s->tn, TELNET_WILL, TELNET_TELOPT_ECHO);
-    telnet_negotiate(s->tn, TELNET_WILL, TELNET_TELOPT_SGA);
-    telnet_negotiate(s->tn, TELNET_DO, TELNET_TELOPT_SGA);
-    return s;
+void SessionDeleter::operator()(Session* session) const {
+    std::default_delete<Session>()(session);
 }
 
-void Stop(Session* session) {
-    if (!session) return;
-    telnet_free(session->tn);
-    delete session;
+SessionPtr Start(std::string* wire, std::string* data) {
+    SessionPtr s(std::make_unique<Session>().release());
+    s->wire = wire;
+    s->data = data;
+    // The session does not move once made, so libtelnet may keep its address for the events.
+    s->tn.reset(telnet_init(kOptions, OnEvent, 0, s.get()));
+    if (!s->tn) return nullptr;
+    telnet_t* tn = s->tn.get();
+    telnet_negotiate(tn, TELNET_WILL, TELNET_TELOPT_BINARY);
+    telnet_negotiate(tn, TELNET_DO, TELNET_TELOPT_BINARY);
+    telnet_negotiate(tn, TELNET_WILL, TELNET_TELOPT_ECHO);
+    telnet_negotiate(tn, TELNET_WILL, TELNET_TELOPT_SGA);
+    telnet_negotiate(tn, TELNET_DO, TELNET_TELOPT_SGA);
+    return s;
 }
 
 void Receive(Session* session, const std::uint8_t* bytes, std::size_t n) {
@@ -185,7 +186,7 @@ void Receive(Session* session, const std::uint8_t* bytes, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
         s.frame = Filter(s, s.frame, static_cast<char>(bytes[i]), in);
         if (s.ended == Session::Ended::Nothing) continue;
-        if (!in.empty()) telnet_recv(s.tn, in.data(), in.size());
+        if (!in.empty()) telnet_recv(s.tn.get(), in.data(), in.size());
         in.clear();
         if (s.ended == Session::Ended::Sub) {
             SubNegotiation(s);
@@ -194,11 +195,11 @@ void Receive(Session* session, const std::uint8_t* bytes, std::size_t n) {
         }
         s.ended = Session::Ended::Nothing;
     }
-    if (!in.empty()) telnet_recv(s.tn, in.data(), in.size());
+    if (!in.empty()) telnet_recv(s.tn.get(), in.data(), in.size());
 }
 
 void Send(Session* session, const std::uint8_t* bytes, std::size_t n) {
-    if (n > 0) telnet_send(session->tn, reinterpret_cast<const char*>(bytes), n);
+    if (n > 0) telnet_send(session->tn.get(), reinterpret_cast<const char*>(bytes), n);
 }
 
 bool CallerSendsBinary(const Session* session) {
@@ -208,7 +209,7 @@ bool CallerSendsBinary(const Session* session) {
 void AskTerminalType(Session* session) {
     if (session->type != TypeAnswer::NotAsked) return;
     session->type = TypeAnswer::Asked;
-    telnet_negotiate(session->tn, TELNET_DO, TELNET_TELOPT_TTYPE);
+    telnet_negotiate(session->tn.get(), TELNET_DO, TELNET_TELOPT_TTYPE);
 }
 
 TypeAnswer TerminalTypeAnswer(const Session* session) {

@@ -6,17 +6,23 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace plat::telnet {
 
 struct Session;
+// Frees a session and the protocol state it holds.
+struct SessionDeleter {
+    void operator()(Session* session) const;
+};
+using SessionPtr = std::unique_ptr<Session, SessionDeleter>;
 
 // Starts a session whose encoded output is appended to `wire` and whose decoded input
 // (the caller's own bytes) is appended to `data`; both strings must outlive the session.
-// The opening negotiation is queued in `wire` at once.
-Session* Start(std::string* wire, std::string* data);
-void Stop(Session* session);
+// The opening negotiation is queued in `wire` at once. Null if the protocol state cannot be
+// set up.
+SessionPtr Start(std::string* wire, std::string* data);
 
 // Decodes bytes read from the connection; answers to the caller's requests go to `wire`.
 void Receive(Session* session, const std::uint8_t* bytes, std::size_t n);

@@ -219,9 +219,9 @@ void RunChecks() {
     // waits return at once, so a loop that ran on to the next periodic check would spin
     // until then.
     if (CallLost()) CarrierLost();
-    if (plat::FolderStirred()) {
+    if (plat::FolderChanged()) {
         // A file came, or the watch went with its folder: look, and ask for the watch again.
-        plat::ClearFolderStir();
+        plat::ClearFolderChanged();
         g_nodeFolder.look = true;
     }
 

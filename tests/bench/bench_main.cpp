@@ -230,9 +230,16 @@ std::vector<double> DisplayRuns(const Board& b, bool console, long long* hwmKiB,
 std::vector<double> PlainCopyRuns(const Board& b, std::string& error) {
     std::vector<double> rates;
     for (int run = 0; run < kCopyRuns; ++run) {
-        int sv[2], go[2];
-        if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0 || pipe(go) != 0) {
+        int sv[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) {
             error = "socketpair failed";
+            return {};
+        }
+        plat::Fd readerEnd(sv[0]);
+        plat::Fd writerEnd(sv[1]);
+        plat::Pipe go;
+        if (!plat::MakePipe(go, 0)) {
+            error = "pipe failed";
             return {};
         }
         const int pid = fork();
@@ -241,10 +248,10 @@ std::vector<double> PlainCopyRuns(const Board& b, std::string& error) {
             return {};
         }
         if (pid == 0) {
-            close(sv[0]);
-            close(go[1]);
+            readerEnd.Reset();
+            go.write.Reset();
             char start;
-            if (read(go[0], &start, 1) != 1) _exit(1);
+            if (read(go.read.Get(), &start, 1) != 1) _exit(1);
             std::FILE* f = std::fopen(b.artPath.c_str(), "rb");
             if (!f) _exit(1);
             static char buf[1 << 16];
@@ -252,21 +259,21 @@ std::vector<double> PlainCopyRuns(const Board& b, std::string& error) {
             while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
                 std::size_t done = 0;
                 while (done < n) {
-                    const ssize_t w = write(sv[1], buf + done, n - done);
+                    const ssize_t w = write(writerEnd.Get(), buf + done, n - done);
                     if (w <= 0) _exit(1);
                     done += static_cast<std::size_t>(w);
                 }
             }
             _exit(0);
         }
-        close(sv[1]);
-        close(go[0]);
+        writerEnd.Reset();
+        go.read.Reset();
         Child reader;
         reader.pid = pid;
-        reader.callerFd = sv[0];
+        reader.callerFd = std::move(readerEnd);
         const std::int64_t t0 = bench::NowNs();
-        if (write(go[1], "g", 1) != 1) error = "pipe write failed";
-        close(go[1]);
+        if (write(go.write.Get(), "g", 1) != 1) error = "pipe write failed";
+        go.write.Reset();
         const std::int64_t t1 = bench::WaitForText(reader, bench::kArtEndMarker, 0, 60000);
         bench::WaitChild(reader, 5000);
         if (t1 == 0) {

@@ -46,17 +46,23 @@ bool StartChild(const ChildOptions& options, Child& child, std::string& error) {
         error = std::string("socketpair: ") + std::strerror(errno);
         return false;
     }
-    int master = -1, slave = -1;
+    plat::Fd callerEnd(line[0]);
+    const plat::Fd programEnd(line[1]);
+    plat::Fd master;
+    plat::Fd slave;
     std::string slaveName;
     if (options.localConsole) {
         char name[128];
         winsize ws = {};
         ws.ws_row = 25;
         ws.ws_col = 80;
-        if (openpty(&master, &slave, name, nullptr, &ws) != 0) {
+        int ends[2];
+        if (openpty(&ends[0], &ends[1], name, nullptr, &ws) != 0) {
             error = "openpty failed";
             return false;
         }
+        master.Reset(ends[0]);
+        slave.Reset(ends[1]);
         slaveName = name;
     }
 
@@ -88,31 +94,30 @@ bool StartChild(const ChildOptions& options, Child& child, std::string& error) {
     }
     if (pid == 0) {
         setsid();
+        // The child execs or exits: no owner here closes anything in it.
         if (options.localConsole) {
-            ioctl(slave, TIOCSCTTY, 0);
-            dup2(slave, 0);
-            dup2(slave, 1);
-            dup2(slave, 2);
+            ioctl(slave.Get(), TIOCSCTTY, 0);
+            dup2(slave.Get(), 0);
+            dup2(slave.Get(), 1);
+            dup2(slave.Get(), 2);
         } else {
             const int devnull = open("/dev/null", O_RDWR);
             dup2(devnull, 0);
             dup2(devnull, 1);
             dup2(devnull, 2);
         }
-        dup2(line[1], 3);  // dup2 clears close-on-exec on the copy
+        dup2(programEnd.Get(), 3);  // dup2 clears close-on-exec on the copy
         for (int fd = 4; fd < 1024; ++fd) close(fd);
         signal(SIGPIPE, SIG_DFL);
         execve(options.program.c_str(), argv.data(), envp.data());
         _exit(127);
     }
-    close(line[1]);
     child.pid = pid;
-    child.callerFd = line[0];
-    SetNonBlocking(child.callerFd);
+    child.callerFd = std::move(callerEnd);
+    SetNonBlocking(child.callerFd.Get());
     if (options.localConsole) {
-        close(slave);
-        child.consoleFd = master;
-        SetNonBlocking(child.consoleFd);
+        child.consoleFd = std::move(master);
+        SetNonBlocking(child.consoleFd.Get());
     }
     return true;
 }
@@ -120,8 +125,8 @@ bool StartChild(const ChildOptions& options, Child& child, std::string& error) {
 std::int64_t Pump(Child& child, int timeoutMs) {
     pollfd fds[2];
     nfds_t n = 0;
-    if (child.callerFd >= 0) fds[n++] = {child.callerFd, POLLIN, 0};
-    if (child.consoleFd >= 0) fds[n++] = {child.consoleFd, POLLIN, 0};
+    if (child.callerFd) fds[n++] = {child.callerFd.Get(), POLLIN, 0};
+    if (child.consoleFd) fds[n++] = {child.consoleFd.Get(), POLLIN, 0};
     if (n == 0 || poll(fds, n, timeoutMs) <= 0) return 0;
     static char buf[1 << 16];
     std::int64_t when = 0;
@@ -130,7 +135,7 @@ std::int64_t Pump(Child& child, int timeoutMs) {
         for (;;) {
             const ssize_t got = read(fds[i].fd, buf, sizeof buf);
             if (got <= 0) break;
-            if (fds[i].fd == child.callerFd) {
+            if (fds[i].fd == child.callerFd.Get()) {
                 when = NowNs();
                 child.received.append(buf, static_cast<std::size_t>(got));
             }
@@ -167,7 +172,7 @@ std::int64_t WaitForText(Child& child, std::string_view text, std::size_t from, 
 void CallerSend(Child& child, std::string_view bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = write(child.callerFd, bytes.data() + done, bytes.size() - done);
+        const ssize_t n = write(child.callerFd.Get(), bytes.data() + done, bytes.size() - done);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
         } else if (n < 0 && errno == EAGAIN) {
@@ -197,10 +202,8 @@ int WaitChild(Child& child, int timeoutMs) {
         Pump(child, 5);
     }
     child.pid = -1;
-    for (int* fd : {&child.callerFd, &child.consoleFd}) {
-        if (*fd >= 0) close(*fd);
-        *fd = -1;
-    }
+    child.callerFd.Reset();
+    child.consoleFd.Reset();
     return result;
 }
 

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/fd.h"
+
 namespace bench {
 
 // Monotonic time in nanoseconds.
@@ -23,8 +25,8 @@ struct ChildOptions {
 
 struct Child {
     int pid = -1;
-    int callerFd = -1;     // the caller's end of the line, non-blocking
-    int consoleFd = -1;    // the pty master when there is a local console
+    plat::Fd callerFd;     // the caller's end of the line, non-blocking
+    plat::Fd consoleFd;    // the pty master when there is a local console
     std::string received;  // everything the caller has received so far
 };
 

@@ -84,14 +84,11 @@ struct AttachBoard : vantor_test::DoorBoard {
     std::string socket;
 };
 
-// A watcher of its own: connected and greeted, and then never reading; -1 on failure.
-int ConnectAndGreet(const std::string& path) {
-    const int fd = vantor_test::ConnectUnix(path);
+// A watcher of its own: connected and greeted, and then never reading; none on failure.
+plat::Fd ConnectAndGreet(const std::string& path) {
+    plat::Fd fd = vantor_test::ConnectUnix(path);
     const std::string hello = vantor_test::WatcherHello();
-    if (fd >= 0 && send(fd, hello.data(), hello.size(), MSG_NOSIGNAL) < 0) {
-        close(fd);
-        return -1;
-    }
+    if (fd && send(fd.Get(), hello.data(), hello.size(), MSG_NOSIGNAL) < 0) fd.Reset();
     return fd;
 }
 
@@ -307,8 +304,9 @@ TEST(AttachEndToEnd, AWatcherThatNeverReadsCannotHoldUpACommand) {
     DoorProcess door;
     // Time runs fast, so that the stalled watcher's time is up soon.
     ASSERT_TRUE(StartAtMenu(door, b.Door("1996-12-21T15:07:00x20")));
-    const int stalled = ConnectAndGreet(b.socket);
-    ASSERT_GE(stalled, 0);
+    plat::Fd watcher = ConnectAndGreet(b.socket);
+    ASSERT_TRUE(watcher.Valid());
+    const int stalled = watcher.Get();
     auto w = StartWatcher(b);
     ASSERT_TRUE(BarOn(*w, 3));
     w->LocalSend(kAltJ);
@@ -326,7 +324,7 @@ TEST(AttachEndToEnd, AWatcherThatNeverReadsCannotHoldUpACommand) {
         got += static_cast<std::size_t>(n);
     }
     EXPECT_LT(got, 1000000u);
-    close(stalled);
+    watcher.Reset();
     w->LocalSend("exit\r");
 }
 
@@ -344,7 +342,8 @@ TEST(AttachEndToEnd, AnotherUserIsRefused) {
         const pid_t pid = fork();
         if (pid == 0) {
             if (setgid(65534) != 0 || setuid(65534) != 0) _exit(9);
-            const int fd = vantor_test::ConnectUnix(b.socket);
+            const plat::Fd connection = vantor_test::ConnectUnix(b.socket);
+            const int fd = connection.Get();
             if (fd < 0) _exit(errno == EACCES ? 1 : 8);
             const std::string hello = vantor_test::WatcherHello();
             if (send(fd, hello.data(), hello.size(), MSG_NOSIGNAL) < 0) _exit(2);
@@ -372,18 +371,19 @@ TEST(AttachEndToEnd, LumoraAttachTalksOnlyToItsOwnUsersDoors) {
     AttachBoard b;
     ASSERT_TRUE(b.board.ok) << b.board.error;
     for (const std::string& dir : {b.board.root, b.socketDir}) chmod(dir.c_str(), 0777);
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
+    plat::Pipe ready;
+    ASSERT_TRUE(plat::MakePipe(ready, 0));
     const pid_t impostor = fork();
     if (impostor == 0) {
         if (setgid(65534) != 0 || setuid(65534) != 0) _exit(9);
-        if (vantor_test::ListenUnix(b.socket) < 0 || chmod(b.socket.c_str(), 0777) != 0) _exit(8);
-        if (write(ready[1], "r", 1) != 1) _exit(7);
+        const plat::Fd listening = vantor_test::ListenUnix(b.socket);  // held until killed
+        if (!listening || chmod(b.socket.c_str(), 0777) != 0) _exit(8);
+        if (write(ready.write.Get(), "r", 1) != 1) _exit(7);
         pause();
         _exit(0);
     }
     char r = 0;
-    ASSERT_EQ(read(ready[0], &r, 1), 1);
+    ASSERT_EQ(read(ready.read.Get(), &r, 1), 1);
     DoorProcess attach;
     ASSERT_TRUE(attach.Start(AttachBoard::Attach({b.socket})));
     EXPECT_EQ(attach.Wait(), 1);
@@ -405,25 +405,20 @@ TEST(AttachEndToEnd, LumoraAttachTalksOnlyToItsOwnUsersDoors) {
         << again.ErrorOutput();
     kill(impostor, SIGKILL);
     waitpid(impostor, nullptr, 0);
-    close(ready[0]);
-    close(ready[1]);
 }
 
 // Connects to the socket at `path` until its queue takes no more, as a program of another
 // account's that listens and never accepts can make it; the connections are returned.
-std::vector<int> FillQueue(int listening, const std::string& path) {
-    std::vector<int> held;
+std::vector<plat::Fd> FillQueue(int listening, const std::string& path) {
+    std::vector<plat::Fd> held;
     listen(listening, 0);
     for (int i = 0; i < 64; ++i) {
-        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        plat::Fd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0));
         sockaddr_un addr{};
         addr.sun_family = AF_UNIX;
         std::memcpy(addr.sun_path, path.data(), path.size());
-        if (connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
-            close(fd);
-            break;
-        }
-        held.push_back(fd);
+        if (connect(fd.Get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) break;
+        held.push_back(std::move(fd));
     }
     return held;
 }
@@ -434,12 +429,12 @@ TEST(AttachEndToEnd, ASocketThatNeverAcceptsHoldsUpNeitherTheDoorNorTheList) {
     AttachBoard b;
     ASSERT_TRUE(b.board.ok) << b.board.error;
     const bool root = geteuid() == 0;
-    const int jammed = vantor_test::ListenUnix(b.socket);
-    ASSERT_GE(jammed, 0);
-    const std::vector<int> held = FillQueue(jammed, b.socket);
+    const plat::Fd jammed = vantor_test::ListenUnix(b.socket);
+    ASSERT_TRUE(jammed.Valid());
+    const std::vector<plat::Fd> held = FillQueue(jammed.Get(), b.socket);
     const std::string stranger = b.socketDir + "/node2.sock";
-    const int strangers = vantor_test::ListenUnix(stranger);
-    ASSERT_GE(strangers, 0);
+    const plat::Fd strangers = vantor_test::ListenUnix(stranger);
+    ASSERT_TRUE(strangers.Valid());
     if (root) {
         ASSERT_EQ(lchown(stranger.c_str(), 65534, 65534), 0);
     }
@@ -467,12 +462,9 @@ TEST(AttachEndToEnd, ASocketThatNeverAcceptsHoldsUpNeitherTheDoorNorTheList) {
     if (root) {
         EXPECT_NE(listed.find("node2.sock: the socket belongs to another user"), std::string::npos)
             << listed;
-        pollfd p{strangers, POLLIN, 0};
+        pollfd p{strangers.Get(), POLLIN, 0};
         EXPECT_EQ(poll(&p, 1, 0), 0) << "the stranger's socket was connected to";
     }
-    for (int fd : held) close(fd);
-    close(jammed);
-    close(strangers);
 }
 
 TEST(AttachEndToEnd, TheSocketGoesOnEveryWayOutAndAStaleOneIsReplaced) {

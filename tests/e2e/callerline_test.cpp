@@ -239,8 +239,9 @@ TEST(CallerLineSweep, AProgramItemTalksToTheCallerInEveryLineMode) {
             << door.CallerReceived();
         door.CallerSend("hi\r");
         EXPECT_TRUE(door.WaitForCaller("GOT[hi]")) << door.CallerReceived();
-        // Back at the menu, which is drawn again for the caller.
-        const std::size_t before = door.CallerReceived().size();
+        // Back at the menu, which is drawn again for the caller (its prompt may come in the
+        // same read as the program's last line).
+        const std::size_t before = door.CallerReceived().find("GOT[hi]");
         EXPECT_TRUE(door.WaitFor([&] {
             return door.CallerReceived().find("Choose:", before) != std::string::npos;
         })) << door.CallerReceived().substr(before);
@@ -296,7 +297,8 @@ TEST(CallerLineSweep, TheSysopWatchesAndTypesToARelayedProgram) {
     })) << "the local screen shows RED in bright red";
     door.LocalSend("yo\r");
     EXPECT_TRUE(door.WaitForCaller("GOT[yo]")) << door.CallerReceived();
-    const std::size_t before = door.CallerReceived().size();
+    // The menu's prompt may come in the same read as the program's last line.
+    const std::size_t before = door.CallerReceived().find("GOT[yo]");
     EXPECT_TRUE(door.WaitFor(
         [&] { return door.CallerReceived().find("Choose:", before) != std::string::npos; }));
     door.CallerSend("!");

@@ -30,16 +30,14 @@ namespace consolesocket = plat::consolesocket;
 namespace console = plat::console;
 
 void WriteTarget(const std::string& path) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ASSERT_EQ(write(fd, "untouched", 9), 9);
-    close(fd);
+    const plat::Fd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
+    ASSERT_EQ(write(fd.Get(), "untouched", 9), 9);
 }
 
 std::string ReadTarget(const std::string& path) {
     char buf[64];
-    const int fd = open(path.c_str(), O_RDONLY);
-    const ssize_t n = fd >= 0 ? read(fd, buf, sizeof buf) : -1;
-    if (fd >= 0) close(fd);
+    const plat::Fd fd(open(path.c_str(), O_RDONLY));
+    const ssize_t n = fd ? read(fd.Get(), buf, sizeof buf) : -1;
     return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
 }
 
@@ -60,22 +58,19 @@ void Send(int fd, const std::string& bytes) {
 
 // A watcher's end: what the door sent, taken apart into messages.
 struct Client {
-    int fd = -1;
+    plat::Fd fd;
     std::string in;
     bool closed = false;
     std::vector<std::pair<std::uint8_t, std::string>> messages;
 
-    ~Client() {
-        if (fd >= 0) close(fd);
-    }
     // Reads for as long as the door is serviced and something comes within `ms`.
     void Read(int ms = 50) {
         for (;;) {
-            consolesocket::Pump();
-            pollfd p{fd, POLLIN, 0};
+            consolesocket::ServiceReady();
+            pollfd p{fd.Get(), POLLIN, 0};
             if (poll(&p, 1, ms) <= 0) return;
             char buf[65536];
-            const ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+            const ssize_t n = recv(fd.Get(), buf, sizeof buf, MSG_DONTWAIT);
             if (n <= 0) {
                 closed = n == 0 || errno != EAGAIN;
                 if (closed) return;
@@ -124,9 +119,9 @@ class ConsoleSocket : public testing::Test {
     }
     void Attach(Client& c, std::uint8_t purpose = attach::kPurposeWatch, int quietMs = 50) {
         c.fd = vantor_test::ConnectUnix(path_);
-        ASSERT_GE(c.fd, 0);
-        consolesocket::Pump();  // accepts
-        Send(c.fd, Hello(purpose));
+        ASSERT_TRUE(c.fd.Valid());
+        consolesocket::ServiceReady();  // accepts
+        Send(c.fd.Get(), Hello(purpose));
         c.Read(quietMs);
     }
 
@@ -134,22 +129,20 @@ class ConsoleSocket : public testing::Test {
     void FillBacklog(int listening) {
         ASSERT_EQ(listen(listening, 0), 0);
         for (int i = 0; i < 64; ++i) {
-            const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            plat::Fd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0));
             sockaddr_un addr{};
             addr.sun_family = AF_UNIX;
             std::memcpy(addr.sun_path, path_.data(), path_.size());
-            if (connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
-                close(fd);
+            if (connect(fd.Get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0)
                 return;
-            }
-            clients_.push_back(fd);
+            clients_.push_back(std::move(fd));
         }
         FAIL() << "the queue never filled";
     }
 
     std::string dir_;
     std::string path_;
-    std::vector<int> clients_;
+    std::vector<plat::Fd> clients_;
     vantor_test::FakePlatform fake_;  // a clean screen for each test
 };
 
@@ -190,7 +183,7 @@ TEST_F(ConsoleSocket, WhatStandsInTheWay) {
         std::filesystem::remove_all(path_);
         const std::string target = dir_ + "/target";
         WriteTarget(target);
-        int live = -1;
+        plat::Fd live;
         const std::string what = c.what;
         if (what == "file") {
             WriteTarget(path_);
@@ -202,12 +195,9 @@ TEST_F(ConsoleSocket, WhatStandsInTheWay) {
             std::filesystem::create_symlink(dir_ + "/nowhere", path_);
         } else {
             live = vantor_test::ListenUnix(path_);
-            ASSERT_GE(live, 0);
-            if (what == "stale socket") {
-                close(live);
-                live = -1;
-            }
-            if (what == "full socket") FillBacklog(live);
+            ASSERT_TRUE(live.Valid());
+            if (what == "stale socket") live.Reset();
+            if (what == "full socket") FillBacklog(live.Get());
             if (what == "stranger's socket") {
                 if (geteuid() != 0) continue;  // only root can give a socket away
                 ASSERT_EQ(lchown(path_.c_str(), 65534, 65534), 0);
@@ -227,12 +217,11 @@ TEST_F(ConsoleSocket, WhatStandsInTheWay) {
         }
         EXPECT_EQ(ReadTarget(target), "untouched") << "a link is never followed";
         if (what == "stranger's socket") {
-            pollfd p{live, POLLIN, 0};
+            pollfd p{live.Get(), POLLIN, 0};
             EXPECT_EQ(poll(&p, 1, 0), 0) << "no connection was even tried";
         }
         consolesocket::Close();
-        if (live >= 0) close(live);
-        for (int fd : clients_) close(fd);
+        live.Reset();
         clients_.clear();
     }
     alarm(0);
@@ -244,7 +233,7 @@ TEST_F(ConsoleSocket, KeysArriveAsTheLocalKeyboardGivesThem) {
     Attach(w);
     // 'a', ALT-H (an extended key), Insert (which toggles the Insert state), and the
     // pair 0,0 that is no key at all.
-    Send(w.fd, Message(msg::kKeys, std::string("a\0\0\x23\0\0\0\x52", 8)));
+    Send(w.fd.Get(), Message(msg::kKeys, std::string("a\0\0\x23\0\0\0\x52", 8)));
     ASSERT_TRUE([&] {
         for (int i = 0; i < 100 && !console::KeyWaiting(); ++i) usleep(2000);
         return console::KeyWaiting();
@@ -284,7 +273,7 @@ TEST_F(ConsoleSocket, AFloodOfKeysFillsTheQueueAndNoMore) {
     Client w;
     Attach(w);
     const std::string pairs(2 * attach::kMaxKeyPairs, 'x');
-    for (int i = 0; i < 200; ++i) Send(w.fd, Message(msg::kKeys, pairs));
+    for (int i = 0; i < 200; ++i) Send(w.fd.Get(), Message(msg::kKeys, pairs));
     int keys = 0;
     for (int round = 0; round < 400; ++round) {
         while (console::KeyWaiting()) {
@@ -335,9 +324,9 @@ TEST_F(ConsoleSocket, AWatcherThatBreaksTheRulesIsLetGo) {
     for (const std::string& bytes : rules) {
         Client w;
         w.fd = vantor_test::ConnectUnix(path_);
-        ASSERT_GE(w.fd, 0);
-        consolesocket::Pump();
-        Send(w.fd, bytes);
+        ASSERT_TRUE(w.fd.Valid());
+        consolesocket::ServiceReady();
+        Send(w.fd.Get(), bytes);
         w.Read();
         EXPECT_TRUE(w.closed) << testing::PrintToString(bytes);
         EXPECT_FALSE(consolesocket::KeyQueued());
@@ -377,7 +366,7 @@ TEST_F(ConsoleSocket, AnyBytesFromAWatcherAreKeysOrTheEndOfIt) {
                 for (std::size_t n = 0; n < len; ++n) bytes += static_cast<char>(next());
             }
         }
-        send(w.fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        send(w.fd.Get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
         w.Read(2);
         int keys = 0;
         while (console::KeyWaiting() && keys <= 1000) {

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <utility>
@@ -50,6 +51,16 @@ void Configure(std::uint16_t port, const std::string& value) {
 
 void TransmitAll(std::uint16_t port, const std::string& bytes) {
     for (char c : bytes) Transmit(port, static_cast<std::uint8_t>(c));
+}
+
+// How many descriptors the process has open: a line that fails to open must leave none.
+std::size_t OpenDescriptors() {
+    std::size_t n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        ++n;
+    }
+    return n;
 }
 
 std::string AllBytes() {
@@ -94,6 +105,15 @@ TEST_F(Line, LocalPortIsAlwaysPresentAndNeverHasCarrier) {
 }
 
 TEST_F(Line, UnusableSettingIsOneProblemLineAndNoDriver) {
+    // A loopback port that is taken, so that a line told to listen there cannot.
+    const plat::Fd taken(socket(AF_INET, SOCK_STREAM, 0));
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ASSERT_EQ(bind(taken.Get(), reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(taken.Get(), 1), 0);
+    ASSERT_EQ(getsockname(taken.Get(), reinterpret_cast<sockaddr*>(&a), &len), 0);
     const std::string values[] = {"fd:x1",
                                   "fd:987",
                                   "/nonexistent/ttyX",
@@ -102,7 +122,9 @@ TEST_F(Line, UnusableSettingIsOneProblemLineAndNoDriver) {
                                   "listen:",
                                   "listen:127.0.0.1",
                                   "listen::23",
-                                  "listen:127.0.0.1:99999"};
+                                  "listen:127.0.0.1:99999",
+                                  "listen:127.0.0.1:" + std::to_string(ntohs(a.sin_port))};
+    const std::size_t openBefore = OpenDescriptors();
     for (const std::string& v : values) {
         std::uint16_t port = NextPort();
         Configure(port, v);
@@ -112,6 +134,7 @@ TEST_F(Line, UnusableSettingIsOneProblemLineAndNoDriver) {
         EXPECT_NE(problems[0].find("VANTOR_COM" + std::to_string(port + 1)), std::string::npos)
             << problems[0];
         EXPECT_FALSE(Carrier(port));
+        EXPECT_EQ(OpenDescriptors(), openBefore) << v << ": a descriptor was left open";
     }
     // Unset means the serial port of that number, which this machine does not have.
     std::uint16_t port = 200;
@@ -594,6 +617,7 @@ TEST_F(ConnectLine, NothingAnsweringIsOneProblemLineInBoundedTime) {
     };
     const Case cases[] = {{closedPort, "Connection refused"},
                           {fullPort, "no answer within 5 seconds"}};
+    const std::size_t openBefore = OpenDescriptors();
     for (const Case& c : cases) {
         const std::uint16_t port = NextPort();
         const std::string where = "127.0.0.1:" + std::to_string(c.tcpPort);
@@ -609,6 +633,7 @@ TEST_F(ConnectLine, NothingAnsweringIsOneProblemLineInBoundedTime) {
                   std::string::npos)
             << problems[0];
         EXPECT_FALSE(Carrier(port));
+        EXPECT_EQ(OpenDescriptors(), openBefore) << c.mentions << ": a descriptor was left open";
     }
     for (const char* bad : {"connect:", "connect:127.0.0.1", "connect::23", "connect:host:0"}) {
         const std::uint16_t port = NextPort();

@@ -22,12 +22,11 @@ class Telnet : public testing::Test {
         s_ = plat::telnet::Start(&wire_, &data_);
         ASSERT_NE(s_, nullptr);
     }
-    void TearDown() override { plat::telnet::Stop(s_); }
     void In(const std::string& bytes) {
-        plat::telnet::Receive(s_, reinterpret_cast<const std::uint8_t*>(bytes.data()),
+        plat::telnet::Receive(s_.get(), reinterpret_cast<const std::uint8_t*>(bytes.data()),
                               bytes.size());
     }
-    plat::telnet::Session* s_ = nullptr;
+    plat::telnet::SessionPtr s_;
     std::string wire_;
     std::string data_;
 };
@@ -39,7 +38,7 @@ TEST_F(Telnet, OpensWithBinaryEchoAndSuppressGoAhead) {
     wire_.clear();
     In(std::string({IAC, DO, 0, IAC, WILL, 0, IAC, DO, 1, IAC, DO, 3, IAC, WILL, 3}));
     EXPECT_EQ(wire_, "");
-    EXPECT_TRUE(plat::telnet::CallerSendsBinary(s_));
+    EXPECT_TRUE(plat::telnet::CallerSendsBinary(s_.get()));
     In(std::string({IAC, DO, 24, IAC, WILL, 31}));  // terminal type, window size
     EXPECT_EQ(wire_, std::string({IAC, WONT, 24, IAC, DONT, 31}));
     EXPECT_EQ(data_, "");
@@ -49,7 +48,7 @@ TEST_F(Telnet, EveryByteValueIsSentAsGiven) {
     wire_.clear();
     std::string all;
     for (int c = 0; c < 256; ++c) all.push_back(static_cast<char>(c));
-    plat::telnet::Send(s_, reinterpret_cast<const std::uint8_t*>(all.data()), all.size());
+    plat::telnet::Send(s_.get(), reinterpret_cast<const std::uint8_t*>(all.data()), all.size());
     EXPECT_EQ(wire_, all + IAC);  // the one 0xFF, last in the run, goes out doubled
 }
 
@@ -89,31 +88,31 @@ namespace {
 
 TEST_F(Telnet, TerminalTypeIsAskedForOnceAndReadFromItsAnswer) {
     using plat::telnet::TypeAnswer;
-    EXPECT_EQ(plat::telnet::TerminalTypeAnswer(s_), TypeAnswer::NotAsked);
+    EXPECT_EQ(plat::telnet::TerminalTypeAnswer(s_.get()), TypeAnswer::NotAsked);
     wire_.clear();
-    plat::telnet::AskTerminalType(s_);
-    plat::telnet::AskTerminalType(s_);
+    plat::telnet::AskTerminalType(s_.get());
+    plat::telnet::AskTerminalType(s_.get());
     EXPECT_EQ(wire_, std::string({IAC, DO, 24}));
     wire_.clear();
     In(std::string({IAC, WILL, 24}));
     EXPECT_EQ(wire_, std::string({IAC, SB, 24, 1, IAC, SE})) << "SEND";
     In(std::string({'a', IAC, SB, 24, 0}) + "VT100" + std::string({IAC, SE, 'b'}));
-    EXPECT_EQ(plat::telnet::TerminalTypeAnswer(s_), TypeAnswer::Named);
-    EXPECT_EQ(plat::telnet::TerminalType(s_), "VT100");
+    EXPECT_EQ(plat::telnet::TerminalTypeAnswer(s_.get()), TypeAnswer::Named);
+    EXPECT_EQ(plat::telnet::TerminalType(s_.get()), "VT100");
     EXPECT_EQ(data_, "ab");
     // A second name (terminals cycle through theirs when asked again) changes nothing.
     In(std::string({IAC, SB, 24, 0}) + "ANSI" + std::string({IAC, SE}));
-    EXPECT_EQ(plat::telnet::TerminalType(s_), "VT100");
+    EXPECT_EQ(plat::telnet::TerminalType(s_.get()), "VT100");
 }
 
 TEST_F(Telnet, TerminalTypeRefusedOrCutShort) {
     using plat::telnet::TypeAnswer;
-    plat::telnet::AskTerminalType(s_);
+    plat::telnet::AskTerminalType(s_.get());
     In(std::string({IAC, WONT, 24}));
-    EXPECT_EQ(plat::telnet::TerminalTypeAnswer(s_), TypeAnswer::Refused);
+    EXPECT_EQ(plat::telnet::TerminalTypeAnswer(s_.get()), TypeAnswer::Refused);
     // An answer cut short by a command is no name; the command still counts.
     In(std::string({IAC, SB, 24, 0, 'X', 'Y', IAC, DO, 3, 'z'}));
-    EXPECT_EQ(plat::telnet::TerminalTypeAnswer(s_), TypeAnswer::Refused);
+    EXPECT_EQ(plat::telnet::TerminalTypeAnswer(s_.get()), TypeAnswer::Refused);
     EXPECT_EQ(data_, "z");
 }
 

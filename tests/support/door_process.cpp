@@ -43,8 +43,6 @@ DoorProcess::~DoorProcess() {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
     }
-    for (int fd : {callerFd_, localFd_, errFd_, callerPtySlave_})
-        if (fd >= 0) close(fd);
 }
 
 bool DoorProcess::Start(const DoorOptions& options) {
@@ -55,11 +53,14 @@ bool DoorProcess::Start(const DoorOptions& options) {
         options.callerLine && (on == CallerOn::Socket || on == CallerOn::StdioSocket);
     const bool callerPty =
         options.callerLine && (on == CallerOn::StdioPty || on == CallerOn::DevicePty);
+    // line[0] is the caller's end, line[1] the program's.
     int line[2] = {-1, -1};
     if (socketPair && socketpair(AF_UNIX, SOCK_STREAM, 0, line) != 0) {
         error_ = std::string("socketpair: ") + std::strerror(errno);
         return false;
     }
+    plat::Fd callerEnd(line[0]);
+    plat::Fd programEnd(line[1]);
     if (callerPty) {
         // A new pty as a board makes one: in the kernel's line mode until the door sets it.
         char name[128];
@@ -70,6 +71,8 @@ bool DoorProcess::Start(const DoorOptions& options) {
             error_ = "openpty";
             return false;
         }
+        callerEnd.Reset(line[0]);
+        programEnd.Reset(line[1]);
         callerPtyName_ = name;
         // Line mode as Synchronet leaves it: CR becomes LF, input stripped to 7 bits, echo.
         termios t{};
@@ -78,22 +81,25 @@ bool DoorProcess::Start(const DoorOptions& options) {
         t.c_lflag |= ICANON | ECHO | ISIG;
         tcsetattr(line[1], TCSANOW, &t);
     }
-    int err[2];
-    if (pipe(err) != 0) {
+    plat::Pipe err;
+    if (!plat::MakePipe(err, 0)) {
         error_ = "pipe";
         return false;
     }
-    int master = -1, slave = -1;
+    plat::Fd master, slave;
     std::string slaveName;
     if (options.localConsole) {
         char name[128];
         struct winsize ws = {};
         ws.ws_row = 25;
         ws.ws_col = 80;
-        if (openpty(&master, &slave, name, nullptr, &ws) != 0) {
+        int ends[2];
+        if (openpty(&ends[0], &ends[1], name, nullptr, &ws) != 0) {
             error_ = "openpty";
             return false;
         }
+        master.Reset(ends[0]);
+        slave.Reset(ends[1]);
         slaveName = name;
     }
 
@@ -123,27 +129,30 @@ bool DoorProcess::Start(const DoorOptions& options) {
         return false;
     }
     if (pid_ == 0) {
+        // The child's descriptors are set up by hand: it execs or exits, so no owner here
+        // ever closes anything.
+        const int programSide = programEnd.Get();
         setsid();
         if (options.callerLine && on == CallerOn::StdioPty) {
             // The board's way: the caller's pty is the door's controlling terminal.
-            ioctl(line[1], TIOCSCTTY, 0);
-            dup2(line[1], 0);
-            dup2(line[1], 1);
+            ioctl(programSide, TIOCSCTTY, 0);
+            dup2(programSide, 0);
+            dup2(programSide, 1);
         } else if (options.callerLine && on == CallerOn::StdioSocket) {
-            dup2(line[1], 0);
-            dup2(line[1], 1);
+            dup2(programSide, 0);
+            dup2(programSide, 1);
         } else if (options.localConsole) {
-            ioctl(slave, TIOCSCTTY, 0);
-            dup2(slave, 0);
-            dup2(slave, 1);
+            ioctl(slave.Get(), TIOCSCTTY, 0);
+            dup2(slave.Get(), 0);
+            dup2(slave.Get(), 1);
         } else {
             int devnull = open("/dev/null", O_RDWR);
             dup2(devnull, 0);
             dup2(devnull, 1);
         }
-        dup2(options.callerStderr && line[1] >= 0 ? line[1] : err[1], 2);
+        dup2(options.callerStderr && programSide >= 0 ? programSide : err.write.Get(), 2);
         const bool onThree = options.callerLine && on == CallerOn::Socket;
-        if (onThree) dup2(line[1], 3);
+        if (onThree) dup2(programSide, 3);
         // Without a line of its own, descriptor 3 may be another program's caller line,
         // which must not stay open here.
         for (int fd = onThree ? 4 : 3; fd < 1024; ++fd) close(fd);
@@ -159,55 +168,48 @@ bool DoorProcess::Start(const DoorOptions& options) {
         execve(program.c_str(), argv.data(), envp.data());
         _exit(127);
     }
-    close(err[1]);
-    errFd_ = err[0];
-    SetNonBlocking(errFd_);
+    errFd_ = std::move(err.read);
+    SetNonBlocking(errFd_.Get());
+    if (callerPty) callerPtySlave_ = std::move(programEnd);
     if (socketPair || callerPty) {
-        if (callerPty)
-            callerPtySlave_ = line[1];
-        else
-            close(line[1]);
-        callerFd_ = line[0];
-        SetNonBlocking(callerFd_);
+        callerFd_ = std::move(callerEnd);
+        SetNonBlocking(callerFd_.Get());
     }
     if (options.callerLine && on == CallerOn::Listen) listenPort_ = options.listenPort;
     if (options.localConsole) {
-        close(slave);
-        localFd_ = master;
-        SetNonBlocking(localFd_);
+        localFd_ = std::move(master);
+        SetNonBlocking(localFd_.Get());
     }
     return true;
 }
 
 void DoorProcess::Pump(int timeoutMs) {
-    if (listenPort_ > 0 && callerFd_ < 0) {
+    if (listenPort_ > 0 && !callerFd_) {
         // The program listens once it has started: the caller dials until it answers.
-        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        plat::Fd fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_port = htons(static_cast<std::uint16_t>(listenPort_));
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0) {
-            callerFd_ = fd;
+        if (connect(fd.Get(), reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0) {
+            callerFd_ = std::move(fd);
             listenPort_ = 0;
-            SetNonBlocking(callerFd_);
-        } else {
-            close(fd);
+            SetNonBlocking(callerFd_.Get());
         }
     }
     struct pollfd fds[3];
     std::string* sinks[3];
     nfds_t n = 0;
-    if (callerFd_ >= 0 && callerReading_) {
-        fds[n] = {callerFd_, POLLIN, 0};
+    if (callerFd_.Valid() && callerReading_) {
+        fds[n] = {callerFd_.Get(), POLLIN, 0};
         sinks[n++] = &callerOut_;
     }
-    if (localFd_ >= 0) {
-        fds[n] = {localFd_, POLLIN, 0};
+    if (localFd_.Valid()) {
+        fds[n] = {localFd_.Get(), POLLIN, 0};
         sinks[n++] = &localOut_;
     }
-    if (errFd_ >= 0) {
-        fds[n] = {errFd_, POLLIN, 0};
+    if (errFd_.Valid()) {
+        fds[n] = {errFd_.Get(), POLLIN, 0};
         sinks[n++] = &errOut_;
     }
     if (n == 0) return;
@@ -224,13 +226,14 @@ void DoorProcess::Pump(int timeoutMs) {
 }
 
 void DoorProcess::CallerSend(std::string_view bytes) {
-    if (callerFd_ < 0) return;
+    if (!callerFd_) return;
     std::size_t done = 0;
     while (done < bytes.size()) {
         // A caller writing to a program that has ended must not end the test with SIGPIPE.
-        ssize_t n = callerPtySlave_ >= 0
-                        ? write(callerFd_, bytes.data() + done, bytes.size() - done)
-                        : send(callerFd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        ssize_t n =
+            callerPtySlave_.Valid()
+                ? write(callerFd_.Get(), bytes.data() + done, bytes.size() - done)
+                : send(callerFd_.Get(), bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
         } else if (n < 0 && errno == EAGAIN) {
@@ -242,15 +245,14 @@ void DoorProcess::CallerSend(std::string_view bytes) {
 }
 
 void DoorProcess::CallerHangUp() {
-    if (callerFd_ >= 0) close(callerFd_);
-    callerFd_ = -1;
+    callerFd_.Reset();
 }
 
 void DoorProcess::LocalSend(std::string_view bytes) {
-    if (localFd_ < 0) return;
+    if (!localFd_) return;
     std::size_t done = 0;
     while (done < bytes.size()) {
-        ssize_t n = write(localFd_, bytes.data() + done, bytes.size() - done);
+        ssize_t n = write(localFd_.Get(), bytes.data() + done, bytes.size() - done);
         if (n > 0)
             done += static_cast<std::size_t>(n);
         else if (n < 0 && errno == EAGAIN)
@@ -312,11 +314,11 @@ int DoorProcess::Wait(int timeoutMs) {
 }
 
 void DoorProcess::LocalResize(int cols, int rows) {
-    if (localFd_ < 0) return;
+    if (!localFd_) return;
     struct winsize ws = {};
     ws.ws_row = static_cast<unsigned short>(rows);
     ws.ws_col = static_cast<unsigned short>(cols);
-    ioctl(localFd_, TIOCSWINSZ, &ws);
+    ioctl(localFd_.Get(), TIOCSWINSZ, &ws);
     // The kernel tells the terminal's foreground group; the program may not be in it.
     Signal(SIGWINCH);
 }
@@ -405,16 +407,15 @@ bool WaitForAlphaMenu(DoorProcess& door) {
 }
 
 int FreePort() {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    const plat::Fd s(socket(AF_INET, SOCK_STREAM, 0));
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof a;
     int port = 0;
-    if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+    if (bind(s.Get(), reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        getsockname(s.Get(), reinterpret_cast<sockaddr*>(&a), &len) == 0)
         port = ntohs(a.sin_port);
-    close(s);
     return port;
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/fd.h"
 #include "tests/support/host_helpers.h"
 
 namespace vantor_test {
@@ -53,7 +54,7 @@ class DoorProcess {
     // The caller's side of the line (for a pty, its master).
     void CallerSend(std::string_view bytes);
     // The caller's pty, for a test that looks at its modes; -1 unless the caller is on one.
-    int CallerPty() const { return callerPtySlave_; }
+    int CallerPty() const { return callerPtySlave_.Get(); }
     std::string CallerPtyName() const { return callerPtyName_; }
     void CallerHangUp();  // closes the caller's end
     const std::string& CallerReceived() {
@@ -95,10 +96,10 @@ class DoorProcess {
 
     int pid_ = -1;
     int exitCode_ = -2;
-    int callerFd_ = -1;
-    int localFd_ = -1;
-    int errFd_ = -1;
-    int callerPtySlave_ = -1;  // kept open so the caller's pty outlives the program
+    plat::Fd callerFd_;
+    plat::Fd localFd_;
+    plat::Fd errFd_;
+    plat::Fd callerPtySlave_;  // kept open so the caller's pty outlives the program
     std::string callerPtyName_;
     int listenPort_ = 0;  // a listen: caller not connected yet
     bool callerReading_ = true;

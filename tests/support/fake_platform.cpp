@@ -70,7 +70,7 @@ void FakePlatform::IdleWait(unsigned maxMs, bool localOnly) {
     ++flushes_;
     if (onIdle) onIdle();
     // A file written into a watched folder ends the wait, as it does on the real one.
-    if (!localKeys_.empty() || (!localOnly && !callerIn_.empty()) || plat::FolderStirred()) {
+    if (!localKeys_.empty() || (!localOnly && !callerIn_.empty()) || plat::FolderChanged()) {
         idleSinceInputMs_ = 0;
         return;
     }

@@ -1,4 +1,5 @@
-// Files and Unix sockets for the tests, with nothing of the program's own layers.
+// Files and Unix sockets for the tests, with nothing of the program's own layers but the
+// owner of a descriptor.
 #include "tests/support/host_helpers.h"
 
 #include <signal.h>
@@ -27,33 +28,32 @@ void WriteFileText(const std::string& path, std::string_view text) {
 
 namespace {
 
-// A Unix stream socket connected to `path`, or bound there and listening; -1 on failure.
-int UnixSocket(const std::string& path, bool listening) {
+// A Unix stream socket connected to `path`, or bound there and listening; none on failure.
+plat::Fd UnixSocket(const std::string& path, bool listening) {
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
-    if (path.size() >= sizeof addr.sun_path) return -1;
+    if (path.size() >= sizeof addr.sun_path) return plat::Fd();
     std::memcpy(addr.sun_path, path.data(), path.size());
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
+    plat::Fd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!fd) return fd;
     const auto* a = reinterpret_cast<const sockaddr*>(&addr);
-    const bool ok = listening ? bind(fd, a, sizeof addr) == 0 && listen(fd, 4) == 0
-                              : connect(fd, a, sizeof addr) == 0;
+    const bool ok = listening ? bind(fd.Get(), a, sizeof addr) == 0 && listen(fd.Get(), 4) == 0
+                              : connect(fd.Get(), a, sizeof addr) == 0;
     if (!ok) {
         const int err = errno;
-        close(fd);
+        fd.Reset();
         errno = err;
-        return -1;
     }
     return fd;
 }
 
 }  // namespace
 
-int ConnectUnix(const std::string& path) {
+plat::Fd ConnectUnix(const std::string& path) {
     return UnixSocket(path, false);
 }
 
-int ListenUnix(const std::string& path) {
+plat::Fd ListenUnix(const std::string& path) {
     return UnixSocket(path, true);
 }
 

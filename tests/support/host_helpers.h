@@ -6,16 +6,18 @@
 #include <string>
 #include <string_view>
 
+#include "platform/fd.h"
+
 namespace vantor_test {
 
 // The bytes of a file, or empty when it cannot be read.
 std::string ReadFileText(const std::string& path);
 void WriteFileText(const std::string& path, std::string_view text);
 
-// A stream connection to the Unix socket at `path`, or -1 with errno saying why.
-int ConnectUnix(const std::string& path);
-// A Unix socket bound at `path` and listening, as a live door's is; -1 on failure.
-int ListenUnix(const std::string& path);
+// A stream connection to the Unix socket at `path`, or none with errno saying why.
+plat::Fd ConnectUnix(const std::string& path);
+// A Unix socket bound at `path` and listening, as a live door's is; none on failure.
+plat::Fd ListenUnix(const std::string& path);
 
 // Every signal's disposition as it stood when this was made, put back when it goes, and
 // the blocked set with it: for a test that installs the program's own handlers.
