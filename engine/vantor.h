@@ -36,18 +36,14 @@
 // wait and the process's start and end.
 namespace vantor {
 
-using plat::ClearFileProblem;
 using plat::ClrScr;
 using plat::ConsoleInfo;
 using plat::ConsoleLine;
 using plat::ConsoleWrite;
-using plat::FileClose;
+using plat::File;
 using plat::FileDelete;
 using plat::FileExists;
 using plat::FileOpen;
-using plat::FileProblem;
-using plat::FileRead;
-using plat::FileWrite;
 using plat::HasLocalConsole;
 using plat::IdleWait;
 using plat::kScreenCols;
@@ -58,9 +54,12 @@ using plat::LocalKeyWaiting;
 using plat::OpenMode;
 using plat::Param;
 using plat::ParamCount;
+using plat::ProblemLine;
 using plat::ReadWholeFile;
+using plat::Result;
 using plat::SetConsoleInfo;
 using plat::SetTextAttr;
+using plat::Status;
 using plat::StuffKey;
 using plat::VideoMemory;
 using plat::WhereX;

@@ -91,7 +91,9 @@ class TrapBackend final : public plat::Backend {
         return fake_->LocalKeyWaiting();
     }
     std::uint8_t LocalReadKey() override { return fake_->LocalReadKey(); }
-    bool StuffKey(std::uint8_t ch, std::uint8_t scan) override { return fake_->StuffKey(ch, scan); }
+    plat::Status StuffKey(std::uint8_t ch, std::uint8_t scan) override {
+        return fake_->StuffKey(ch, scan);
+    }
     void RefreshScreen() override { fake_->RefreshScreen(); }
     void SetCursorShape(int a, int b) override { fake_->SetCursorShape(a, b); }
     void ConsoleLine(std::string_view text) override {

@@ -65,7 +65,7 @@ void WholeRecord(const Input& in, const std::string& path, std::size_t length,
                  const std::uint8_t* record, Load load) {
     vantor_fuzz::WriteHostFile(path, in.file, in.size);
     bool missing = true;
-    const int code = vantor_fuzz::Trapped([&] { missing = load(); });
+    const int code = vantor_fuzz::Trapped([&] { missing = !load().Ok(); });
     if (in.size < length) {
         Check(code == kReadError, "a file shorter than its record is read error 100");
         return;
@@ -76,7 +76,7 @@ void WholeRecord(const Input& in, const std::string& path, std::size_t length,
 
 void Limits(const Input& in) {
     vantor_fuzz::WriteHostFile(vantor_fuzz::SysPath("LIMITS.RA"), in.file, in.size);
-    const int code = vantor_fuzz::Trapped([&] { LoadLimits(in.p01); });
+    const int code = vantor_fuzz::Trapped([&] { (void)LoadLimits(in.p01); });
     if (in.size < kLimitsSize) {
         Check(code == kReadError, "LIMITS.RA without one record is read error 100");
         return;
@@ -98,7 +98,7 @@ void Language(const Input& in) {
     SetExitNumber(exitinfo::Language, in.p2);
     std::uint8_t before[kLanguageSize];
     std::memcpy(before, LanguageRa.bytes, kLanguageSize);
-    const int code = vantor_fuzz::Trapped([&] { LoadLanguage(); });
+    const int code = vantor_fuzz::Trapped([&] { (void)LoadLanguage(); });
     if (in.p2 == 0) {
         Check(code == kReturned && Same(before, LanguageRa.bytes, kLanguageSize),
               "language 0 reads nothing");
@@ -120,7 +120,7 @@ void Indexed(const Input& in, unsigned which) {
         const Layout& index;
         const Layout& records;
         const std::uint8_t* record;
-        bool (*load)();
+        Status (*load)();
     };
     const Reader readers[4] = {
         {exitinfo::LastMsgArea, rdx::kMessages, msgarea::kLayout, MsgArea.bytes, LoadMsgArea},
@@ -137,7 +137,7 @@ void Indexed(const Input& in, unsigned which) {
                                in.size - indexSize);
     SetExitNumber(r.number, in.p01);
     bool missing = false;
-    const int code = vantor_fuzz::Trapped([&] { missing = r.load(); });
+    const int code = vantor_fuzz::Trapped([&] { missing = !r.load().Ok(); });
 
     const std::size_t at = (in.p01 - std::size_t{1}) * kRdxEntrySize;
     const bool entry = in.p01 != 0 && at + kRdxEntrySize <= indexSize;
@@ -157,7 +157,7 @@ void Indexed(const Input& in, unsigned which) {
 
 void Tags(const Input& in) {
     vantor_fuzz::WriteHostFile(vantor_fuzz::NodePath("TAGLIST.RA"), in.file, in.size);
-    const int code = vantor_fuzz::Trapped([&] { ReadTagList(); });
+    const int code = vantor_fuzz::Trapped([&] { (void)ReadTagList(); });
     Check(code == kReturned && TagListRead, "TAGLIST.RA is read");
     Check(TaggedCount == static_cast<std::uint8_t>(in.size / kTagSize), "every whole tag counted");
 }
@@ -166,7 +166,7 @@ void UserOnRead(const Input& in) {
     vantor_fuzz::WriteHostFile(vantor_fuzz::SysPath("USERON.BBS"), in.file, in.size);
     NodeNumber = std::to_string(in.p2);
     bool missing = false;
-    const int code = vantor_fuzz::Trapped([&] { missing = TransferUserOn(Transfer::Read); });
+    const int code = vantor_fuzz::Trapped([&] { missing = !TransferUserOn(Transfer::Read).Ok(); });
     Check(code == kReturned, "reading USERON.BBS never ends the program");
     const std::size_t start = in.p2 < 2 ? 0 : (in.p2 - 1u) * kUserOnSize;
     if (start + kUserOnSize > in.size) {
@@ -179,7 +179,7 @@ void UserOnRead(const Input& in) {
 void DoorSys(const Input& in) {
     vantor_fuzz::WriteHostFile(vantor_fuzz::NodePath("DOOR.SYS"), in.file, in.size);
     bool missing = true;
-    const int code = vantor_fuzz::Trapped([&] { missing = ReadDoorSys(); });
+    const int code = vantor_fuzz::Trapped([&] { missing = !ReadDoorSys().Ok(); });
     Check(code == kReturned && !missing, "DOOR.SYS is read");
     Check(NodeNumber.size() <= 3, "a node number of at most three characters");
     for (char c : FileNameText(NodeNumber))
@@ -192,7 +192,7 @@ void DoorSys(const Input& in) {
 void Protocol(const Input& in) {
     vantor_fuzz::WriteHostFile(vantor_fuzz::SysPath("PROTOCOL.RA"), in.file, in.size);
     SetExitChar(exitinfo::Protocol, static_cast<char>(in.p2));
-    const int code = vantor_fuzz::Trapped([&] { FindProtocolName(); });
+    const int code = vantor_fuzz::Trapped([&] { (void)FindProtocolName(); });
     Check(code == kReturned, "PROTOCOL.RA is read");
     Check(ProtocolName.size() <= 255, "a protocol name within the string cap");
 }
@@ -200,7 +200,7 @@ void Protocol(const Input& in) {
 void UsersXi(const Input& in) {
     SetString(ConfigRa.bytes, configra::MsgBasePath, vantor_fuzz::BoardDir() + "sys");
     vantor_fuzz::WriteHostFile(vantor_fuzz::SysPath("USERSXI.BBS"), in.file, in.size);
-    const int code = vantor_fuzz::Trapped([&] { CountUsersXi(); });
+    const int code = vantor_fuzz::Trapped([&] { (void)CountUsersXi(); });
     Check(code == kReturned && UserRecordCount == in.size / kUsersXiSize,
           "every whole user record counted");
 }

@@ -378,15 +378,15 @@ int RunMenuCheck(std::string_view menuName) {
     vantor::EngineToolStartup();
     const std::string fileName = std::string(menuName) + ".LUM";
     const std::string path = vantor::AddBackslash(vantor::ProgramDir) + fileName;
-    std::vector<std::uint8_t> bytes;
     std::vector<CheckFinding> findings;
-    if (menuName.empty())
+    if (menuName.empty()) {
         findings.push_back({0, "no menu name given"});
-    else if (!vantor::ReadWholeFile(path, bytes))
+    } else if (const auto bytes = vantor::ReadWholeFile(path); !bytes.Ok()) {
         findings.push_back({0, "cannot be opened as " + path});
-    else
+    } else {
         findings = CheckMenuText(
-            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+            std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    }
     for (const CheckFinding& f : findings) {
         const std::string line = CheckLine(fileName, f) + "\n";
         std::fwrite(line.data(), 1, line.size(), stdout);

@@ -15,16 +15,17 @@ constexpr vantor::FieldDesc kFields[] = {LUMORA_POSITION_FIELDS(VANTOR_FIELD_ENT
 const vantor::Layout kLayout = {"position file", kPositionRecordSize, kFields, std::size(kFields)};
 }  // namespace position
 
-bool ReadPositionFile(std::string_view path, PositionRecord& rec) {
-    int h = vantor::FileOpen(path, vantor::OpenMode::Read);
-    if (h < 0) return true;
-    std::size_t got = vantor::ReadUpTo(h, rec.bytes, kPositionRecordSize);
-    vantor::FileClose(h);
-    return got < kPositionRecordSize;
+vantor::Status ReadPositionFile(std::string_view path, PositionRecord& rec) {
+    auto file = vantor::FileOpen(path, vantor::OpenMode::Read);
+    if (!file.Ok()) return file.Problem();
+    if (vantor::ReadUpTo(*file, rec.bytes, kPositionRecordSize) < kPositionRecordSize)
+        return vantor::Status::Failure(std::string(path), "it holds less than one record");
+    return {};
 }
 
-bool WritePositionFile(std::string_view path, std::uint8_t hotkey, std::string_view userName) {
-    if (vantor::LocalView) return false;  // a local view leaves no position behind
+vantor::Status WritePositionFile(std::string_view path, std::uint8_t hotkey,
+                                 std::string_view userName) {
+    if (vantor::LocalView) return {};  // a local view leaves no position behind
     PositionRecord rec{};
     vantor::SetChar(rec.bytes, position::Hotkey, static_cast<char>(hotkey));
     vantor::SetString(rec.bytes, position::UserName, userName);
@@ -32,17 +33,17 @@ bool WritePositionFile(std::string_view path, std::uint8_t hotkey, std::string_v
     // replaced, never followed. Can what a caller typed reach this? His name, but as a
     // counted field of a binary record, kept as it is so that the next start can match
     // it; a control byte in it shifts nothing.
-    int h = vantor::FileOpen(path, vantor::OpenMode::Create);
-    if (h < 0) return true;
-    vantor::FileWrite(h, rec.bytes, kPositionRecordSize);
-    vantor::FileClose(h);
-    return false;
+    auto file = vantor::FileOpen(path, vantor::OpenMode::Create);
+    if (!file.Ok()) return file.Problem();
+    file->Write(rec.bytes, kPositionRecordSize);
+    file->Commit();
+    return {};
 }
 
 PositionCheck CheckPositionFile(std::string_view path, std::string_view userName,
                                 std::uint8_t& startKey) {
     PositionRecord rec{};
-    if (ReadPositionFile(path, rec)) return PositionCheck::None;
+    if (!ReadPositionFile(path, rec).Ok()) return PositionCheck::None;
     if (vantor::GetString(rec.bytes, position::UserName) != userName)
         return PositionCheck::Mismatch;
     startKey = static_cast<std::uint8_t>(vantor::GetChar(rec.bytes, position::Hotkey));
@@ -52,7 +53,7 @@ PositionCheck CheckPositionFile(std::string_view path, std::string_view userName
 int DeletePositionFiles(std::string_view nodeDir) {
     int deleted = 0;
     for (const std::string& name : vantor::ListFiles(nodeDir, "*.POS")) {
-        if (vantor::FileDelete(std::string(nodeDir) + name)) ++deleted;
+        if (vantor::FileDelete(std::string(nodeDir) + name).Ok()) ++deleted;
     }
     return deleted;
 }

@@ -29,13 +29,13 @@ extern const vantor::Layout kLayout;
 // Path of the caller's position file for this menu.
 extern std::string PositionFile;
 
-// Reads the first record. True when the file could not be opened or holds less than one
-// whole record; a short file is a stale leftover and counts as no position.
-vantor::NotOpened ReadPositionFile(std::string_view path, PositionRecord& rec);
+// Reads the first record. A failure when the file could not be opened or holds less than
+// one whole record; a short file is a stale leftover and counts as no position.
+vantor::Status ReadPositionFile(std::string_view path, PositionRecord& rec);
 // Creates the file anew with one record: the hotkey and the user name cut to 35
-// characters. True when the file could not be created.
-vantor::NotOpened WritePositionFile(std::string_view path, std::uint8_t hotkey,
-                                    std::string_view userName);
+// characters. A failure when the file could not be created.
+vantor::Status WritePositionFile(std::string_view path, std::uint8_t hotkey,
+                                 std::string_view userName);
 
 enum class PositionCheck {
     None,      // no file, or one too short to hold a record

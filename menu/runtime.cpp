@@ -53,8 +53,9 @@ void StuffKeys(std::string_view keys) {
     if (keys.empty()) return;
     // The PC stored the first key until the keyboard reported it waiting. A store that the
     // system refuses is not repeated, so a refused key can never hang the program.
-    if (!vantor::LocalKeyWaiting()) vantor::StuffKey(static_cast<std::uint8_t>(keys[0]), 0);
-    for (char c : keys.substr(1)) vantor::StuffKey(static_cast<std::uint8_t>(c), 0);
+    // The layer has told the console of a refusal already.
+    if (!vantor::LocalKeyWaiting()) (void)vantor::StuffKey(static_cast<std::uint8_t>(keys[0]), 0);
+    for (char c : keys.substr(1)) (void)vantor::StuffKey(static_cast<std::uint8_t>(c), 0);
 }
 
 void TakeStartPosition() {
@@ -70,7 +71,7 @@ void TakeStartPosition() {
     Menu.StartKey = key;
     // A position lasts until the next start of this menu on this node; a file that has
     // already gone with the others is no error.
-    vantor::FileDelete(PositionFile);
+    (void)vantor::FileDelete(PositionFile);
 }
 
 void ResetMenuState() {
@@ -162,7 +163,11 @@ void ActOnItem() {
     if (item.Spawn.empty() && item.Display.empty()) {
         if (item.SavePos) {
             std::string name = CallerName().substr(0, 35);
-            WritePositionFile(PositionFile, item.Hotkey, name);
+            // The caller starts at the menu's first item next time; the log says why.
+            if (vantor::Status saved = WritePositionFile(PositionFile, item.Hotkey, name);
+                !saved.Ok())
+                vantor::WriteLogLine('!',
+                                     "Position file not written: " + vantor::ProblemLine(saved));
         }
         MenuActive = false;
         LeaveWithKey(item.Hotkey);

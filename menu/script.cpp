@@ -248,12 +248,11 @@ void ParseMenuScriptText(std::string_view text, MenuScript& menu, std::vector<Sc
 }
 
 void ParseMenuScript() {
-    std::vector<std::uint8_t> bytes;
-    vantor::ClearFileProblem();
-    bool opened = vantor::ReadWholeFile(ScriptFile, bytes);
+    const vantor::Result<std::vector<std::uint8_t>> bytes = vantor::ReadWholeFile(ScriptFile);
+    const bool opened = bytes.Ok();
     ScriptNotes.clear();
     if (opened) {
-        std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
         ParseMenuScriptText(text, Menu, &ScriptNotes);
     }
     if (opened && Menu.LastItem >= 0) return;
@@ -264,7 +263,7 @@ void ParseMenuScript() {
     // The upper-cased name is the DOS form; the host path and the system's reason say
     // which file on this machine it was.
     if (!opened) {
-        vantor::ConsoleLine("  " + vantor::FileProblem());
+        vantor::ConsoleLine("  " + vantor::ProblemLine(bytes.Problem()));
         vantor::ConsoleLine(
             "  Menus are read beside the path the program was started by: run it through a "
             "link to it in the menus' directory.");

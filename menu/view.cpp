@@ -79,11 +79,10 @@ int RowsOf(std::string_view text) {
 // findings as the window holds.
 void ShowViewIntro(std::string_view menuName) {
     const std::string fileName = std::string(menuName) + ".LUM";
-    std::vector<std::uint8_t> bytes;
     std::vector<CheckFinding> findings;
-    if (vantor::ReadWholeFile(ScriptFile, bytes))
+    if (const auto bytes = vantor::ReadWholeFile(ScriptFile); bytes.Ok())
         findings = CheckMenuText(
-            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+            std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
     vantor::SetTextAttr(7);
     vantor::ClrScr();
     ViewLine("Viewing " + fileName + ": Esc leaves at any time; command items run nothing.");

@@ -32,7 +32,7 @@ class Backend {
     virtual bool HasLocalConsole() = 0;
     virtual bool LocalKeyWaiting() = 0;
     virtual std::uint8_t LocalReadKey() = 0;
-    virtual bool StuffKey(std::uint8_t ch, std::uint8_t scan) = 0;
+    virtual Status StuffKey(std::uint8_t ch, std::uint8_t scan) = 0;
     virtual void RefreshScreen() = 0;
     virtual void SetCursorShape(int startLine, int endLine) = 0;
     virtual void ConsoleLine(std::string_view cp437Text) = 0;

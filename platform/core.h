@@ -30,7 +30,7 @@ void DoubtListings();
 // Drops every listing (another backend: another world).
 void ForgetListings();
 // Prints on the console, one line each, the refusals of planted names (a stranger's link, a
-// FIFO) that no FileProblem has told yet, and forgets which folders were found free of
+// FIFO) that no ProblemLine has told yet, and forgets which folders were found free of
 // planted links. Called where the program waits, runs a child and ends.
 void TellFileRefusals();
 // Who the user `uid` is, as the refusal of a link names its owner: "nobody (uid 65534)".
@@ -81,7 +81,7 @@ void ConfigureKeyBuf(std::string_view value, bool hasConsole, std::vector<std::s
 KeyBufMode KeyBuf();
 // Stores a key as configured. False when the system refused it; a console line has then
 // been printed through `ConsoleLine`.
-bool StuffKey(std::uint8_t ch);
+Status StuffKey(std::uint8_t ch);
 }  // namespace process
 
 // ---- parameters (platform.cpp) --------------------------------------------------------

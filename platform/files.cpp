@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <unordered_map>
 #include <unordered_set>
@@ -31,6 +32,7 @@
 #include "platform/backend.h"
 #include "platform/core.h"
 #include "platform/cp437.h"
+#include "platform/fd.h"
 #include "platform/internal.h"
 #include "platform/platform.h"
 
@@ -378,11 +380,8 @@ bool WildMatch(std::string_view pat, std::string_view name) {
 
 std::string UserName(uid_t uid);  // the user's name, or "uid N" for one without
 
-std::string lastProblem;  // the last open that failed, as FileProblem tells it
-std::string lastDenied;   // its host path, when the system refused it for permissions
-
 // Refusals of something planted (a stranger's link, a FIFO or device) that nobody has been
-// told of yet: FileProblem tells the one it returns, the next wait tells the rest on the
+// told of yet: ProblemLine tells the one it is given, the next wait tells the rest on the
 // console. Each name is told once, so a name looked at every second is not a flood.
 std::vector<std::string> g_untold;
 std::unordered_set<std::string> g_toldNames;
@@ -408,21 +407,31 @@ std::string OwnerText(unsigned uid) {
 
 namespace {
 
-void NoteRefusal(const std::string& host, const std::string& text) {
-    lastProblem = cp437::FromUtf8(text);
-    lastDenied.clear();
-    if (g_toldNames.size() >= kMostToldNames) g_toldNames.clear();
-    if (g_toldNames.insert(host).second) g_untold.push_back(lastProblem);
-}
-
 std::string Absolute(const std::string& host) {
     return host[0] == '/' ? host : JoinPath(CurrentDir(), host);
 }
 
-std::string PlantedLinkText(const std::string& link, uid_t owner) {
-    return Absolute(link) + " is a symbolic link of " + OwnerText(owner) +
-           ", neither this program's user nor root: it is not followed";
+// The refusal of something planted at or on the way to `host`, queued to be told on the
+// console unless whoever gets it tells it first.
+Status Refusal(const std::string& host, std::string what, std::string reason) {
+    Status refused = Status::Failure(std::move(what), std::move(reason), 0, Absolute(host));
+    if (g_toldNames.size() >= kMostToldNames) g_toldNames.clear();
+    if (g_toldNames.insert(host).second) g_untold.push_back(cp437::FromUtf8(refused.Text()));
+    return refused;
 }
+
+Status PlantedLink(const std::string& host, const std::string& link, uid_t owner) {
+    return Refusal(host,
+                   Absolute(link) + " is a symbolic link of " + OwnerText(owner) +
+                       ", neither this program's user nor root",
+                   "it is not followed");
+}
+
+// A stranger's link: where it is and whose it is. No link when `path` is empty.
+struct StrangersLink {
+    std::string path;
+    uid_t owner = 0;
+};
 
 // Folders found free of planted links on the way to them, trusted until the program next
 // waits: one start opens dozens of files in the same few folders.
@@ -433,7 +442,7 @@ constexpr std::size_t kMostWaysClear = 256;
 // planted: one of a stranger's in a folder that others than its owner may write. A link
 // in a folder only its owner may write was made by that owner, as the board's own layout
 // is. Empty when there is none.
-std::string PlantedOnTheWay(const std::string& host) {
+StrangersLink PlantedOnTheWay(const std::string& host) {
     const std::size_t lastSlash = host.rfind('/');
     if (lastSlash == std::string::npos || lastSlash == 0) return {};
     const std::string folder = host.substr(0, lastSlash);
@@ -453,20 +462,18 @@ std::string PlantedOnTheWay(const std::string& host) {
                                                               : prefix.substr(0, cut);
         struct stat dir;
         if (stat(parent.c_str(), &dir) == 0 && (dir.st_mode & (S_IWGRP | S_IWOTH)))
-            return PlantedLinkText(prefix, st.st_uid);
+            return {prefix, st.st_uid};
     }
     if (g_wayClear.size() + clear.size() > kMostWaysClear) g_wayClear.clear();
     g_wayClear.insert(clear.begin(), clear.end());
     return {};
 }
 
-// True, with the refusal noted, when a stranger's link on the way to `host` may have been
-// planted there.
-bool RefusedOnTheWay(const std::string& host) {
-    const std::string planted = PlantedOnTheWay(host);
-    if (planted.empty()) return false;
-    NoteRefusal(host, planted);
-    return true;
+// The refusal when a stranger's link on the way to `host` may have been planted there.
+Status RefusedOnTheWay(const std::string& host) {
+    const StrangersLink planted = PlantedOnTheWay(host);
+    if (planted.path.empty()) return {};
+    return PlantedLink(host, planted.path, planted.owner);
 }
 
 // What stands at `host` when it is no regular file and no directory, for the refusal.
@@ -478,28 +485,30 @@ const char* NotRegularText(mode_t mode) {
 }
 
 // The name to open for `host`: the end of its chain of symbolic links, each of them one
-// of this user's or root's. False, with the refusal noted, when a link is a stranger's.
-bool FollowTrustedLinks(const std::string& host, std::string& path) {
+// of this user's or root's. The refusal when a link is a stranger's.
+Status FollowTrustedLinks(const std::string& host, std::string& path) {
     path = host;
     for (int hops = 0; hops < 8; ++hops) {
         struct stat st;
-        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
-        if (!TrustedOwner(st.st_uid)) {
-            NoteRefusal(host, PlantedLinkText(path, st.st_uid));
-            return false;
-        }
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return {};
+        if (!TrustedOwner(st.st_uid)) return PlantedLink(host, path, st.st_uid);
         std::string target(4096, '\0');
         const ssize_t n = readlink(path.c_str(), target.data(), target.size());
-        if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return true;  // open says
+        if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return {};  // open says
         target.resize(static_cast<std::size_t>(n));
         path = target[0] == '/' ? target : HostDirectoryOf(path) + target;
-        const std::string planted = PlantedOnTheWay(path);
-        if (!planted.empty()) {
-            NoteRefusal(host, planted);
-            return false;
-        }
+        const StrangersLink planted = PlantedOnTheWay(path);
+        if (!planted.path.empty()) return PlantedLink(host, planted.path, planted.owner);
     }
-    return true;  // a loop: the open reports it
+    return {};  // a loop: the open reports it
+}
+
+// The refusal of what stands at `host` when it is no regular file; `purpose` is what it
+// was opened for, or null when it was only looked at.
+Status NotRegular(const std::string& host, mode_t mode, const char* purpose) {
+    std::string what = Absolute(host);
+    if (purpose) what += std::string(" (opened ") + purpose + ")";
+    return Refusal(host, what + " is " + NotRegularText(mode) + ", not a file", "it is not opened");
 }
 
 const char* PurposeOf(OpenMode mode) {
@@ -536,15 +545,17 @@ std::string MissingPart(const std::string& host) {
     return {};
 }
 
-void NoteOpenFailure(std::string host, OpenMode mode, int err) {
+// Why `host` did not open for `mode`, in the system's words (err is its error number).
+Status OpenFailure(std::string host, OpenMode mode, int err) {
+    if (host.empty()) host = ".";
     if (host[0] != '/') host = JoinPath(CurrentDir(), host);
-    std::string text = host + " (opened " + PurposeOf(mode) + "): " + std::strerror(err);
+    std::string reason = std::strerror(err);
     if (err == ENOENT) {
         const std::string missing = MissingPart(host);
-        if (!missing.empty()) text += "; " + missing;
+        if (!missing.empty()) reason += "; " + missing;
     }
-    lastProblem = cp437::FromUtf8(text);
-    lastDenied = err == EACCES || err == EPERM ? host : std::string();
+    return Status::Failure(host + " (opened " + PurposeOf(mode) + ")", std::move(reason), err,
+                           host);
 }
 
 std::string UserName(uid_t uid) {
@@ -570,25 +581,24 @@ mode_t ReplacementMode(const std::string& host) {
 // A new file beside `host` under a fresh name, created exclusively (so nothing planted in
 // its place, link or file, is ever opened), with the mode the replacement is to have.
 // Renaming it over `host` then replaces whatever stood there, a link or another name of a
-// stranger's file included, without writing through it. -1 when it cannot be made.
-int OpenReplacement(const std::string& host, std::string& tmp) {
-    if (host.empty() || host.back() == '/') return -1;
+// stranger's file included, without writing through it.
+Result<Fd> OpenReplacement(const std::string& host, std::string& tmp) {
+    if (host.empty() || host.back() == '/') return OpenFailure(host, OpenMode::Create, EISDIR);
     // The fresh file and its rename go where the name's directory is: never through a
     // stranger's link on the way to it.
-    if (RefusedOnTheWay(host)) {
-        errno = ELOOP;
-        return -1;
-    }
+    if (Status refused = RefusedOnTheWay(host); !refused.Ok()) return refused;
     struct stat st;
-    if (stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return -1;
+    if (stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return OpenFailure(host, OpenMode::Create, EISDIR);
     const std::string dir = HostDirectoryOf(host);
     tmp = dir + "." + host.substr(dir.size()) + ".XXXXXX";
-    const int fd = mkostemp(tmp.data(), O_CLOEXEC);  // O_CREAT | O_EXCL underneath
-    if (fd < 0) return -1;
-    if (fchmod(fd, ReplacementMode(host)) != 0) {
-        close(fd);
+    Fd fd(mkostemp(tmp.data(), O_CLOEXEC));  // O_CREAT | O_EXCL underneath
+    if (!fd) return OpenFailure(host, OpenMode::Create, errno);
+    if (fchmod(fd.Get(), ReplacementMode(host)) != 0) {
+        const int err = errno;
+        fd.Reset();
         unlink(tmp.c_str());
-        return -1;
+        return OpenFailure(host, OpenMode::Create, err);
     }
     return fd;
 }
@@ -668,11 +678,14 @@ bool HoldsPath(const std::string& path) {
     struct stat st;
     if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
     if (lstat(path.c_str(), &st) != 0) return false;
+    // Told on the console at the next wait: the resolver gives names, not reasons.
     if (S_ISLNK(st.st_mode) && !TrustedOwner(st.st_uid))
-        NoteRefusal(path, PlantedLinkText(path, st.st_uid));
+        (void)PlantedLink(path, path, st.st_uid);
     else if (!S_ISLNK(st.st_mode) && !S_ISREG(st.st_mode))
-        NoteRefusal(path, Absolute(path) + " is " + NotRegularText(st.st_mode) +
-                              ", not a file nor a folder: it is passed over");
+        (void)Refusal(
+            path,
+            Absolute(path) + " is " + NotRegularText(st.st_mode) + ", not a file nor a folder",
+            "it is passed over");
     return false;
 }
 
@@ -762,85 +775,62 @@ namespace {
 // FIFO or a device planted under the name cannot hold the program, which then takes only
 // a regular file and gives the descriptor back blocking, as files are read. Symbolic
 // links at the end of the name are followed only when they are this user's or root's;
-// `followLinks` false refuses any link there (O_NOFOLLOW). -1 with the problem noted.
-int OpenRegular(const std::string& host, int flags, OpenMode mode, bool followLinks) {
-    if (RefusedOnTheWay(host)) {
-        errno = ELOOP;
-        return -1;
-    }
+// `followLinks` false refuses any link there (O_NOFOLLOW).
+Result<Fd> OpenRegular(const std::string& host, int flags, OpenMode mode, bool followLinks) {
+    if (Status refused = RefusedOnTheWay(host); !refused.Ok()) return refused;
     std::string path = host;
     auto openNow = [&] {
         int fd;
         do {
             fd = open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK, 0666);
         } while (fd < 0 && errno == EINTR && !process::Hangup());
-        return fd;
+        return Fd(fd);
     };
-    int fd = openNow();
+    Fd fd = openNow();
     // A link at the name: followed to its end when each link of the chain may be.
-    if (fd < 0 && errno == ELOOP && followLinks) {
-        if (!FollowTrustedLinks(host, path)) {
-            errno = ELOOP;
-            return -1;
-        }
+    if (!fd && errno == ELOOP && followLinks) {
+        if (Status refused = FollowTrustedLinks(host, path); !refused.Ok()) return refused;
         fd = openNow();
     }
-    if (fd < 0 && errno == ELOOP) {
+    if (!fd && errno == ELOOP) {
         // A link where none is taken, or the name became one after it was looked at.
         struct stat st;
         if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && !TrustedOwner(st.st_uid))
-            NoteRefusal(host, PlantedLinkText(path, st.st_uid));
-        else
-            NoteOpenFailure(host, mode, ELOOP);
-        errno = ELOOP;
-        return -1;
+            return PlantedLink(host, path, st.st_uid);
+        return OpenFailure(host, mode, ELOOP);
     }
     struct stat st;
-    if (fd < 0) {
+    if (!fd) {
         // A FIFO with no reader refuses a write-only open (ENXIO): still a FIFO, not a file.
         const int err = errno;
         if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
-            NoteRefusal(host, Absolute(host) + " (opened " + PurposeOf(mode) + ") is " +
-                                  NotRegularText(st.st_mode) + ", not a file: it is not opened");
-        else
-            NoteOpenFailure(host, mode, err);
-        errno = err;
-        return -1;
+            return NotRegular(host, st.st_mode, PurposeOf(mode));
+        return OpenFailure(host, mode, err);
     }
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const bool directory = S_ISDIR(st.st_mode);  // not a file, as under DOS
-        close(fd);
-        if (directory) {
-            NoteOpenFailure(host, mode, EISDIR);
-        } else {
-            NoteRefusal(host, Absolute(host) + " (opened " + PurposeOf(mode) + ") is " +
-                                  NotRegularText(st.st_mode) + ", not a file: it is not opened");
-        }
-        errno = directory ? EISDIR : EINVAL;
-        return -1;
+    if (fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        // A directory is not a file, as under DOS.
+        if (S_ISDIR(st.st_mode)) return OpenFailure(host, mode, EISDIR);
+        return NotRegular(host, st.st_mode, PurposeOf(mode));
     }
-    fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);  // takes only the status flags, O_APPEND among them
+    fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK);  // takes only the status flags, O_APPEND too
     return fd;
 }
 
 }  // namespace
 
-int FileOpen(std::string_view dosPath, OpenMode mode) {
+Result<File> FileOpen(std::string_view dosPath, OpenMode mode) {
     std::string host = ResolvePath(dosPath);
-    if (host.empty()) {
-        lastProblem = "an empty file name";
-        return -1;
-    }
+    if (host.empty()) return Status::Failure("an empty file name");
     if (mode == OpenMode::Create) {
         // Written under a fresh name and renamed over the old one when closed, so a link
         // planted under the name is replaced, never followed, and a stranger's file that
         // shares the name's inode is never truncated.
         std::string tmp;
-        errno = 0;
-        const int fd = OpenReplacement(host, tmp);
-        if (fd >= 0) Pending().push_back({fd, tmp, host});
-        if (fd < 0 && errno != ELOOP) NoteOpenFailure(host, mode, errno != 0 ? errno : EISDIR);
-        return fd;
+        Result<Fd> fresh = OpenReplacement(host, tmp);
+        if (!fresh.Ok()) return fresh.Problem();
+        const int fd = fresh->Release();
+        Pending().push_back({fd, tmp, host});
+        return File(fd, true);
     }
     int flags = O_CLOEXEC;
     bool followLinks = true;
@@ -865,20 +855,17 @@ int FileOpen(std::string_view dosPath, OpenMode mode) {
             followLinks = false;
             break;
     }
-    const int fd = OpenRegular(host, flags, mode, followLinks);
-    if (fd >= 0 && (flags & O_CREAT)) ForgetDirectoryOf(host);
-    return fd;
+    Result<Fd> fd = OpenRegular(host, flags, mode, followLinks);
+    if (!fd.Ok()) return fd.Problem();
+    if (flags & O_CREAT) ForgetDirectoryOf(host);
+    return File(fd->Release(), false);
 }
 
-std::string FileProblem() {
-    // Whoever asks tells it: it is not told again at the next wait.
-    g_untold.erase(std::remove(g_untold.begin(), g_untold.end(), lastProblem), g_untold.end());
-    return lastProblem;
-}
-
-std::string FileProblemSuffix() {
-    const std::string why = FileProblem();
-    return why.empty() ? std::string() : ": " + cp437::ToUtf8(why);
+std::string ProblemLine(const Status& status) {
+    std::string line = cp437::FromUtf8(status.Text());
+    // Whoever tells it tells it once: it is not told again at the next wait.
+    g_untold.erase(std::remove(g_untold.begin(), g_untold.end(), line), g_untold.end());
+    return line;
 }
 
 void TellFileRefusals() {
@@ -895,16 +882,11 @@ void TrustLinksOfUserForTests(unsigned uid) {
     g_untold.clear();
 }
 
-void ClearFileProblem() {
-    lastProblem.clear();
-    lastDenied.clear();
-}
-
-std::string PermissionHint() {
-    if (lastDenied.empty()) return {};
+std::string PermissionHint(const Status& status) {
+    if ((status.Code() != EACCES && status.Code() != EPERM) || status.Path().empty()) return {};
     // The file itself when it can be looked at, else the nearest directory on its path
     // that can: that one is what keeps this user out.
-    std::string path = lastDenied;
+    std::string path = status.Path();
     struct stat st;
     while (stat(path.c_str(), &st) != 0) {
         const std::size_t slash = path.find_last_of('/', path.size() > 1 ? path.size() - 2 : 0);
@@ -918,53 +900,95 @@ std::string PermissionHint() {
                            GroupName(st.st_gid) + " (mode " + mode + ")");
 }
 
-std::size_t FileRead(int handle, void* buf, std::size_t n) {
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        Discard();
+        handle_ = std::exchange(other.handle_, -1);
+        replacing_ = std::exchange(other.replacing_, false);
+    }
+    return *this;
+}
+
+File::~File() {
+    Discard();
+}
+
+std::size_t File::Read(void* buf, std::size_t n) {
     for (;;) {
-        ssize_t r = read(handle, buf, n);
+        ssize_t r = read(handle_, buf, n);
         if (r >= 0) return static_cast<std::size_t>(r);
         if (errno != EINTR) RuntimeError(kErrorRead, std::strerror(errno));
     }
 }
 
-void FileWrite(int handle, const void* buf, std::size_t n) {
-    if (!WriteAll(handle, buf, n))
+void File::Write(const void* buf, std::size_t n) {
+    if (!WriteAll(handle_, buf, n))
         RuntimeError(kErrorWrite, errno ? std::strerror(errno) : "short write");
 }
 
-bool FileTryWrite(int handle, const void* buf, std::size_t n) {
-    return WriteAll(handle, buf, n);
+Status File::TryWrite(const void* buf, std::size_t n) {
+    errno = 0;
+    if (WriteAll(handle_, buf, n)) return {};
+    return Status::Failure("a write", errno ? std::strerror(errno) : "short write", errno);
 }
 
-void FileSeek(int handle, std::int64_t offset) {
-    if (lseek(handle, static_cast<off_t>(offset), SEEK_SET) < 0)
+void File::Seek(std::int64_t offset) {
+    if (lseek(handle_, static_cast<off_t>(offset), SEEK_SET) < 0)
         RuntimeError(kErrorRead, std::strerror(errno));
 }
 
-std::int64_t FileSize(int handle) {
+std::int64_t File::Size() {
     struct stat st;
-    if (fstat(handle, &st) != 0) RuntimeError(kErrorRead, std::strerror(errno));
+    if (fstat(handle_, &st) != 0) RuntimeError(kErrorRead, std::strerror(errno));
     return static_cast<std::int64_t>(st.st_size);
 }
 
-void FileClose(int handle) {
-    if (handle < 0) return;
+namespace {
+// The fresh file of a Create handle, taken off the list of those still open; empty for a
+// handle of another mode.
+std::optional<PendingReplacement> TakePending(int handle) {
     auto& pending = Pending();
     auto it = std::find_if(pending.begin(), pending.end(),
                            [handle](const PendingReplacement& p) { return p.fd == handle; });
-    if (it == pending.end()) {
-        close(handle);
-        return;
-    }
-    const PendingReplacement p = *it;
+    if (it == pending.end()) return std::nullopt;
+    PendingReplacement p = *it;
     pending.erase(it);
+    return p;
+}
+}  // namespace
+
+Status File::Close() {
+    if (handle_ < 0) return {};
+    const int handle = std::exchange(handle_, -1);
+    const std::optional<PendingReplacement> p =
+        std::exchange(replacing_, false) ? TakePending(handle) : std::nullopt;
+    if (!p) {
+        if (close(handle) == 0) return {};
+        return Status::Failure("closing a file", std::strerror(errno), errno);
+    }
     const bool closed = close(handle) == 0;
-    if (closed && rename(p.tmp.c_str(), p.host.c_str()) == 0) {
-        ForgetDirectoryOf(p.host);
-        return;
+    if (closed && rename(p->tmp.c_str(), p->host.c_str()) == 0) {
+        ForgetDirectoryOf(p->host);
+        return {};
     }
     const int saved = errno;
-    unlink(p.tmp.c_str());
-    RuntimeError(kErrorWrite, p.host + ": " + std::strerror(saved));
+    unlink(p->tmp.c_str());
+    return Status::Failure(p->host, std::strerror(saved), saved, p->host);
+}
+
+void File::Commit() {
+    if (Status closed = Close(); !closed.Ok()) RuntimeError(kErrorWrite, closed.Text());
+}
+
+void File::Discard() {
+    if (handle_ < 0) return;
+    const int handle = std::exchange(handle_, -1);
+    // Only a file written anew is on the list, so a file that outlives it (one held until
+    // the program's static objects go) never looks at it.
+    const std::optional<PendingReplacement> p =
+        std::exchange(replacing_, false) ? TakePending(handle) : std::nullopt;
+    close(handle);
+    if (p) unlink(p->tmp.c_str());
 }
 
 void DiscardPendingFiles() {
@@ -981,20 +1005,25 @@ bool FileIsLink(std::string_view dosPath) {
 namespace {
 
 // Whether `host` names a file the program would open: a regular file, through links that
-// are this user's or root's only. What is planted there instead is noted as refused.
+// are this user's or root's only. What is planted there instead is noted as refused, to be
+// told at the next wait.
 bool UsableFile(const std::string& host) {
     if (host.empty()) return false;
-    if (RefusedOnTheWay(host)) return false;
+    if (!RefusedOnTheWay(host).Ok()) return false;
     std::string path;
     struct stat st;
     if (lstat(host.c_str(), &st) != 0) return false;
-    if (S_ISLNK(st.st_mode) && (!FollowTrustedLinks(host, path) || stat(path.c_str(), &st) != 0))
+    if (S_ISLNK(st.st_mode) &&
+        (!FollowTrustedLinks(host, path).Ok() || stat(path.c_str(), &st) != 0))
         return false;
     if (S_ISREG(st.st_mode)) return true;
-    if (!S_ISDIR(st.st_mode))
-        NoteRefusal(host, Absolute(host) + " is " + NotRegularText(st.st_mode) +
-                              ", not a file: it is not opened");
+    if (!S_ISDIR(st.st_mode)) (void)NotRegular(host, st.st_mode, nullptr);
     return false;
+}
+
+// Why `host` could not be deleted or renamed, in the system's words.
+Status NotChanged(const std::string& what, int err, const std::string& host) {
+    return Status::Failure(what, std::strerror(err), err, host.empty() ? host : Absolute(host));
 }
 
 }  // namespace
@@ -1003,77 +1032,71 @@ bool FileExists(std::string_view dosPath) {
     return UsableFile(ResolvePath(dosPath));
 }
 
-bool FileDelete(std::string_view dosPath) {
+Status FileDelete(std::string_view dosPath) {
     // Only a regular file goes, or a link of this user's or root's (the link itself): a
     // stranger's link, a FIFO or a directory under the name stays where it is.
     const std::string host = ResolvePath(dosPath);
+    const std::string what = "cannot delete " + host;
     struct stat st;
-    if (host.empty()) return false;
-    if (RefusedOnTheWay(host)) return false;
-    if (lstat(host.c_str(), &st) != 0) return false;
-    if (S_ISLNK(st.st_mode) && !TrustedOwner(st.st_uid)) {
-        NoteRefusal(host, PlantedLinkText(host, st.st_uid));
-        return false;
-    }
-    if (!S_ISLNK(st.st_mode) && !S_ISREG(st.st_mode)) return false;
-    if (unlink(host.c_str()) != 0) return false;
+    if (host.empty()) return Status::Failure("an empty file name");
+    if (Status refused = RefusedOnTheWay(host); !refused.Ok()) return refused;
+    if (lstat(host.c_str(), &st) != 0) return NotChanged(what, errno, host);
+    if (S_ISLNK(st.st_mode) && !TrustedOwner(st.st_uid)) return PlantedLink(host, host, st.st_uid);
+    if (S_ISDIR(st.st_mode)) return NotChanged(what, EISDIR, host);
+    if (!S_ISLNK(st.st_mode) && !S_ISREG(st.st_mode))
+        return Status::Failure(what, std::string("it is ") + NotRegularText(st.st_mode), 0,
+                               Absolute(host));
+    if (unlink(host.c_str()) != 0) return NotChanged(what, errno, host);
     ForgetDirectoryOf(host);
-    return true;
+    return {};
 }
 
-bool FileRename(std::string_view fromDosPath, std::string_view toDosPath) {
+Status FileRename(std::string_view fromDosPath, std::string_view toDosPath) {
     std::string from = ResolvePath(fromDosPath);
     std::string to = ResolvePath(toDosPath);
-    if (from.empty() || to.empty()) return false;
+    if (from.empty() || to.empty()) return Status::Failure("an empty file name");
     // Both names stay in the directories they name: no stranger's link on the way moves
     // the file elsewhere.
     for (const std::string* host : {&from, &to}) {
-        if (RefusedOnTheWay(*host)) return false;
+        if (Status refused = RefusedOnTheWay(*host); !refused.Ok()) return refused;
     }
-    if (rename(from.c_str(), to.c_str()) != 0) return false;
+    if (rename(from.c_str(), to.c_str()) != 0)
+        return NotChanged("cannot rename " + from + " to " + to, errno, from);
     ForgetDirectoryOf(from);
     ForgetDirectoryOf(to);
-    return true;
+    return {};
 }
 
-bool ReadWholeFile(std::string_view dosPath, std::vector<std::uint8_t>& out) {
-    int fd = FileOpen(dosPath, OpenMode::Read);
-    if (fd < 0) return false;
-    out.clear();
+Result<std::vector<std::uint8_t>> ReadWholeFile(std::string_view dosPath) {
+    Result<File> file = FileOpen(dosPath, OpenMode::Read);
+    if (!file.Ok()) return file.Problem();
+    std::vector<std::uint8_t> out;
     std::uint8_t buf[8192];
     for (;;) {
-        std::size_t n = FileRead(fd, buf, sizeof buf);
+        std::size_t n = file->Read(buf, sizeof buf);
         if (n == 0) break;
         out.insert(out.end(), buf, buf + n);
     }
-    FileClose(fd);
-    return true;
+    return out;
 }
 
 namespace {
 
 // Replaces the file at the resolved `host` with `data` in one step.
-// A failure is noted for FileProblem with the system's reason.
-bool ReplaceWhole(const std::string& host, const std::vector<std::uint8_t>& data) {
+Status ReplaceWhole(const std::string& host, const std::vector<std::uint8_t>& data) {
     std::string tmp;
-    errno = 0;
-    const int fd = OpenReplacement(host, tmp);
-    if (fd < 0) {
-        // A planted link on the way has been told already, in its own words.
-        if (errno != ELOOP)
-            NoteOpenFailure(host.empty() ? std::string(".") : host, OpenMode::Create,
-                            errno != 0 ? errno : EISDIR);
-        return false;
-    }
+    Result<Fd> fresh = OpenReplacement(host, tmp);
+    if (!fresh.Ok()) return fresh.Problem();
+    const int fd = fresh->Release();
     const int err = CommitReplacement(fd, WriteAll(fd, data.data(), data.size()), tmp, host);
-    if (err != 0) NoteOpenFailure(host, OpenMode::Create, err);
     ForgetDirectoryOf(host);
-    return err == 0;
+    if (err != 0) return OpenFailure(host, OpenMode::Create, err);
+    return {};
 }
 
 }  // namespace
 
-bool WriteExistingFile(std::string_view dosPath, const std::vector<std::uint8_t>& data) {
+Status WriteExistingFile(std::string_view dosPath, const std::vector<std::uint8_t>& data) {
     const std::string host = ResolvePath(dosPath);
     struct stat st;
     int err = 0;
@@ -1084,18 +1107,15 @@ bool WriteExistingFile(std::string_view dosPath, const std::vector<std::uint8_t>
     } else if (S_ISDIR(st.st_mode)) {
         err = EISDIR;
     }
-    if (err != 0) {
-        NoteOpenFailure(host.empty() ? std::string(".") : host, OpenMode::ReadWrite, err);
-        return false;
-    }
+    if (err != 0) return OpenFailure(host, OpenMode::ReadWrite, err);
     return ReplaceWhole(host, data);
 }
 
-bool WriteFileAtomic(std::string_view dosPath, const std::vector<std::uint8_t>& data) {
+Status WriteFileAtomic(std::string_view dosPath, const std::vector<std::uint8_t>& data) {
     return ReplaceWhole(ResolvePath(dosPath), data);
 }
 
-bool MakeDirectories(std::string_view dosPath, std::string* error) {
+Status MakeDirectories(std::string_view dosPath) {
     const std::string host = ResolvePath(dosPath);
     std::error_code ec;
     if (!host.empty()) std::filesystem::create_directories(host, ec);
@@ -1103,11 +1123,9 @@ bool MakeDirectories(std::string_view dosPath, std::string* error) {
     ForgetRecent();
     ReadWatchEvents();
     DropKnownWhere(true);
-    if (host.empty() || ec) {
-        if (error) *error = host.empty() ? "no path" : ec.message();
-        return false;
-    }
-    return true;
+    if (host.empty()) return Status::Failure(".", "no path");
+    if (ec) return Status::Failure(host, ec.message(), ec.value(), host);
+    return {};
 }
 
 std::vector<std::string> ListFiles(std::string_view dosDir, std::string_view pattern) {

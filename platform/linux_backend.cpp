@@ -68,13 +68,13 @@ class LinuxBackend final : public Backend {
         return console::ReadKey();
     }
 
-    bool StuffKey(std::uint8_t ch, std::uint8_t /*scan*/) override {
-        bool ok = process::StuffKey(ch);
+    Status StuffKey(std::uint8_t ch, std::uint8_t /*scan*/) override {
+        Status stored = process::StuffKey(ch);
         // A key that did not go into the terminal's own queue is still held here, so that
         // the keyboard reports it waiting as the BIOS buffer did.
-        if (!(ok && process::KeyBuf() == process::KeyBufMode::Tty) && stuffed_.size() < 16)
+        if (!(stored.Ok() && process::KeyBuf() == process::KeyBufMode::Tty) && stuffed_.size() < 16)
             stuffed_.push_back(ch);
-        return ok;
+        return stored;
     }
 
     void RefreshScreen() override { console::Render(false); }

@@ -285,7 +285,7 @@ bool LocalKeyWaiting() {
 std::uint8_t LocalReadKey() {
     return CurrentBackend().LocalReadKey();
 }
-bool StuffKey(std::uint8_t ch, std::uint8_t scan) {
+Status StuffKey(std::uint8_t ch, std::uint8_t scan) {
     return CurrentBackend().StuffKey(ch, scan);
 }
 

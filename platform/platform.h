@@ -5,7 +5,8 @@
 // Conventions of this header:
 //  - DOS-style path strings ("C:\RA\NODE1\DOOR.SYS", "/bbs/node1\door.sys") go in; the
 //    resolver turns them into host paths.
-//  - Functions that can fail return true on success unless their comment says otherwise.
+//  - Functions that can fail return a Status (or a Result with the value), which says
+//    what failed and why; the run-time errors alone end the program instead.
 //  - Screen coordinates are 1-based; the window is given in absolute screen cells and
 //    the cursor is relative to the window, as the DOS console had it.
 #pragma once
@@ -15,7 +16,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "platform/status.h"
 
 namespace plat {
 
@@ -78,58 +82,84 @@ enum class OpenMode {
     AppendCreate,  // as Append, created when missing
 };
 
-// Opens a file; returns a handle >= 0, or -1 when it could not be opened. Create writes a
-// fresh file beside the name, made exclusively, which FileClose renames over the name (a
-// failed rename is run-time error 101): a link planted under the name is replaced, never
-// followed, and no other name of the old file sees it truncated. Append follows a link to
-// an existing file (a log shared by several nodes) and never creates its target;
-// AppendCreate refuses a name that is a symbolic link.
-int FileOpen(std::string_view dosPath, OpenMode mode);
-// Reads up to n bytes; returns the count (0 at end of file). A failed read is run-time
-// error 100.
-std::size_t FileRead(int handle, void* buf, std::size_t n);
-// Writes all n bytes in one write where the system allows; a failed or short write is
-// run-time error 101.
-void FileWrite(int handle, const void* buf, std::size_t n);
-// The same without the run-time error: false when the bytes could not all be written.
-bool FileTryWrite(int handle, const void* buf, std::size_t n);
-void FileSeek(int handle, std::int64_t offset);
-std::int64_t FileSize(int handle);
-void FileClose(int handle);
+// An open file with one owner. It is closed when its owner goes; a file opened with
+// OpenMode::Create that goes without Close() or Commit() (an early return, an unwinding
+// end of the session) is discarded, so a half-written file never replaces the name.
+class File {
+  public:
+    File() = default;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    File(File&& other) noexcept
+        : handle_(std::exchange(other.handle_, -1)),
+          replacing_(std::exchange(other.replacing_, false)) {}
+    File& operator=(File&& other) noexcept;
+    ~File();
+
+    bool IsOpen() const { return handle_ >= 0; }
+
+    // Reads up to n bytes; returns the count (0 at end of file). A failed read is run-time
+    // error 100.
+    std::size_t Read(void* buf, std::size_t n);
+    // Writes all n bytes in one write where the system allows; a failed or short write is
+    // run-time error 101.
+    void Write(const void* buf, std::size_t n);
+    // The same without the run-time error: the reason when the bytes could not all be
+    // written.
+    Status TryWrite(const void* buf, std::size_t n);
+    void Seek(std::int64_t offset);  // a failure is run-time error 100
+    std::int64_t Size();             // a failure is run-time error 100
+
+    // Ends the file: one opened with Create is flushed and renamed over its name now. The
+    // reason when that fails; the name then keeps what it had.
+    Status Close();
+    // The same, a failure being run-time error 101 (the write could not be completed).
+    void Commit();
+
+  private:
+    friend Result<File> FileOpen(std::string_view dosPath, OpenMode mode);
+    File(int handle, bool replacing) : handle_(handle), replacing_(replacing) {}
+    void Discard();
+
+    int handle_ = -1;
+    bool replacing_ = false;  // opened with Create: a fresh file that is to take the name
+};
+
+// Opens a file, or says why it did not open: the host path, what it was opened for, the
+// system's reason and, for a name that is not there, the first part of the path that is
+// missing (or the refusal of something planted under the name). Create writes a fresh
+// file beside the name, made exclusively, which Close renames over the name: a link
+// planted under the name is replaced, never followed, and no other name of the old file
+// sees it truncated. Append follows a link to an existing file (a log shared by several
+// nodes) and never creates its target; AppendCreate refuses a name that is a symbolic
+// link.
+Result<File> FileOpen(std::string_view dosPath, OpenMode mode);
 
 bool FileExists(std::string_view dosPath);
 // True when the name itself is a symbolic link, whatever it points to.
 bool FileIsLink(std::string_view dosPath);
-bool FileDelete(std::string_view dosPath);
-bool FileRename(std::string_view fromDosPath, std::string_view toDosPath);
+Status FileDelete(std::string_view dosPath);
+Status FileRename(std::string_view fromDosPath, std::string_view toDosPath);
 
-// Why the last FileOpen (or whole-file read or write) that failed did not open: the host
-// path, what it was opened for, the system's reason and, for a name that is not there, the
-// first part of the path that is missing. CP437 text for a console line; empty when no
-// open has failed since ClearFileProblem.
-std::string FileProblem();
-void ClearFileProblem();
-// The same for a tool's error line, in UTF-8: ": " and the reason, or empty when no open
-// has failed since ClearFileProblem.
-std::string FileProblemSuffix();
-// When the last failed open was refused for want of permission: one line naming the user
-// this process runs as and the owner, group and mode of the file (or of the nearest
-// directory on its path that may be looked at). Empty otherwise.
-std::string PermissionHint();
+// A failure's line for the console, in CP437. A refusal of something planted that it
+// tells is not told again at the next wait.
+std::string ProblemLine(const Status& status);
+// When `status` is an open refused for want of permission: one line naming the user this
+// process runs as and the owner, group and mode of the file (or of the nearest directory
+// on its path that may be looked at), CP437. Empty otherwise.
+std::string PermissionHint(const Status& status);
 
-// Whole-file helpers on top of the above. ReadWholeFile is false when the file does not
-// open. WriteFileAtomic creates or replaces a file through a fresh file made exclusively
-// beside it and one rename, so readers never see a half-written file and a link in the
-// name's place is replaced rather than written through; a replaced regular file's mode is
-// kept; false when it cannot be written. WriteExistingFile does the same for a name that
-// exists and never creates one: false when there is none.
-bool ReadWholeFile(std::string_view dosPath, std::vector<std::uint8_t>& out);
-bool WriteExistingFile(std::string_view dosPath, const std::vector<std::uint8_t>& data);
-bool WriteFileAtomic(std::string_view dosPath, const std::vector<std::uint8_t>& data);
+// Whole-file helpers on top of the above. WriteFileAtomic creates or replaces a file
+// through a fresh file made exclusively beside it and one rename, so readers never see a
+// half-written file and a link in the name's place is replaced rather than written
+// through; a replaced regular file's mode is kept. WriteExistingFile does the same for a
+// name that exists and never creates one.
+Result<std::vector<std::uint8_t>> ReadWholeFile(std::string_view dosPath);
+Status WriteExistingFile(std::string_view dosPath, const std::vector<std::uint8_t>& data);
+Status WriteFileAtomic(std::string_view dosPath, const std::vector<std::uint8_t>& data);
 
-// Creates a directory and any of its parents that are missing. False when it cannot,
-// with the reason in `error` when that is given.
-bool MakeDirectories(std::string_view dosPath, std::string* error);
+// Creates a directory and any of its parents that are missing.
+Status MakeDirectories(std::string_view dosPath);
 
 // Names (not paths) of the files in a directory whose names match a DOS wildcard pattern
 // such as "*.POS", case-insensitively, sorted.
@@ -269,9 +299,10 @@ std::uint8_t LocalReadKey();
 std::uint8_t ShiftFlags();
 void SetShiftFlags(std::uint8_t flags);
 
-// INT 16h function 05h: store a keystroke in the keyboard buffer (VANTOR_KEYBUF). False
-// when the system refused the key; the layer has then printed a console line about it.
-bool StuffKey(std::uint8_t ch, std::uint8_t scan);
+// INT 16h function 05h: store a keystroke in the keyboard buffer (VANTOR_KEYBUF). A
+// failure when the system refused the key; the layer has then printed a console line
+// about it.
+Status StuffKey(std::uint8_t ch, std::uint8_t scan);
 
 // ---------------------------------------------------------------------------------------
 // The caller line, as a FOSSIL driver offered it. `port` is the FOSSIL port number (0 for
@@ -375,13 +406,13 @@ const std::uint8_t* SettingsBlock();
 std::string OwnFilePath();
 // Whether the setup screen may patch the program file at hostPath. A link may be replaced
 // by the board's own patched copy when its directory allows; a program file that belongs
-// to a package, or lies in a directory this user cannot write, is refused: false, with a
-// reason that says how to give the board its own copy.
-bool SelfPatchAllowed(const std::string& hostPath, std::string* why);
+// to a package, or lies in a directory this user cannot write, is refused, with a reason
+// that says how to give the board its own copy.
+Status SelfPatchAllowed(const std::string& hostPath);
 // Writes `bytes` over the settings block of the program file at hostPath, through a copy
 // that replaces it in one rename; a link at hostPath is replaced by the patched copy of
-// the file it names, which stays as it is. On failure returns false and a one-line reason;
-// the file is then unchanged.
-bool PatchSettingsBlock(const std::string& hostPath, const std::uint8_t* bytes, std::string* error);
+// the file it names, which stays as it is. On failure the file is unchanged and the
+// reason is one line.
+Status PatchSettingsBlock(const std::string& hostPath, const std::uint8_t* bytes);
 
 }  // namespace plat

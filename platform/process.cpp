@@ -671,35 +671,42 @@ KeyBufMode KeyBuf() {
     return g_keyBuf;
 }
 
-bool StuffKey(std::uint8_t ch) {
+Status StuffKey(std::uint8_t ch) {
     switch (g_keyBuf) {
         case KeyBufMode::None:
-            return true;
-        case KeyBufMode::Tty:
-            if (console::PushKey(ch)) return true;
-            ConsoleLine(
-                "The terminal refused a key for the keyboard buffer (TIOCSTI); set "
-                "VANTOR_KEYBUF to a file for the board to read");
-            return false;
+            return {};
+        case KeyBufMode::Tty: {
+            if (console::PushKey(ch)) return {};
+            Status refused =
+                Status::Failure("The terminal refused a key for the keyboard buffer (TIOCSTI)",
+                                "set VANTOR_KEYBUF to a file for the board to read");
+            ConsoleLine(refused.What() + "; " + refused.Reason());
+            return refused;
+        }
         case KeyBufMode::File: {
             // Appended in place for the board to read; a link planted in its place is
             // refused rather than followed.
-            const int fd = FileOpen(g_keyBufPath, OpenMode::AppendCreate);
-            bool ok = fd >= 0 && FileTryWrite(fd, &ch, 1);
-            const int saved = errno;
-            if (fd >= 0) ok = (close(fd) == 0) && ok;
+            Status stored;
+            if (Result<File> file = FileOpen(g_keyBufPath, OpenMode::AppendCreate); !file.Ok()) {
+                stored = file.Problem();
+            } else if (stored = file->TryWrite(&ch, 1); stored.Ok()) {
+                stored = file->Close();
+            }
+            if (stored.Ok()) return {};
             struct stat st;
             const bool link =
                 lstat(ResolvePath(g_keyBufPath).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-            if (!ok)
-                ConsoleLine("Could not store a key for the keyboard buffer in " + g_keyBufPath +
-                            ": " +
-                            (link ? "it is a symbolic link of " + OwnerText(st.st_uid)
-                                  : std::string(std::strerror(saved))));
-            return ok;
+            const std::string why = link ? "it is a symbolic link of " + OwnerText(st.st_uid)
+                                    : stored.Code() != 0 ? std::string(std::strerror(stored.Code()))
+                                                         : stored.Reason();
+            Status failed =
+                Status::Failure("Could not store a key for the keyboard buffer in " + g_keyBufPath,
+                                why, stored.Code(), stored.Path());
+            ConsoleLine(failed.Text());
+            return failed;
         }
     }
-    return false;
+    return Status::Failure("no keyboard buffer");
 }
 
 }  // namespace plat::process

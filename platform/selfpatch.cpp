@@ -10,6 +10,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core.h"
@@ -128,9 +130,9 @@ std::string PackageOfProgram(const std::string& path) {
     return {};
 }
 
-bool Fail(std::string* error, const std::string& why) {
-    if (error) *error = why;
-    return false;
+// A refusal or failure told in one line: what could not be done and why.
+Status Fail(std::string line) {
+    return Status::Failure(std::move(line));
 }
 
 }  // namespace
@@ -157,10 +159,10 @@ std::string OwnFilePath() {
     return {};
 }
 
-bool SelfPatchAllowed(const std::string& hostPath, std::string* why) {
+Status SelfPatchAllowed(const std::string& hostPath) {
     struct stat lst;
     if (lstat(hostPath.c_str(), &lst) != 0)
-        return Fail(why, "cannot find " + hostPath + ": " + std::strerror(errno));
+        return Fail("cannot find " + hostPath + ": " + std::strerror(errno));
     // Shown and tested without its closing "/", and as "." for the current directory.
     std::string dir = HostDirectoryOf(hostPath);
     if (dir.empty())
@@ -171,56 +173,55 @@ bool SelfPatchAllowed(const std::string& hostPath, std::string* why) {
     // A link is replaced by the board's own copy, so only the link's directory matters:
     // the file it names (a shared build, a packaged program) is never changed.
     if (S_ISLNK(lst.st_mode)) {
-        if (dirWritable) return true;
-        return Fail(why, "the link " + hostPath + " cannot be replaced by the board's own copy: " +
-                             dir + " is not writable for this user");
+        if (dirWritable) return {};
+        return Fail("the link " + hostPath + " cannot be replaced by the board's own copy: " + dir +
+                    " is not writable for this user");
     }
     const std::string owner = PackageOfProgram(hostPath);
-    if (owner.empty() && dirWritable) return true;
+    if (owner.empty() && dirWritable) return {};
     const std::size_t slash = hostPath.rfind('/');
     const std::string name = slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
     std::string reason =
         owner.empty()
             ? hostPath + " lies in " + dir + ", which this user cannot write"
             : hostPath + " belongs to the package " + owner + ", which would undo the change";
-    return Fail(why, reason +
-                         ". Give the board its own copy: link to it from the board's menu "
-                         "directory (ln -s " +
-                         hostPath + " /bbs/lumora/" + name +
-                         ") and run /SETUP through the link, which puts a patched copy in its "
-                         "place.");
+    return Fail(reason +
+                ". Give the board its own copy: link to it from the board's menu "
+                "directory (ln -s " +
+                hostPath + " /bbs/lumora/" + name +
+                ") and run /SETUP through the link, which puts a patched copy in its "
+                "place.");
 }
 
-bool PatchSettingsBlock(const std::string& hostPath, const std::uint8_t* bytes,
-                        std::string* error) {
+Status PatchSettingsBlock(const std::string& hostPath, const std::uint8_t* bytes) {
     // The patched copy is read from the file a link names but takes the place of the link
     // itself: the board gets its own copy and the link's target stays as it is.
     char real[PATH_MAX];
     if (!realpath(hostPath.c_str(), real))
-        return Fail(error, "cannot find " + hostPath + ": " + std::strerror(errno));
+        return Fail("cannot find " + hostPath + ": " + std::strerror(errno));
     const std::string source = real;
     const std::string& path = hostPath;
     struct stat st;
     if (stat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return Fail(error, source + " is not a program file");
+        return Fail(source + " is not a program file");
 
     std::string image, why;
-    if (!ReadAll(source, image, why)) return Fail(error, "cannot read " + source + ": " + why);
+    if (!ReadAll(source, image, why)) return Fail("cannot read " + source + ": " + why);
     std::string marker = Marker();
     std::size_t at = image.find(marker);
-    if (at == std::string::npos) return Fail(error, "the settings block was not found in " + path);
+    if (at == std::string::npos) return Fail("the settings block was not found in " + path);
     if (image.find(marker, at + 1) != std::string::npos)
-        return Fail(error, "the settings block is not unique in " + path);
+        return Fail("the settings block is not unique in " + path);
     std::size_t pos = at + marker.size();
     if (pos + kSettingsBytes > image.size())
-        return Fail(error, "the settings block is cut short in " + path);
+        return Fail("the settings block is cut short in " + path);
     for (std::size_t i = 0; i < kSettingsBytes; ++i) image[pos + i] = static_cast<char>(bytes[i]);
 
     // The running program file cannot be written in place: a copy beside it replaces it.
     const std::string dir = HostDirectoryOf(path);
     std::string tmp = dir + "." + path.substr(dir.size()) + ".XXXXXX";
     Fd copy(mkostemp(tmp.data(), O_CLOEXEC));
-    if (!copy) return Fail(error, "cannot write beside " + path + ": " + std::strerror(errno));
+    if (!copy) return Fail("cannot write beside " + path + ": " + std::strerror(errno));
     const int fd = copy.Get();
     const bool written =
         WriteAll(fd, image.data(), image.size()) && fchmod(fd, st.st_mode & 07777) == 0;
@@ -229,11 +230,11 @@ bool PatchSettingsBlock(const std::string& hostPath, const std::uint8_t* bytes,
     }
     // The commit closes the copy itself, to see whether its last bytes reached the disk.
     if (const int err = CommitReplacement(copy.Release(), written, tmp, path); err != 0)
-        return Fail(error, "cannot write " + path + ": " + std::strerror(err));
+        return Fail("cannot write " + path + ": " + std::strerror(err));
     // The rename itself reaches the disk, too.
     if (const Fd folder(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK)); folder)
         fsync(folder.Get());
-    return true;
+    return {};
 }
 
 }  // namespace plat

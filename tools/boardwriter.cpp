@@ -198,16 +198,14 @@ bool ParseNumber(std::string_view s, std::int64_t& out) {
 
 // One value of a list: a quoted string (unescaped) or bare text up to `stop` (a comma for
 // lists, nothing for a single value). Advances `pos`.
-bool ParseItem(std::string_view s, std::size_t& pos, bool list, std::string& out,
-               std::string& error) {
+Status ParseItem(std::string_view s, std::size_t& pos, bool list, std::string& out) {
     while (pos < s.size() && (s[pos] == ' ' || s[pos] == '\t')) ++pos;
     out.clear();
     if (pos < s.size() && s[pos] == '"') {
         ++pos;
         for (;;) {
             if (pos >= s.size()) {
-                error = "missing closing quote";
-                return true;
+                return Status::Failure("missing closing quote");
             }
             char c = s[pos++];
             if (c == '"') break;
@@ -216,16 +214,14 @@ bool ParseItem(std::string_view s, std::size_t& pos, bool list, std::string& out
                 continue;
             }
             if (pos >= s.size()) {
-                error = "backslash at the end of the value";
-                return true;
+                return Status::Failure("backslash at the end of the value");
             }
             char e = s[pos++];
             if (e == 'x' || e == 'X') {
                 int hi = pos < s.size() ? plat::HexDigitValue(s[pos]) : -1;
                 int lo = pos + 1 < s.size() ? plat::HexDigitValue(s[pos + 1]) : -1;
                 if (hi < 0 || lo < 0) {
-                    error = "\\x needs two hexadecimal digits";
-                    return true;
+                    return Status::Failure("\\x needs two hexadecimal digits");
                 }
                 out += static_cast<char>(hi * 16 + lo);
                 pos += 2;
@@ -239,8 +235,7 @@ bool ParseItem(std::string_view s, std::size_t& pos, bool list, std::string& out
         }
         while (pos < s.size() && (s[pos] == ' ' || s[pos] == '\t')) ++pos;
         if (pos < s.size() && !(list && s[pos] == ',')) {
-            error = "unexpected text after the closing quote";
-            return true;
+            return Status::Failure("unexpected text after the closing quote");
         }
     } else {
         std::size_t end = list ? s.find(',', pos) : std::string_view::npos;
@@ -249,23 +244,23 @@ bool ParseItem(std::string_view s, std::size_t& pos, bool list, std::string& out
         pos = end;
     }
     if (pos < s.size() && s[pos] == ',') ++pos;
-    return false;
+    return {};
 }
 
-bool ParseList(std::string_view s, std::vector<std::string>& items, std::string& error) {
+Status ParseList(std::string_view s, std::vector<std::string>& items) {
     items.clear();
     std::size_t pos = 0;
     std::string item;
     do {
-        if (ParseItem(s, pos, true, item, error)) return true;
+        if (Status parsed = ParseItem(s, pos, true, item); !parsed.Ok()) return parsed;
         items.push_back(item);
     } while (pos < s.size());
-    return false;
+    return {};
 }
 
-bool ParseSingle(std::string_view s, std::string& out, std::string& error) {
+Status ParseSingle(std::string_view s, std::string& out) {
     std::size_t pos = 0;
-    return ParseItem(s, pos, false, out, error);
+    return ParseItem(s, pos, false, out);
 }
 
 bool ParseBool(std::string_view s, bool& out) {
@@ -289,7 +284,6 @@ struct Writer {
     std::string outDir;  // absolute, ending in "/"
     BoardDirs dirs;
     std::vector<std::string> omitted;
-    std::string error;
 
     std::string Expand(std::string_view value) const {
         std::string v = ReplaceAll(std::string(value), "%SYSTEM%", dirs.systemDir);
@@ -297,9 +291,8 @@ struct Writer {
         return ReplaceAll(v, "%OUT%", outDir);
     }
 
-    bool Fail(int line, const std::string& what) {
-        error = Where(line) + what;
-        return true;
+    Status Fail(int line, const std::string& what) const {
+        return Status::Failure(Where(line) + what);
     }
 
     bool Omitted(std::string_view file) const {
@@ -320,134 +313,119 @@ const BoardDescription& DefaultRecordsDescription() {
     static BoardDescription d;
     static bool parsed = false;
     if (!parsed) {
-        std::string error;
-        ParseBoardDescription(kDefaultRecords, d, error);
+        // The program's own text: a fault in it shows in every board the tests write.
+        (void)ParseBoardDescription(kDefaultRecords, d);
         parsed = true;
     }
     return d;
 }
 
-// Splits "Name[3]" into the name and a 1-based index (0 when none).
+// Splits "Name[3]" into the name and a 1-based index (0 when none); false when the index
+// is not a number from 1 up.
 bool SplitIndex(std::string_view key, std::string& name, unsigned& index) {
     index = 0;
     std::size_t open = key.find('[');
     if (open == std::string_view::npos) {
         name = std::string(key);
-        return false;
+        return true;
     }
-    if (key.back() != ']') return true;
+    if (key.back() != ']') return false;
     std::int64_t n = 0;
-    if (!ParseNumber(key.substr(open + 1, key.size() - open - 2), n) || n < 1) return true;
+    if (!ParseNumber(key.substr(open + 1, key.size() - open - 2), n) || n < 1) return false;
     name = std::string(TrimEnds(key.substr(0, open), kBlanks));
     index = static_cast<unsigned>(n);
-    return false;
+    return true;
 }
 
 // Sets one element of a field from one parsed item.
-bool SetElement(std::uint8_t* rec, const FieldDesc& f, const std::string& item,
-                std::string& error) {
+Status SetElement(std::uint8_t* rec, const FieldDesc& f, const std::string& item) {
     std::int64_t n = 0;
     switch (f.type) {
         case FieldType::Str:
             if (item.size() > f.size) {
-                error = "text longer than " + std::to_string(f.size) + " characters";
-                return true;
+                return Status::Failure("text longer than " + std::to_string(f.size) +
+                                       " characters");
             }
             byname::SetString(rec, f, item);
-            return false;
+            return {};
         case FieldType::Char:
             if (item.size() == 1) {
                 rec[f.offset] = static_cast<std::uint8_t>(item[0]);
-                return false;
+                return {};
             }
-            error = "one character expected";
-            return true;
+            return Status::Failure("one character expected");
         case FieldType::Bool: {
             bool b = false;
             if (!ParseBool(item, b)) {
-                error = "true or false expected";
-                return true;
+                return Status::Failure("true or false expected");
             }
             byname::SetBool(rec, f, b);
-            return false;
+            return {};
         }
         case FieldType::Bytes: {
             std::vector<std::string> items;
-            if (ParseList(item, items, error)) return true;
+            if (Status parsed = ParseList(item, items); !parsed.Ok()) return parsed;
             if (items.size() > f.size) {
-                error = "more than " + std::to_string(f.size) + " bytes";
-                return true;
+                return Status::Failure("more than " + std::to_string(f.size) + " bytes");
             }
             for (std::size_t i = 0; i < items.size(); ++i) {
                 if (!ParseNumber(items[i], n) || n < 0 || n > 255) {
-                    error = "byte values 0 to 255 expected";
-                    return true;
+                    return Status::Failure("byte values 0 to 255 expected");
                 }
                 rec[f.offset + i] = static_cast<std::uint8_t>(n);
             }
-            return false;
+            return {};
         }
         default:
             break;
     }
     if (!ParseNumber(item, n)) {
-        error = "number expected";
-        return true;
+        return Status::Failure("number expected");
     }
     std::int64_t lo = 0, hi = 255;
     if (f.type == FieldType::Word) hi = 65535;
     if (f.type == FieldType::Integer) lo = -32768, hi = 65535;
     if (f.type == FieldType::LongInt) lo = INT32_MIN, hi = UINT32_MAX;
     if (n < lo || n > hi) {
-        error = "number out of range";
-        return true;
+        return Status::Failure("number out of range");
     }
     byname::SetNumber(rec, f, n);
-    return false;
+    return {};
 }
 
 // `key = value` on a record through its layout.
-bool ApplyField(const Layout& layout, std::uint8_t* rec, const BoardEntry& e,
-                const std::string& value, std::string& error) {
+Status ApplyField(const Layout& layout, std::uint8_t* rec, const BoardEntry& e,
+                  const std::string& value) {
     std::string name;
     unsigned index = 0;
-    if (SplitIndex(e.key, name, index)) {
-        error = Where(e.line) + "bad element index in \"" + e.key + "\"";
-        return true;
-    }
+    if (!SplitIndex(e.key, name, index))
+        return Status::Failure(Where(e.line) + "bad element index in \"" + e.key + "\"");
     const FieldDesc* f = FindField(layout, name);
-    if (!f) {
-        error = Where(e.line) + layout.name + " has no field \"" + name + "\"";
-        return true;
-    }
-    std::string why;
-    bool failed = false;
+    if (!f) return Status::Failure(Where(e.line) + layout.name + " has no field \"" + name + "\"");
+    Status set;
     if (index > f->count) {
-        failed = true;
-        why = "index beyond the array";
+        set = Status::Failure("index beyond the array");
     } else if (index > 0) {
         std::string item;
-        failed =
-            ParseSingle(value, item, why) || SetElement(rec, ElementOf(*f, index - 1), item, why);
+        set = ParseSingle(value, item);
+        if (set.Ok()) set = SetElement(rec, ElementOf(*f, index - 1), item);
     } else if (f->count > 1) {
         std::vector<std::string> items;
-        failed = ParseList(value, items, why);
-        if (!failed && items.size() > f->count) {
-            failed = true;
-            why = "too many values";
-        }
+        set = ParseList(value, items);
+        if (set.Ok() && items.size() > f->count) set = Status::Failure("too many values");
         // A single value sets every element; a list sets the first elements in turn.
         unsigned n = items.size() == 1 ? f->count : static_cast<unsigned>(items.size());
-        for (unsigned i = 0; !failed && i < n; ++i)
-            failed = SetElement(rec, ElementOf(*f, i), items[items.size() == 1 ? 0 : i], why);
+        for (unsigned i = 0; set.Ok() && i < n; ++i)
+            set = SetElement(rec, ElementOf(*f, i), items[items.size() == 1 ? 0 : i]);
     } else if (f->type == FieldType::Bytes) {
-        failed = SetElement(rec, *f, value, why);
+        set = SetElement(rec, *f, value);
     } else {
         std::string item;
-        failed = ParseSingle(value, item, why) || SetElement(rec, *f, item, why);
+        set = ParseSingle(value, item);
+        if (set.Ok()) set = SetElement(rec, *f, item);
     }
-    if (failed) error = Where(e.line) + layout.name + " " + f->name + ": " + why;
-    return failed;
+    if (set.Ok()) return {};
+    return Status::Failure(Where(e.line) + layout.name + " " + f->name + ": " + set.Text());
 }
 
 const char* DefaultsFor(std::string_view file) {
@@ -478,8 +456,8 @@ bool IsDefaultSection(const BoardSection* s) {
 }
 
 // Builds one record: the fill byte, the file's defaults, then the sections' values.
-bool BuildRecord(Writer& w, const Layout& layout, const std::vector<const BoardSection*>& from,
-                 Bytes& rec) {
+Status BuildRecord(const Writer& w, const Layout& layout,
+                   const std::vector<const BoardSection*>& from, Bytes& rec) {
     rec.assign(layout.length, 0);
     for (const BoardSection* s : from) {
         for (const BoardEntry& e : s->entries) {
@@ -492,25 +470,26 @@ bool BuildRecord(Writer& w, const Layout& layout, const std::vector<const BoardS
     }
     if (const char* defaults = DefaultsFor(layout.name)) {
         BoardDescription d;
-        std::string err;
-        ParseBoardDescription(std::string("[") + layout.name + "]\n" + defaults, d, err);
+        // The program's own defaults, which the tests write in every board.
+        (void)ParseBoardDescription(std::string("[") + layout.name + "]\n" + defaults, d);
         for (BoardEntry e : d.sections[0].entries) {
             e.line = 0;
-            if (ApplyField(layout, rec.data(), e, w.Expand(e.value), w.error)) return true;
+            if (Status set = ApplyField(layout, rec.data(), e, w.Expand(e.value)); !set.Ok())
+                return set;
         }
     }
     for (const BoardSection* s : from) {
+        // A default record's value that does not fit is left out, not a failure.
         bool lenient = IsDefaultSection(s);
         for (BoardEntry e : s->entries) {
             if (IsExtraKey(layout.name, e.key)) continue;
             if (lenient) e.line = 0;
-            if (ApplyField(layout, rec.data(), e, w.Expand(e.value), w.error)) {
-                if (!lenient) return true;
-                w.error.clear();
-            }
+            if (Status set = ApplyField(layout, rec.data(), e, w.Expand(e.value));
+                !set.Ok() && !lenient)
+                return set;
         }
     }
-    return false;
+    return {};
 }
 
 // The value of an extra key in a section, or `fallback`.
@@ -523,19 +502,19 @@ std::string ExtraValue(const Writer& w, const BoardSection* s, std::string_view 
     return v;
 }
 
-bool ExtraNumber(Writer& w, const BoardSection* s, std::string_view key, std::int64_t fallback,
-                 std::int64_t lo, std::int64_t hi, std::int64_t& out) {
+Status ExtraNumber(const Writer& w, const BoardSection* s, std::string_view key,
+                   std::int64_t fallback, std::int64_t lo, std::int64_t hi, std::int64_t& out) {
     out = fallback;
-    if (!s) return false;
+    if (!s) return {};
     for (const BoardEntry& e : s->entries) {
         if (!SameText(e.key, key)) continue;
-        std::string value, why;
-        if (ParseSingle(w.Expand(e.value), value, why) || !ParseNumber(value, out) || out < lo ||
+        std::string value;
+        if (!ParseSingle(w.Expand(e.value), value).Ok() || !ParseNumber(value, out) || out < lo ||
             out > hi)
             return w.Fail(e.line, std::string(key) + " takes a number from " + std::to_string(lo) +
                                       " to " + std::to_string(hi));
     }
-    return false;
+    return {};
 }
 
 std::string WithSeparator(std::string dir) {
@@ -546,35 +525,35 @@ std::string WithSeparator(std::string dir) {
 // Creates a directory the board needs. Only directories inside the board (beneath the
 // output, system or node directory) are created; a path that points elsewhere names the
 // sysop's own directory, which is left as it is.
-bool MakeDirs(Writer& w, const std::string& dosDir) {
-    if (dosDir.empty()) return false;
+Status MakeDirs(const Writer& w, const std::string& dosDir) {
+    if (dosDir.empty()) return {};
     std::string host = WithSeparator(plat::ResolvePath(dosDir));
     bool inside = false;
     for (const std::string* base : {&w.outDir, &w.dirs.systemDir, &w.dirs.nodeDir})
         inside = inside || (!base->empty() && host.starts_with(*base)) || host == *base;
-    if (!inside || host.find("/../") != std::string::npos) return false;
-    std::string error;
-    if (!plat::MakeDirectories(host, &error))
-        return w.Fail(0, "cannot create directory " + dosDir + ": " + error);
-    return false;
+    if (!inside || host.find("/../") != std::string::npos) return {};
+    if (plat::Status made = plat::MakeDirectories(host); !made.Ok())
+        return w.Fail(0, "cannot create directory " + dosDir + ": " + made.Reason());
+    return {};
 }
 
 // Every file goes through a fresh name and one rename, so a link planted under a name is
 // replaced, never written through.
-bool WriteOut(Writer& w, const std::string& path, const Bytes& data) {
+Status WriteOut(const Writer& w, const std::string& path, const Bytes& data) {
     std::string host = plat::ResolvePath(path);
     const std::string dir = plat::HostDirectoryOf(host);
-    if (!dir.empty() && MakeDirs(w, dir)) return true;
-    plat::ClearFileProblem();
-    if (!plat::WriteFileAtomic(path, data))
-        return w.Fail(0, "cannot write " + path + plat::FileProblemSuffix());
-    return false;
+    if (!dir.empty()) {
+        if (Status made = MakeDirs(w, dir); !made.Ok()) return made;
+    }
+    if (plat::Status written = plat::WriteFileAtomic(path, data); !written.Ok())
+        return w.Fail(0, "cannot write " + path + ": " + written.Text());
+    return {};
 }
 
 // ---- the files ------------------------------------------------------------------------
 
 // A file of one record: all its sections together describe the record.
-bool BuildSingle(Writer& w, const Layout& layout, Bytes& rec) {
+Status BuildSingle(const Writer& w, const Layout& layout, Bytes& rec) {
     return BuildRecord(w, layout, SectionsOf(*w.board, layout.name), rec);
 }
 
@@ -585,10 +564,10 @@ std::vector<const BoardSection*> RecordSections(const Writer& w, std::string_vie
     return s;
 }
 
-bool WriteRecords(Writer& w, const Layout& layout, const std::string& path) {
+Status WriteRecords(const Writer& w, const Layout& layout, const std::string& path) {
     Bytes out, rec;
     for (const BoardSection* s : RecordSections(w, layout.name)) {
-        if (BuildRecord(w, layout, {s}, rec)) return true;
+        if (Status built = BuildRecord(w, layout, {s}, rec); !built.Ok()) return built;
         out.insert(out.end(), rec.begin(), rec.end());
     }
     return WriteOut(w, path, out);
@@ -596,28 +575,32 @@ bool WriteRecords(Writer& w, const Layout& layout, const std::string& path) {
 
 // An area or group file and its index: records in section order, the index mapping each
 // record's `Number` (by default its own position) to it.
-bool WriteIndexed(Writer& w, const Layout& layout, const Layout& index) {
+Status WriteIndexed(const Writer& w, const Layout& layout, const Layout& index) {
     Bytes out, rec, rdxData;
     std::vector<const BoardSection*> sections = RecordSections(w, layout.name);
     for (std::size_t i = 0; i < sections.size(); ++i) {
-        if (BuildRecord(w, layout, {sections[i]}, rec)) return true;
+        if (Status built = BuildRecord(w, layout, {sections[i]}, rec); !built.Ok()) return built;
         out.insert(out.end(), rec.begin(), rec.end());
         std::int64_t number = 0;
-        if (ExtraNumber(w, sections[i], "Number", static_cast<std::int64_t>(i + 1), 1, 65535,
-                        number))
-            return true;
+        if (Status read = ExtraNumber(w, sections[i], "Number", static_cast<std::int64_t>(i + 1), 1,
+                                      65535, number);
+            !read.Ok())
+            return read;
         std::size_t at = static_cast<std::size_t>(number - 1) * kRdxEntrySize;
         if (rdxData.size() < at + kRdxEntrySize) rdxData.resize(at + kRdxEntrySize, 0);
         SetNumber(rdxData.data() + at, rdx::RecordNumber, static_cast<std::int64_t>(i + 1));
     }
-    if (!w.Omitted(layout.name) && WriteOut(w, w.dirs.systemDir + layout.name, out)) return true;
-    if (!w.Omitted(index.name) && WriteOut(w, w.dirs.systemDir + index.name, rdxData)) return true;
-    return false;
+    if (!w.Omitted(layout.name)) {
+        if (Status written = WriteOut(w, w.dirs.systemDir + layout.name, out); !written.Ok())
+            return written;
+    }
+    if (w.Omitted(index.name)) return {};
+    return WriteOut(w, w.dirs.systemDir + index.name, rdxData);
 }
 
 // The prompt file of one language: the index of stored starts (with one more entry for
 // the end of the file), then each prompt's colour byte and text.
-bool WritePromptFile(Writer& w, const BoardSection* s, const std::string& path) {
+Status WritePromptFile(const Writer& w, const BoardSection* s, const std::string& path) {
     struct Prompt {
         std::uint8_t colour = 0;
         std::string text;
@@ -641,8 +624,8 @@ bool WritePromptFile(Writer& w, const BoardSection* s, const std::string& path) 
                 return w.Fail(e.line, "bad colour byte before the prompt text");
             value = value.substr(quote);
         }
-        std::string why;
-        if (ParseSingle(value, p.text, why)) return w.Fail(e.line, why);
+        if (Status parsed = ParseSingle(value, p.text); !parsed.Ok())
+            return w.Fail(e.line, parsed.Text());
         if (p.text.size() > kMaxText)
             return w.Fail(e.line, "prompt text longer than 255 characters");
         p.colour = static_cast<std::uint8_t>(colour);
@@ -651,7 +634,8 @@ bool WritePromptFile(Writer& w, const BoardSection* s, const std::string& path) 
         highestGiven = std::max(highestGiven, static_cast<int>(n));
     }
     std::int64_t last = 0;
-    if (ExtraNumber(w, s, "LastPrompt", highest, 1, 65534, last)) return true;
+    if (Status read = ExtraNumber(w, s, "LastPrompt", highest, 1, 65534, last); !read.Ok())
+        return read;
 
     if (highestGiven > last)
         return w.Fail(s->line,
@@ -676,23 +660,27 @@ bool WritePromptFile(Writer& w, const BoardSection* s, const std::string& path) 
     return WriteOut(w, path, data);
 }
 
-bool WriteLanguages(Writer& w) {
+Status WriteLanguages(const Writer& w) {
     Bytes out, rec;
     for (const BoardSection* s : RecordSections(w, "LANGUAGE.RA")) {
-        if (BuildRecord(w, languagera::kLayout, {s}, rec)) return true;
+        if (Status built = BuildRecord(w, languagera::kLayout, {s}, rec); !built.Ok()) return built;
         out.insert(out.end(), rec.begin(), rec.end());
-        if (MakeDirs(w, GetString(rec.data(), languagera::LanguageTextPath))) return true;
+        if (Status made = MakeDirs(w, GetString(rec.data(), languagera::LanguageTextPath));
+            !made.Ok())
+            return made;
         bool writePrompts = true;
         std::string flag = ExtraValue(w, s, "WritePromptFile", "yes");
         if (!ParseBool(flag, writePrompts)) return w.Fail(s->line, "WritePromptFile: yes or no");
         std::string path = GetString(rec.data(), languagera::LanguageDefFile);
-        if (writePrompts && !path.empty() && WritePromptFile(w, s, path)) return true;
+        if (writePrompts && !path.empty()) {
+            if (Status written = WritePromptFile(w, s, path); !written.Ok()) return written;
+        }
     }
-    if (w.Omitted("LANGUAGE.RA")) return false;
+    if (w.Omitted("LANGUAGE.RA")) return {};
     return WriteOut(w, w.dirs.systemDir + "LANGUAGE.RA", out);
 }
 
-bool WriteUserOn(Writer& w, const Bytes& exitInfo, int thisNode) {
+Status WriteUserOn(const Writer& w, const Bytes& exitInfo, int thisNode) {
     Bytes out, rec;
     std::vector<const BoardSection*> sections = SectionsOf(*w.board, "USERON.BBS");
     if (sections.empty()) {
@@ -708,10 +696,13 @@ bool WriteUserOn(Writer& w, const Bytes& exitInfo, int thisNode) {
         std::copy(rec.begin(), rec.end(), out.begin() + static_cast<std::ptrdiff_t>(at));
     }
     for (std::size_t i = 0; i < sections.size(); ++i) {
-        if (BuildRecord(w, useron::kLayout, {sections[i]}, rec)) return true;
+        if (Status built = BuildRecord(w, useron::kLayout, {sections[i]}, rec); !built.Ok())
+            return built;
         std::int64_t node = 0;
-        if (ExtraNumber(w, sections[i], "Node", static_cast<std::int64_t>(i + 1), 1, 999, node))
-            return true;
+        if (Status read =
+                ExtraNumber(w, sections[i], "Node", static_cast<std::int64_t>(i + 1), 1, 999, node);
+            !read.Ok())
+            return read;
         std::size_t at = static_cast<std::size_t>(node - 1) * kUserOnSize;
         if (out.size() < at + kUserOnSize) out.resize(at + kUserOnSize, 0);
         std::copy(rec.begin(), rec.end(), out.begin() + static_cast<std::ptrdiff_t>(at));
@@ -720,7 +711,7 @@ bool WriteUserOn(Writer& w, const Bytes& exitInfo, int thisNode) {
 }
 
 // DOOR.SYS in its common 52-line form, filled from the caller's EXITINFO.BBS record.
-bool WriteDoorSys(Writer& w, const Bytes& x) {
+Status WriteDoorSys(const Writer& w, const Bytes& x) {
     const std::uint8_t* r = x.data();
     // Numbers as their unsigned 32-bit pattern, longints too.
     auto num = [&](NumberField f) {
@@ -793,8 +784,9 @@ bool WriteDoorSys(Writer& w, const Bytes& x) {
     std::string ending = "\r\n";
     for (const BoardSection* s : SectionsOf(*w.board, "DOOR.SYS")) {
         for (const BoardEntry& e : s->entries) {
-            std::string value, why;
-            if (ParseSingle(w.Expand(e.value), value, why)) return w.Fail(e.line, why);
+            std::string value;
+            if (Status parsed = ParseSingle(w.Expand(e.value), value); !parsed.Ok())
+                return w.Fail(e.line, parsed.Text());
             std::string key = UpperCase(e.key);
             std::int64_t n = 0;
             if (key == "COMPORT") {
@@ -821,7 +813,7 @@ bool WriteDoorSys(Writer& w, const Bytes& x) {
 }
 
 // Checks the description's sections and keys before anything is written.
-bool CheckSections(Writer& w) {
+Status CheckSections(const Writer& w) {
     for (const BoardSection& s : w.board->sections) {
         if (SameText(s.name, "BOARD")) {
             for (const BoardEntry& e : s.entries)
@@ -835,94 +827,114 @@ bool CheckSections(Writer& w) {
         if (!l || std::string_view(l->name).ends_with(".RDX"))
             return w.Fail(s.line, "unknown section [" + s.name + "]");
     }
-    return false;
+    return {};
 }
 
-bool Run(Writer& w) {
-    if (CheckSections(w)) return true;
+Status Run(Writer& w) {
+    if (Status checked = CheckSections(w); !checked.Ok()) return checked;
     const BoardSection* boardSection = nullptr;
     for (const BoardSection* s : SectionsOf(*w.board, "BOARD")) boardSection = s;
     auto dirOf = [&](std::string_view key, std::string_view fallback) {
         std::string d = ExtraValue(w, boardSection, key, fallback);
-        std::string v, why;
-        ParseSingle(d, v, why);
+        std::string v;
+        // A value that does not parse names no directory: the default stands.
+        (void)ParseSingle(d, v);
         if (v.empty() || v[0] != '/') v = w.outDir + v;
         return WithSeparator(v);
     };
     w.dirs.systemDir = dirOf("SystemDir", "system");
     w.dirs.nodeDir = dirOf("NodeDir", "node1");
     std::vector<std::string> omit;
-    std::string why;
-    if (ParseList(ExtraValue(w, boardSection, "Omit", ""), omit, why)) return w.Fail(0, why);
+    if (Status parsed = ParseList(ExtraValue(w, boardSection, "Omit", ""), omit); !parsed.Ok())
+        return w.Fail(0, parsed.Text());
     for (const std::string& o : omit)
         if (!o.empty()) w.omitted.push_back(o);
-    if (MakeDirs(w, w.dirs.systemDir) || MakeDirs(w, w.dirs.nodeDir)) return true;
 
+    // Each step in turn; the first that fails ends the write with its reason.
+    Status done;
+    auto step = [&done](auto&& run) {
+        if (done.Ok()) done = run();
+        return done.Ok();
+    };
     Bytes exitInfo, config, rec;
-    if (BuildSingle(w, exitinfo::kLayout, exitInfo)) return true;
-    if (BuildSingle(w, configra::kLayout, config)) return true;
+    step([&] { return MakeDirs(w, w.dirs.systemDir); });
+    step([&] { return MakeDirs(w, w.dirs.nodeDir); });
+    step([&] { return BuildSingle(w, exitinfo::kLayout, exitInfo); });
+    step([&] { return BuildSingle(w, configra::kLayout, config); });
+    if (!done.Ok()) return done;
     std::string nodeText = "1";
     for (const BoardSection* s : SectionsOf(*w.board, "DOOR.SYS"))
         nodeText = ExtraValue(w, s, "NodeNumber", nodeText);
     std::string nodeValue;
     std::int64_t thisNode = 1;
-    if (ParseSingle(nodeText, nodeValue, why)) return w.Fail(0, "NodeNumber: " + why);
+    if (Status parsed = ParseSingle(nodeText, nodeValue); !parsed.Ok())
+        return w.Fail(0, "NodeNumber: " + parsed.Text());
     ParseNumber(nodeValue, thisNode);
 
     auto write = [&](std::string_view name, const std::string& path, const Bytes& data) {
-        return !w.Omitted(name) && WriteOut(w, path, data);
+        return w.Omitted(name) ? Status() : WriteOut(w, path, data);
     };
-    if (write("EXITINFO.BBS", w.dirs.nodeDir + "EXITINFO.BBS", exitInfo)) return true;
-    if (!w.Omitted("DOOR.SYS") && WriteDoorSys(w, exitInfo)) return true;
-    if (write("CONFIG.RA", w.dirs.systemDir + "CONFIG.RA", config)) return true;
+    auto unlessOmitted = [&](std::string_view name, auto&& run) {
+        return w.Omitted(name) ? Status() : run();
+    };
+    step([&] { return write("EXITINFO.BBS", w.dirs.nodeDir + "EXITINFO.BBS", exitInfo); });
+    step([&] { return unlessOmitted("DOOR.SYS", [&] { return WriteDoorSys(w, exitInfo); }); });
+    step([&] { return write("CONFIG.RA", w.dirs.systemDir + "CONFIG.RA", config); });
     for (const StrField* dir :
          {&configra::SystemTextPath, &configra::MsgBasePath, &configra::SemaphorePath})
-        if (MakeDirs(w, GetString(config.data(), *dir))) return true;
-    if (!w.Omitted("LIMITS.RA") &&
-        WriteRecords(w, limitsra::kLayout, w.dirs.systemDir + "LIMITS.RA"))
-        return true;
-    if (WriteLanguages(w)) return true;
-    if (!w.Omitted("PROTOCOL.RA") &&
-        WriteRecords(w, protocolra::kLayout, w.dirs.systemDir + "PROTOCOL.RA"))
-        return true;
-    if (BuildSingle(w, pagestatra::kLayout, rec) ||
-        write("PAGESTAT.RA", w.dirs.systemDir + "PAGESTAT.RA", rec))
-        return true;
+        step([&] { return MakeDirs(w, GetString(config.data(), *dir)); });
+    step([&] {
+        return unlessOmitted("LIMITS.RA", [&] {
+            return WriteRecords(w, limitsra::kLayout, w.dirs.systemDir + "LIMITS.RA");
+        });
+    });
+    step([&] { return WriteLanguages(w); });
+    step([&] {
+        return unlessOmitted("PROTOCOL.RA", [&] {
+            return WriteRecords(w, protocolra::kLayout, w.dirs.systemDir + "PROTOCOL.RA");
+        });
+    });
+    step([&] { return BuildSingle(w, pagestatra::kLayout, rec); });
+    step([&] { return write("PAGESTAT.RA", w.dirs.systemDir + "PAGESTAT.RA", rec); });
+    if (!done.Ok()) return done;
 
     std::string msgBase = WithSeparator(GetString(config.data(), configra::MsgBasePath));
     if (msgBase.empty()) msgBase = w.dirs.systemDir;
-    if (BuildSingle(w, msginfo::kLayout, rec) || write("MSGINFO.BBS", msgBase + "MSGINFO.BBS", rec))
-        return true;
+    step([&] { return BuildSingle(w, msginfo::kLayout, rec); });
+    step([&] { return write("MSGINFO.BBS", msgBase + "MSGINFO.BBS", rec); });
     std::int64_t users = 1;
     for (const BoardSection* s : SectionsOf(*w.board, "USERSXI.BBS"))
-        if (ExtraNumber(w, s, "Records", users, 0, 100000, users)) return true;
-    if (BuildSingle(w, usersxi::kLayout, rec)) return true;
+        step([&] { return ExtraNumber(w, s, "Records", users, 0, 100000, users); });
+    step([&] { return BuildSingle(w, usersxi::kLayout, rec); });
+    if (!done.Ok()) return done;
     Bytes usersXi;
     for (std::int64_t i = 0; i < users; ++i) usersXi.insert(usersXi.end(), rec.begin(), rec.end());
-    if (write("USERSXI.BBS", msgBase + "USERSXI.BBS", usersXi)) return true;
+    step([&] { return write("USERSXI.BBS", msgBase + "USERSXI.BBS", usersXi); });
 
-    if (!w.Omitted("USERON.BBS") && WriteUserOn(w, exitInfo, static_cast<int>(thisNode)))
-        return true;
-    if (WriteIndexed(w, msgarea::kLayout, rdx::kMessages) ||
-        WriteIndexed(w, filearea::kLayout, rdx::kFiles) ||
-        WriteIndexed(w, grouprec::kMsgLayout, rdx::kMsgGroups) ||
-        WriteIndexed(w, grouprec::kFileLayout, rdx::kFileGroups))
-        return true;
+    step([&] {
+        return unlessOmitted("USERON.BBS",
+                             [&] { return WriteUserOn(w, exitInfo, static_cast<int>(thisNode)); });
+    });
+    step([&] { return WriteIndexed(w, msgarea::kLayout, rdx::kMessages); });
+    step([&] { return WriteIndexed(w, filearea::kLayout, rdx::kFiles); });
+    step([&] { return WriteIndexed(w, grouprec::kMsgLayout, rdx::kMsgGroups); });
+    step([&] { return WriteIndexed(w, grouprec::kFileLayout, rdx::kFileGroups); });
     for (const BoardSection* s : RecordSections(w, "FILES.RA")) {
         Bytes area;
-        if (BuildRecord(w, filearea::kLayout, {s}, area) ||
-            MakeDirs(w, GetString(area.data(), filearea::FilePath)))
-            return true;
+        step([&] { return BuildRecord(w, filearea::kLayout, {s}, area); });
+        step([&] { return MakeDirs(w, GetString(area.data(), filearea::FilePath)); });
     }
-    if (!w.Omitted("TAGLIST.RA") &&
-        WriteRecords(w, taglist::kLayout, w.dirs.nodeDir + "TAGLIST.RA"))
-        return true;
-    return false;
+    step([&] {
+        return unlessOmitted("TAGLIST.RA", [&] {
+            return WriteRecords(w, taglist::kLayout, w.dirs.nodeDir + "TAGLIST.RA");
+        });
+    });
+    return done;
 }
 
 }  // namespace
 
-bool ParseBoardDescription(std::string_view text, BoardDescription& out, std::string& error) {
+Status ParseBoardDescription(std::string_view text, BoardDescription& out) {
     out.sections.clear();
     int lineNo = 0;
     std::size_t pos = 0;
@@ -940,23 +952,17 @@ bool ParseBoardDescription(std::string_view text, BoardDescription& out, std::st
                 if (rest.empty() || rest[0] == ';' || rest[0] == '#')
                     line = line.substr(0, close + 1);
             }
-            if (line.back() != ']') {
-                error = Where(lineNo) + "a section name ends in \"]\"";
-                return true;
-            }
+            if (line.back() != ']')
+                return Status::Failure(Where(lineNo) + "a section name ends in \"]\"");
             out.sections.push_back(
                 {UpperCase(TrimEnds(line.substr(1, line.size() - 2), kBlanks)), {}, lineNo});
             continue;
         }
         std::size_t eq = line.find('=');
-        if (eq == std::string_view::npos || TrimEnds(line.substr(0, eq), kBlanks).empty()) {
-            error = Where(lineNo) + "\"Field = value\" expected";
-            return true;
-        }
-        if (out.sections.empty()) {
-            error = Where(lineNo) + "a value before the first [section]";
-            return true;
-        }
+        if (eq == std::string_view::npos || TrimEnds(line.substr(0, eq), kBlanks).empty())
+            return Status::Failure(Where(lineNo) + "\"Field = value\" expected");
+        if (out.sections.empty())
+            return Status::Failure(Where(lineNo) + "a value before the first [section]");
         std::string_view value = TrimEnds(line.substr(eq + 1), kBlanks);
         // A comment may follow a value that does not need the rest of the line.
         if (!value.empty() && value[0] == '"') {
@@ -977,26 +983,19 @@ bool ParseBoardDescription(std::string_view text, BoardDescription& out, std::st
         std::string key(TrimEnds(line.substr(0, eq), kBlanks));
         out.sections.back().entries.push_back({key, std::string(value), lineNo});
     }
-    return false;
+    return {};
 }
 
-bool ReadBoardDescription(const std::string& path, BoardDescription& out, std::string& error) {
-    std::vector<std::uint8_t> data;
-    plat::ClearFileProblem();
-    if (!plat::ReadWholeFile(path, data)) {
-        error = "cannot read " + path + plat::FileProblemSuffix();
-        return true;
-    }
-    std::string text(data.begin(), data.end());
-    if (ParseBoardDescription(text, out, error)) {
-        error = path + ": " + error;
-        return true;
-    }
-    return false;
+Status ReadBoardDescription(const std::string& path, BoardDescription& out) {
+    const auto data = plat::ReadWholeFile(path);
+    if (!data.Ok()) return Status::Failure("cannot read " + path + ": " + data.Problem().Text());
+    std::string text(data->begin(), data->end());
+    if (Status parsed = ParseBoardDescription(text, out); !parsed.Ok())
+        return Status::Failure(path + ": " + parsed.Text());
+    return {};
 }
 
-bool WriteBoard(const BoardDescription& board, const std::string& outDir, BoardDirs& dirs,
-                std::string& error) {
+Status WriteBoard(const BoardDescription& board, const std::string& outDir, BoardDirs& dirs) {
     Writer w;
     w.board = &board;
     std::string out = outDir.empty() ? "." : outDir;
@@ -1004,10 +1003,9 @@ bool WriteBoard(const BoardDescription& board, const std::string& outDir, BoardD
     // The paths of the board are compared with resolved ones, which hold no "." or ".."
     // components, so "." or "./b4" must not keep theirs.
     w.outDir = WithSeparator(std::filesystem::path(out).lexically_normal().string());
-    bool failed = Run(w);
+    Status written = Run(w);
     dirs = w.dirs;
-    error = w.error;
-    return failed;
+    return written;
 }
 
 BoardSection& AddBoardSection(BoardDescription& board, std::string_view name) {
@@ -1048,13 +1046,17 @@ std::string QuoteBoardString(std::string_view text) {
     return q + "\"";
 }
 
-bool ReadBoardText(std::string_view written, std::string& out, std::string& error) {
-    return ParseSingle(written, out, error);
+plat::Result<std::string> ReadBoardText(std::string_view written) {
+    std::string text;
+    if (Status parsed = ParseSingle(written, text); !parsed.Ok()) return parsed;
+    return text;
 }
 
-bool ReadBoardFlag(std::string_view written, bool& out) {
-    std::string text, why;
-    return ParseSingle(written, text, why) || !ParseBool(text, out);
+std::optional<bool> ReadBoardFlag(std::string_view written) {
+    std::string text;
+    bool flag = false;
+    if (!ParseSingle(written, text).Ok() || !ParseBool(text, flag)) return std::nullopt;
+    return flag;
 }
 
 }  // namespace vantor

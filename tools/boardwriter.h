@@ -34,9 +34,12 @@
 // `LineEnding` (CRLF or LF) in DOOR.SYS. Everything not given has a sensible default.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/status.h"
 
 namespace vantor {
 
@@ -62,11 +65,10 @@ struct BoardDirs {
     std::string nodeDir;
 };
 
-// Each returns true when it failed, with a one-line reason in `error`.
-bool ParseBoardDescription(std::string_view text, BoardDescription& out, std::string& error);
-bool ReadBoardDescription(const std::string& path, BoardDescription& out, std::string& error);
-bool WriteBoard(const BoardDescription& board, const std::string& outDir, BoardDirs& dirs,
-                std::string& error);
+// Each says why it failed in a one-line reason.
+plat::Status ParseBoardDescription(std::string_view text, BoardDescription& out);
+plat::Status ReadBoardDescription(const std::string& path, BoardDescription& out);
+plat::Status WriteBoard(const BoardDescription& board, const std::string& outDir, BoardDirs& dirs);
 
 // Building descriptions in code: a new section (for another record of a multi-record
 // file), and `key = value` in the last section of that name (added when there is none).
@@ -78,10 +80,10 @@ void SetBoardValue(BoardDescription& board, std::string_view section, std::strin
 std::string QuoteBoardString(std::string_view text);
 
 // A value as a description holds it (quoted with escapes, or bare), for the sections that
-// other tools add to the format: its text, or true with the reason in `error`.
-bool ReadBoardText(std::string_view written, std::string& out, std::string& error);
-// A yes/no value as a description holds it; true when it is none of true/false, yes/no,
+// other tools add to the format: its text, or why it is none.
+plat::Result<std::string> ReadBoardText(std::string_view written);
+// A yes/no value as a description holds it; none when it is none of true/false, yes/no,
 // on/off, 1/0.
-bool ReadBoardFlag(std::string_view written, bool& out);
+std::optional<bool> ReadBoardFlag(std::string_view written);
 
 }  // namespace vantor

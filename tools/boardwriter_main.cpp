@@ -23,10 +23,10 @@ int main(int argc, char** argv) {
     }
     vantor::BoardDescription board;
     vantor::BoardDirs dirs;
-    std::string error;
-    if (vantor::ReadBoardDescription(argv[1], board, error) ||
-        vantor::WriteBoard(board, argv[2], dirs, error)) {
-        std::fprintf(stderr, "lumora-board: %s\n", error.c_str());
+    plat::Status written = vantor::ReadBoardDescription(argv[1], board);
+    if (written.Ok()) written = vantor::WriteBoard(board, argv[2], dirs);
+    if (!written.Ok()) {
+        std::fprintf(stderr, "lumora-board: %s\n", written.Text().c_str());
         return 1;
     }
     std::printf("SystemDir=%s\nNodeDir=%s\n", dirs.systemDir.c_str(), dirs.nodeDir.c_str());

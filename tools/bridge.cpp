@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "engine/bbsfiles/doorsys.h"
@@ -110,7 +111,7 @@ struct BridgeOptions {
 
 // Takes the [Bridge] sections out of the description, for the board writer does not know
 // them.
-bool TakeBridgeOptions(BoardDescription& d, BridgeOptions& o, std::string& error) {
+Status TakeBridgeOptions(BoardDescription& d, BridgeOptions& o) {
     std::vector<BoardSection> rest;
     for (BoardSection& s : d.sections) {
         if (s.name != "BRIDGE") {
@@ -121,25 +122,21 @@ bool TakeBridgeOptions(BoardDescription& d, BridgeOptions& o, std::string& error
             const std::string key = UpperCase(e.key);
             const std::string where = "line " + std::to_string(e.line) + ": ";
             if (key == "TELNET" || key == "UTF8") {
-                bool& flag = key == "TELNET" ? o.telnet : o.utf8;
-                if (ReadBoardFlag(e.value, flag)) {
-                    error = where + e.key + ": yes or no";
-                    return true;
-                }
+                const std::optional<bool> flag = ReadBoardFlag(e.value);
+                if (!flag) return Status::Failure(where + e.key + ": yes or no");
+                (key == "TELNET" ? o.telnet : o.utf8) = *flag;
             } else if (key == "LINE") {
-                std::string why;
-                if (ReadBoardText(e.value, o.line, why)) {
-                    error = where + e.key + ": " + why;
-                    return true;
-                }
+                auto text = ReadBoardText(e.value);
+                if (!text.Ok())
+                    return Status::Failure(where + e.key + ": " + text.Problem().Text());
+                o.line = *text;
             } else {
-                error = where + "[Bridge] has no key \"" + e.key + "\"";
-                return true;
+                return Status::Failure(where + "[Bridge] has no key \"" + e.key + "\"");
             }
         }
     }
     d.sections = std::move(rest);
-    return false;
+    return {};
 }
 
 // An absolute directory without "." and ".." parts, so that a relative one given from a
@@ -170,14 +167,13 @@ std::string BaseName(const std::string& path) {
 }
 
 // The caller's graphics mode in the two attribute bytes (and RIP), on the written record.
-bool SetGraphics(const std::string& nodeDir, int emulation, std::string& error) {
+Status SetGraphics(const std::string& nodeDir, int emulation) {
     const std::string path = nodeDir + "EXITINFO.BBS";
-    std::vector<std::uint8_t> rec;
-    plat::ClearFileProblem();
-    if (!plat::ReadWholeFile(path, rec) || rec.size() < kExitInfoSize) {
-        error = "cannot read back " + path + plat::FileProblemSuffix();
-        return true;
-    }
+    auto read = plat::ReadWholeFile(path);
+    if (!read.Ok() || read->size() < kExitInfoSize)
+        return Status::Failure("cannot read back " + path +
+                               (read.Ok() ? "" : ": " + read.Problem().Text()));
+    std::vector<std::uint8_t>& rec = *read;
     std::uint32_t a1 =
         GetNumber(rec.data(), exitinfo::Attributes1) & ~std::uint32_t{exitinfo::kAnsiBit};
     std::uint32_t a2 =
@@ -187,12 +183,9 @@ bool SetGraphics(const std::string& nodeDir, int emulation, std::string& error) 
     SetNumber(rec.data(), exitinfo::Attributes1, a1);
     SetNumber(rec.data(), exitinfo::Attributes2, a2);
     SetBool(rec.data(), exitinfo::RipMode, emulation == 3);
-    plat::ClearFileProblem();
-    if (!plat::WriteFileAtomic(path, rec)) {
-        error = "cannot write " + path + plat::FileProblemSuffix();
-        return true;
-    }
-    return false;
+    if (plat::Status written = plat::WriteFileAtomic(path, rec); !written.Ok())
+        return Status::Failure("cannot write " + path + ": " + written.Text());
+    return {};
 }
 
 // A DOOR32.SYS beside the DOOR.SYS that was read: a board that writes one kind does not
@@ -201,12 +194,12 @@ bool SetGraphics(const std::string& nodeDir, int emulation, std::string& error) 
 void NoteOtherCall(const std::string& doorSysPath, const BridgeCaller& caller,
                    std::vector<std::string>& notes) {
     const std::string other = plat::ResolvePath(plat::HostDirectoryOf(doorSysPath) + "DOOR32.SYS");
-    std::vector<std::uint8_t> bytes;
-    if (other.empty() || !plat::FileExists(other) || !plat::ReadWholeFile(other, bytes)) return;
+    if (other.empty() || !plat::FileExists(other)) return;
+    const auto bytes = plat::ReadWholeFile(other);
+    if (!bytes.Ok()) return;
     BridgeCaller old;
-    std::string ignored;
-    const std::string text(bytes.begin(), bytes.end());
-    if (ParseDoor32Sys(text, old, ignored)) return;
+    const std::string text(bytes->begin(), bytes->end());
+    if (!ParseDoor32Sys(text, old).Ok()) return;
     const bool sameUser = old.userRecord == caller.userRecord && old.realName == caller.realName;
     if (old.node == caller.node && sameUser) return;
     notes.push_back(
@@ -218,15 +211,14 @@ void NoteOtherCall(const std::string& doorSysPath, const BridgeCaller& caller,
 
 }  // namespace
 
-bool ParseDoor32Sys(std::string_view text, BridgeCaller& out, std::string& error) {
+Status ParseDoor32Sys(std::string_view text, BridgeCaller& out) {
     const std::vector<std::string> lines = SplitLines(text);
     BridgeCaller c;
     c.door32 = true;
     long n = 0;
-    if (!LineNumber(lines, 1, n) || n > 2) {
-        error = "DOOR32.SYS line 1: the comm type 0 (local), 1 (serial) or 2 (telnet)";
-        return true;
-    }
+    if (!LineNumber(lines, 1, n) || n > 2)
+        return Status::Failure(
+            "DOOR32.SYS line 1: the comm type 0 (local), 1 (serial) or 2 (telnet)");
     c.commType = static_cast<int>(n);
     // A board that hands over no descriptor writes -1 (or leaves the line empty); whether
     // the caller can be reached without one is for the bridge to decide.
@@ -239,18 +231,14 @@ bool ParseDoor32Sys(std::string_view text, BridgeCaller& out, std::string& error
     c.realName = TrimmedLine(lines, 6);
     c.alias = TrimmedLine(lines, 7);
     if (c.realName.empty()) c.realName = c.alias;
-    if (!LineNumber(lines, 8, c.security)) {
-        error = "DOOR32.SYS line 8: the caller's security level";
-        return true;
-    }
-    if (!LineNumber(lines, 9, c.minutesLeft)) {
-        error = "DOOR32.SYS line 9: the caller's minutes left";
-        return true;
-    }
+    if (!LineNumber(lines, 8, c.security))
+        return Status::Failure("DOOR32.SYS line 8: the caller's security level");
+    if (!LineNumber(lines, 9, c.minutesLeft))
+        return Status::Failure("DOOR32.SYS line 9: the caller's minutes left");
     if (LineNumber(lines, 10, n) && n <= 4) c.emulation = static_cast<int>(n);
     if (!TrimmedLine(lines, 11).empty()) c.node = TrimmedLine(lines, 11);
     out = c;
-    return false;
+    return {};
 }
 
 bool LooksLikeDoor32Sys(std::string_view text, std::string_view fileName) {
@@ -273,14 +261,12 @@ BridgeStdio ProbeBridgeStdio(bool outputIsTheDoors) {
     return s;
 }
 
-bool ParseDoorSysCaller(std::string_view text, BridgeCaller& out, std::string& error) {
+Status ParseDoorSysCaller(std::string_view text, BridgeCaller& out) {
     const std::vector<std::string> lines = SplitLines(text);
     BridgeCaller c;
     c.comLine = TrimmedLine(lines, 1);
-    if (c.comLine.empty()) {
-        error = "DOOR.SYS line 1: the port, such as COM1: (COM0: for a local call)";
-        return true;
-    }
+    if (c.comLine.empty())
+        return Status::Failure("DOOR.SYS line 1: the port, such as COM1: (COM0: for a local call)");
     long n = 0;
     if (LineNumber(lines, 2, n)) c.baud = static_cast<std::uint32_t>(n);
     if (!TrimmedLine(lines, 4).empty()) c.node = TrimmedLine(lines, 4);
@@ -288,49 +274,39 @@ bool ParseDoorSysCaller(std::string_view text, BridgeCaller& out, std::string& e
     c.location = TrimmedLine(lines, 11);
     c.homePhone = TrimmedLine(lines, 12);
     c.dataPhone = TrimmedLine(lines, 13);
-    if (!LineNumber(lines, 15, c.security)) {
-        error = "DOOR.SYS line 15: the caller's security level";
-        return true;
-    }
-    if (!LineNumber(lines, 19, c.minutesLeft)) {
-        error = "DOOR.SYS line 19: the caller's minutes left";
-        return true;
-    }
+    if (!LineNumber(lines, 15, c.security))
+        return Status::Failure("DOOR.SYS line 15: the caller's security level");
+    if (!LineNumber(lines, 19, c.minutesLeft))
+        return Status::Failure("DOOR.SYS line 19: the caller's minutes left");
     const std::string graphics = UpperCase(TrimmedLine(lines, 20));
     c.emulation = graphics == "GR" ? 1 : graphics == "RIP" ? 3 : 0;
     LineNumber(lines, 21, c.screenLength);
     LineNumber(lines, 26, c.userRecord);
     c.alias = TrimmedLine(lines, 36);
     out = c;
-    return false;
+    return {};
 }
 
-bool RunBridge(const std::string& descriptionPath, const std::string& dropFileGiven,
-               const std::string& nodeDirGiven, BridgeResult& result, std::string& error,
-               const BridgeCall& call, std::vector<std::string>* notes) {
+Status RunBridge(const std::string& descriptionPath, const std::string& dropFileGiven,
+                 const std::string& nodeDirGiven, BridgeResult& result, const BridgeCall& call,
+                 std::vector<std::string>* notes) {
     const std::string dropFilePath = AbsoluteFile(dropFileGiven);
     BoardDescription board;
-    if (ReadBoardDescription(descriptionPath, board, error)) return true;
+    if (Status read = ReadBoardDescription(descriptionPath, board); !read.Ok()) return read;
     BridgeOptions options;
-    if (TakeBridgeOptions(board, options, error)) {
-        error = descriptionPath + ": " + error;
-        return true;
-    }
+    if (Status taken = TakeBridgeOptions(board, options); !taken.Ok())
+        return Status::Failure(descriptionPath + ": " + taken.Text());
     if (!call.line.empty()) options.line = call.line;
-    std::vector<std::uint8_t> drop;
-    plat::ClearFileProblem();
-    if (!plat::ReadWholeFile(dropFilePath, drop)) {
-        error = "cannot read " + dropFilePath + plat::FileProblemSuffix();
-        return true;
-    }
-    const std::string dropText(drop.begin(), drop.end());
+    const auto drop = plat::ReadWholeFile(dropFilePath);
+    if (!drop.Ok())
+        return Status::Failure("cannot read " + dropFilePath + ": " + drop.Problem().Text());
+    const std::string dropText(drop->begin(), drop->end());
     const bool door32 = LooksLikeDoor32Sys(dropText, BaseName(dropFilePath));
     BridgeCaller caller;
-    if (door32 ? ParseDoor32Sys(dropText, caller, error)
-               : ParseDoorSysCaller(dropText, caller, error)) {
-        error = dropFilePath + ": " + error;
-        return true;
-    }
+    if (Status parsed =
+            door32 ? ParseDoor32Sys(dropText, caller) : ParseDoorSysCaller(dropText, caller);
+        !parsed.Ok())
+        return Status::Failure(dropFilePath + ": " + parsed.Text());
     if (!door32 && notes) NoteOtherCall(dropFilePath, caller, *notes);
     const std::string nodeDir =
         nodeDirGiven.empty() ? AbsoluteDirectoryOf(dropFilePath) : Absolute(nodeDirGiven);
@@ -356,12 +332,11 @@ bool RunBridge(const std::string& descriptionPath, const std::string& dropFileGi
             caller.commType != 0 || (noDescriptor && (!options.line.empty() || stdio.boardsOwn));
         if (remote) port = 0;
         if (remote && line.empty()) {
-            if (!caller.handleRead && !noDescriptor) {
-                error = dropFilePath +
-                        ": DOOR32.SYS line 2: the comm or socket handle (or say the caller line "
-                        "with --line or in [Bridge] Line)";
-                return true;
-            }
+            if (!caller.handleRead && !noDescriptor)
+                return Status::Failure(
+                    dropFilePath +
+                    ": DOOR32.SYS line 2: the comm or socket handle (or say the caller line "
+                    "with --line or in [Bridge] Line)");
             onStdio = noDescriptor;
             if (!noDescriptor) line = "fd:" + std::to_string(caller.handle);
             if (notOpen)
@@ -373,12 +348,11 @@ bool RunBridge(const std::string& descriptionPath, const std::string& dropFileGi
         onStdio = line.empty();  // how Linux boards hand a native door its caller
     }
     if (port != plat::kLocalPort && onStdio) {
-        if (!stdio.usable) {
-            error = dropFilePath + ": " + unreachable +
-                    ", and standard input and output are not a terminal or a socket: say "
-                    "where the caller is with --line or in [Bridge] Line";
-            return true;
-        }
+        if (!stdio.usable)
+            return Status::Failure(
+                dropFilePath + ": " + unreachable +
+                ", and standard input and output are not a terminal or a socket: say "
+                "where the caller is with --line or in [Bridge] Line");
         line = "stdio";
     }
     const bool local = port == plat::kLocalPort;
@@ -392,7 +366,8 @@ bool RunBridge(const std::string& descriptionPath, const std::string& dropFileGi
     // The description as the board writer is to see it: neutral caller values first, the
     // sysop's description, then the caller from the drop file.
     BoardDescription neutral;
-    ParseBoardDescription(kNeutralCaller, neutral, error);
+    // The program's own text, which every bridge test parses.
+    (void)ParseBoardDescription(kNeutralCaller, neutral);
     board.sections.insert(board.sections.begin(), neutral.sections.begin(), neutral.sections.end());
     std::string omit = kNotWritten;
     const std::string ownDoorSys = plat::ResolvePath(nodeDir + "DOOR.SYS");
@@ -430,11 +405,11 @@ bool RunBridge(const std::string& descriptionPath, const std::string& dropFileGi
     SetBoardValue(board, "DOOR.SYS", "Line 20", caller.emulation == 0 ? "NG" : "GR");
 
     BoardDirs dirs;
-    if (WriteBoard(board, AbsoluteDirectoryOf(descriptionPath), dirs, error)) {
-        error = descriptionPath + ": " + error;
-        return true;
-    }
-    if (SetGraphics(dirs.nodeDir, caller.emulation, error)) return true;
+    if (Status written = WriteBoard(board, AbsoluteDirectoryOf(descriptionPath), dirs);
+        !written.Ok())
+        return Status::Failure(descriptionPath + ": " + written.Text());
+    if (Status graphics = SetGraphics(dirs.nodeDir, caller.emulation); !graphics.Ok())
+        return graphics;
 
     result = BridgeResult{};
     result.systemDir = dirs.systemDir;
@@ -445,7 +420,7 @@ bool RunBridge(const std::string& descriptionPath, const std::string& dropFileGi
         result.comName = "VANTOR_COM" + std::to_string(port + 1);
         result.comValue = line;
     }
-    return false;
+    return {};
 }
 
 // Can what a caller typed reach this? No caller field does: the directory is the

@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/status.h"
+
 namespace vantor {
 
 // The caller as the board's drop file describes them.
@@ -42,9 +44,9 @@ struct BridgeCaller {
     std::string node = "1";
 };
 
-// Each returns true when it failed, with a one-line reason in `error`.
-bool ParseDoor32Sys(std::string_view text, BridgeCaller& out, std::string& error);
-bool ParseDoorSysCaller(std::string_view text, BridgeCaller& out, std::string& error);
+// Each says why it failed in a one-line reason.
+plat::Status ParseDoor32Sys(std::string_view text, BridgeCaller& out);
+plat::Status ParseDoorSysCaller(std::string_view text, BridgeCaller& out);
 
 // Which of the two a drop file is, from its first line (a comm type, or a port such as
 // "COM1:"), else from its name.
@@ -83,9 +85,9 @@ struct BridgeCall {
 // empty. Relative directories of the description are taken from the description file's
 // directory. Notes that stop nothing (a drop file of another call lying beside the one
 // read) go to `notes`.
-bool RunBridge(const std::string& descriptionPath, const std::string& dropFileGiven,
-               const std::string& nodeDirGiven, BridgeResult& result, std::string& error,
-               const BridgeCall& call = {}, std::vector<std::string>* notes = nullptr);
+plat::Status RunBridge(const std::string& descriptionPath, const std::string& dropFileGiven,
+                       const std::string& nodeDirGiven, BridgeResult& result,
+                       const BridgeCall& call = {}, std::vector<std::string>* notes = nullptr);
 
 // The result as shell lines for `eval`: "export RA='...'" and the line's variable.
 std::string BridgeShellLines(const BridgeResult& result);

@@ -90,15 +90,15 @@ void Say(const Arguments& a, const vantor::BridgeResult* result, const std::stri
     plat::LogToSystem("lumora-bridge", text);
     if (a.files.empty()) return;
     const std::string logPath = plat::HostDirectoryOf(a.files[0]) + "lumora-bridge.log";
-    const int fd = plat::FileOpen(logPath, plat::OpenMode::AppendCreate);
-    if (fd < 0) return;
+    auto log = plat::FileOpen(logPath, plat::OpenMode::AppendCreate);
+    if (!log.Ok()) return;
     const plat::DateTime t = plat::Now();
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d ", t.year, t.month, t.day,
                   t.hour, t.minute, t.second);
     const std::string entry = stamp + line + "\n";
-    plat::FileTryWrite(fd, entry.data(), entry.size());
-    plat::FileClose(fd);
+    // The line has gone to the system log already; this copy is a convenience.
+    (void)log->TryWrite(entry.data(), entry.size());
 }
 
 }  // namespace
@@ -120,11 +120,11 @@ int main(int argc, char** argv) {
     vantor::BridgeCall call;
     call.line = a.line;
     call.stdio = vantor::ProbeBridgeStdio(a.start);
-    std::string error;
     std::vector<std::string> notes;
-    if (vantor::RunBridge(a.files[0], a.files[1], a.files.size() == 3 ? a.files[2] : "", result,
-                          error, call, &notes)) {
-        Say(a, nullptr, error + (a.start ? "; the door was not started" : ""));
+    if (plat::Status bridged = vantor::RunBridge(
+            a.files[0], a.files[1], a.files.size() == 3 ? a.files[2] : "", result, call, &notes);
+        !bridged.Ok()) {
+        Say(a, nullptr, bridged.Text() + (a.start ? "; the door was not started" : ""));
         return 1;
     }
     for (const std::string& note : notes) Say(a, &result, "note: " + note);

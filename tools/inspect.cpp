@@ -2,6 +2,7 @@
 #include "tools/inspect.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "engine/bbsfiles/doorsys.h"
 #include "engine/bbsfiles/exitinfo.h"
@@ -119,12 +120,12 @@ int SetFields(const std::string& path, const std::vector<std::string>& assignmen
         err += "lumora-inspect: set changes EXITINFO.BBS only, not " + path + "\n";
         return 2;
     }
-    std::vector<std::uint8_t> bytes;
-    plat::ClearFileProblem();
-    if (!plat::ReadWholeFile(path, bytes)) {
-        err += "lumora-inspect: cannot open " + path + plat::FileProblemSuffix() + "\n";
+    const auto read = plat::ReadWholeFile(path);
+    if (!read.Ok()) {
+        err += "lumora-inspect: cannot open " + path + ": " + read.Problem().Text() + "\n";
         return 1;
     }
+    const std::vector<std::uint8_t>& bytes = *read;
     const Layout& layout = exitinfo::kLayout;
     if (bytes.size() < layout.length) {
         err += "lumora-inspect: " + path + " holds " + std::to_string(bytes.size()) +
@@ -133,15 +134,13 @@ int SetFields(const std::string& path, const std::vector<std::string>& assignmen
     }
     std::vector<std::uint8_t> changed = bytes;
     for (const std::string& a : assignments) {
-        const std::string problem = SetFieldFromText(layout, changed.data(), a);
-        if (!problem.empty()) {
-            err += "lumora-inspect: " + problem + "; nothing was written\n";
+        if (Status set = SetFieldFromText(layout, changed.data(), a); !set.Ok()) {
+            err += "lumora-inspect: " + set.Text() + "; nothing was written\n";
             return 1;
         }
     }
-    plat::ClearFileProblem();
-    if (!plat::WriteExistingFile(path, changed)) {
-        err += "lumora-inspect: cannot write " + path + plat::FileProblemSuffix() + "\n";
+    if (plat::Status written = plat::WriteExistingFile(path, changed); !written.Ok()) {
+        err += "lumora-inspect: cannot write " + path + ": " + written.Text() + "\n";
         return 1;
     }
     for (const std::string& a : assignments) out += "set " + std::string(TrimEnds(a)) + "\n";
@@ -297,8 +296,8 @@ int TwoDigits(std::string_view text, std::size_t at) {
     return value;
 }
 
-// Why a text does not fit the field's format, or empty when it does.
-std::string FormatProblem(const FieldDesc& f, std::string_view text) {
+// Why a text does not fit the field's format.
+Status FormatProblem(const FieldDesc& f, std::string_view text) {
     switch (f.format) {
         case TextFormat::Free:
             return {};
@@ -310,20 +309,23 @@ std::string FormatProblem(const FieldDesc& f, std::string_view text) {
             static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
             const bool shape = text.size() == 8 && text[2] == '-' && text[5] == '-' && month >= 0 &&
                                day >= 0 && year >= 0;
-            if (!shape) return "is not a date as MM-DD-YY (or \"  -  -  \" for none)";
-            if (month < 1 || month > 12) return "names no month (01 to 12)";
+            if (!shape)
+                return Status::Failure("is not a date as MM-DD-YY (or \"  -  -  \" for none)");
+            if (month < 1 || month > 12) return Status::Failure("names no month (01 to 12)");
             // Two-digit years: every fourth one is a leap year, 2000 included.
             const int days = month == 2 && year % 4 != 0 ? 28 : kDays[month - 1];
             if (day < 1 || day > days)
-                return "names a day that month " + std::to_string(month) + " does not have";
+                return Status::Failure("names a day that month " + std::to_string(month) +
+                                       " does not have");
             return {};
         }
         case TextFormat::Time: {
             const int hour = TwoDigits(text, 0);
             const int minute = TwoDigits(text, 3);
             if (text.size() != 5 || text[2] != ':' || hour < 0 || minute < 0)
-                return "is not a time as HH:MM";
-            if (hour > 23 || minute > 59) return "is not a time of day (00:00 to 23:59)";
+                return Status::Failure("is not a time as HH:MM");
+            if (hour > 23 || minute > 59)
+                return Status::Failure("is not a time of day (00:00 to 23:59)");
             return {};
         }
     }
@@ -332,9 +334,10 @@ std::string FormatProblem(const FieldDesc& f, std::string_view text) {
 
 }  // namespace
 
-std::string SetFieldFromText(const Layout& layout, std::uint8_t* rec, std::string_view assignment) {
+Status SetFieldFromText(const Layout& layout, std::uint8_t* rec, std::string_view assignment) {
     const std::size_t eq = assignment.find('=');
-    if (eq == std::string_view::npos) return "no \"=\" in " + std::string(assignment);
+    if (eq == std::string_view::npos)
+        return Status::Failure("no \"=\" in " + std::string(assignment));
     std::string name(TrimEnds(assignment.substr(0, eq)));
     const std::string valueText(TrimEnds(assignment.substr(eq + 1)));
     unsigned index = 0;
@@ -344,68 +347,72 @@ std::string SetFieldFromText(const Layout& layout, std::uint8_t* rec, std::strin
         std::int64_t n = 0;
         if (name.back() != ']' ||
             !ParseInteger(name.substr(bracket + 1, name.size() - bracket - 2), n) || n < 1)
-            return "bad element number in " + name;
+            return Status::Failure("bad element number in " + name);
         index = static_cast<unsigned>(n - 1);
         indexed = true;
         name = TrimEnds(name.substr(0, bracket));
     }
     const FieldDesc* found = FindField(layout, name);
-    if (!found) return std::string(layout.name) + " has no field named " + name;
+    if (!found) return Status::Failure(std::string(layout.name) + " has no field named " + name);
     FieldDesc f = *found;
     if (indexed && f.count <= 1 && f.type == FieldType::Bytes) {
         // A run of bytes, shown as a list, is set one byte at a time as well.
         if (index >= f.size)
-            return name + " holds " + std::to_string(f.size) + " bytes: name one of " + name +
-                   "[1] to " + name + "[" + std::to_string(f.size) + "]";
+            return Status::Failure(name + " holds " + std::to_string(f.size) +
+                                   " bytes: name one of " + name + "[1] to " + name + "[" +
+                                   std::to_string(f.size) + "]");
         std::int64_t v = 0;
         if (!ParseInteger(valueText, v) || v < 0 || v > 255)
-            return name + "[" + std::to_string(index + 1) +
-                   "]: not a byte (0 to 255): " + valueText;
+            return Status::Failure(name + "[" + std::to_string(index + 1) +
+                                   "]: not a byte (0 to 255): " + valueText);
         rec[f.offset + index] = static_cast<std::uint8_t>(v);
         return {};
     }
     if (f.count > 1) {
         if (!indexed || index >= f.count)
-            return name + " is an array of " + std::to_string(f.count) + ": name an element, " +
-                   name + "[1] to " + name + "[" + std::to_string(f.count) + "]";
+            return Status::Failure(name + " is an array of " + std::to_string(f.count) +
+                                   ": name an element, " + name + "[1] to " + name + "[" +
+                                   std::to_string(f.count) + "]");
         f = ElementOf(f, index);
     } else if (indexed) {
-        return name + " is not an array";
+        return Status::Failure(name + " is not an array");
     }
 
     std::int64_t low = 0;
     std::int64_t high = 0;
     if (NumberRange(f.type, low, high)) {
         std::int64_t v = 0;
-        if (!ParseInteger(valueText, v)) return name + ": not a number: " + valueText;
+        if (!ParseInteger(valueText, v))
+            return Status::Failure(name + ": not a number: " + valueText);
         if (v < low || v > high)
-            return name + ": " + valueText + " is outside " + std::to_string(low) + " to " +
-                   std::to_string(high);
+            return Status::Failure(name + ": " + valueText + " is outside " + std::to_string(low) +
+                                   " to " + std::to_string(high));
         byname::SetNumber(rec, f, v);
         return {};
     }
     switch (f.type) {
         case FieldType::Bool: {
-            bool v = false;
-            if (ReadBoardFlag(valueText, v)) return name + ": not true or false: " + valueText;
-            byname::SetBool(rec, f, v);
+            const std::optional<bool> v = ReadBoardFlag(valueText);
+            if (!v) return Status::Failure(name + ": not true or false: " + valueText);
+            byname::SetBool(rec, f, *v);
             return {};
         }
         case FieldType::Char: {
             std::string s;
             if (!ParseString(valueText, s) || s.size() > 1)
-                return name + ": not one character: " + valueText;
+                return Status::Failure(name + ": not one character: " + valueText);
             byname::SetNumber(rec, f, s.empty() ? 0 : static_cast<std::uint8_t>(s[0]));
             return {};
         }
         case FieldType::Str: {
             std::string s;
-            if (!ParseString(valueText, s)) return name + ": bad string: " + valueText;
+            if (!ParseString(valueText, s))
+                return Status::Failure(name + ": bad string: " + valueText);
             if (s.size() > f.size)
-                return name + ": " + std::to_string(s.size()) + " characters do not fit in " +
-                       std::to_string(f.size);
-            const std::string problem = FormatProblem(f, s);
-            if (!problem.empty()) return name + ": " + valueText + " " + problem;
+                return Status::Failure(name + ": " + std::to_string(s.size()) +
+                                       " characters do not fit in " + std::to_string(f.size));
+            if (Status format = FormatProblem(f, s); !format.Ok())
+                return Status::Failure(name + ": " + valueText + " " + format.Text());
             byname::SetString(rec, f, s);
             return {};
         }
@@ -416,19 +423,19 @@ std::string SetFieldFromText(const Layout& layout, std::uint8_t* rec, std::strin
                 const std::size_t comma = rest.find(',');
                 std::int64_t v = 0;
                 if (!ParseInteger(TrimEnds(rest.substr(0, comma)), v) || v < 0 || v > 255)
-                    return name + ": not a list of bytes: " + valueText;
+                    return Status::Failure(name + ": not a list of bytes: " + valueText);
                 values.push_back(static_cast<std::uint8_t>(v));
                 if (comma == std::string_view::npos) break;
                 rest.remove_prefix(comma + 1);
             }
             if (values.size() != f.size)
-                return name + ": needs " + std::to_string(f.size) + " bytes, not " +
-                       std::to_string(values.size());
+                return Status::Failure(name + ": needs " + std::to_string(f.size) + " bytes, not " +
+                                       std::to_string(values.size()));
             for (unsigned i = 0; i < f.size; ++i) rec[f.offset + i] = values[i];
             return {};
         }
         default:
-            return name + ": cannot be set";
+            return Status::Failure(name + ": cannot be set");
     }
 }
 
@@ -466,13 +473,13 @@ int RunInspector(const std::vector<std::string>& args, std::string& out, std::st
             code = 2;
             continue;
         }
-        std::vector<std::uint8_t> bytes;
-        plat::ClearFileProblem();
-        if (!plat::ReadWholeFile(path, bytes)) {
-            err += "lumora-inspect: cannot open " + path + plat::FileProblemSuffix() + "\n";
+        const auto read = plat::ReadWholeFile(path);
+        if (!read.Ok()) {
+            err += "lumora-inspect: cannot open " + path + ": " + read.Problem().Text() + "\n";
             if (code == 0) code = 1;
             continue;
         }
+        const std::vector<std::uint8_t>& bytes = *read;
         if (prompts)
             AppendLines(out, InspectPromptFile(bytes));
         else if (base == "DOOR.SYS")

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/bbsfiles/record.h"
+#include "platform/status.h"
 
 namespace vantor {
 
@@ -35,9 +36,9 @@ std::vector<std::string> InspectPromptFile(const std::vector<std::uint8_t>& byte
 // `layout`. The value is read by the field's type: a number (decimal or 0x hex) within
 // its range (a longint also takes an unsigned 32-bit pattern such as a CRC), true/false (yes/no,
 // on/off, 1/0), a character, a string (bare or quoted, with \xNN, \\ and \") that fits the field,
-// or a byte run as comma-separated bytes. Returns an empty text on success, else a one-line reason,
-// and then `rec` is unchanged.
-std::string SetFieldFromText(const Layout& layout, std::uint8_t* rec, std::string_view assignment);
+// or a byte run as comma-separated bytes. A failure has a one-line reason, and then `rec` is
+// unchanged.
+plat::Status SetFieldFromText(const Layout& layout, std::uint8_t* rec, std::string_view assignment);
 
 // The command line: "FILE..." shows files by their names (DOOR.SYS and every file with a
 // layout), "prompts FILE" shows a prompt file, "set FILE Name=value..." changes fields of

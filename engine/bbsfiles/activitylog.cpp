@@ -42,8 +42,8 @@ int WriteLogLine(char prefix, std::string_view text) {
     const std::string path = NodeDir + "RA.LOG";
     // Append, never AppendCreate: a system without a log keeps having none. A link in the
     // log's place is the sysop's way of sharing one log between nodes, and is followed.
-    const int handle = plat::FileOpen(path, plat::OpenMode::Append);
-    if (handle < 0) return plat::FileExists(path) ? kDosAccessDenied : kDosFileNotFound;
+    auto log = plat::FileOpen(path, plat::OpenMode::Append);
+    if (!log.Ok()) return plat::FileExists(path) ? kDosAccessDenied : kDosFileNotFound;
     // Can what a caller typed reach this? Not today (the texts are the program's own and
     // the sysop's command lines before expansion), but every program of the system reads
     // the log line by line, so whatever is logged loses its control bytes.
@@ -51,9 +51,7 @@ int WriteLogLine(char prefix, std::string_view text) {
     const std::string line = LogLine(prefix, TextFileField(text)) + "\r\n";
     // A log line that finds no room (a full disk) is dropped rather than ending the
     // program: the shut-down after it must still write the caller's drop file back.
-    const bool written = plat::FileTryWrite(handle, line.data(), line.size());
-    plat::FileClose(handle);
-    return written ? 0 : kDosWriteFault;
+    return log->TryWrite(line.data(), line.size()).Ok() ? 0 : kDosWriteFault;
 }
 
 void WriteUserDoes(std::string_view text) {
@@ -63,16 +61,16 @@ void WriteUserDoes(std::string_view text) {
     const std::string path = SystemDir + "USERDOES." + FileNameText(NodeNumber);
     // Written under a fresh name and renamed into place, so a link planted here is
     // replaced rather than followed.
-    const int handle = plat::FileOpen(path, plat::OpenMode::Create);
-    if (handle < 0) {
+    auto file = plat::FileOpen(path, plat::OpenMode::Create);
+    if (!file.Ok()) {
         // The usual cause is a system directory that does not exist.
         plat::RuntimeError(kDosPathNotFound, "cannot create " + path);
     }
     // Can what a caller typed reach this? Not today (the text is the menu's), but the file
     // is read as one line by the rest of the system, so it stays one.
     const std::string line = TextFileField(text) + "\r\n";
-    plat::FileWrite(handle, line.data(), line.size());
-    plat::FileClose(handle);
+    file->Write(line.data(), line.size());
+    file->Commit();
 }
 
 }  // namespace vantor

@@ -25,102 +25,90 @@ std::string MsgBaseDir() {
 // The record of area or group `number` through its index: the index entry names the
 // record in the .RA file. An area number the index does not hold (0, past its end, or an
 // entry of 0) is a failure; an entry past the end of the .RA file is a read error.
-bool LoadIndexed(std::uint32_t number, const Layout& index, const Layout& records,
-                 std::uint8_t* out) {
-    if (number == 0) return true;
-    int h = plat::FileOpen(SystemDir + index.name, plat::OpenMode::Read);
-    if (h < 0) return true;
+Status LoadIndexed(std::uint32_t number, const Layout& index, const Layout& records,
+                   std::uint8_t* out) {
+    if (number == 0) return NoRecord();
     std::uint8_t entry[kRdxEntrySize] = {};
-    bool got = false;
-    std::int64_t at = static_cast<std::int64_t>(number - 1) * kRdxEntrySize;
-    if (at + static_cast<std::int64_t>(kRdxEntrySize) <= plat::FileSize(h)) {
-        plat::FileSeek(h, at);
-        got = ReadUpTo(h, entry, kRdxEntrySize) == kRdxEntrySize;
+    {
+        auto file = plat::FileOpen(SystemDir + index.name, plat::OpenMode::Read);
+        if (!file.Ok()) return file.Problem();
+        const std::int64_t at = static_cast<std::int64_t>(number - 1) * kRdxEntrySize;
+        if (at + static_cast<std::int64_t>(kRdxEntrySize) > file->Size()) return NoRecord();
+        file->Seek(at);
+        if (ReadUpTo(*file, entry, kRdxEntrySize) != kRdxEntrySize) return NoRecord();
     }
-    plat::FileClose(h);
-    if (!got) return true;
     std::uint32_t record = GetNumber(entry, rdx::RecordNumber);
-    if (record == 0) return true;
+    if (record == 0) return NoRecord();
 
-    h = plat::FileOpen(SystemDir + records.name, plat::OpenMode::Read);
-    if (h < 0) return true;
+    auto file = plat::FileOpen(SystemDir + records.name, plat::OpenMode::Read);
+    if (!file.Ok()) return file.Problem();
     std::int64_t start =
         static_cast<std::int64_t>(record - 1) * static_cast<std::int64_t>(records.length);
-    if (start + static_cast<std::int64_t>(records.length) > plat::FileSize(h)) {
-        plat::FileClose(h);
-        ReadFailure(records.name);
-    }
-    plat::FileSeek(h, start);
-    ReadExact(h, out, records.length, records.name);
-    plat::FileClose(h);
-    return false;
+    if (start + static_cast<std::int64_t>(records.length) > file->Size()) ReadFailure(records.name);
+    file->Seek(start);
+    ReadExact(*file, out, records.length, records.name);
+    return {};
 }
 
 }  // namespace
 
-bool LoadMsgInfo() {
-    int h = plat::FileOpen(MsgBaseDir() + "MSGINFO.BBS", plat::OpenMode::Read);
-    if (h < 0) return true;
-    ReadExact(h, MsgInfo.bytes, kMsgInfoSize, "MSGINFO.BBS");
-    plat::FileClose(h);
-    return false;
+Status LoadMsgInfo() {
+    auto file = plat::FileOpen(MsgBaseDir() + "MSGINFO.BBS", plat::OpenMode::Read);
+    if (!file.Ok()) return file.Problem();
+    ReadExact(*file, MsgInfo.bytes, kMsgInfoSize, "MSGINFO.BBS");
+    return {};
 }
 
-bool CountUsersXi() {
+Status CountUsersXi() {
     // Read only: other programs may hold the file open for writing.
-    int h = plat::FileOpen(MsgBaseDir() + "USERSXI.BBS", plat::OpenMode::Read);
-    if (h < 0) return true;
+    auto file = plat::FileOpen(MsgBaseDir() + "USERSXI.BBS", plat::OpenMode::Read);
+    if (!file.Ok()) return file.Problem();
     std::uint8_t rec[kUsersXiSize];
     std::uint32_t n = 0;
-    while (ReadUpTo(h, rec, kUsersXiSize) == kUsersXiSize) ++n;
-    plat::FileClose(h);
+    while (ReadUpTo(*file, rec, kUsersXiSize) == kUsersXiSize) ++n;
     UserRecordCount = n;
-    return false;
+    return {};
 }
 
-bool LoadMsgArea() {
+Status LoadMsgArea() {
     return LoadIndexed(ExitNumber(exitinfo::LastMsgArea), rdx::kMessages, msgarea::kLayout,
                        MsgArea.bytes);
 }
 
-bool LoadFileArea() {
+Status LoadFileArea() {
     return LoadIndexed(ExitNumber(exitinfo::LastFileArea), rdx::kFiles, filearea::kLayout,
                        FileArea.bytes);
 }
 
-bool LoadMsgGroup() {
+Status LoadMsgGroup() {
     return LoadIndexed(ExitNumber(exitinfo::LastMsgGroup), rdx::kMsgGroups, grouprec::kMsgLayout,
                        MsgGroup.bytes);
 }
 
-bool LoadFileGroup() {
+Status LoadFileGroup() {
     return LoadIndexed(ExitNumber(exitinfo::LastFileGroup), rdx::kFileGroups, grouprec::kFileLayout,
                        FileGroup.bytes);
 }
 
-bool ReadTagList() {
-    int h = plat::FileOpen(NodeDir + "TAGLIST.RA", plat::OpenMode::Read);
-    if (h < 0) {
-        TagListRead = false;
-        return true;
-    }
-    TagListRead = true;
+Status ReadTagList() {
+    auto file = plat::FileOpen(NodeDir + "TAGLIST.RA", plat::OpenMode::Read);
+    TagListRead = file.Ok();
+    if (!file.Ok()) return file.Problem();
     std::uint8_t rec[kTagSize];
     std::uint8_t count = 0;
     std::int64_t total = 0;
-    while (ReadUpTo(h, rec, kTagSize) == kTagSize) {
+    while (ReadUpTo(*file, rec, kTagSize) == kTagSize) {
         ++count;
         total += GetSigned(rec, taglist::FileSize);
     }
-    plat::FileClose(h);
     TaggedCount = count;
     TaggedK = static_cast<std::uint16_t>(total / 1024);
-    return false;
+    return {};
 }
 
-bool TransferUserOn(Transfer direction) {
-    int h = plat::FileOpen(SystemDir + "USERON.BBS", plat::OpenMode::ReadWrite);
-    if (h < 0) return true;
+Status TransferUserOn(Transfer direction) {
+    auto file = plat::FileOpen(SystemDir + "USERON.BBS", plat::OpenMode::ReadWrite);
+    if (!file.Ok()) return file.Problem();
     // The node number only places the record (a number of at most 999), never a name.
     int node = NodeNumberValue();
     std::int64_t start =
@@ -128,18 +116,14 @@ bool TransferUserOn(Transfer direction) {
     if (direction == Transfer::Read) {
         // A node that has no record yet reads like a missing file: the record stays as
         // it was, and a later write creates the node's record.
-        if (start + static_cast<std::int64_t>(kUserOnSize) > plat::FileSize(h)) {
-            plat::FileClose(h);
-            return true;
-        }
-        plat::FileSeek(h, start);
-        ReadExact(h, UserOn.bytes, kUserOnSize, "USERON.BBS");
+        if (start + static_cast<std::int64_t>(kUserOnSize) > file->Size()) return NoRecord();
+        file->Seek(start);
+        ReadExact(*file, UserOn.bytes, kUserOnSize, "USERON.BBS");
     } else if (!LocalView) {  // a local view never writes the board's node record
-        plat::FileSeek(h, start);
-        plat::FileWrite(h, UserOn.bytes, kUserOnSize);
+        file->Seek(start);
+        file->Write(UserOn.bytes, kUserOnSize);
     }
-    plat::FileClose(h);
-    return false;
+    return {};
 }
 
 }  // namespace vantor

@@ -126,20 +126,20 @@ extern bool TagListRead;
 extern std::uint8_t TaggedCount;  // wraps past 255
 extern std::uint16_t TaggedK;     // total size / 1024, the fraction dropped
 
-// ---- Readers; each returns true when its file (or one of its two files) could not be
+// ---- Readers; each says why when its file (or one of its two files) could not be
 // opened, or the index entry could not be read. ----------------------------------------
 
-NotOpened LoadMsgInfo();
-NotOpened CountUsersXi();
-NotOpened LoadMsgArea();
-NotOpened LoadFileArea();
-NotOpened LoadMsgGroup();
-NotOpened LoadFileGroup();
-NotOpened ReadTagList();
+Status LoadMsgInfo();
+Status CountUsersXi();
+Status LoadMsgArea();
+Status LoadFileArea();
+Status LoadMsgGroup();
+Status LoadFileGroup();
+Status ReadTagList();
 
 enum class Transfer { Read, Write };
 // Reads or writes this node's USERON.BBS record; a node number below 2 is the first.
 // A read of a node whose record the file does not hold yet fails like a missing file.
-NotOpened TransferUserOn(Transfer direction);
+Status TransferUserOn(Transfer direction);
 
 }  // namespace vantor

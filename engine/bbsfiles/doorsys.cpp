@@ -45,15 +45,15 @@ std::uint16_t PortFromComLine(std::string_view line) {
     return static_cast<std::uint16_t>(number - 1);
 }
 
-bool ReadDoorSys() {
-    std::vector<std::uint8_t> data;
-    if (!plat::ReadWholeFile(NodeDir + "DOOR.SYS", data)) return true;
-    std::vector<std::string> lines = TextLines(data, kLinesRead);
+Status ReadDoorSys() {
+    auto data = plat::ReadWholeFile(NodeDir + "DOOR.SYS");
+    if (!data.Ok()) return data.Problem();
+    std::vector<std::string> lines = TextLines(*data, kLinesRead);
     FossilPort = PortFromComLine(lines[0]);
     // The line is the board's, but it is outside text: it becomes part of a file name
     // only through FileNameText, and a number only through NodeNumberValue.
     NodeNumber = lines[3].substr(0, 3);
-    return false;
+    return {};
 }
 
 int NodeNumberValue() {

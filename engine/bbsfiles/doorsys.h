@@ -9,9 +9,9 @@
 
 namespace vantor {
 
-// Reads NodeDir + "DOOR.SYS" and sets FossilPort and NodeNumber. True when the file could
-// not be opened; neither value is then changed.
-NotOpened ReadDoorSys();
+// Reads NodeDir + "DOOR.SYS" and sets FossilPort and NodeNumber. When the file could not
+// be opened neither value is changed.
+Status ReadDoorSys();
 
 // The FOSSIL port that DOOR.SYS line 1 names: "COM1:" is 0, "COM2:" 1; "COM0:" (a local
 // call) and a line without a port number give 0xFFFF, the local port.

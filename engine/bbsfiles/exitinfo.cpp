@@ -14,20 +14,19 @@ namespace {
 
 enum class Direction { Load, Save };
 
-bool TransferExitInfo(Direction dir) {
+Status TransferExitInfo(Direction dir) {
     // A local view's record lives in memory only; the node's file is neither read nor written.
-    if (LocalView) return false;
+    if (LocalView) return {};
     // The drop file belongs to the board: it is opened, never created.
-    int h = plat::FileOpen(NodeDir + "EXITINFO.BBS", plat::OpenMode::ReadWrite);
-    if (h < 0) return true;
+    auto file = plat::FileOpen(NodeDir + "EXITINFO.BBS", plat::OpenMode::ReadWrite);
+    if (!file.Ok()) return file.Problem();
     if (dir == Direction::Load) {
-        ReadExact(h, ExitInfo.bytes, kExitInfoSize, "EXITINFO.BBS");
+        ReadExact(*file, ExitInfo.bytes, kExitInfoSize, "EXITINFO.BBS");
     } else {
         // Only the first 2363 bytes are overwritten; a longer file keeps its tail.
-        plat::FileWrite(h, ExitInfo.bytes, kExitInfoSize);
+        file->Write(ExitInfo.bytes, kExitInfoSize);
     }
-    plat::FileClose(h);
-    return false;
+    return {};
 }
 
 }  // namespace
@@ -41,11 +40,11 @@ std::uint32_t PasswordCrcOf(std::string_view password) {
     return crc;
 }
 
-bool LoadExitInfo() {
+Status LoadExitInfo() {
     return TransferExitInfo(Direction::Load);
 }
 
-bool SaveExitInfo() {
+Status SaveExitInfo() {
     return TransferExitInfo(Direction::Save);
 }
 

@@ -140,8 +140,8 @@ std::uint32_t PasswordCrcOf(std::string_view password);
 // when its time of day has passed (an hour of 0 counts as 24, so 00:15 lies ahead at 23:50).
 std::int16_t MinutesToEvent();
 
-// NodeDir + "EXITINFO.BBS". Both return true when the file could not be opened.
-NotOpened LoadExitInfo();
-NotOpened SaveExitInfo();
+// NodeDir + "EXITINFO.BBS". Both say why when the file could not be opened.
+Status LoadExitInfo();
+Status SaveExitInfo();
 
 }  // namespace vantor

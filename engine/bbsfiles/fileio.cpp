@@ -5,15 +5,17 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/platform.h"
-
 namespace vantor {
 
-std::size_t ReadUpTo(int handle, void* buf, std::size_t n) {
+Status NoRecord() {
+    return Status::Failure("the file opened but holds no record that this call needs");
+}
+
+std::size_t ReadUpTo(plat::File& file, void* buf, std::size_t n) {
     auto* p = static_cast<std::uint8_t*>(buf);
     std::size_t got = 0;
     while (got < n) {
-        std::size_t r = plat::FileRead(handle, p + got, n - got);
+        std::size_t r = file.Read(p + got, n - got);
         if (r == 0) break;
         got += r;
     }
@@ -30,11 +32,8 @@ void ReadFailure(std::string_view fileName) {
         std::string_view(what, std::min(static_cast<std::size_t>(n < 0 ? 0 : n), sizeof what - 1)));
 }
 
-void ReadExact(int handle, void* buf, std::size_t n, std::string_view fileName) {
-    if (ReadUpTo(handle, buf, n) != n) {
-        plat::FileClose(handle);
-        ReadFailure(fileName);
-    }
+void ReadExact(plat::File& file, void* buf, std::size_t n, std::string_view fileName) {
+    if (ReadUpTo(file, buf, n) != n) ReadFailure(fileName);
 }
 
 }  // namespace vantor

@@ -6,18 +6,21 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/platform.h"
+#include "platform/status.h"
+
 namespace vantor {
 
-// The result of a reader or writer of the board's files: true when its file could not be
-// opened (or read, where the reader says so), false when the record was read or written.
-// It is the opposite of the platform's calls, which return true on success, and is named
-// so that a declaration says which of the two it follows.
-using NotOpened = bool;
+using plat::Status;
+
+// The failure of a reader whose file opened but holds no record that the call needs (an
+// area the index does not list, a node past the end of USERON.BBS).
+Status NoRecord();
 
 // Reads until n bytes arrived or the file ended; returns the count.
-std::size_t ReadUpTo(int handle, void* buf, std::size_t n);
+std::size_t ReadUpTo(plat::File& file, void* buf, std::size_t n);
 // Reads exactly n bytes; a shorter file is run-time error 100 naming the file.
-void ReadExact(int handle, void* buf, std::size_t n, std::string_view fileName);
+void ReadExact(plat::File& file, void* buf, std::size_t n, std::string_view fileName);
 // Stops the program with run-time error 100 for a file that could not be read whole.
 [[noreturn]] void ReadFailure(std::string_view fileName);
 

@@ -14,7 +14,8 @@ namespace vantor {
 
 namespace {
 
-int OpenSystemFile(const char* name, plat::OpenMode mode = plat::OpenMode::Read) {
+plat::Result<plat::File> OpenSystemFile(const char* name,
+                                        plat::OpenMode mode = plat::OpenMode::Read) {
     return plat::FileOpen(SystemDir + name, mode);
 }
 
@@ -24,48 +25,42 @@ char Upper(char c) {
 
 }  // namespace
 
-bool LoadConfig() {
-    int h = OpenSystemFile("CONFIG.RA");
-    if (h < 0) return true;
-    ReadExact(h, ConfigRa.bytes, kConfigSize, "CONFIG.RA");
-    plat::FileClose(h);
-    return false;
+Status LoadConfig() {
+    auto file = OpenSystemFile("CONFIG.RA");
+    if (!file.Ok()) return file.Problem();
+    ReadExact(*file, ConfigRa.bytes, kConfigSize, "CONFIG.RA");
+    return {};
 }
 
-bool LoadLimits(std::uint16_t securityLevel) {
-    int h = OpenSystemFile("LIMITS.RA");
-    if (h < 0) return true;
+Status LoadLimits(std::uint16_t securityLevel) {
+    auto file = OpenSystemFile("LIMITS.RA");
+    if (!file.Ok()) return file.Problem();
     // Records are in ascending order of level: the scan stops at the first one above the
     // caller's level and keeps the one before it. A trailing part record is not a record.
     std::uint8_t rec[kLimitsSize];
-    ReadExact(h, rec, kLimitsSize, "LIMITS.RA");
+    ReadExact(*file, rec, kLimitsSize, "LIMITS.RA");
     std::memcpy(LimitsRa.bytes, rec, kLimitsSize);
     while (GetNumber(rec, limitsra::LimitSecurity) <= securityLevel) {
         std::memcpy(LimitsRa.bytes, rec, kLimitsSize);
-        if (ReadUpTo(h, rec, kLimitsSize) != kLimitsSize) break;
+        if (ReadUpTo(*file, rec, kLimitsSize) != kLimitsSize) break;
     }
-    plat::FileClose(h);
-    return false;
+    return {};
 }
 
-bool LoadLanguage() {
-    int h = OpenSystemFile("LANGUAGE.RA");
-    if (h < 0) return true;
+Status LoadLanguage() {
+    auto file = OpenSystemFile("LANGUAGE.RA");
+    if (!file.Ok()) return file.Problem();
     std::uint32_t n = ExitNumber(exitinfo::Language);
     if (n > 0) {
         // Records 1 to n are read in turn; the file must hold all of them.
-        if (plat::FileSize(h) < static_cast<std::int64_t>(n * kLanguageSize)) {
-            plat::FileClose(h);
-            ReadFailure("LANGUAGE.RA");
-        }
-        plat::FileSeek(h, static_cast<std::int64_t>((n - 1) * kLanguageSize));
-        ReadExact(h, LanguageRa.bytes, kLanguageSize, "LANGUAGE.RA");
+        if (file->Size() < static_cast<std::int64_t>(n * kLanguageSize)) ReadFailure("LANGUAGE.RA");
+        file->Seek(static_cast<std::int64_t>((n - 1) * kLanguageSize));
+        ReadExact(*file, LanguageRa.bytes, kLanguageSize, "LANGUAGE.RA");
     }
-    plat::FileClose(h);
-    return false;
+    return {};
 }
 
-bool FindProtocolName() {
+Status FindProtocolName() {
     struct BuiltIn {
         char key;
         const char* name;
@@ -79,29 +74,27 @@ bool FindProtocolName() {
     for (const BuiltIn& b : kBuiltIn) {
         if (b.key == key) {
             ProtocolName = b.name;
-            return false;
+            return {};
         }
     }
-    int h = OpenSystemFile("PROTOCOL.RA");
-    if (h < 0) return true;
+    auto file = OpenSystemFile("PROTOCOL.RA");
+    if (!file.Ok()) return file.Problem();
     std::uint8_t rec[kProtocolSize];
-    while (ReadUpTo(h, rec, kProtocolSize) == kProtocolSize) {
+    while (ReadUpTo(*file, rec, kProtocolSize) == kProtocolSize) {
         if (Upper(GetChar(rec, protocolra::HotKey)) == key) {
             ProtocolName = GetString(rec, protocolra::Name);
             break;
         }
     }
-    plat::FileClose(h);
-    return false;
+    return {};
 }
 
-bool LoadPagingMode() {
-    int h = OpenSystemFile("PAGESTAT.RA");
-    if (h < 0) return true;
-    ReadExact(h, &PagingMode, 1, "PAGESTAT.RA");
-    plat::FileClose(h);
+Status LoadPagingMode() {
+    auto file = OpenSystemFile("PAGESTAT.RA");
+    if (!file.Ok()) return file.Problem();
+    ReadExact(*file, &PagingMode, 1, "PAGESTAT.RA");
     PagingModeKnown = true;
-    return false;
+    return {};
 }
 
 void SetPagingMode(std::uint8_t mode) {
@@ -109,13 +102,12 @@ void SetPagingMode(std::uint8_t mode) {
     PagingModeKnown = true;
 }
 
-bool SavePagingMode() {
-    if (!PagingModeKnown || LocalView) return false;
-    int h = OpenSystemFile("PAGESTAT.RA", plat::OpenMode::ReadWrite);
-    if (h < 0) return true;
-    plat::FileWrite(h, &PagingMode, 1);
-    plat::FileClose(h);
-    return false;
+Status SavePagingMode() {
+    if (!PagingModeKnown || LocalView) return {};
+    auto file = OpenSystemFile("PAGESTAT.RA", plat::OpenMode::ReadWrite);
+    if (!file.Ok()) return file.Problem();
+    file->Write(&PagingMode, 1);
+    return {};
 }
 
 }  // namespace vantor

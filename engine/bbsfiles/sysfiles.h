@@ -167,21 +167,21 @@ extern const Layout kLayout;
 extern std::uint8_t PagingMode;
 extern bool PagingModeKnown;
 
-// ---- Readers and writers; each returns true when its file could not be opened. -------
+// ---- Readers and writers; each says why when its file could not be opened. ----------
 
-NotOpened LoadConfig();
+Status LoadConfig();
 // The last record, in file order, whose LimitSecurity is not above the level; the first
 // record when even that one is above it.
-NotOpened LoadLimits(std::uint16_t securityLevel);
+Status LoadLimits(std::uint16_t securityLevel);
 // The record of the caller's Language; nothing is read for language 0.
-NotOpened LoadLanguage();
+Status LoadLanguage();
 // ProtocolName from the caller's Protocol letter; the built-in letters need no file.
-NotOpened FindProtocolName();
-NotOpened LoadPagingMode();
+Status FindProtocolName();
+Status LoadPagingMode();
 // The sysop's choice; marks the mode for writing back.
 void SetPagingMode(std::uint8_t mode);
 // Writes the first byte of PAGESTAT.RA when the mode is known; otherwise writes nothing
 // and reports success.
-NotOpened SavePagingMode();
+Status SavePagingMode();
 
 }  // namespace vantor

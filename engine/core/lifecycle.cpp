@@ -46,14 +46,12 @@ std::string firstFatal;
 bool permissionHintGiven = false;
 
 // The line under a file's problem line that says, in the host's terms, which file it was
-// and why it did not open; a file that opened but did not hold what the call needs says so.
-// The first refusal for want of permission adds who the door runs as and whose file it is.
-std::string FileReason() {
-    const std::string why = plat::FileProblem();
-    std::string reason =
-        why.empty() ? std::string("the file opened but holds no record that this call needs") : why;
+// and why it did not open, or that it opened but did not hold what the call needs. The
+// first refusal for want of permission adds who the door runs as and whose file it is.
+std::string FileReason(const Status& problem) {
+    std::string reason = plat::ProblemLine(problem);
     plat::ConsoleLine("  " + reason);
-    const std::string hint = plat::PermissionHint();
+    const std::string hint = plat::PermissionHint(problem);
     if (!hint.empty() && !permissionHintGiven) {
         permissionHintGiven = true;
         plat::ConsoleLine("  " + hint);
@@ -67,26 +65,19 @@ void Fatal(std::string_view text, bool& fatal, std::string_view reason = {}) {
     fatal = true;
 }
 
-void FatalFile(std::string_view text, bool& fatal) {
+void FatalFile(std::string_view text, bool& fatal, const Status& problem) {
     const bool first = !fatal;
     Fatal(text, fatal);
-    const std::string reason = FileReason();
+    const std::string reason = FileReason(problem);
     if (first) firstFatal += ": " + reason;
 }
 
-void Warning(std::string_view text) {
+void Warning(std::string_view text, const Status& problem) {
     plat::ConsoleLine(std::string(kWarningMark) + std::string(text));
-    FileReason();
+    FileReason(problem);
 }
 
-// A loader run with the record of file problems emptied first, so the reason printed
-// under its line is its own.
-bool LoadFails(bool (*load)()) {
-    plat::ClearFileProblem();
-    return load();
-}
-
-bool LoadLimitsForCaller() {
+Status LoadLimitsForCaller() {
     return LoadLimits(static_cast<std::uint16_t>(ExitNumber(exitinfo::Security)));
 }
 
@@ -108,12 +99,12 @@ std::string WithoutParentheses(const std::string& text) {
     return text.size() >= 2 ? text.substr(1, text.size() - 2) : text;
 }
 
-bool ReadUserOn() {
+Status ReadUserOn() {
     return TransferUserOn(Transfer::Read);
 }
 
 // The reader of each optional file, in the list's order.
-constexpr bool (*kOptionalFileReaders[])() = {
+constexpr Status (*kOptionalFileReaders[])() = {
     LoadMsgInfo,   CountUsersXi, ReadUserOn,       LoadMsgArea,    LoadFileArea, LoadMsgGroup,
     LoadFileGroup, ReadTagList,  FindProtocolName, LoadPagingMode, LoadLanguage,
 };
@@ -124,24 +115,30 @@ bool LoadSession() {
     bool fatal = false;
     firstFatal.clear();
     permissionHintGiven = false;
-    if (ReadSystemDirVariable()) {
-        const std::string why =
-            "the environment variable RA, the RemoteAccess system directory that holds "
-            "CONFIG.RA, is not set or is empty";
-        Fatal("RemoteAccess Varible not set", fatal, why);
-        plat::ConsoleLine("  " + why);
+    if (Status unset = ReadSystemDirVariable(); !unset.Ok()) {
+        Fatal("RemoteAccess Varible not set", fatal, unset.Text());
+        plat::ConsoleLine("  " + unset.Text());
     }
-    if (LoadFails(ReadDoorSys)) FatalFile("Error Opening DOOR.SYS", fatal);
-    if (LoadFails(LoadExitInfo)) FatalFile("Error Opening EXITINFO.BBS for read", fatal);
-    if (LoadFails(LoadLimitsForCaller)) FatalFile("Error Opening LIMITS.RA for read", fatal);
-    if (LoadFails(LoadConfig)) FatalFile("Error Opening CONFIG.RA for read", fatal);
+    const struct {
+        Status (*load)();
+        const char* line;
+    } required[] = {
+        {ReadDoorSys, "Error Opening DOOR.SYS"},
+        {LoadExitInfo, "Error Opening EXITINFO.BBS for read"},
+        {LoadLimitsForCaller, "Error Opening LIMITS.RA for read"},
+        {LoadConfig, "Error Opening CONFIG.RA for read"},
+    };
+    for (const auto& file : required) {
+        if (Status loaded = file.load(); !loaded.Ok()) FatalFile(file.line, fatal, loaded);
+    }
     for (std::size_t i = 0; i < std::size(kOptionalFiles); ++i) {
         const OptionalFileSetting& file = kOptionalFiles[i];
         const std::uint8_t bits =
             file.settingsByte == kStartupFiles1Byte ? StartupFiles1() : StartupFiles2();
-        if ((bits & file.bit) != 0 && LoadFails(kOptionalFileReaders[i])) Warning(file.warning);
+        if ((bits & file.bit) == 0) continue;
+        if (Status loaded = kOptionalFileReaders[i](); !loaded.Ok()) Warning(file.warning, loaded);
     }
-    if (FossilOpen()) Fatal("Error initilizing the FOSSIL", fatal);
+    if (!FossilOpen().Ok()) Fatal("Error initilizing the FOSSIL", fatal);
     return fatal;
 }
 
@@ -210,14 +207,16 @@ std::string EngineShortName() {
     return EngineMaker.substr(0, 11);
 }
 
-bool ReadSystemDirVariable() {
+Status ReadSystemDirVariable() {
     const std::string value = plat::GetEnv("RA");
     if (value.empty()) {
         SystemDir.clear();
-        return true;
+        return Status::Failure(
+            "the environment variable RA, the RemoteAccess system directory that holds "
+            "CONFIG.RA, is not set or is empty");
     }
     SystemDir = AddBackslash(value);
-    return false;
+    return {};
 }
 
 void ShowClosingBanner() {
@@ -265,7 +264,7 @@ void EngineStartup() {
     const std::string first = plat::Param(1);
     if (UpperCase(first) == "/SETUP") {
         // A refused or failed patch is a failure the sysop's scripts can see.
-        EndSession(EngineSetupScreen() ? 0 : 1, false);
+        EndSession(EngineSetupScreen().Ok() ? 0 : 1, false);
     }
     if (first.empty() || first.find('?') != std::string::npos) {
         PrintUsage();
@@ -322,9 +321,10 @@ void EngineStartupLocalView(const LocalViewCaller& caller) {
     SetConfigDefaults();
     std::fill(std::begin(LimitsRa.bytes), std::end(LimitsRa.bytes), std::uint8_t{0});
     SetNumber(LimitsRa.bytes, limitsra::DailyTimeLimit, caller.TimeRemaining);
-    if (!ReadSystemDirVariable()) {
-        if (LoadConfig()) SetConfigDefaults();
-        LoadLimits(caller.Security);
+    if (ReadSystemDirVariable().Ok()) {
+        if (!LoadConfig().Ok()) SetConfigDefaults();
+        // Without the board's LIMITS.RA the caller's own time limit, set above, stands.
+        (void)LoadLimits(caller.Security);
     }
 
     // No caller line: the view is a local call on the local port, never opened.
@@ -340,7 +340,8 @@ void EngineToolStartup() {
     EngineMaker = kEngineMaker;
     EngineYear = kEngineYear;
     ProgramDir = Capped(plat::DirectoryOf(plat::Param(0)));
-    if (!ReadSystemDirVariable()) LoadConfig();
+    // A tool without the board's CONFIG.RA works with an empty one.
+    if (ReadSystemDirVariable().Ok()) (void)LoadConfig();
 }
 
 int EngineShutdown() {
@@ -361,8 +362,10 @@ int EngineShutdown() {
     }
     WriteLogLine('>', EngineShortName() + " Engine terminated.");
     FossilClose();
-    SaveExitInfo();
-    SavePagingMode();
+    // The end is silent about files it cannot write back: the board keeps the drop files it
+    // wrote, and the exit code says the session ended as it should.
+    (void)SaveExitInfo();
+    (void)SavePagingMode();
     // Leave the sysop's cursor on the last line above the status bar.
     plat::SetWindow(1, 1, plat::kScreenCols, plat::kScreenRows);
     plat::GotoXY(1, 23);

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "engine/state/hooks.h"
+#include "platform/status.h"
 
 namespace vantor {
 
@@ -65,9 +66,9 @@ int EngineShutdown();
 // console. Returns the exit code for main to return.
 int EndProcess(const SessionEnd& end);
 
-// SystemDir from the environment variable "RA". True (failure) when it is unset or empty;
+// SystemDir from the environment variable "RA". A failure when it is unset or empty;
 // SystemDir is then empty.
-bool ReadSystemDirVariable();
+plat::Status ReadSystemDirVariable();
 
 // Clears both screens and writes "[title] by [author/maker] year." in grey and white.
 void ShowClosingBanner();

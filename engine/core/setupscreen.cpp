@@ -271,37 +271,37 @@ void ClosingTitle() {
     plat::ConsoleLine("");
 }
 
-// True unless a patch was asked for and failed.
-bool ReportOutcome(bool save, const WorkBytes work) {
+// The closing lines; a failure unless no patch was asked for or it succeeded.
+plat::Status ReportOutcome(bool save, const WorkBytes work) {
     ClosingTitle();
     std::string line = "Engine Setup : ";
-    bool ok = true;
-    std::string reason;
+    plat::Status patched;
     if (!save) {
         line += "No Alterations made.";
-    } else if (PatchOwnFile(kStartupFiles1Byte, work, plat::kSettingsBytes, &reason) == kIoOk) {
+    } else if (patched = PatchOwnFile(kStartupFiles1Byte, work, plat::kSettingsBytes);
+               patched.Ok()) {
         line += "Patched EXE with New Settings.";
     } else {
         line += "EXE NOT patched, settings unchanged.";
-        ok = false;
     }
     plat::ConsoleLine(Capped(line));
     // The reason can be longer than a line of 255 characters; it is the platform's own.
-    if (!ok) plat::ConsoleLine("  " + reason);
-    return ok;
+    if (!patched.Ok()) plat::ConsoleLine("  " + patched.Text());
+    return patched;
 }
 
 }  // namespace
 
-bool EngineSetupScreen() {
+plat::Status EngineSetupScreen() {
     // A file the screen could never save to is refused before the sysop edits anything.
-    std::string refused;
     const std::string own = FindOwnPath();
-    if (!own.empty() && plat::HasLocalConsole() && !plat::SelfPatchAllowed(own, &refused)) {
-        ClosingTitle();
-        plat::ConsoleLine("Engine Setup : EXE NOT patched, settings unchanged.");
-        plat::ConsoleLine("  " + refused);
-        return false;
+    if (!own.empty() && plat::HasLocalConsole()) {
+        if (plat::Status refused = plat::SelfPatchAllowed(own); !refused.Ok()) {
+            ClosingTitle();
+            plat::ConsoleLine("Engine Setup : EXE NOT patched, settings unchanged.");
+            plat::ConsoleLine("  " + refused.Text());
+            return refused;
+        }
     }
     plat::SetWindow(1, 1, plat::kScreenCols, plat::kScreenRows);
     std::memcpy(plat::VideoMemory(), kSetupImage.data(), kSetupImage.size());
@@ -338,8 +338,7 @@ std::string FindOwnPath() {
     return plat::OwnFilePath();
 }
 
-std::uint16_t PatchOwnFile(int constant, const std::uint8_t* bytes, std::size_t count,
-                           std::string* reason) {
+plat::Status PatchOwnFile(int constant, const std::uint8_t* bytes, std::size_t count) {
     // What the program file holds, as far as this process knows: the block as loaded,
     // then what it last wrote there.
     static std::string knownPath;
@@ -348,14 +347,11 @@ std::uint16_t PatchOwnFile(int constant, const std::uint8_t* bytes, std::size_t 
     if (constant < 0 || static_cast<std::size_t>(constant) > plat::kSettingsBytes ||
         count > plat::kSettingsBytes - static_cast<std::size_t>(constant) ||
         (bytes == nullptr && count > 0)) {
-        if (reason) *reason = "the bytes lie outside the settings block";
-        return kIoRangeError;
+        return plat::Status::Failure("the bytes lie outside the settings block", {}, kIoRangeError);
     }
     const std::string path = FindOwnPath();
-    if (path.empty()) {
-        if (reason) *reason = "the program's own file cannot be found";
-        return kIoFileNotFound;
-    }
+    if (path.empty())
+        return plat::Status::Failure("the program's own file cannot be found", {}, kIoFileNotFound);
     if (path != knownPath) {
         std::memcpy(known, plat::SettingsBlock(), plat::kSettingsBytes);
         knownPath = path;
@@ -363,13 +359,10 @@ std::uint16_t PatchOwnFile(int constant, const std::uint8_t* bytes, std::size_t 
     std::uint8_t block[plat::kSettingsBytes];
     std::memcpy(block, known, plat::kSettingsBytes);
     if (count > 0) std::memcpy(block + constant, bytes, count);
-    std::string why;
-    if (!plat::PatchSettingsBlock(path, block, &why)) {
-        if (reason) *reason = why;
-        return kIoWriteError;
-    }
+    if (plat::Status patched = plat::PatchSettingsBlock(path, block); !patched.Ok())
+        return plat::Status::Failure(patched.Text(), {}, kIoWriteError, path);
     std::memcpy(known, block, plat::kSettingsBytes);
-    return kIoOk;
+    return {};
 }
 
 }  // namespace vantor

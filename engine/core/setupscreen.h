@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/status.h"
+
 namespace vantor {
 
 // I/O results of PatchOwnFile, numbered as the DOS run time numbered them.
@@ -20,8 +22,9 @@ constexpr std::uint16_t kIoRangeError = 201;  // the bytes do not lie inside the
 // program file), then clears the screen and prints the closing lines on the console.
 // Without a local console, or on a hang-up signal, it ends as Esc does. A program file
 // that may not be patched (one a package owns) is refused before the screen opens.
-// False when the file was refused or the patch failed.
-bool EngineSetupScreen();
+// A failure, with the reason the console was given, when the file was refused or the
+// patch failed.
+plat::Status EngineSetupScreen();
 
 // The full host path of the running program's file (links kept, so that a link is
 // replaced by the board's own copy); empty when the system cannot name it.
@@ -30,9 +33,8 @@ std::string FindOwnPath();
 // Writes `count` bytes into the program file at the place of the settings byte
 // `constant` (kStartupFiles1Byte, kStartupFiles2Byte or kExtCharDelayByte) and onwards;
 // the other bytes of the block keep what this process last knew the file to hold. The
-// file is replaced as a whole or not at all. Returns kIoOk, or an I/O result with a
-// one-line reason in `reason` when given.
-std::uint16_t PatchOwnFile(int constant, const std::uint8_t* bytes, std::size_t count,
-                           std::string* reason = nullptr);
+// file is replaced as a whole or not at all. A failure has its I/O result as its code and
+// a one-line reason.
+plat::Status PatchOwnFile(int constant, const std::uint8_t* bytes, std::size_t count);
 
 }  // namespace vantor

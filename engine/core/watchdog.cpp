@@ -104,7 +104,9 @@ void NodeMessage() {
     ActingCodesOff = true;
     ShowDisplayFile(file, 0);
     ActingCodesOff = false;
-    plat::FileDelete(file);
+    // A message that cannot be deleted is shown again at the next look: twice rather than
+    // never.
+    (void)plat::FileDelete(file);
     WatchFlags &= static_cast<std::uint8_t>(~kNodeMessageShown);
     RestoreScreen(2, true);
 }

@@ -151,8 +151,8 @@ void ShowDisplayFile(std::string_view baseName, std::uint8_t stop) {
     const std::string path = FindDisplayFile(baseName);
     if (path.empty()) return;
     // A file that was found but does not open is skipped like a missing one.
-    const int handle = plat::FileOpen(path, plat::OpenMode::Read);
-    if (handle < 0) return;
+    auto file = plat::FileOpen(path, plat::OpenMode::Read);
+    if (!file.Ok()) return;
 
     // The caller's bytes of many inputs go out together; they are flushed before a stop key
     // is looked for, so that the caller has seen all that was shown.
@@ -171,7 +171,7 @@ void ShowDisplayFile(std::string_view baseName, std::uint8_t stop) {
     for (;;) {
         if (at == have) {
             if (lastBlock) break;
-            have = plat::FileRead(handle, block, kReadBlock);
+            have = file->Read(block, kReadBlock);
             at = 0;
             if (have == 0) break;
             // A text file ends at its first Ctrl-Z, even inside a sequence: whatever
@@ -197,7 +197,6 @@ void ShowDisplayFile(std::string_view baseName, std::uint8_t stop) {
             if (stop != 0 || RemoteBatchSize() >= kBatchLimit) FlushRemoteBatch();
             if (stop != 0 && StopKeyWaiting()) {
                 batch.End();
-                plat::FileClose(handle);
                 return;
             }
         }
@@ -216,7 +215,6 @@ void ShowDisplayFile(std::string_view baseName, std::uint8_t stop) {
         if (!(whole && fresh && parser.held.empty())) input += end - at;
         at = end;
     }
-    plat::FileClose(handle);
     EndInput(parser, false);
 }
 
@@ -247,10 +245,9 @@ DisplayTrial TryDisplayFile(std::string_view baseName) {
     DisplayTrial trial;
     trial.path = FindDisplayFile(baseName);
     if (trial.path.empty()) return trial;
-    std::vector<std::uint8_t> bytes;
-    if (plat::ReadWholeFile(trial.path, bytes))
+    if (auto bytes = plat::ReadWholeFile(trial.path); bytes.Ok())
         trial.utf8 = LooksLikeUtf8(
-            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+            std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
 
     // The session's state that a display may change or looks at, put back afterwards.
     const bool online = Online;

@@ -37,27 +37,26 @@ std::string ColourCode(std::uint8_t colour) {
     return code;
 }
 
-bool ReadWord(int handle, std::int64_t size, std::int64_t position, std::uint16_t& word) {
+bool ReadWord(plat::File& file, std::int64_t size, std::int64_t position, std::uint16_t& word) {
     if (position < 0 || position + 2 > size) return false;
     std::uint8_t bytes[2];
-    plat::FileSeek(handle, position);
-    if (plat::FileRead(handle, bytes, 2) != 2) return false;
+    file.Seek(position);
+    if (file.Read(bytes, 2) != 2) return false;
     word = static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
     return true;
 }
 
 // Reads prompt n's colour byte and text; false when the file does not hold prompt n.
 bool ReadPrompt(std::uint16_t n, std::uint8_t& colour, std::string& text) {
-    const int handle =
-        plat::FileOpen(LanguageString(languagera::LanguageDefFile), plat::OpenMode::Read);
-    if (handle < 0) return false;
-    const std::int64_t size = plat::FileSize(handle);
+    auto file = plat::FileOpen(LanguageString(languagera::LanguageDefFile), plat::OpenMode::Read);
+    if (!file.Ok()) return false;
+    const std::int64_t size = file->Size();
     std::uint16_t last = 0;
     std::uint16_t stored = 0;
     std::uint16_t storedNext = 0;
-    bool ok = n >= 1 && ReadWord(handle, size, 0, last) && n <= last &&
-              ReadWord(handle, size, 2 * std::int64_t{n}, stored) &&
-              (n == last || ReadWord(handle, size, 2 * std::int64_t{n} + 2, storedNext));
+    bool ok = n >= 1 && ReadWord(*file, size, 0, last) && n <= last &&
+              ReadWord(*file, size, 2 * std::int64_t{n}, stored) &&
+              (n == last || ReadWord(*file, size, 2 * std::int64_t{n} + 2, storedNext));
     if (ok) {
         const std::int64_t start = PromptPositionOf(stored);
         const std::int64_t end = n == last ? size : PromptPositionOf(storedNext);
@@ -67,9 +66,8 @@ bool ReadPrompt(std::uint16_t n, std::uint8_t& colour, std::string& text) {
             std::int64_t length = end - (start + 1);
             if (length < 0) length = 0;
             if (length > static_cast<std::int64_t>(kMaxText)) length = kMaxText;
-            plat::FileSeek(handle, start);
-            const std::size_t got =
-                plat::FileRead(handle, bytes, 1 + static_cast<std::size_t>(length));
+            file->Seek(start);
+            const std::size_t got = file->Read(bytes, 1 + static_cast<std::size_t>(length));
             ok = got >= 1;
             if (ok) {
                 colour = bytes[0];
@@ -77,7 +75,6 @@ bool ReadPrompt(std::uint16_t n, std::uint8_t& colour, std::string& text) {
             }
         }
     }
-    plat::FileClose(handle);
     return ok;
 }
 

@@ -57,8 +57,9 @@ std::vector<std::string> SplitLines(const std::vector<std::uint8_t>& bytes) {
 void RewriteDorinfo(bool useHandle, bool dropRMarker) {
     const std::string path = NodeDir + "DORINFO1.DEF";
     const std::string work = NodeDir + "DORINFO0.DEF";
-    std::vector<std::uint8_t> bytes;
-    if (LocalView || !plat::ReadWholeFile(path, bytes)) return;
+    if (LocalView) return;
+    auto bytes = plat::ReadWholeFile(path);
+    if (!bytes.Ok()) return;
 
     // Can what a caller typed reach this? Yes: the name or handle he chose at the login
     // becomes lines 7 and 8, so it loses its control bytes and can never start a line of
@@ -66,7 +67,7 @@ void RewriteDorinfo(bool useHandle, bool dropRMarker) {
     const std::string handle = ExitString(exitinfo::Handle);
     const std::string source =
         TextFileField((useHandle && !handle.empty()) ? handle : ExitString(exitinfo::UserName));
-    std::vector<std::string> lines = SplitLines(bytes);
+    std::vector<std::string> lines = SplitLines(*bytes);
     std::string out;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         std::string text = lines[i];
@@ -80,20 +81,22 @@ void RewriteDorinfo(bool useHandle, bool dropRMarker) {
         }
         out += text + "\r\n";
     }
-    const int h = plat::FileOpen(work, plat::OpenMode::Create);
-    if (h < 0) return;
-    plat::FileWrite(h, out.data(), out.size());
-    plat::FileClose(h);
-    plat::FileRename(work, path);
+    auto file = plat::FileOpen(work, plat::OpenMode::Create);
+    if (!file.Ok()) return;
+    file->Write(out.data(), out.size());
+    file->Commit();
+    // A rename that fails leaves the old DORINFO1.DEF in place, which the child reads as
+    // the board wrote it: nothing the caller sees is lost, so it is not reported.
+    (void)plat::FileRename(work, path);
 }
 
-// Why an expanded line must not run, or empty when it may. A line runs whole or not at all,
-// and the caller's text goes only to a shell whose quoting the expansion applies.
-std::string WhyNotRun(const CommandExpansion& ex) {
+// Whether an expanded line may run, and why not. A line runs whole or not at all, and the
+// caller's text goes only to a shell whose quoting the expansion applies.
+Status MayRun(const CommandExpansion& ex) {
     if (const std::size_t limit = plat::MaxCommandLine(); ex.line.size() > limit)
-        return "Command not run: its line is " + std::to_string(ex.line.size()) +
-               " characters long, more than the " + std::to_string(limit) +
-               " this system can pass on whole";
+        return Status::Failure("Command not run: its line is " + std::to_string(ex.line.size()) +
+                               " characters long, more than the " + std::to_string(limit) +
+                               " this system can pass on whole");
     if (ex.callerText && !ex.line.empty()) {
         const plat::CommandInterpreter shell = plat::LineInterpreter();
         // Where COMSPEC is unset the interpreter is /bin/sh, which may be linked elsewhere.
@@ -101,8 +104,8 @@ std::string WhyNotRun(const CommandExpansion& ex) {
                                       ? "the command interpreter is " + shell.path
                                       : "COMSPEC names " + shell.path;
         if (!shell.posixQuoting)
-            return "Command not run: it holds the caller's text and " + named +
-                   ", not a POSIX shell, whose quoting the door cannot apply";
+            return Status::Failure("Command not run: it holds the caller's text and " + named +
+                                   ", not a POSIX shell, whose quoting the door cannot apply");
     }
     return {};
 }
@@ -192,9 +195,9 @@ void RunCommand(std::string_view commandLine, plat::CommandFor who) {
     // Can what a caller typed reach this? Yes: the name and the node number inside the
     // line. The expansion reads only the sysop's text and quotes what the caller chose.
     const CommandExpansion ex = ExpandCommandLine(line, SessionMacroValues());
-    if (const std::string refusal = WhyNotRun(ex); !refusal.empty()) {
-        plat::ConsoleLine(refusal);
-        WriteLogLine('!', refusal);
+    if (Status refused = MayRun(ex); !refused.Ok()) {
+        plat::ConsoleLine(refused.Text());
+        WriteLogLine('!', refused.Text());
         return;
     }
 
@@ -211,12 +214,14 @@ void RunCommand(std::string_view commandLine, plat::CommandFor who) {
         // Only the two status fields change, so the node's record is read fresh first. A
         // node with no record yet gets one (the file grows, any records before it zero, as
         // the board's own writer leaves free nodes), so other nodes see the status too.
-        TransferUserOn(Transfer::Read);
+        // A node record that cannot be read or written is skipped: the status word is a
+        // courtesy to the other nodes, and the program runs all the same.
+        (void)TransferUserOn(Transfer::Read);
         savedStatus = static_cast<std::uint8_t>(GetNumber(UserOn.bytes, useron::NodeStatus));
         savedStatusText = GetString(UserOn.bytes, useron::NodeStatusText);
         SetNumber(UserOn.bytes, useron::NodeStatus, 255);
         SetString(UserOn.bytes, useron::NodeStatusText, ex.statusWord);
-        TransferUserOn(Transfer::Write);
+        (void)TransferUserOn(Transfer::Write);
     }
     const std::uint32_t timeBefore = ExitNumber(exitinfo::TimeRemaining);
     line = ex.line;
@@ -233,7 +238,9 @@ void RunCommand(std::string_view commandLine, plat::CommandFor who) {
             LocalLine("\xFE EMS/XMS Swapping not enabled.");
     }
     if (!ex.keepFossil) FossilClose();
-    SaveExitInfo();
+    // A drop file that cannot be opened is skipped: the program then reads the record the
+    // board left, and the session goes on with the one in memory.
+    (void)SaveExitInfo();
 
     plat::ConsoleWrite("\xFE Shelling to DOS, Type EXIT to Return");
     plat::RefreshScreen();
@@ -248,14 +255,18 @@ void RunCommand(std::string_view commandLine, plat::CommandFor who) {
         plat::Delay(50);
     }
 
-    LoadExitInfo();
-    if (!ex.keepFossil) FossilOpen();
+    // Read back what the program changed; a file that no longer opens leaves the record in
+    // memory as it was.
+    (void)LoadExitInfo();
+    // The link's state comes from the carrier either way; a driver that no longer answers
+    // is not reported in the middle of a session.
+    if (!ex.keepFossil) (void)FossilOpen();
     if (ex.status) {
         // Whatever became of the file meanwhile, the node does not keep showing the word.
-        TransferUserOn(Transfer::Read);
+        (void)TransferUserOn(Transfer::Read);
         SetNumber(UserOn.bytes, useron::NodeStatus, savedStatus);
         SetString(UserOn.bytes, useron::NodeStatusText, savedStatusText);
-        TransferUserOn(Transfer::Write);
+        (void)TransferUserOn(Transfer::Write);
     }
     if (ex.clearChat) SetExitBool(exitinfo::WantsChat, false);
     if (ex.restoreTime) SetExitNumber(exitinfo::TimeRemaining, timeBefore);

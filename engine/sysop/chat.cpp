@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "engine/bbsfiles/activitylog.h"
 #include "engine/bbsfiles/exitinfo.h"
@@ -62,8 +63,8 @@ const std::string kSplitDivider =
 
 enum class Typist { None, Sysop, Caller };
 
-// The capture log while a built-in chat runs; -1 while none is open.
-int chatLogHandle = -1;
+// The capture log while a built-in chat runs; not open while there is none.
+plat::File chatLogHandle;
 
 // What a chat in progress keeps.
 struct ChatState {
@@ -136,11 +137,12 @@ void OpenCaptureLog() {
     if (ChatLogName.empty()) return;
     // Appended to over many chats, so kept in place; a link under the name is refused.
     // Can what a caller typed reach this? No: the sysop typed the name.
-    chatLogHandle = plat::FileOpen(ChatLogName, plat::OpenMode::AppendCreate);
-    if (chatLogHandle < 0) {
+    auto log = plat::FileOpen(ChatLogName, plat::OpenMode::AppendCreate);
+    if (!log.Ok()) {
         ChatLogName.clear();
         return;
     }
+    chatLogHandle = std::move(*log);
     LogChatText("** Capture log file opened at " + WithoutBrackets(TimeText()) + " on " +
                 WithoutBrackets(DateText()) + std::string(kCrLf));
     // Can what a caller typed reach this? Yes: his name and city, kept to the one line.
@@ -150,8 +152,8 @@ void OpenCaptureLog() {
 }
 
 void CloseCaptureLog() {
-    if (chatLogHandle >= 0) plat::FileClose(chatLogHandle);
-    chatLogHandle = -1;
+    // Nothing is lost when the close fails: every line went out in a write of its own.
+    (void)chatLogHandle.Close();
 }
 
 // Breaks the line of the side that typed last when the cursor has passed the wrap
@@ -378,12 +380,12 @@ std::string ApplyBackspaces(std::string_view text) {
 }
 
 void LogChatText(std::string_view text) {
-    if (ChatLogName.empty() || chatLogHandle < 0) return;
+    if (ChatLogName.empty() || !chatLogHandle.IsOpen()) return;
     // Can what a caller typed reach this? Yes, all of it: the lines stay his, but no
     // other control byte (an escape sequence for the terminal the log is read on, an
     // end-of-file mark) gets into the file.
     const std::string clean = TextFileField(ApplyBackspaces(text), true);
-    if (!clean.empty()) plat::FileWrite(chatLogHandle, clean.data(), clean.size());
+    if (!clean.empty()) chatLogHandle.Write(clean.data(), clean.size());
 }
 
 void SendChatText(std::string_view text) {

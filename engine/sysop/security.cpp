@@ -47,7 +47,7 @@ std::int32_t DigitsValue(std::string_view text) {
 // The daily time limit of the LIMITS.RA record for a level; when the file cannot be read
 // the record in memory stays, and so does its limit.
 std::int32_t TimeLimitOf(std::uint16_t level) {
-    LoadLimits(level);
+    (void)LoadLimits(level);
     return static_cast<std::int32_t>(LimitsNumber(limitsra::DailyTimeLimit));
 }
 
@@ -101,7 +101,10 @@ void SecurityDialog(bool refreshStatusBar) {
     const std::int16_t toEvent = MinutesToEvent();
     if (toEvent > 0 && remaining > toEvent) remaining = toEvent;
     SetExitNumber(exitinfo::TimeRemaining, ClampToWord(remaining));
-    SaveExitInfo();
+    // Written now so the board sees the new level even if the door is killed; a file that
+    // cannot be opened is skipped, for the record in memory holds the change and the
+    // shut-down writes it back.
+    (void)SaveExitInfo();
 
     SelectLocalWindow();
     RestoreScreen(kSecuritySlot, false);

@@ -463,7 +463,9 @@ std::uint32_t timeAtOpening = 0;
 
 // Reads the record again and puts the remaining time back.
 void ThrowAwayChanges() {
-    LoadExitInfo();
+    // A file that no longer opens keeps the record in memory, changes and all; only the
+    // time goes back.
+    (void)LoadExitInfo();
     SetExitNumber(exitinfo::TimeRemaining, timeAtOpening);
 }
 

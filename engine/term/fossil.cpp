@@ -44,13 +44,15 @@ void LearnTerminal() {
 
 }  // namespace
 
-bool FossilOpen() {
+plat::Status FossilOpen() {
     lastWasReturn = false;
     if (InitCloseFossil()) {
         const std::uint16_t answer = plat::FossilInit(FossilPort);
         RemoteActive = CarrierPresent();
         LearnTerminal();
-        return answer != plat::kFossilSignature;
+        if (answer == plat::kFossilSignature) return {};
+        return plat::Status::Failure("the caller line of port " + std::to_string(FossilPort),
+                                     "it could not be opened");
     }
     if (!boardLineAttached) {
         // Not the engine's initialisation: a line that cannot be reached simply has no
@@ -60,7 +62,7 @@ bool FossilOpen() {
     }
     RemoteActive = CarrierPresent();
     LearnTerminal();
-    return false;
+    return {};
 }
 
 void AskCallerTerminal(bool ansi) {

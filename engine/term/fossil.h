@@ -6,11 +6,14 @@
 
 #include <string>
 
+#include "platform/status.h"
+
 namespace vantor {
 
 // Attaches the caller line and sets RemoteActive from the carrier. When the engine
-// initialises the driver itself (InitCloseFossil), true means the driver did not answer.
-bool FossilOpen();
+// initialises the driver itself (InitCloseFossil), a failure means the driver did not
+// answer.
+plat::Status FossilOpen();
 // Asks the caller's terminal what it is, once the start has succeeded: only a caller who
 // takes ANSI (`ansi`) is probed; an ASCII or AVATAR caller gets nothing of it.
 void AskCallerTerminal(bool ansi);

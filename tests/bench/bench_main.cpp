@@ -114,9 +114,12 @@ bool MakeBoard(const std::string& buildDir, std::size_t artBytes, Board& b, std:
         "UserName = \"Bench Caller\"\nTimeRemaining = 120\nAttributes1 = 0x08\n";
     vantor::BoardDescription d;
     vantor::BoardDirs dirs;
-    if (vantor::ParseBoardDescription(description, d, error) ||
-        vantor::WriteBoard(d, b.root, dirs, error))
+    plat::Status written = vantor::ParseBoardDescription(description, d);
+    if (written.Ok()) written = vantor::WriteBoard(d, b.root, dirs);
+    if (!written.Ok()) {
+        error = written.Text();
         return false;
+    }
     b.nodeDir = dirs.nodeDir;
     b.systemDir = dirs.systemDir;
     const std::string programDir = b.root + "program/";
@@ -135,7 +138,11 @@ bool MakeBoard(const std::string& buildDir, std::size_t artBytes, Board& b, std:
     std::uint8_t settings[plat::kSettingsBytes];
     std::memcpy(settings, plat::SettingsBlock(), sizeof settings);
     settings[2] = 0;  // ExtCharDelay
-    if (!plat::PatchSettingsBlock(b.programNoDelay, settings, &error)) return false;
+    if (plat::Status patched = plat::PatchSettingsBlock(b.programNoDelay, settings);
+        !patched.Ok()) {
+        error = patched.Text();
+        return false;
+    }
 
     const std::string art = bench::MakeAnsiArt(artBytes);
     b.artPath = programDir + "BIG.ANS";

@@ -98,9 +98,12 @@ struct FaultBoard {
         }
         vantor::BoardDescription d;
         vantor::BoardDirs dirs;
-        if (vantor::ParseBoardDescription(BoardText(extra, baud), d, error) ||
-            vantor::WriteBoard(d, root, dirs, error))
+        plat::Status written = vantor::ParseBoardDescription(BoardText(extra, baud), d);
+        if (written.Ok()) written = vantor::WriteBoard(d, root, dirs);
+        if (!written.Ok()) {
+            error = written.Text();
             return;
+        }
         systemDir = dirs.systemDir;
         nodeDir = dirs.nodeDir;
         program = root + "program/";

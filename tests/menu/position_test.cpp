@@ -36,7 +36,7 @@ class PositionFileTest : public ::testing::Test {
 };
 
 TEST_F(PositionFileTest, RoundTripOfTheRecord) {
-    ASSERT_FALSE(WritePositionFile(Path("MAIN.POS"), 'F', "John Doe"));
+    ASSERT_TRUE(WritePositionFile(Path("MAIN.POS"), 'F', "John Doe").Ok());
     std::vector<std::uint8_t> b = Bytes("MAIN.POS");
     ASSERT_EQ(b.size(), kPositionRecordSize);
     EXPECT_EQ(b[0], 'F');
@@ -50,12 +50,12 @@ TEST_F(PositionFileTest, RoundTripOfTheRecord) {
 
 TEST_F(PositionFileTest, NameIsCutTo35AndComparedWithCase) {
     std::string longName(40, 'n');
-    ASSERT_FALSE(WritePositionFile(Path("A.POS"), 'q', longName));
+    ASSERT_TRUE(WritePositionFile(Path("A.POS"), 'q', longName).Ok());
     EXPECT_EQ(Bytes("A.POS")[1], 35);
     std::uint8_t key = 0;
     EXPECT_EQ(CheckPositionFile(Path("A.POS"), longName.substr(0, 35), key), PositionCheck::Match);
 
-    ASSERT_FALSE(WritePositionFile(Path("B.POS"), 'q', "John Doe"));
+    ASSERT_TRUE(WritePositionFile(Path("B.POS"), 'q', "John Doe").Ok());
     key = 0;
     EXPECT_EQ(CheckPositionFile(Path("B.POS"), "JOHN DOE", key), PositionCheck::Mismatch);
     EXPECT_EQ(CheckPositionFile(Path("B.POS"), "John Do", key), PositionCheck::Mismatch);
@@ -75,7 +75,7 @@ TEST_F(PositionFileTest, MissingOrShortFilesHoldNoPosition) {
     Write("LONG.POS", rec + "trailing bytes");
     EXPECT_EQ(CheckPositionFile(Path("LONG.POS"), std::string(35, 'x'), key), PositionCheck::Match);
     EXPECT_EQ(key, 'M');
-    EXPECT_TRUE(WritePositionFile(Path("no-such-dir/X.POS"), 'a', "x"));
+    EXPECT_FALSE(WritePositionFile(Path("no-such-dir/X.POS"), 'a', "x").Ok());
 }
 
 TEST_F(PositionFileTest, ClearingANodeDeletesOnlyPositionFiles) {

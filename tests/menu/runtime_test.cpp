@@ -203,8 +203,23 @@ TEST_F(MenuRuntime, ExitItemSavesThePositionOnlyWhenAsked) {
     EXPECT_FALSE(fs::exists(PositionFile));
 }
 
+// A position that cannot be saved (here a folder stands under its name) still ends the
+// door as the item says, and the log says why the next start will not find it.
+TEST_F(MenuRuntime, APositionThatCannotBeSavedIsLogged) {
+    WriteFile(dir / "node" / "RA.LOG", "");
+    fs::create_directory(PositionFile);
+    Current = 0;
+    EXPECT_EQ(vantor_test::HowItEnds(ActOnItem), vantor_test::kShutDown);
+    EXPECT_TRUE(fs::is_directory(PositionFile));
+    const std::string log = ReadFile(dir / "node" / "RA.LOG");
+    EXPECT_NE(log.find("Position file not written: " + plat::ResolvePath(PositionFile) +
+                       " (opened to be written): " + std::strerror(EISDIR)),
+              std::string::npos)
+        << log;
+}
+
 TEST_F(MenuRuntime, OwnPositionPicksTheStartItemAndIsUsedOnce) {
-    ASSERT_FALSE(WritePositionFile(PositionFile, 'B', "John Doe"));
+    ASSERT_TRUE(WritePositionFile(PositionFile, 'B', "John Doe").Ok());
     TakeStartPosition();
     EXPECT_EQ(Menu.StartKey, 'B');
     EXPECT_EQ(StartingItem(Menu, Menu.StartKey), 1);
@@ -213,7 +228,7 @@ TEST_F(MenuRuntime, OwnPositionPicksTheStartItemAndIsUsedOnce) {
 
 TEST_F(MenuRuntime, AnotherCallersPositionClearsTheNode) {
     WriteFile(dir / "node" / "RA.LOG", "");
-    ASSERT_FALSE(WritePositionFile(PositionFile, 'B', "Jane Roe"));
+    ASSERT_TRUE(WritePositionFile(PositionFile, 'B', "Jane Roe").Ok());
     WriteFile(dir / "node" / "FILES.POS", "x");
     WriteFile(dir / "node" / "EXITINFO.BBS", "keep");
     Menu.StartKey = 's';

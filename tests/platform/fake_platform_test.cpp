@@ -78,13 +78,13 @@ TEST(FakePlatform, LocalKeysComeAsBiosCodes) {
 
 TEST(FakePlatform, StuffedKeysAreRecordedAndWaitOrAreRefused) {
     FakePlatform fake;
-    EXPECT_TRUE(plat::StuffKey('G', 0));
+    EXPECT_TRUE(plat::StuffKey('G', 0).Ok());
     EXPECT_EQ(fake.Stuffed(), "G");
     ASSERT_TRUE(plat::LocalKeyWaiting());
     EXPECT_EQ(plat::LocalReadKey(), 'G');
 
     fake.SetStuffRefused(true);
-    EXPECT_FALSE(plat::StuffKey('H', 0));
+    EXPECT_FALSE(plat::StuffKey('H', 0).Ok());
     EXPECT_EQ(fake.Stuffed(), "G");
     EXPECT_EQ(fake.ConsoleLines().size(), 1u);
 }

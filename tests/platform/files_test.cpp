@@ -10,10 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -166,10 +168,12 @@ TEST_F(Files, ResolverPassesOverANameOnTheWayThatIsNoFolder) {
     MakeFile("node1/door.sys", "x");
     ASSERT_EQ(mkfifo((root_ + "/NODE1").c_str(), 0666), 0);
     MakeFile("Node1", "a file");
-    plat::ClearFileProblem();
+    vantor_test::FakePlatform fake;
     EXPECT_EQ(plat::ResolvePath("C:\\NODE1\\DOOR.SYS"), root_ + "/node1/door.sys");
-    EXPECT_NE(plat::FileProblem().find(root_ + "/NODE1 is a FIFO"), std::string::npos)
-        << plat::FileProblem();
+    plat::IdleWait(0);  // the resolver's refusals are told at the next wait
+    ASSERT_EQ(fake.ConsoleLines().size(), 1u);
+    EXPECT_NE(fake.ConsoleLines()[0].find(root_ + "/NODE1 is a FIFO"), std::string::npos)
+        << fake.ConsoleLines()[0];
     // The name itself, at the end of a path, is still the FIFO, which an open refuses.
     EXPECT_EQ(plat::ResolvePath("C:\\NODE1"), root_ + "/NODE1");
 }
@@ -213,73 +217,83 @@ TEST_F(Files, StartUpReportsADriveMappingThatIsNoDirectory) {
 
 TEST_F(Files, OperationsGoThroughTheResolver) {
     MakeDir("Ra");
-    int h = plat::FileOpen("C:\\RA\\LOG.TXT", plat::OpenMode::Create);
-    ASSERT_GE(h, 0);
-    plat::FileWrite(h, "hello world", 11);
-    plat::FileClose(h);
+    {
+        auto created = plat::FileOpen("C:\\RA\\LOG.TXT", plat::OpenMode::Create);
+        ASSERT_TRUE(created.Ok()) << created.Problem().Text();
+        created->Write("hello world", 11);
+        ASSERT_TRUE(created->Close().Ok());
+    }
     EXPECT_EQ(Slurp("Ra/LOG.TXT"), "hello world");
     EXPECT_TRUE(plat::FileExists("c:\\ra\\log.txt"));
     EXPECT_FALSE(plat::FileExists("C:\\RA"));  // a directory is not a file
-    EXPECT_EQ(plat::FileOpen("C:\\RA", plat::OpenMode::Read), -1);
+    const auto directory = plat::FileOpen("C:\\RA", plat::OpenMode::Read);
+    ASSERT_FALSE(directory.Ok());
+    EXPECT_EQ(directory.Problem().Text(),
+              root_ + "/Ra (opened for reading): " + std::strerror(EISDIR));
 
-    h = plat::FileOpen("c:/ra/log.txt", plat::OpenMode::ReadWrite);
-    ASSERT_GE(h, 0);
-    EXPECT_EQ(plat::FileSize(h), 11);
-    plat::FileSeek(h, 6);
-    char buf[16] = {};
-    EXPECT_EQ(plat::FileRead(h, buf, sizeof buf), 5u);
-    EXPECT_EQ(std::string(buf), "world");
-    EXPECT_EQ(plat::FileRead(h, buf, sizeof buf), 0u);
-    plat::FileSeek(h, 0);
-    plat::FileWrite(h, "J", 1);
-    plat::FileClose(h);
+    {
+        auto h = plat::FileOpen("c:/ra/log.txt", plat::OpenMode::ReadWrite);
+        ASSERT_TRUE(h.Ok());
+        EXPECT_EQ(h->Size(), 11);
+        h->Seek(6);
+        char buf[16] = {};
+        EXPECT_EQ(h->Read(buf, sizeof buf), 5u);
+        EXPECT_EQ(std::string(buf), "world");
+        EXPECT_EQ(h->Read(buf, sizeof buf), 0u);
+        h->Seek(0);
+        h->Write("J", 1);
+    }  // closed as it goes
     EXPECT_EQ(Slurp("Ra/LOG.TXT"), "Jello world");
 
-    EXPECT_EQ(plat::FileOpen("C:\\RA\\MISSING.TXT", plat::OpenMode::Append), -1);
-    EXPECT_EQ(plat::FileOpen("C:\\RA\\MISSING.TXT", plat::OpenMode::ReadWrite), -1);
+    const auto missing = plat::FileOpen("C:\\RA\\MISSING.TXT", plat::OpenMode::Append);
+    ASSERT_FALSE(missing.Ok());
+    EXPECT_EQ(missing.Problem().What(), root_ + "/Ra/MISSING.TXT (opened to be appended to)");
+    EXPECT_EQ(missing.Problem().Code(), ENOENT);
+    EXPECT_FALSE(plat::FileOpen("C:\\RA\\MISSING.TXT", plat::OpenMode::ReadWrite).Ok());
     EXPECT_FALSE(plat::FileExists("C:\\RA\\MISSING.TXT"));
-    h = plat::FileOpen("C:\\RA\\log.TXT", plat::OpenMode::Append);
-    ASSERT_GE(h, 0);
-    plat::FileWrite(h, "!", 1);
-    plat::FileClose(h);
+    {
+        auto h = plat::FileOpen("C:\\RA\\log.TXT", plat::OpenMode::Append);
+        ASSERT_TRUE(h.Ok());
+        h->Write("!", 1);
+    }
     EXPECT_EQ(Slurp("Ra/LOG.TXT"), "Jello world!");
 
-    EXPECT_TRUE(plat::FileRename("C:\\RA\\LOG.TXT", "C:\\RA\\OLD.TXT"));
+    EXPECT_TRUE(plat::FileRename("C:\\RA\\LOG.TXT", "C:\\RA\\OLD.TXT").Ok());
     EXPECT_EQ(Slurp("Ra/OLD.TXT"), "Jello world!");
-    EXPECT_TRUE(plat::FileDelete("c:\\ra\\old.txt"));
-    EXPECT_FALSE(plat::FileDelete("c:\\ra\\old.txt"));
-    EXPECT_FALSE(plat::FileRename("C:\\RA\\OLD.TXT", "C:\\RA\\NEW.TXT"));
+    EXPECT_TRUE(plat::FileDelete("c:\\ra\\old.txt").Ok());
+    EXPECT_FALSE(plat::FileDelete("c:\\ra\\old.txt").Ok());
+    EXPECT_FALSE(plat::FileRename("C:\\RA\\OLD.TXT", "C:\\RA\\NEW.TXT").Ok());
 }
 
 TEST_F(Files, WholeFileHelpers) {
     MakeDir("Node");
     MakeFile("Node/EXITINFO.BBS", "0123456789");
-    std::vector<std::uint8_t> data;
-    ASSERT_TRUE(plat::ReadWholeFile("C:\\NODE\\exitinfo.bbs", data));
-    EXPECT_EQ(std::string(data.begin(), data.end()), "0123456789");
-    EXPECT_FALSE(plat::ReadWholeFile("C:\\NODE\\NONE.BBS", data));
+    const auto data = plat::ReadWholeFile("C:\\NODE\\exitinfo.bbs");
+    ASSERT_TRUE(data.Ok());
+    EXPECT_EQ(std::string(data->begin(), data->end()), "0123456789");
+    EXPECT_FALSE(plat::ReadWholeFile("C:\\NODE\\NONE.BBS").Ok());
 
-    EXPECT_TRUE(plat::WriteExistingFile("C:\\NODE\\EXITINFO.BBS", {'a', 'b'}));
+    EXPECT_TRUE(plat::WriteExistingFile("C:\\NODE\\EXITINFO.BBS", {'a', 'b'}).Ok());
     EXPECT_EQ(Slurp("Node/EXITINFO.BBS"), "ab");  // truncated to the new length
-    EXPECT_FALSE(plat::WriteExistingFile("C:\\NODE\\NONE.BBS", {'a'}));
+    EXPECT_FALSE(plat::WriteExistingFile("C:\\NODE\\NONE.BBS", {'a'}).Ok());
     EXPECT_FALSE(plat::FileExists("C:\\NODE\\NONE.BBS"));
 
     ASSERT_EQ(chmod((root_ + "/Node/EXITINFO.BBS").c_str(), 0640), 0);
-    EXPECT_TRUE(plat::WriteFileAtomic("C:\\NODE\\EXITINFO.BBS", {'x', 'y', 'z'}));
+    EXPECT_TRUE(plat::WriteFileAtomic("C:\\NODE\\EXITINFO.BBS", {'x', 'y', 'z'}).Ok());
     EXPECT_EQ(Slurp("Node/EXITINFO.BBS"), "xyz");
     struct stat st;
     ASSERT_EQ(stat((root_ + "/Node/EXITINFO.BBS").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     ASSERT_EQ(symlink("EXITINFO.BBS", (root_ + "/Node/LINKED.BBS").c_str()), 0);
-    EXPECT_TRUE(plat::WriteFileAtomic("C:\\NODE\\LINKED.BBS", {'l'}));
+    EXPECT_TRUE(plat::WriteFileAtomic("C:\\NODE\\LINKED.BBS", {'l'}).Ok());
     EXPECT_EQ(Slurp("Node/EXITINFO.BBS"), "xyz");  // the link is replaced, not written through
     EXPECT_EQ(Slurp("Node/LINKED.BBS"), "l");
     ASSERT_EQ(lstat((root_ + "/Node/LINKED.BBS").c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
     ASSERT_EQ(unlink((root_ + "/Node/LINKED.BBS").c_str()), 0);
-    EXPECT_TRUE(plat::WriteFileAtomic("C:\\NODE\\NEW.POS", {'1'}));
+    EXPECT_TRUE(plat::WriteFileAtomic("C:\\NODE\\NEW.POS", {'1'}).Ok());
     EXPECT_EQ(Slurp("Node/NEW.POS"), "1");
-    EXPECT_FALSE(plat::WriteFileAtomic("C:\\NOWHERE\\NEW.POS", {'1'}));
+    EXPECT_FALSE(plat::WriteFileAtomic("C:\\NOWHERE\\NEW.POS", {'1'}).Ok());
     // No temporary file is left behind.
     EXPECT_EQ(plat::ListFiles("C:\\NODE\\", "*").size(), 2u);
     EXPECT_EQ(system(("test -z \"$(ls -A '" + root_ + "/Node' | grep '^\\.')\"").c_str()), 0);
@@ -291,7 +305,7 @@ TEST_F(Files, AWholeFileWriteThatFailsLeavesTheOldFileAndNoCopy) {
     MakeDir("Node");
     MakeFile("Node/EXITINFO.BBS", "old");
     const std::vector<std::uint8_t> big(4096, 'n');
-    using Write = bool (*)(std::string_view, const std::vector<std::uint8_t>&);
+    using Write = plat::Status (*)(std::string_view, const std::vector<std::uint8_t>&);
     for (Write write : {Write(plat::WriteExistingFile), Write(plat::WriteFileAtomic)}) {
         const pid_t pid = fork();
         ASSERT_GE(pid, 0);
@@ -299,7 +313,7 @@ TEST_F(Files, AWholeFileWriteThatFailsLeavesTheOldFileAndNoCopy) {
             signal(SIGXFSZ, SIG_IGN);
             const rlimit limit{16, 16};
             setrlimit(RLIMIT_FSIZE, &limit);
-            std::_Exit(write("C:\\NODE\\EXITINFO.BBS", big) ? 1 : 0);
+            std::_Exit(write("C:\\NODE\\EXITINFO.BBS", big).Ok() ? 1 : 0);
         }
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
@@ -321,11 +335,10 @@ TEST_F(Files, NoWriteGoesThroughWhatIsPlantedUnderTheName) {
     const std::string name = root_ + "/Node/OUT.DAT";
     const std::string dos = "C:\\NODE\\OUT.DAT";
     auto openAndWrite = [&](plat::OpenMode mode) {
-        int h = plat::FileOpen(dos, mode);
-        if (h < 0) return false;
-        plat::FileWrite(h, "new", 3);
-        plat::FileClose(h);
-        return true;
+        auto h = plat::FileOpen(dos, mode);
+        if (!h.Ok()) return false;
+        h->Write("new", 3);
+        return h->Close().Ok();
     };
     const std::vector<std::uint8_t> bytes = {'n', 'e', 'w'};
     const struct {
@@ -335,8 +348,9 @@ TEST_F(Files, NoWriteGoesThroughWhatIsPlantedUnderTheName) {
         bool followsLink;
     } ops[] = {
         {"Create", [&] { return openAndWrite(plat::OpenMode::Create); }, true, false},
-        {"WriteFileAtomic", [&] { return plat::WriteFileAtomic(dos, bytes); }, true, false},
-        {"WriteExistingFile", [&] { return plat::WriteExistingFile(dos, bytes); }, true, false},
+        {"WriteFileAtomic", [&] { return plat::WriteFileAtomic(dos, bytes).Ok(); }, true, false},
+        {"WriteExistingFile", [&] { return plat::WriteExistingFile(dos, bytes).Ok(); }, true,
+         false},
         {"Append", [&] { return openAndWrite(plat::OpenMode::Append); }, false, true},
         {"AppendCreate", [&] { return openAndWrite(plat::OpenMode::AppendCreate); }, false, false},
     };
@@ -437,25 +451,27 @@ TEST_F(Files, OnlyTheDoorsUsersAndRootsLinksAreFollowed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         c.make();
-        plat::ClearFileProblem();
-        std::vector<std::uint8_t> bytes;
-        EXPECT_EQ(plat::ReadWholeFile(c.dos, bytes), c.followed);
-        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.followed ? "secret" : "");
-        const int h = plat::FileOpen(c.dos, plat::OpenMode::ReadWrite);
-        EXPECT_EQ(h >= 0, c.followed);
-        plat::FileClose(h);
+        const auto bytes = plat::ReadWholeFile(c.dos);
+        EXPECT_EQ(bytes.Ok(), c.followed);
+        if (bytes.Ok()) {
+            EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "secret");
+        }
+        const auto opened = plat::FileOpen(c.dos, plat::OpenMode::ReadWrite);
+        EXPECT_EQ(opened.Ok(), c.followed);
         EXPECT_EQ(plat::FileExists(c.dos), c.followed);
         if (!c.followed) {
-            EXPECT_EQ(plat::FileProblem(), c.refusedLink +
-                                               " is a symbolic link of nobody (uid 65534), "
-                                               "neither this program's user nor root: it "
-                                               "is not followed");
+            const std::string refusal = c.refusedLink +
+                                        " is a symbolic link of nobody (uid 65534), "
+                                        "neither this program's user nor root: it "
+                                        "is not followed";
+            EXPECT_EQ(bytes.Problem().Text(), refusal);
+            EXPECT_EQ(opened.Problem().Text(), refusal);
             // The door's own link at the name would go, as the link itself, not its target.
             if (c.refusedLink == plat::ResolvePath(c.dos) || c.folder) {
-                EXPECT_FALSE(plat::FileDelete(c.dos));
+                EXPECT_FALSE(plat::FileDelete(c.dos).Ok());
             }
             if (c.folder) {
-                EXPECT_FALSE(plat::WriteFileAtomic(c.dos + "X", {'x'})) << "nor beside";
+                EXPECT_FALSE(plat::WriteFileAtomic(c.dos + "X", {'x'}).Ok()) << "nor beside";
             }
         }
         EXPECT_EQ(Slurp("Real/FILE"), "secret");
@@ -464,7 +480,7 @@ TEST_F(Files, OnlyTheDoorsUsersAndRootsLinksAreFollowed) {
     }
     // The door's own link goes when it is deleted, the file it names stays.
     plant(r + "/Real/FILE", r + "/Node/A", 1000);
-    EXPECT_TRUE(plat::FileDelete("C:\\NODE\\A"));
+    EXPECT_TRUE(plat::FileDelete("C:\\NODE\\A").Ok());
     EXPECT_EQ(Slurp("Real/FILE"), "secret");
     plat::TrustLinksOfUserForTests(~0u);
 }
@@ -480,26 +496,27 @@ TEST_F(Files, AFifoUnderANameIsNoFileAndHoldsNothingUp) {
     alarm(20);  // an open that waited would hang here: the alarm ends the test instead
     for (plat::OpenMode mode : {plat::OpenMode::Read, plat::OpenMode::ReadWrite,
                                 plat::OpenMode::Append, plat::OpenMode::AppendCreate}) {
-        plat::ClearFileProblem();
-        EXPECT_EQ(plat::FileOpen("C:\\NODE\\NODE1.RA", mode), -1);
-        EXPECT_NE(plat::FileProblem().find(fifo + " (opened "), std::string::npos);
-        EXPECT_NE(plat::FileProblem().find(" is a FIFO, not a file"), std::string::npos)
-            << static_cast<int>(mode) << ": " << plat::FileProblem();
+        const auto opened = plat::FileOpen("C:\\NODE\\NODE1.RA", mode);
+        ASSERT_FALSE(opened.Ok());
+        const std::string line = plat::ProblemLine(opened.Problem());
+        EXPECT_NE(line.find(fifo + " (opened "), std::string::npos);
+        EXPECT_NE(line.find(" is a FIFO, not a file"), std::string::npos)
+            << static_cast<int>(mode) << ": " << line;
     }
     alarm(0);
     EXPECT_FALSE(plat::FileExists("C:\\NODE\\NODE1.RA"));
-    EXPECT_FALSE(plat::FileDelete("C:\\NODE\\NODE1.RA"));
+    EXPECT_FALSE(plat::FileDelete("C:\\NODE\\NODE1.RA").Ok());
     struct stat st;
     ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
-    // FileProblem told the last refusal; the wait tells none again, and a name refused
+    // ProblemLine told the refusal; the wait tells none again, and a name refused
     // again is not told twice.
     plat::Delay(1);
     EXPECT_TRUE(fake.ConsoleLines().empty());
     std::vector<std::uint8_t> bytes;
     const std::string other = root_ + "/Node/EXITINFO.BBS";
     ASSERT_EQ(mkfifo(other.c_str(), 0666), 0);
-    EXPECT_FALSE(plat::ReadWholeFile("C:\\NODE\\EXITINFO.BBS", bytes));
+    EXPECT_FALSE(plat::ReadWholeFile("C:\\NODE\\EXITINFO.BBS").Ok());
     EXPECT_FALSE(plat::FileExists("C:\\NODE\\EXITINFO.BBS"));
     plat::IdleWait(0);
     plat::IdleWait(0);
@@ -515,10 +532,10 @@ TEST_F(Files, CreateKeepsTheModeOfTheFileItReplaces) {
     ASSERT_EQ(chmod((root_ + "/Node/USERDOES.1").c_str(), 0604), 0);
     const mode_t mask = umask(027);
     for (const char* n : {"USERDOES.1", "NEW.POS"}) {
-        int h = plat::FileOpen(std::string("C:\\NODE\\") + n, plat::OpenMode::Create);
-        ASSERT_GE(h, 0);
-        plat::FileWrite(h, "x", 1);
-        plat::FileClose(h);
+        auto h = plat::FileOpen(std::string("C:\\NODE\\") + n, plat::OpenMode::Create);
+        ASSERT_TRUE(h.Ok());
+        h->Write("x", 1);
+        ASSERT_TRUE(h->Close().Ok());
     }
     umask(mask);
     struct stat st;
@@ -528,13 +545,66 @@ TEST_F(Files, CreateKeepsTheModeOfTheFileItReplaces) {
     EXPECT_EQ(st.st_mode & 0777, 0640u);  // a new file as the umask has it
     EXPECT_EQ(Slurp("Node/USERDOES.1"), "x");
     // Until it is closed the old file stays whole under its name.
-    const int h = plat::FileOpen("C:\\NODE\\USERDOES.1", plat::OpenMode::Create);
-    ASSERT_GE(h, 0);
-    plat::FileWrite(h, "half", 4);
-    EXPECT_EQ(Slurp("Node/USERDOES.1"), "x");
-    plat::FileClose(h);
-    EXPECT_EQ(Slurp("Node/USERDOES.1"), "half");
-    EXPECT_EQ(plat::FileOpen("C:\\NODE", plat::OpenMode::Create), -1);  // never a directory
+    {
+        auto h = plat::FileOpen("C:\\NODE\\USERDOES.1", plat::OpenMode::Create);
+        ASSERT_TRUE(h.Ok());
+        h->Write("half", 4);
+        EXPECT_EQ(Slurp("Node/USERDOES.1"), "x");
+        ASSERT_TRUE(h->Close().Ok());
+        EXPECT_EQ(Slurp("Node/USERDOES.1"), "half");
+    }
+    EXPECT_FALSE(plat::FileOpen("C:\\NODE", plat::OpenMode::Create).Ok());  // never a directory
+}
+
+// A file written anew that goes without Close or Commit (an early return, an end of the
+// session unwinding through it) is discarded: the name keeps what it had, a new name is
+// not made, and no fresh file is left beside them, wherever the handle was moved to.
+TEST_F(Files, AFileWrittenAnewThatGoesUnclosedIsDiscarded) {
+    MakeDir("Node");
+    MakeFile("Node/OLD.POS", "old");
+    auto writeHalf = [](const char* dos) {
+        auto h = plat::FileOpen(dos, plat::OpenMode::Create);
+        EXPECT_TRUE(h.Ok());
+        if (h.Ok()) h->Write("half", 4);
+        return h;
+    };
+    const struct {
+        const char* what;
+        std::function<void(const char*)> drop;
+    } ways[] = {
+        {"out of scope", [&](const char* dos) { (void)writeHalf(dos); }},
+        {"moved twice",
+         [&](const char* dos) {
+             auto h = writeHalf(dos);
+             plat::File moved = std::move(*h);
+             plat::File other;
+             other = std::move(moved);
+             EXPECT_TRUE(other.IsOpen());
+             EXPECT_FALSE(moved.IsOpen());
+         }},
+        {"assigned over",
+         [&](const char* dos) {
+             auto h = writeHalf(dos);
+             *h = plat::File();
+             EXPECT_FALSE(h->IsOpen());
+         }},
+        {"unwound",
+         [&](const char* dos) {
+             try {
+                 auto h = writeHalf(dos);
+                 throw std::runtime_error("the session ends");
+             } catch (const std::runtime_error&) {
+             }
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        way.drop("C:\\NODE\\OLD.POS");
+        way.drop("C:\\NODE\\NEW.POS");
+        EXPECT_EQ(Slurp("Node/OLD.POS"), "old");
+        EXPECT_FALSE(plat::FileExists("C:\\NODE\\NEW.POS"));
+        EXPECT_EQ(system(("test \"$(ls -A '" + root_ + "/Node')\" = OLD.POS").c_str()), 0);
+    }
 }
 
 TEST_F(Files, ListFilesMatchesDosWildcardsIgnoringCase) {
@@ -568,10 +638,9 @@ TEST_F(Files, AppendsFromSeveralProcessesStayWholeLines) {
             std::string line = "> node " + std::to_string(p) + " " +
                                std::string(200, static_cast<char>('a' + p)) + "\r\n";
             for (int i = 0; i < kLines; ++i) {
-                int h = plat::FileOpen("C:\\RA.LOG", plat::OpenMode::AppendCreate);
-                if (h < 0) _exit(1);
-                plat::FileWrite(h, line.data(), line.size());
-                plat::FileClose(h);
+                auto h = plat::FileOpen("C:\\RA.LOG", plat::OpenMode::AppendCreate);
+                if (!h.Ok()) _exit(1);
+                h->Write(line.data(), line.size());
             }
             _exit(0);
         }
@@ -594,20 +663,23 @@ TEST_F(Files, AppendsFromSeveralProcessesStayWholeLines) {
     EXPECT_EQ(count, kProcs * kLines);
 }
 
-// The handle swapped underneath for one that refuses writes stands for any write the
-// system refuses on a file that opened.
+// A file that may grow no further (the disk full, here a file size limit that the error
+// line itself stays under) stands for any write the system refuses on a file that opened.
 TEST(FilesDeathTest, FailedWriteAfterOpenIsRuntimeError101) {
     char tmpl[] = "/tmp/vantor-files-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     const std::string file = std::string(tmpl) + "/REC";
-    std::ofstream(file) << "0123456789";
+    std::ofstream(file) << std::string(4096, 'r');
     EXPECT_EXIT(
         {
             vantor_test::FakePlatform fake;
-            int h = plat::FileOpen(file, plat::OpenMode::ReadWrite);
-            const int readOnly = open(file.c_str(), O_RDONLY);
-            if (h < 0 || readOnly < 0 || dup2(readOnly, h) != h) std::_Exit(1);
-            plat::FileWrite(h, "x", 1);
+            auto h = plat::FileOpen(file, plat::OpenMode::Append);
+            if (!h.Ok()) std::_Exit(1);
+            signal(SIGXFSZ, SIG_IGN);
+            rlimit limit;
+            limit.rlim_cur = limit.rlim_max = 4096;
+            setrlimit(RLIMIT_FSIZE, &limit);
+            h->Write("x", 1);
             std::_Exit(0);
         },
         testing::ExitedWithCode(101), "Runtime error 101");
@@ -623,17 +695,17 @@ TEST(FilesDeathTest, CreatedFileThatCannotBeRenamedIsRuntimeError101) {
     EXPECT_EXIT(
         {
             vantor_test::FakePlatform fake;
-            int h = plat::FileOpen(dir + "/OUT", plat::OpenMode::Create);
-            if (h < 0 || mkdir((dir + "/OUT").c_str(), 0755) != 0) std::_Exit(1);
-            plat::FileClose(h);  // a directory now stands under the name
+            auto h = plat::FileOpen(dir + "/OUT", plat::OpenMode::Create);
+            if (!h.Ok() || mkdir((dir + "/OUT").c_str(), 0755) != 0) std::_Exit(1);
+            h->Commit();  // a directory now stands under the name
             std::_Exit(0);
         },
         testing::ExitedWithCode(101), "Runtime error 101: .*/OUT");
     EXPECT_EXIT(
         {
             vantor_test::FakePlatform fake;
-            int h = plat::FileOpen(dir + "/HALF", plat::OpenMode::Create);
-            if (h < 0) std::_Exit(1);
+            auto h = plat::FileOpen(dir + "/HALF", plat::OpenMode::Create);
+            if (!h.Ok()) std::_Exit(1);
             plat::RuntimeError(101, "stopped");
         },
         testing::ExitedWithCode(101), "stopped");
@@ -646,10 +718,10 @@ TEST(FilesDeathTest, FailedReadAfterOpenIsRuntimeError100) {
     EXPECT_EXIT(
         {
             vantor_test::FakePlatform fake;
-            int h = plat::FileOpen("/proc/self/mem", plat::OpenMode::Read);
-            if (h < 0) std::_Exit(1);
+            auto h = plat::FileOpen("/proc/self/mem", plat::OpenMode::Read);
+            if (!h.Ok()) std::_Exit(1);
             char b[4];
-            plat::FileRead(h, b, sizeof b);
+            (void)h->Read(b, sizeof b);
             std::_Exit(0);
         },
         testing::ExitedWithCode(100), "Runtime error 100");
@@ -740,22 +812,22 @@ TEST_F(Files, TheProgramsOwnChangesAreSeenWithoutAWait) {
     EXPECT_EQ(plat::ResolvePath("C:\\NODE\\A.POS"), node + "A.POS");
     EXPECT_EQ(plat::ResolvePath("C:\\LINK\\B.POS"), root_ + "/link/B.POS");
 
-    ASSERT_TRUE(plat::WriteFileAtomic("C:\\Node\\a.pos", {'1'}));
+    ASSERT_TRUE(plat::WriteFileAtomic("C:\\Node\\a.pos", {'1'}).Ok());
     EXPECT_EQ(plat::ResolvePath("C:\\NODE\\A.POS"), node + "a.pos");
-    const int fd = plat::FileOpen("C:\\Node\\b.Pos", plat::OpenMode::Create);
-    ASSERT_GE(fd, 0);
-    plat::FileClose(fd);
+    auto made = plat::FileOpen("C:\\Node\\b.Pos", plat::OpenMode::Create);
+    ASSERT_TRUE(made.Ok());
+    ASSERT_TRUE(made->Close().Ok());
     EXPECT_EQ(plat::ResolvePath("C:\\LINK\\B.POS"), root_ + "/link/b.Pos")
         << "made through one path, looked up through another";
-    ASSERT_TRUE(plat::FileRename("C:\\NODE\\A.POS", "C:\\Node\\c.pos"));
+    ASSERT_TRUE(plat::FileRename("C:\\NODE\\A.POS", "C:\\Node\\c.pos").Ok());
     EXPECT_EQ(plat::ResolvePath("C:\\NODE\\C.POS"), node + "c.pos");
     EXPECT_EQ(plat::ResolvePath("C:\\NODE\\A.POS"), node + "A.POS");
-    ASSERT_TRUE(plat::FileDelete("C:\\NODE\\B.POS"));
-    ASSERT_TRUE(plat::WriteFileAtomic("C:\\Node\\B.POS", {'2'}));
+    ASSERT_TRUE(plat::FileDelete("C:\\NODE\\B.POS").Ok());
+    ASSERT_TRUE(plat::WriteFileAtomic("C:\\Node\\B.POS", {'2'}).Ok());
     EXPECT_EQ(plat::ResolvePath("C:\\NODE\\b.pos"), node + "B.POS");
 
-    std::string error;
-    ASSERT_TRUE(plat::MakeDirectories("C:\\Node\\Deep\\Er", &error)) << error;
-    ASSERT_TRUE(plat::WriteFileAtomic("C:\\NODE\\DEEP\\ER\\x.txt", {'3'}));
+    const plat::Status deep = plat::MakeDirectories("C:\\Node\\Deep\\Er");
+    ASSERT_TRUE(deep.Ok()) << deep.Text();
+    ASSERT_TRUE(plat::WriteFileAtomic("C:\\NODE\\DEEP\\ER\\x.txt", {'3'}).Ok());
     EXPECT_EQ(Slurp("Node/Deep/Er/x.txt"), "3");
 }

@@ -278,8 +278,8 @@ TEST_F(Process, KeyBufferFileGetsEachKeyAppended) {
     vantor_test::FakePlatform fake;  // catches the console lines
     std::vector<std::string> problems;
     plat::process::ConfigureKeyBuf(dir_ + "/keys", true, problems);
-    EXPECT_TRUE(plat::process::StuffKey('G'));
-    EXPECT_TRUE(plat::process::StuffKey('\r'));
+    EXPECT_TRUE(plat::process::StuffKey('G').Ok());
+    EXPECT_TRUE(plat::process::StuffKey('\r').Ok());
     EXPECT_EQ(Slurp(dir_ + "/keys"), "G\r");
     EXPECT_TRUE(fake.ConsoleLines().empty());
 
@@ -287,11 +287,11 @@ TEST_F(Process, KeyBufferFileGetsEachKeyAppended) {
     plat::process::ConfigureKeyBuf(dir_ + "/no/such/dir/keys", true, problems);
     EXPECT_EQ(problems.size(), 1u);  // said at start-up, and again when a key comes
     problems.clear();
-    EXPECT_FALSE(plat::process::StuffKey('G'));
+    EXPECT_FALSE(plat::process::StuffKey('G').Ok());
     ASSERT_EQ(fake.ConsoleLines().size(), 1u);
     EXPECT_NE(fake.ConsoleLines()[0].find("keyboard buffer"), std::string::npos);
     plat::process::ConfigureKeyBuf("none", true, problems);
-    EXPECT_TRUE(plat::process::StuffKey('G'));
+    EXPECT_TRUE(plat::process::StuffKey('G').Ok());
     EXPECT_TRUE(problems.empty());
 }
 
@@ -307,7 +307,7 @@ TEST_F(Process, KeyBufferFilePlantedAsALinkIsRefused) {
         ASSERT_EQ(symlink((dir_ + target).c_str(), (dir_ + "/keys").c_str()), 0);
         plat::process::ConfigureKeyBuf(dir_ + "/keys", true, problems);
         fake.ClearConsoleLines();
-        EXPECT_FALSE(plat::process::StuffKey('G'));
+        EXPECT_FALSE(plat::process::StuffKey('G').Ok());
         EXPECT_EQ(Slurp(dir_ + "/victim"), "keep");
         EXPECT_NE(access((dir_ + "/missing").c_str(), F_OK), 0);
         ASSERT_EQ(fake.ConsoleLines().size(), 1u);
@@ -327,7 +327,7 @@ TEST_F(Process, AStoredKeyWaitsOnTheLocalKeyboardWhereverItWent) {
     for (std::string mode : {dir_ + "/keys", std::string("tty")}) {
         plat::process::ConfigureKeyBuf(mode, true, problems);  // tty: no console, refused
         ASSERT_FALSE(plat::LocalKeyWaiting());
-        bool stored = plat::StuffKey('M', 0x32);
+        bool stored = plat::StuffKey('M', 0x32).Ok();
         EXPECT_EQ(stored, mode != "tty");
         ASSERT_TRUE(plat::LocalKeyWaiting()) << mode;
         EXPECT_EQ(plat::LocalReadKey(), 'M');
@@ -441,7 +441,7 @@ void StuffAKeyAndEnd() {
     char prog[] = "door";
     char* argv[] = {prog, nullptr};
     for (const std::string& p : plat::Init(1, argv)) plat::ConsoleLine(p);
-    plat::StuffKey('Q', 0x10);
+    (void)plat::StuffKey('Q', 0x10);
     plat::ReleaseHost();
     std::exit(0);
 }

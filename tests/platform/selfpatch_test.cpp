@@ -13,6 +13,12 @@
 
 namespace {
 
+// Whether the call succeeded, with its reason (empty on success) in `error`.
+bool Succeeded(const plat::Status& status, std::string* error) {
+    *error = status.Text();
+    return status.Ok();
+}
+
 std::string Slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream ss;
@@ -66,7 +72,7 @@ TEST_F(SelfPatch, WritesTheThreeBytesAndNothingElse) {
     before = st.st_ino;
     const std::uint8_t bytes[3] = {0x7f, 0x3b, 44};
     std::string error;
-    ASSERT_TRUE(plat::PatchSettingsBlock(prog_, bytes, &error)) << error;
+    ASSERT_TRUE(Succeeded(plat::PatchSettingsBlock(prog_, bytes), &error)) << error;
     std::string now = Slurp(prog_);
     std::vector<std::size_t> at = Changed(now);
     ASSERT_EQ(at.size(), 3u);
@@ -80,7 +86,7 @@ TEST_F(SelfPatch, WritesTheThreeBytesAndNothingElse) {
 
     // Patching again finds the block by its marker, whatever the bytes now hold.
     const std::uint8_t back[3] = {255, 255, 30};
-    ASSERT_TRUE(plat::PatchSettingsBlock(prog_, back, &error)) << error;
+    ASSERT_TRUE(Succeeded(plat::PatchSettingsBlock(prog_, back), &error)) << error;
     EXPECT_TRUE(Changed(Slurp(prog_)).empty());
     EXPECT_EQ(system(("test $(ls -A '" + dir_ + "' | wc -l) -eq 1").c_str()), 0)
         << "no temporary file is left";
@@ -94,8 +100,8 @@ TEST_F(SelfPatch, ALinkIsReplacedByThePatchedCopy) {
     const std::string before = Slurp(prog_);
     const std::uint8_t bytes[3] = {1, 2, 3};
     std::string error;
-    ASSERT_TRUE(plat::SelfPatchAllowed(link, &error)) << error;
-    ASSERT_TRUE(plat::PatchSettingsBlock(link, bytes, &error)) << error;
+    ASSERT_TRUE(Succeeded(plat::SelfPatchAllowed(link), &error)) << error;
+    ASSERT_TRUE(Succeeded(plat::PatchSettingsBlock(link, bytes), &error)) << error;
     EXPECT_EQ(Slurp(prog_), before);
     struct stat st;
     ASSERT_EQ(lstat(link.c_str(), &st), 0);
@@ -121,7 +127,8 @@ TEST_F(SelfPatch, WhichProgramFilesMayBePatched) {
              Case{dir_ + "/missing", false, "cannot find"},
          }) {
         std::string why;
-        EXPECT_EQ(plat::SelfPatchAllowed(c.path, &why), c.allowed) << c.path << ": " << why;
+        EXPECT_EQ(Succeeded(plat::SelfPatchAllowed(c.path), &why), c.allowed)
+            << c.path << ": " << why;
         if (!c.allowed) {
             EXPECT_NE(why.find(c.reasonHas), std::string::npos) << why;
         }
@@ -135,7 +142,7 @@ TEST_F(SelfPatch, ASecondNameOfTheProgramKeepsItsBytes) {
     ASSERT_EQ(link(prog_.c_str(), other.c_str()), 0);
     const std::uint8_t bytes[3] = {4, 5, 6};
     std::string error;
-    ASSERT_TRUE(plat::PatchSettingsBlock(prog_, bytes, &error)) << error;
+    ASSERT_TRUE(Succeeded(plat::PatchSettingsBlock(prog_, bytes), &error)) << error;
     EXPECT_EQ(Changed(Slurp(prog_)).size(), 3u);
     EXPECT_TRUE(Changed(Slurp(other)).empty());
 }
@@ -143,19 +150,19 @@ TEST_F(SelfPatch, ASecondNameOfTheProgramKeepsItsBytes) {
 TEST_F(SelfPatch, FailuresLeaveTheFileUnchangedWithAReason) {
     const std::uint8_t bytes[3] = {1, 2, 3};
     std::string error;
-    EXPECT_FALSE(plat::PatchSettingsBlock(dir_ + "/missing/lumora", bytes, &error));
+    EXPECT_FALSE(Succeeded(plat::PatchSettingsBlock(dir_ + "/missing/lumora", bytes), &error));
     EXPECT_FALSE(error.empty());
 
     std::string text = dir_ + "/notes.txt";  // no settings block in it
     Spit(text, "just text");
     error.clear();
-    EXPECT_FALSE(plat::PatchSettingsBlock(text, bytes, &error));
+    EXPECT_FALSE(Succeeded(plat::PatchSettingsBlock(text, bytes), &error));
     EXPECT_NE(error.find("not found"), std::string::npos) << error;
     EXPECT_EQ(Slurp(text), "just text");
 
     std::string twice = dir_ + "/twice";  // two blocks: which one is meant is unknown
     Spit(twice, original_ + original_);
-    EXPECT_FALSE(plat::PatchSettingsBlock(twice, bytes, &error));
+    EXPECT_FALSE(Succeeded(plat::PatchSettingsBlock(twice, bytes), &error));
     EXPECT_NE(error.find("not unique"), std::string::npos) << error;
     EXPECT_EQ(Slurp(twice), original_ + original_);
     EXPECT_EQ(error.find('\n'), std::string::npos);
@@ -167,7 +174,7 @@ TEST_F(SelfPatch, ADirectoryThatTakesNoNewFileFailsCleanly) {
         GTEST_SKIP() << "this file system cannot make a directory immutable";
     const std::uint8_t bytes[3] = {1, 2, 3};
     std::string error;
-    EXPECT_FALSE(plat::PatchSettingsBlock(prog_, bytes, &error));
+    EXPECT_FALSE(Succeeded(plat::PatchSettingsBlock(prog_, bytes), &error));
     EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
     ASSERT_EQ(system(("chattr -i '" + dir_ + "'").c_str()), 0);
     EXPECT_TRUE(Changed(Slurp(prog_)).empty());

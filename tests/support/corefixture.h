@@ -81,9 +81,10 @@ class CoreTest : public ::testing::Test {
     // Writes the board; RA names its system directory.
     void Board(const std::string& description = "") {
         vantor::BoardDescription d;
-        std::string error;
-        ASSERT_FALSE(vantor::ParseBoardDescription(description, d, error)) << error;
-        ASSERT_FALSE(vantor::WriteBoard(d, root.string(), dirs, error)) << error;
+        const plat::Status parsed = vantor::ParseBoardDescription(description, d);
+        ASSERT_TRUE(parsed.Ok()) << parsed.Text();
+        const plat::Status written = vantor::WriteBoard(d, root.string(), dirs);
+        ASSERT_TRUE(written.Ok()) << written.Text();
         setenv("RA", dirs.systemDir.c_str(), 1);
     }
 

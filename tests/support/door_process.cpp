@@ -335,9 +335,13 @@ TempBoard::TempBoard(const std::string& description) {
     }
     root = std::string(tmpl) + "/";
     vantor::BoardDescription d;
-    if (vantor::ParseBoardDescription(description, d, error)) return;
     vantor::BoardDirs dirs;
-    if (vantor::WriteBoard(d, root, dirs, error)) return;
+    plat::Status written = vantor::ParseBoardDescription(description, d);
+    if (written.Ok()) written = vantor::WriteBoard(d, root, dirs);
+    if (!written.Ok()) {
+        error = written.Text();
+        return;
+    }
     systemDir = dirs.systemDir;
     nodeDir = dirs.nodeDir;
     ok = true;

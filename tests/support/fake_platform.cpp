@@ -150,14 +150,14 @@ std::uint8_t FakePlatform::AttrAt(int col, int row) {
     return plat::VideoMemory()[((row - 1) * plat::kScreenCols + (col - 1)) * 2 + 1];
 }
 
-bool FakePlatform::StuffKey(std::uint8_t ch, std::uint8_t /*scan*/) {
+plat::Status FakePlatform::StuffKey(std::uint8_t ch, std::uint8_t /*scan*/) {
     if (stuffRefused_) {
         ConsoleLine("The terminal refused a key for the keyboard buffer");
-        return false;
+        return plat::Status::Failure("The terminal refused a key for the keyboard buffer");
     }
     stuffed_ += static_cast<char>(ch);
     if (stuffReachesKeyboard_) localKeys_.push_back(ch);
-    return true;
+    return {};
 }
 
 void FakePlatform::CallerSends(std::string_view bytes) {

@@ -135,7 +135,7 @@ class FakePlatform final : public plat::Backend {
     bool HasLocalConsole() override { return localConsole_; }
     bool LocalKeyWaiting() override { return !localKeys_.empty(); }
     std::uint8_t LocalReadKey() override;
-    bool StuffKey(std::uint8_t ch, std::uint8_t scan) override;
+    plat::Status StuffKey(std::uint8_t ch, std::uint8_t scan) override;
     void RefreshScreen() override { ++refreshes_; }
     void SetCursorShape(int startLine, int endLine) override {
         cursorShape_ = {startLine, endLine};

@@ -27,7 +27,9 @@ class ForwardingBackend : public plat::Backend {
     bool HasLocalConsole() override { return f_.HasLocalConsole(); }
     bool LocalKeyWaiting() override { return f_.LocalKeyWaiting(); }
     std::uint8_t LocalReadKey() override { return f_.LocalReadKey(); }
-    bool StuffKey(std::uint8_t ch, std::uint8_t scan) override { return f_.StuffKey(ch, scan); }
+    plat::Status StuffKey(std::uint8_t ch, std::uint8_t scan) override {
+        return f_.StuffKey(ch, scan);
+    }
     void RefreshScreen() override { f_.RefreshScreen(); }
     void SetCursorShape(int s, int e) override { f_.SetCursorShape(s, e); }
     void ConsoleLine(std::string_view t) override { f_.ConsoleLine(t); }

@@ -25,10 +25,11 @@ class BoardWriter : public TempBoard {
   protected:
     BoardDirs Write(const std::string& text) {
         BoardDescription d;
-        std::string error;
-        EXPECT_FALSE(ParseBoardDescription(text, d, error)) << error;
+        const plat::Status parsed = ParseBoardDescription(text, d);
+        EXPECT_TRUE(parsed.Ok()) << parsed.Text();
         BoardDirs dirs;
-        EXPECT_FALSE(WriteBoard(d, root.string(), dirs, error)) << error;
+        const plat::Status written = WriteBoard(d, root.string(), dirs);
+        EXPECT_TRUE(written.Ok()) << written.Text();
         SystemDir = dirs.systemDir;
         NodeDir = dirs.nodeDir;
         return dirs;
@@ -39,27 +40,27 @@ TEST_F(BoardWriter, DefaultBoardLoadsThroughEveryReader) {
     BoardDirs dirs = Write("");
     EXPECT_EQ(dirs.systemDir, root.string() + "/system/");
     EXPECT_EQ(dirs.nodeDir, root.string() + "/node1/");
-    EXPECT_FALSE(ReadDoorSys());
+    EXPECT_TRUE(ReadDoorSys().Ok());
     EXPECT_EQ(FossilPort, plat::kLocalPort);
     EXPECT_EQ(NodeNumber, "1");
-    EXPECT_FALSE(LoadExitInfo());
-    EXPECT_FALSE(LoadLimits(static_cast<std::uint16_t>(ExitNumber(exitinfo::Security))));
+    EXPECT_TRUE(LoadExitInfo().Ok());
+    EXPECT_TRUE(LoadLimits(static_cast<std::uint16_t>(ExitNumber(exitinfo::Security))).Ok());
     EXPECT_EQ(LimitsNumber(limitsra::LimitSecurity), 100u);
-    EXPECT_FALSE(LoadConfig());
-    EXPECT_FALSE(LoadMsgInfo());
-    EXPECT_FALSE(CountUsersXi());
-    EXPECT_FALSE(TransferUserOn(Transfer::Read));
+    EXPECT_TRUE(LoadConfig().Ok());
+    EXPECT_TRUE(LoadMsgInfo().Ok());
+    EXPECT_TRUE(CountUsersXi().Ok());
+    EXPECT_TRUE(TransferUserOn(Transfer::Read).Ok());
     EXPECT_EQ(GetString(UserOn.bytes, useron::Name), ExitString(exitinfo::UserName));
-    EXPECT_FALSE(LoadMsgArea());
-    EXPECT_FALSE(LoadFileArea());
-    EXPECT_FALSE(LoadMsgGroup());
-    EXPECT_FALSE(LoadFileGroup());
-    EXPECT_FALSE(ReadTagList());
+    EXPECT_TRUE(LoadMsgArea().Ok());
+    EXPECT_TRUE(LoadFileArea().Ok());
+    EXPECT_TRUE(LoadMsgGroup().Ok());
+    EXPECT_TRUE(LoadFileGroup().Ok());
+    EXPECT_TRUE(ReadTagList().Ok());
     EXPECT_EQ(TaggedCount, 0);
-    EXPECT_FALSE(FindProtocolName());
-    EXPECT_FALSE(LoadPagingMode());
+    EXPECT_TRUE(FindProtocolName().Ok());
+    EXPECT_TRUE(LoadPagingMode().Ok());
     EXPECT_EQ(PagingMode, '1');
-    EXPECT_FALSE(LoadLanguage());
+    EXPECT_TRUE(LoadLanguage().Ok());
     EXPECT_EQ(LanguageString(languagera::Name), "English");
     Bytes prompts = ReadFile(LanguageString(languagera::LanguageDefFile));
     EXPECT_EQ(Word(prompts, 0), 999u);
@@ -134,7 +135,7 @@ TEST_F(BoardWriter, DescribedValuesComeBackThroughTheReaders) {
         FileSize = 1024
     )");
     EXPECT_EQ(SystemDir, root.string() + "/ra/");
-    ASSERT_FALSE(ReadDoorSys());
+    ASSERT_TRUE(ReadDoorSys().Ok());
     EXPECT_EQ(FossilPort, 1);
     EXPECT_EQ(NodeNumber, "3");
     Bytes doorSys = ReadFile(NodeDir + "DOOR.SYS");
@@ -142,7 +143,7 @@ TEST_F(BoardWriter, DescribedValuesComeBackThroughTheReaders) {
     EXPECT_EQ(doorText.substr(0, 12), "COM2:\n28800\n");
     EXPECT_NE(doorText.find("\nJane Aller\nDover\n"), std::string::npos);
 
-    ASSERT_FALSE(LoadExitInfo());
+    ASSERT_TRUE(LoadExitInfo().Ok());
     EXPECT_EQ(ExitString(exitinfo::UserName), "Jane Aller");
     EXPECT_EQ(ExitString(exitinfo::Location), "Dover, Kent");
     EXPECT_EQ(ExitNumber(exitinfo::BaudRate), 28800u);
@@ -151,19 +152,19 @@ TEST_F(BoardWriter, DescribedValuesComeBackThroughTheReaders) {
     EXPECT_EQ(ExitInfo.bytes[78], 0xA5);                  // reserved bytes take the fill
     EXPECT_EQ(ExitNumber(exitinfo::TimeRemaining), 60u);  // defaults still apply
 
-    ASSERT_FALSE(LoadLimits(static_cast<std::uint16_t>(ExitNumber(exitinfo::Security))));
+    ASSERT_TRUE(LoadLimits(static_cast<std::uint16_t>(ExitNumber(exitinfo::Security))).Ok());
     EXPECT_EQ(LimitsNumber(limitsra::LimitSecurity), 40u);
     EXPECT_EQ(LimitsNumber(limitsra::DownloadLimitField(28800)), 777u);
     EXPECT_EQ(LimitsNumber(limitsra::DailyTimeLimit), 60u);
 
-    ASSERT_FALSE(LoadConfig());
+    ASSERT_TRUE(LoadConfig().Ok());
     EXPECT_EQ(ConfigNumber(configra::InactivityLimit), 120u);
     EXPECT_EQ(ConfigString(configra::PagingStart, 6), "09:00");
     EXPECT_EQ(ConfigString(configra::PagingEnd, 1), "18:00");
     EXPECT_EQ(ConfigString(configra::PagingEnd, 2), "22:00");
     EXPECT_EQ(ConfigString(configra::SysopFunctionKeys, 1), "echo two");
 
-    ASSERT_FALSE(LoadLanguage());
+    ASSERT_TRUE(LoadLanguage().Ok());
     EXPECT_EQ(LanguageString(languagera::Name), "Deutsch");
     Bytes prompts = ReadFile(LanguageString(languagera::LanguageDefFile));
     EXPECT_EQ(Word(prompts, 0), 300u);
@@ -173,20 +174,20 @@ TEST_F(BoardWriter, DescribedValuesComeBackThroughTheReaders) {
     EXPECT_EQ(LanguagePrompt(299), "\x0B[0E");
     EXPECT_GT(prompts.size(), 600u);  // stored starts past 255 are in use
 
-    ASSERT_FALSE(FindProtocolName());
+    ASSERT_TRUE(FindProtocolName().Ok());
     EXPECT_EQ(ProtocolName, "Kermit");
-    ASSERT_FALSE(LoadPagingMode());
+    ASSERT_TRUE(LoadPagingMode().Ok());
     EXPECT_EQ(PagingMode, '3');
-    ASSERT_FALSE(LoadMsgInfo());
+    ASSERT_TRUE(LoadMsgInfo().Ok());
     EXPECT_EQ(GetNumber(MsgInfo.bytes, ElementOf(msginfo::ActiveMsgs, 1)), 42u);
-    ASSERT_FALSE(CountUsersXi());
+    ASSERT_TRUE(CountUsersXi().Ok());
     EXPECT_EQ(UserRecordCount, 4u);
-    ASSERT_FALSE(TransferUserOn(Transfer::Read));
+    ASSERT_TRUE(TransferUserOn(Transfer::Read).Ok());
     EXPECT_EQ(GetString(UserOn.bytes, useron::NodeStatusText), "Browsing");
-    ASSERT_FALSE(LoadMsgArea());
+    ASSERT_TRUE(LoadMsgArea().Ok());
     EXPECT_EQ(GetString(MsgArea.bytes, msgarea::Name), "Two");
-    EXPECT_TRUE(LoadFileGroup());  // its index was omitted
-    ASSERT_FALSE(ReadTagList());
+    EXPECT_FALSE(LoadFileGroup().Ok());  // its index was omitted
+    ASSERT_TRUE(ReadTagList().Ok());
     EXPECT_EQ(TaggedCount, 2);
     EXPECT_EQ(TaggedK, 3);
 }
@@ -220,10 +221,11 @@ TEST(BoardDescriptionErrors, NameTheLineAndTheProblem) {
     for (const Case& c : cases) {
         BoardDescription d;
         BoardDirs dirs;
-        std::string error;
-        bool failed = ParseBoardDescription(c.text, d, error) || WriteBoard(d, tmpl, dirs, error);
-        EXPECT_TRUE(failed) << c.text;
-        EXPECT_NE(error.find(c.message), std::string::npos) << c.text << " gave: " << error;
+        plat::Status written = ParseBoardDescription(c.text, d);
+        if (written.Ok()) written = WriteBoard(d, tmpl, dirs);
+        EXPECT_FALSE(written.Ok()) << c.text;
+        EXPECT_NE(written.Text().find(c.message), std::string::npos)
+            << c.text << " gave: " << written.Text();
     }
     std::filesystem::remove_all(tmpl);
 }
@@ -246,13 +248,13 @@ TEST_F(BoardWriter, ApiBuildsTheSameDescriptions) {
     AddBoardSection(d, "LIMITS.RA");
     SetBoardValue(d, "LIMITS.RA", "LimitSecurity", "8");
     BoardDirs dirs;
-    std::string error;
-    ASSERT_FALSE(WriteBoard(d, root.string(), dirs, error)) << error;
+    const plat::Status written = WriteBoard(d, root.string(), dirs);
+    ASSERT_TRUE(written.Ok()) << written.Text();
     NodeDir = dirs.nodeDir;
     SystemDir = dirs.systemDir;
-    ASSERT_FALSE(LoadExitInfo());
+    ASSERT_TRUE(LoadExitInfo().Ok());
     EXPECT_EQ(ExitString(exitinfo::UserName), "Quote \" and \\ and \x01");
-    ASSERT_FALSE(LoadLimits(static_cast<std::uint16_t>(ExitNumber(exitinfo::Security))));
+    ASSERT_TRUE(LoadLimits(static_cast<std::uint16_t>(ExitNumber(exitinfo::Security))).Ok());
     EXPECT_EQ(LimitsNumber(limitsra::LimitSecurity), 8u);
     EXPECT_EQ(ReadFile(SystemDir + "LIMITS.RA").size(), 2 * kLimitsSize);
 }
@@ -283,17 +285,17 @@ TEST_F(BoardWriter, SampleBoardThroughTheCommandLineFront) {
               std::string::npos);
 
     BoardDescription d;
-    std::string error;
-    ASSERT_FALSE(ReadBoardDescription(VANTOR_SOURCE_DIR "/board/sample.board", d, error));
+    ASSERT_TRUE(ReadBoardDescription(VANTOR_SOURCE_DIR "/board/sample.board", d).Ok());
     BoardDirs dirs;
-    ASSERT_FALSE(WriteBoard(d, out, dirs, error)) << error;
+    const plat::Status written = WriteBoard(d, out, dirs);
+    ASSERT_TRUE(written.Ok()) << written.Text();
     SystemDir = dirs.systemDir;
     NodeDir = dirs.nodeDir;
-    ASSERT_FALSE(ReadDoorSys());
+    ASSERT_TRUE(ReadDoorSys().Ok());
     EXPECT_EQ(FossilPort, plat::kLocalPort);
-    ASSERT_FALSE(LoadExitInfo());
-    ASSERT_FALSE(LoadLanguage());
-    ASSERT_FALSE(LoadConfig());
+    ASSERT_TRUE(LoadExitInfo().Ok());
+    ASSERT_TRUE(LoadLanguage().Ok());
+    ASSERT_TRUE(LoadConfig().Ok());
     // Every prompt the engine asks for has a text, once the reader has taken its markers.
     for (unsigned n : {40u,  64u,  65u,  66u,  67u,  69u,  71u,  72u,  73u,  74u,  75u,
                        117u, 118u, 258u, 476u, 477u, 478u, 479u, 480u, 651u, 652u, 653u})

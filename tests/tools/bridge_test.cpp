@@ -20,11 +20,9 @@ using namespace vantor;
 
 TEST(Door32Sys, TheElevenLinesAndWhatIsMissingOrWrong) {
     BridgeCaller c;
-    std::string error;
-    ASSERT_FALSE(ParseDoor32Sys(
-        "2\r\n7\r\n115200\r\nSome BBS\r\n42\r\nJane Caller\r\nJaney\r\n50\r\n25\r\n2\r\n3\r\n", c,
-        error))
-        << error;
+    const plat::Status parsed = ParseDoor32Sys(
+        "2\r\n7\r\n115200\r\nSome BBS\r\n42\r\nJane Caller\r\nJaney\r\n50\r\n25\r\n2\r\n3\r\n", c);
+    ASSERT_TRUE(parsed.Ok()) << parsed.Text();
     EXPECT_EQ(c.commType, 2);
     EXPECT_EQ(c.handle, 7);
     EXPECT_EQ(c.baud, 115200u);
@@ -37,7 +35,7 @@ TEST(Door32Sys, TheElevenLinesAndWhatIsMissingOrWrong) {
     EXPECT_EQ(c.node, "3");
 
     // Line endings of a Linux board, a local call without a handle, no node line.
-    ASSERT_FALSE(ParseDoor32Sys("0\n\n0\nBBS\n1\n\nSysop\n255\n60\n1\n", c, error)) << error;
+    ASSERT_TRUE(ParseDoor32Sys("0\n\n0\nBBS\n1\n\nSysop\n255\n60\n1\n", c).Ok());
     EXPECT_EQ(c.commType, 0);
     EXPECT_EQ(c.realName, "Sysop") << "a caller without a real name goes by the handle";
     EXPECT_EQ(c.node, "1");
@@ -53,8 +51,9 @@ TEST(Door32Sys, TheElevenLinesAndWhatIsMissingOrWrong) {
         {"2\n5\n38400\nB\n1\nN\nN\n10\n", "line 9"},
     };
     for (const Bad& b : bad) {
-        EXPECT_TRUE(ParseDoor32Sys(b.text, c, error)) << b.text;
-        EXPECT_NE(error.find(b.mentions), std::string::npos) << error;
+        const plat::Status refused = ParseDoor32Sys(b.text, c);
+        EXPECT_FALSE(refused.Ok()) << b.text;
+        EXPECT_NE(refused.Text().find(b.mentions), std::string::npos) << refused.Text();
     }
 }
 
@@ -76,8 +75,8 @@ class Bridge : public TempBoard {
     BridgeResult Run(const std::string& description, const std::string& drop,
                      const std::string& nodeDir = "", const BridgeCall& call = kNoStdio) {
         BridgeResult r;
-        std::string error;
-        EXPECT_FALSE(RunBridge(description, drop, nodeDir, r, error, call)) << error;
+        const plat::Status bridged = RunBridge(description, drop, nodeDir, r, call);
+        EXPECT_TRUE(bridged.Ok()) << bridged.Text();
         NodeDir = r.nodeDir;
         SystemDir = r.systemDir;
         return r;
@@ -95,10 +94,10 @@ TEST_F(Bridge, Door32CallerReachesTheEngineThroughItsOwnReaders) {
     EXPECT_EQ(r.comName, "VANTOR_COM1");
     EXPECT_EQ(r.comValue, "fd:9,telnet,utf8");
 
-    ASSERT_FALSE(ReadDoorSys());
+    ASSERT_TRUE(ReadDoorSys().Ok());
     EXPECT_EQ(FossilPort, 0);
     EXPECT_EQ(NodeNumber, "7");
-    ASSERT_FALSE(LoadExitInfo());
+    ASSERT_TRUE(LoadExitInfo().Ok());
     EXPECT_EQ(ExitString(exitinfo::UserName), std::string(35, 'N')) << "cut to the field";
     EXPECT_EQ(ExitString(exitinfo::Handle), "Janey%SYSTEM%") << "the caller's text is literal";
     EXPECT_EQ(ExitNumber(exitinfo::Security), 50u);
@@ -110,9 +109,9 @@ TEST_F(Bridge, Door32CallerReachesTheEngineThroughItsOwnReaders) {
     EXPECT_EQ(ExitString(exitinfo::Location), "") << "no sample caller's history";
     EXPECT_EQ(ExitSigned(exitinfo::NumberOfCalls), 0);
 
-    EXPECT_FALSE(LoadConfig());
-    EXPECT_FALSE(LoadLimits(50));
-    EXPECT_FALSE(LoadLanguage());
+    EXPECT_TRUE(LoadConfig().Ok());
+    EXPECT_TRUE(LoadLimits(50).Ok());
+    EXPECT_TRUE(LoadLanguage().Ok());
     EXPECT_NE(LanguagePrompt(40).find("minutes left"), std::string::npos);
     for (const char* absent :
          {"MSGINFO.BBS", "USERON.BBS", "PAGESTAT.RA", "PROTOCOL.RA", "MESSAGES.RA", "TAGLIST.RA"})
@@ -124,9 +123,9 @@ TEST_F(Bridge, LocalCallHasNoLineAndBaudZero) {
     WriteText(drop, "0\r\n0\r\n38400\r\nBBS\r\n1\r\nSysop\r\nSysop\r\n255\r\n60\r\n0\r\n1\r\n");
     BridgeResult r = Run(Description(), drop);
     EXPECT_TRUE(r.comName.empty());
-    ASSERT_FALSE(ReadDoorSys());
+    ASSERT_TRUE(ReadDoorSys().Ok());
     EXPECT_EQ(FossilPort, plat::kLocalPort);
-    ASSERT_FALSE(LoadExitInfo());
+    ASSERT_TRUE(LoadExitInfo().Ok());
     EXPECT_EQ(ExitNumber(exitinfo::BaudRate), 0u);
     EXPECT_EQ(CallerGraphicsMode(), GraphicsMode::Ascii);
     EXPECT_EQ(BridgeShellLines(r).find("VANTOR_COM"), std::string::npos);
@@ -147,9 +146,9 @@ TEST_F(Bridge, BoardsOwnDoorSysIsReadAndLeftAsItWas) {
     const Bytes after = ReadFile(drop);
     EXPECT_EQ(std::string(after.begin(), after.end()), text);
     EXPECT_FALSE(std::filesystem::exists(root / "node2" / "DOOR.SYS"));
-    ASSERT_FALSE(ReadDoorSys());
+    ASSERT_TRUE(ReadDoorSys().Ok());
     EXPECT_EQ(FossilPort, 1);
-    ASSERT_FALSE(LoadExitInfo());
+    ASSERT_TRUE(LoadExitInfo().Ok());
     EXPECT_EQ(ExitString(exitinfo::UserName), "John Doe");
     EXPECT_EQ(ExitString(exitinfo::Handle), "JD");
     EXPECT_EQ(ExitString(exitinfo::Location), "Old Town");
@@ -182,10 +181,10 @@ TEST_F(Bridge, ProblemsAreOneLineAndWriteNothing) {
     };
     for (const Case& c : cases) {
         BridgeResult r;
-        std::string error;
-        EXPECT_TRUE(RunBridge(c.description, c.drop, "", r, error, kNoStdio));
-        EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
-        EXPECT_EQ(error.find('\n'), std::string::npos);
+        const plat::Status refused = RunBridge(c.description, c.drop, "", r, kNoStdio);
+        EXPECT_FALSE(refused.Ok());
+        EXPECT_NE(refused.Text().find(c.mentions), std::string::npos) << refused.Text();
+        EXPECT_EQ(refused.Text().find('\n'), std::string::npos);
     }
     EXPECT_FALSE(std::filesystem::exists(root / "node1" / "EXITINFO.BBS"));
 }
@@ -224,7 +223,7 @@ TEST_F(Bridge, CallerTextsKeepDoorSysToItsLines) {
     EXPECT_EQ(lines[14], "50");
     EXPECT_EQ(lines[18], "25");
     EXPECT_EQ(lines[35], "Al [2J");
-    ASSERT_FALSE(LoadExitInfo());
+    ASSERT_TRUE(LoadExitInfo().Ok());
     EXPECT_EQ(ExitString(exitinfo::UserName), "Eve 32000 999 ");
     EXPECT_EQ(ExitNumber(exitinfo::Security), 50u);
 }
@@ -299,7 +298,7 @@ TEST_F(Bridge, CallerLineFromHandleLineAndStandardInputAndOutput) {
             *c.bridgeLine ? std::string("[Bridge]\nLine = ") + c.bridgeLine + "\n" : "";
         BridgeResult r = Run(Description(extra), drop, "", BridgeCall{c.callLine, c.stdio});
         EXPECT_EQ(r.comValue, c.comValue) << c.what;
-        ASSERT_FALSE(ReadDoorSys()) << c.what;
+        ASSERT_TRUE(ReadDoorSys().Ok()) << c.what;
         EXPECT_EQ(FossilPort, *c.comValue ? 0 : plat::kLocalPort) << c.what;
     }
 
@@ -319,10 +318,10 @@ TEST_F(Bridge, CallerLineFromHandleLineAndStandardInputAndOutput) {
     for (const Refused& c : refused) {
         WriteText(drop, std::string(c.lines12) + "38400\nBBS\n3\nEve\nEve\n50\n25\n1\n1\n");
         BridgeResult r;
-        std::string error;
-        EXPECT_TRUE(RunBridge(Description(), drop, "", r, error, BridgeCall{"", c.stdio}));
-        EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
-        EXPECT_NE(error.find("[Bridge] Line"), std::string::npos) << error;
+        const plat::Status bridged = RunBridge(Description(), drop, "", r, BridgeCall{"", c.stdio});
+        EXPECT_FALSE(bridged.Ok());
+        EXPECT_NE(bridged.Text().find(c.mentions), std::string::npos) << bridged.Text();
+        EXPECT_NE(bridged.Text().find("[Bridge] Line"), std::string::npos) << bridged.Text();
     }
 }
 
@@ -332,9 +331,9 @@ TEST_F(Bridge, DropFileKindFromItsContent) {
     const std::string drop = (root / "node1" / "dropfile.txt").string();
     WriteText(drop, "2\n9\n38400\nBBS\n3\nEve\nEve\nhigh\n25\n1\n1\n");
     BridgeResult r;
-    std::string error;
-    EXPECT_TRUE(RunBridge(Description(), drop, "", r, error, kNoStdio));
-    EXPECT_NE(error.find("DOOR32.SYS line 8"), std::string::npos) << error;
+    const plat::Status refused = RunBridge(Description(), drop, "", r, kNoStdio);
+    EXPECT_FALSE(refused.Ok());
+    EXPECT_NE(refused.Text().find("DOOR32.SYS line 8"), std::string::npos) << refused.Text();
     EXPECT_TRUE(LooksLikeDoor32Sys("0\r\n-1\r\n", "DOOR.SYS"));
     EXPECT_FALSE(LooksLikeDoor32Sys("COM1:\r\n57600\r\n", "door32.sys"));
     EXPECT_TRUE(LooksLikeDoor32Sys("", "Door32.Sys"));
@@ -361,14 +360,13 @@ TEST_F(Bridge, StaleDoor32SysBesideDoorSysIsNamedNotRead) {
     for (const Case& c : cases) {
         WriteText(root / "node2" / "door32.sys", c.door32);
         BridgeResult r;
-        std::string error;
         std::vector<std::string> notes;
-        ASSERT_FALSE(
-            RunBridge(Description(), drop, "", r, error, BridgeCall{"", {{true, true}}}, &notes))
-            << error;
+        const plat::Status bridged =
+            RunBridge(Description(), drop, "", r, BridgeCall{"", {{true, true}}}, &notes);
+        ASSERT_TRUE(bridged.Ok()) << bridged.Text();
         NodeDir = r.nodeDir;
         SystemDir = r.systemDir;
-        ASSERT_FALSE(LoadExitInfo());
+        ASSERT_TRUE(LoadExitInfo().Ok());
         EXPECT_EQ(ExitString(exitinfo::UserName), "Fresh Caller");
         EXPECT_EQ(ExitNumber(exitinfo::Security), 60u);
         EXPECT_EQ(r.comValue, "stdio");

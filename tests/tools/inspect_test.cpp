@@ -92,7 +92,7 @@ TEST(Inspector, SetChangesOnlyTheNamedFieldsBytes) {
     for (const Case& c : cases) {
         const std::vector<std::uint8_t> before = NoiseRecord(kExitInfoSize);
         std::vector<std::uint8_t> rec = before;
-        EXPECT_EQ(SetFieldFromText(exitinfo::kLayout, rec.data(), c.assignment), "")
+        EXPECT_EQ(SetFieldFromText(exitinfo::kLayout, rec.data(), c.assignment).Text(), "")
             << c.assignment;
         const std::size_t from = c.field.offset;
         const std::size_t to = from + FieldWidth(c.field);
@@ -102,18 +102,18 @@ TEST(Inspector, SetChangesOnlyTheNamedFieldsBytes) {
         }
     }
     std::vector<std::uint8_t> rec(kExitInfoSize, 0);
-    SetFieldFromText(exitinfo::kLayout, rec.data(), "TimeRemaining=30");
-    SetFieldFromText(exitinfo::kLayout, rec.data(), "Handle = \"Jay\\x82\"");
-    SetFieldFromText(exitinfo::kLayout, rec.data(), "WantsChat=yes");
-    SetFieldFromText(exitinfo::kLayout, rec.data(), "PasswordCrc=0xEDB88320");
+    ASSERT_TRUE(SetFieldFromText(exitinfo::kLayout, rec.data(), "TimeRemaining=30").Ok());
+    ASSERT_TRUE(SetFieldFromText(exitinfo::kLayout, rec.data(), "Handle = \"Jay\\x82\"").Ok());
+    ASSERT_TRUE(SetFieldFromText(exitinfo::kLayout, rec.data(), "WantsChat=yes").Ok());
+    ASSERT_TRUE(SetFieldFromText(exitinfo::kLayout, rec.data(), "PasswordCrc=0xEDB88320").Ok());
     EXPECT_EQ(static_cast<std::uint32_t>(GetSigned(rec.data(), exitinfo::PasswordCrc)),
               0xEDB88320u);
     EXPECT_EQ(GetNumber(rec.data(), exitinfo::TimeRemaining), 30u);
     EXPECT_EQ(GetString(rec.data(), exitinfo::Handle), "Jay\x82");
     EXPECT_EQ(rec[exitinfo::WantsChat.offset], 1);
     // One byte of a byte run, the others as they were.
-    SetFieldFromText(exitinfo::kLayout, rec.data(), "FlagSets = 1, 2, 3, 4");
-    EXPECT_EQ(SetFieldFromText(exitinfo::kLayout, rec.data(), "FlagSets[2]=255"), "");
+    ASSERT_TRUE(SetFieldFromText(exitinfo::kLayout, rec.data(), "FlagSets = 1, 2, 3, 4").Ok());
+    EXPECT_EQ(SetFieldFromText(exitinfo::kLayout, rec.data(), "FlagSets[2]=255").Text(), "");
     EXPECT_EQ(std::vector<std::uint8_t>(rec.begin() + exitinfo::FlagSets.offset,
                                         rec.begin() + exitinfo::FlagSets.offset + 4),
               (std::vector<std::uint8_t>{1, 255, 3, 4}));
@@ -158,16 +158,18 @@ TEST(Inspector, SetRefusesValuesThatDoNotFit) {
     for (const char* a : refused) {
         const std::vector<std::uint8_t> before = NoiseRecord(kExitInfoSize);
         std::vector<std::uint8_t> rec = before;
-        EXPECT_NE(SetFieldFromText(exitinfo::kLayout, rec.data(), a), "") << a;
+        EXPECT_FALSE(SetFieldFromText(exitinfo::kLayout, rec.data(), a).Ok()) << a;
         EXPECT_EQ(rec, before) << a;
     }
     std::vector<std::uint8_t> config(6331, 0);
-    EXPECT_NE(SetFieldFromText(*FindLayout("CONFIG.RA"), config.data(), "PagingStart=08:00"), "")
+    EXPECT_FALSE(
+        SetFieldFromText(*FindLayout("CONFIG.RA"), config.data(), "PagingStart=08:00").Ok())
         << "an array needs an element number";
-    EXPECT_EQ(SetFieldFromText(*FindLayout("CONFIG.RA"), config.data(), "PagingStart[7]=09:30"),
-              "");
-    EXPECT_NE(SetFieldFromText(*FindLayout("CONFIG.RA"), config.data(), "PagingStart[8]=09:30"),
-              "");
+    EXPECT_EQ(
+        SetFieldFromText(*FindLayout("CONFIG.RA"), config.data(), "PagingStart[7]=09:30").Text(),
+        "");
+    EXPECT_FALSE(
+        SetFieldFromText(*FindLayout("CONFIG.RA"), config.data(), "PagingStart[8]=09:30").Ok());
 }
 
 TEST(Inspector, DoorSysAndPromptFiles) {
@@ -281,7 +283,7 @@ TEST(Inspector, HostileStringsReachTheTerminalEscaped) {
         ASSERT_NE(at, std::string::npos);
         const std::string value =
             text.substr(at + line.size(), text.find('\n', at) - at - line.size());
-        EXPECT_EQ(SetFieldFromText(*exit, back.data(), "UserName=" + value), "");
+        EXPECT_EQ(SetFieldFromText(*exit, back.data(), "UserName=" + value).Text(), "");
         EXPECT_EQ(GetString(back.data(), exitinfo::UserName),
                   name.substr(0, exitinfo::UserName.size));
     }

@@ -44,13 +44,13 @@ TEST_F(AreaFiles, MessageAreaThroughItsIndex) {
     WriteFile(Sys("MESSAGES.RDX"), Index({1, 2, 7, 0}));
 
     SetExitNumber(exitinfo::LastMsgArea, 3);
-    ASSERT_FALSE(LoadMsgArea());
+    ASSERT_TRUE(LoadMsgArea().Ok());
     EXPECT_EQ(GetString(MsgArea.bytes, msgarea::Name), "Area 7");
 
     // Outside the index, an empty entry, or area 0: failure, the record stays.
     for (unsigned area : {0u, 4u, 5u}) {
         SetExitNumber(exitinfo::LastMsgArea, area);
-        EXPECT_TRUE(LoadMsgArea()) << area;
+        EXPECT_FALSE(LoadMsgArea().Ok()) << area;
         EXPECT_EQ(GetString(MsgArea.bytes, msgarea::Name), "Area 7") << area;
     }
 }
@@ -59,29 +59,29 @@ TEST_F(AreaFiles, IndexEntryPastTheRecordsIsReadError) {
     WriteFile(Sys("FILES.RA"), NamedRecords(kFileAreaSize, 2, 4));
     WriteFile(Sys("FILES.RDX"), Index({3}));
     SetExitNumber(exitinfo::LastFileArea, 1);
-    EXPECT_EXIT(LoadFileArea(), ::testing::ExitedWithCode(100), "");
+    EXPECT_EXIT((void)LoadFileArea(), ::testing::ExitedWithCode(100), "");
 }
 
 TEST_F(AreaFiles, GroupsNeedBothFiles) {
     WriteFile(Sys("FGROUPS.RDX"), Index({2}));
     SetExitNumber(exitinfo::LastFileGroup, 1);
-    EXPECT_TRUE(LoadFileGroup());
+    EXPECT_FALSE(LoadFileGroup().Ok());
     WriteFile(Sys("FGROUPS.RA"), NamedRecords(kGroupSize, 2, 2));
-    ASSERT_FALSE(LoadFileGroup());
+    ASSERT_TRUE(LoadFileGroup().Ok());
     EXPECT_EQ(GetString(FileGroup.bytes, grouprec::Name), "Area 2");
-    EXPECT_TRUE(LoadMsgGroup());  // MGROUPS.* missing
+    EXPECT_FALSE(LoadMsgGroup().Ok());  // MGROUPS.* missing
 }
 
 TEST_F(AreaFiles, UserOnRecordOfThisNode) {
     Bytes file = Pattern(4 * kUserOnSize);
     WriteFile(Sys("USERON.BBS"), file);
     NodeNumber = "3";
-    ASSERT_FALSE(TransferUserOn(Transfer::Read));
+    ASSERT_TRUE(TransferUserOn(Transfer::Read).Ok());
     EXPECT_EQ(0, std::memcmp(UserOn.bytes, &file[428], kUserOnSize));
 
     SetNumber(UserOn.bytes, useron::NodeStatus, 255);
     SetString(UserOn.bytes, useron::NodeStatusText, "DOORWAY");
-    ASSERT_FALSE(TransferUserOn(Transfer::Write));
+    ASSERT_TRUE(TransferUserOn(Transfer::Write).Ok());
     Bytes after = ReadFile(Sys("USERON.BBS"));
     ASSERT_EQ(after.size(), file.size());
     EXPECT_TRUE(std::equal(after.begin(), after.begin() + 428, file.begin()));
@@ -92,7 +92,7 @@ TEST_F(AreaFiles, UserOnRecordOfThisNode) {
 
     for (const char* node : {"1", "0", ""}) {
         NodeNumber = node;
-        ASSERT_FALSE(TransferUserOn(Transfer::Read));
+        ASSERT_TRUE(TransferUserOn(Transfer::Read).Ok());
         EXPECT_EQ(0, std::memcmp(UserOn.bytes, &file[0], kUserOnSize)) << node;
     }
 }
@@ -101,11 +101,11 @@ TEST_F(AreaFiles, UserOnNodeBeyondTheFile) {
     WriteFile(Sys("USERON.BBS"), Pattern(kUserOnSize));
     NodeNumber = "2";
     std::memset(UserOn.bytes, 0x11, kUserOnSize);
-    EXPECT_TRUE(TransferUserOn(Transfer::Read));
+    EXPECT_FALSE(TransferUserOn(Transfer::Read).Ok());
     EXPECT_EQ(UserOn.bytes[0], 0x11);
-    ASSERT_FALSE(TransferUserOn(Transfer::Write));  // the write adds the node's record
+    ASSERT_TRUE(TransferUserOn(Transfer::Write).Ok());  // the write adds the node's record
     EXPECT_EQ(ReadFile(Sys("USERON.BBS")).size(), 2 * kUserOnSize);
-    EXPECT_FALSE(TransferUserOn(Transfer::Read));
+    EXPECT_TRUE(TransferUserOn(Transfer::Read).Ok());
 }
 
 TEST_F(AreaFiles, TagListCountsAndKilobytes) {
@@ -113,17 +113,17 @@ TEST_F(AreaFiles, TagListCountsAndKilobytes) {
     file[34] = 0x00, file[35] = 0x06;            // 1536
     file[50 + 34] = 0xE8, file[50 + 35] = 0x03;  // 1000
     WriteFile(Node("TAGLIST.RA"), file);
-    ASSERT_FALSE(ReadTagList());
+    ASSERT_TRUE(ReadTagList().Ok());
     EXPECT_TRUE(TagListRead);
     EXPECT_EQ(TaggedCount, 2);
     EXPECT_EQ(TaggedK, 2);
 
     WriteFile(Node("TAGLIST.RA"), Bytes(256 * kTagSize, 0));
-    ASSERT_FALSE(ReadTagList());
+    ASSERT_TRUE(ReadTagList().Ok());
     EXPECT_EQ(TaggedCount, 0);  // 256 wraps
 
     std::filesystem::remove(Node("TAGLIST.RA"));
-    EXPECT_TRUE(ReadTagList());
+    EXPECT_FALSE(ReadTagList().Ok());
     EXPECT_FALSE(TagListRead);
 }
 
@@ -135,16 +135,16 @@ TEST_F(AreaFiles, MessageBaseFilesFromMsgBasePath) {
     Bytes info = Pattern(kMsgInfoSize);
     WriteFile(root / "msgbase" / "MSGINFO.BBS", info);
 
-    ASSERT_FALSE(CountUsersXi());
+    ASSERT_TRUE(CountUsersXi().Ok());
     EXPECT_EQ(UserRecordCount, 5u);
     EXPECT_EQ(ConfigString(configra::MsgBasePath), base + "\\");
-    ASSERT_FALSE(LoadMsgInfo());
+    ASSERT_TRUE(LoadMsgInfo().Ok());
     EXPECT_EQ(0, std::memcmp(MsgInfo.bytes, info.data(), kMsgInfoSize));
     EXPECT_EQ(GetNumber(MsgInfo.bytes, ElementOf(msginfo::ActiveMsgs, 2)),
               info[4 + 2 * 3] | (info[5 + 2 * 3] << 8));  // area 3 at offset 4 + 2 x 3
 
     WriteFile(root / "msgbase" / "MSGINFO.BBS", Pattern(kMsgInfoSize - 1));
-    EXPECT_EXIT(LoadMsgInfo(), ::testing::ExitedWithCode(100), "");
+    EXPECT_EXIT((void)LoadMsgInfo(), ::testing::ExitedWithCode(100), "");
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ class DoorSysFile : public TempBoard {};
 TEST_F(DoorSysFile, ReadsPortAndNodeNumberCutToThreeCharacters) {
     WriteText(Node("DOOR.SYS"), "COM2:\r\n38400\r\n8\r\n12345\r\n38400\r\nY\r\nN\r\nY\r\nY\r\n");
     vantor::FossilPort = 77;
-    ASSERT_FALSE(vantor::ReadDoorSys());
+    ASSERT_TRUE(vantor::ReadDoorSys().Ok());
     EXPECT_EQ(vantor::FossilPort, 1);
     EXPECT_EQ(vantor::NodeNumber, "123");
     EXPECT_EQ(vantor::NodeNumberValue(), 123);
@@ -32,7 +32,7 @@ TEST_F(DoorSysFile, ReadsPortAndNodeNumberCutToThreeCharacters) {
 TEST_F(DoorSysFile, LinuxLineEndsAndMissingLines) {
     WriteText(Node("door.sys"), "COM0:\n0\n8\n");
     vantor::NodeNumber = "9";
-    ASSERT_FALSE(vantor::ReadDoorSys());
+    ASSERT_TRUE(vantor::ReadDoorSys().Ok());
     EXPECT_EQ(vantor::FossilPort, 0xFFFF);
     EXPECT_EQ(vantor::NodeNumber, "");
     EXPECT_EQ(vantor::NodeNumberValue(), 0);
@@ -41,7 +41,7 @@ TEST_F(DoorSysFile, LinuxLineEndsAndMissingLines) {
 TEST_F(DoorSysFile, MissingFileChangesNothing) {
     vantor::FossilPort = 3;
     vantor::NodeNumber = "4";
-    EXPECT_TRUE(vantor::ReadDoorSys());
+    EXPECT_FALSE(vantor::ReadDoorSys().Ok());
     EXPECT_EQ(vantor::FossilPort, 3);
     EXPECT_EQ(vantor::NodeNumber, "4");
 }

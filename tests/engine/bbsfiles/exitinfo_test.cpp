@@ -17,11 +17,11 @@ TEST_F(ExitInfoFile, LoadsAndSavesEveryByteAndKeepsTheTail) {
     Bytes original = Pattern(kExitInfoSize + 40);
     WriteFile(Node("EXITINFO.BBS"), original);
 
-    ASSERT_FALSE(vantor::LoadExitInfo());
+    ASSERT_TRUE(vantor::LoadExitInfo().Ok());
     EXPECT_EQ(0, std::memcmp(ExitInfo.bytes, original.data(), kExitInfoSize));
 
     vantor::SetExitNumber(vantor::exitinfo::TimeRemaining, 57600);
-    ASSERT_FALSE(vantor::SaveExitInfo());
+    ASSERT_TRUE(vantor::SaveExitInfo().Ok());
 
     Bytes expected = original;
     PutWord(expected, 1293, 57600);
@@ -30,22 +30,22 @@ TEST_F(ExitInfoFile, LoadsAndSavesEveryByteAndKeepsTheTail) {
 
 TEST_F(ExitInfoFile, MissingFileFailsAndIsNeverCreated) {
     std::memset(ExitInfo.bytes, 0x5A, kExitInfoSize);
-    EXPECT_TRUE(vantor::LoadExitInfo());
+    EXPECT_FALSE(vantor::LoadExitInfo().Ok());
     EXPECT_EQ(ExitInfo.bytes[0], 0x5A);
     EXPECT_EQ(ExitInfo.bytes[kExitInfoSize - 1], 0x5A);
 
-    EXPECT_TRUE(vantor::SaveExitInfo());
+    EXPECT_FALSE(vantor::SaveExitInfo().Ok());
     EXPECT_FALSE(std::filesystem::exists(Node("EXITINFO.BBS")));
 }
 
 TEST_F(ExitInfoFile, ShortFileIsReadError100) {
     WriteFile(Node("EXITINFO.BBS"), Pattern(kExitInfoSize - 1));
-    EXPECT_EXIT(vantor::LoadExitInfo(), ::testing::ExitedWithCode(100), "");
+    EXPECT_EXIT((void)vantor::LoadExitInfo(), ::testing::ExitedWithCode(100), "");
 }
 
 TEST_F(ExitInfoFile, FileNameIsFoundWhateverItsCase) {
     WriteFile(Node("exitinfo.bbs"), Pattern(kExitInfoSize, 3));
-    ASSERT_FALSE(vantor::LoadExitInfo());
+    ASSERT_TRUE(vantor::LoadExitInfo().Ok());
     EXPECT_EQ(ExitInfo.bytes[100], Pattern(kExitInfoSize, 3)[100]);
 }
 

@@ -42,7 +42,7 @@ TEST_F(SystemFiles, LimitsRecordIsTheLastNotAboveTheLevel) {
         unsigned level, recordLevel;
     };
     for (Case c : {Case{50, 20}, Case{5, 10}, Case{65535, 100}, Case{20, 20}, Case{100, 100}}) {
-        ASSERT_FALSE(LoadLimits(static_cast<std::uint16_t>(c.level)));
+        ASSERT_TRUE(LoadLimits(static_cast<std::uint16_t>(c.level)).Ok());
         EXPECT_EQ(LimitsNumber(limitsra::LimitSecurity), c.recordLevel) << c.level;
         EXPECT_EQ(LimitsNumber(limitsra::DailyTimeLimit), c.recordLevel + 1) << c.level;
     }
@@ -50,10 +50,10 @@ TEST_F(SystemFiles, LimitsRecordIsTheLastNotAboveTheLevel) {
 
 TEST_F(SystemFiles, LimitsMissingKeepsRecordEmptyIsReadError) {
     LimitsRa.bytes[2] = 9;
-    EXPECT_TRUE(LoadLimits(10));
+    EXPECT_FALSE(LoadLimits(10).Ok());
     EXPECT_EQ(LimitsNumber(limitsra::DailyTimeLimit), 9u);
     WriteFile(Sys("LIMITS.RA"), {});
-    EXPECT_EXIT(LoadLimits(10), ::testing::ExitedWithCode(100), "");
+    EXPECT_EXIT((void)LoadLimits(10), ::testing::ExitedWithCode(100), "");
 }
 
 TEST(DownloadLimit, FieldByConnectionSpeed) {
@@ -72,12 +72,12 @@ TEST_F(SystemFiles, ConfigIsReadWholeAndShortIsReadError) {
     cfg[1479] = 0x2C;
     cfg[1480] = 0x01;
     WriteFile(Sys("CONFIG.RA"), cfg);
-    ASSERT_FALSE(LoadConfig());
+    ASSERT_TRUE(LoadConfig().Ok());
     EXPECT_EQ(0, std::memcmp(ConfigRa.bytes, cfg.data(), kConfigSize));
     EXPECT_EQ(ConfigNumber(configra::InactivityLimit), 300u);
 
     WriteFile(Sys("CONFIG.RA"), Pattern(kConfigSize - 1));
-    EXPECT_EXIT(LoadConfig(), ::testing::ExitedWithCode(100), "");
+    EXPECT_EXIT((void)LoadConfig(), ::testing::ExitedWithCode(100), "");
 }
 
 TEST_F(SystemFiles, LanguageRecordOfTheCallersLanguage) {
@@ -90,22 +90,22 @@ TEST_F(SystemFiles, LanguageRecordOfTheCallersLanguage) {
     }
     WriteFile(Sys("LANGUAGE.RA"), file);
 
-    ASSERT_FALSE(LoadLanguage());  // language 0 reads nothing
+    ASSERT_TRUE(LoadLanguage().Ok());  // language 0 reads nothing
     EXPECT_EQ(LanguageString(languagera::Name), "");
     SetExitNumber(exitinfo::Language, 2);
-    ASSERT_FALSE(LoadLanguage());
+    ASSERT_TRUE(LoadLanguage().Ok());
     EXPECT_EQ(LanguageString(languagera::Name), "2");
     SetExitNumber(exitinfo::Language, 4);
-    EXPECT_EXIT(LoadLanguage(), ::testing::ExitedWithCode(100), "");
+    EXPECT_EXIT((void)LoadLanguage(), ::testing::ExitedWithCode(100), "");
 }
 
 TEST_F(SystemFiles, ProtocolNameBuiltInOrFromTheFile) {
     SetExitChar(exitinfo::Protocol, 'z');
-    EXPECT_FALSE(FindProtocolName());  // no file needed
+    EXPECT_TRUE(FindProtocolName().Ok());  // no file needed
     EXPECT_EQ(ProtocolName, "Zmodem");
 
     SetExitChar(exitinfo::Protocol, 'k');
-    EXPECT_TRUE(FindProtocolName());
+    EXPECT_FALSE(FindProtocolName().Ok());
     EXPECT_EQ(ProtocolName, "");
 
     Bytes file(2 * kProtocolSize, 0);
@@ -116,36 +116,36 @@ TEST_F(SystemFiles, ProtocolNameBuiltInOrFromTheFile) {
         file[i * kProtocolSize + 16] = i == 0 ? 'P' : 'K';
     }
     WriteFile(Sys("PROTOCOL.RA"), file);
-    EXPECT_FALSE(FindProtocolName());
+    EXPECT_TRUE(FindProtocolName().Ok());
     EXPECT_EQ(ProtocolName, "Kermit");
     SetExitChar(exitinfo::Protocol, 'W');
-    EXPECT_FALSE(FindProtocolName());
+    EXPECT_TRUE(FindProtocolName().Ok());
     EXPECT_EQ(ProtocolName, "");
 }
 
 TEST_F(SystemFiles, PagingModeIsWrittenBackOnlyWhenLoadedOrSet) {
     WriteText(Sys("PAGESTAT.RA"), "2");
     PagingMode = '3';
-    EXPECT_FALSE(SavePagingMode());  // never loaded: the file stays as it is
+    EXPECT_TRUE(SavePagingMode().Ok());  // never loaded: the file stays as it is
     EXPECT_EQ(ReadFile(Sys("PAGESTAT.RA")), Bytes{'2'});
 
-    ASSERT_FALSE(LoadPagingMode());
+    ASSERT_TRUE(LoadPagingMode().Ok());
     EXPECT_EQ(PagingMode, '2');
     PagingMode = '1';
-    ASSERT_FALSE(SavePagingMode());
+    ASSERT_TRUE(SavePagingMode().Ok());
     EXPECT_EQ(ReadFile(Sys("PAGESTAT.RA")), Bytes{'1'});
 
     PagingModeKnown = false;
     SetPagingMode('3');
-    ASSERT_FALSE(SavePagingMode());
+    ASSERT_TRUE(SavePagingMode().Ok());
     EXPECT_EQ(ReadFile(Sys("PAGESTAT.RA")), Bytes{'3'});
 }
 
 TEST_F(SystemFiles, PagingModeMissingFileIsNotCreated) {
-    EXPECT_TRUE(LoadPagingMode());
+    EXPECT_FALSE(LoadPagingMode().Ok());
     EXPECT_FALSE(PagingModeKnown);
     SetPagingMode('2');
-    EXPECT_TRUE(SavePagingMode());
+    EXPECT_FALSE(SavePagingMode().Ok());
     EXPECT_FALSE(std::filesystem::exists(Sys("PAGESTAT.RA")));
 }
 

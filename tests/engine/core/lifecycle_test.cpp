@@ -65,13 +65,13 @@ class Lifecycle : public coretest::CoreTest {
 };
 
 TEST_F(Lifecycle, ReadSystemDirVariable) {
-    EXPECT_TRUE(ReadSystemDirVariable());
+    EXPECT_FALSE(ReadSystemDirVariable().Ok());
     EXPECT_EQ(SystemDir, "");
     setenv("RA", "C:\\RA", 1);
-    EXPECT_FALSE(ReadSystemDirVariable());
+    EXPECT_TRUE(ReadSystemDirVariable().Ok());
     EXPECT_EQ(SystemDir, "C:\\RA\\");
     setenv("RA", "", 1);
-    EXPECT_TRUE(ReadSystemDirVariable());
+    EXPECT_FALSE(ReadSystemDirVariable().Ok());
     EXPECT_EQ(SystemDir, "");
 }
 
@@ -258,6 +258,19 @@ TEST_F(Lifecycle, MissingOptionalFileIsOnlyAWarning) {
     EXPECT_EQ(lines[0], kTitleLine);
     EXPECT_EQ(lines[1], kWarn + "Error Opening TAGLIST.RA for read");
     EXPECT_NE(lines[2].find("/TAGLIST.RA (opened for reading): No such file"), npos) << lines[2];
+    EXPECT_TRUE(Online);
+}
+
+// A file that opens but holds no record for the caller (an area the index does not list)
+// says so under its warning, in place of a reason from the system.
+TEST_F(Lifecycle, AnOptionalFileWithoutTheCallersRecordSaysSo) {
+    coretest::SetSettingsByte(kStartupFiles1Byte, kLoadMessages);
+    coretest::SetSettingsByte(kStartupFiles2Byte, kInitCloseFossilBit);
+    StartOnBoard("[EXITINFO.BBS]\nLastMsgArea = 99\n");
+    const std::vector<std::string> lines = Lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], kWarn + "Error Opening MESSAGES.RA/MESSAGES.RDX for read");
+    EXPECT_EQ(lines[2], "  the file opened but holds no record that this call needs");
     EXPECT_TRUE(Online);
 }
 

@@ -102,7 +102,7 @@ class SetupScreen : public ::testing::Test {
             left = true;
         };
         fake_.TypeLocal(keys);
-        vantor::EngineSetupScreen();
+        (void)vantor::EngineSetupScreen();  // the tests look at the lines and the file
         fake_.onIdle = nullptr;
     }
 
@@ -135,8 +135,8 @@ class SetupScreen : public ::testing::Test {
         const std::string scratch = dir_ + "/scratch";
         std::ofstream(scratch, std::ios::binary) << original_;
         const std::uint8_t zero[3] = {0, 0, 0};
-        std::string error;
-        EXPECT_TRUE(plat::PatchSettingsBlock(scratch, zero, &error)) << error;
+        const plat::Status written = plat::PatchSettingsBlock(scratch, zero);
+        EXPECT_TRUE(written.Ok()) << written.Text();
         const std::string patched = Slurp(scratch);
         std::remove(scratch.c_str());
         for (std::size_t i = 0; i < patched.size(); ++i)
@@ -308,7 +308,7 @@ TEST_F(SetupScreen, ProgramFileOfAPackageIsRefusedBeforeTheScreen) {
     const std::string before = Slurp(packaged);
     FakePlatform::SetArgs({packaged, "/SETUP"});
     fake_.TypeLocal(kCtrlEnter);  // would save at once if the screen opened
-    EXPECT_FALSE(vantor::EngineSetupScreen());
+    EXPECT_FALSE(vantor::EngineSetupScreen().Ok());
     const std::vector<std::string>& lines = fake_.ConsoleLines();
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[2], "Engine Setup : EXE NOT patched, settings unchanged.");
@@ -329,7 +329,7 @@ TEST_F(SetupScreen, EscLeavesTheFileAlone) {
 
 TEST_F(SetupScreen, WithoutALocalConsoleNothingChanges) {
     fake_.SetLocalConsole(false);
-    vantor::EngineSetupScreen();
+    EXPECT_TRUE(vantor::EngineSetupScreen().Ok());
     EXPECT_TRUE(Changed().empty());
     EXPECT_EQ(fake_.ConsoleLines().back(), "Engine Setup : No Alterations made.");
 }
@@ -338,7 +338,7 @@ TEST_F(SetupScreen, UnwritableProgramFileIsReportedAndLeftAlone) {
     if (std::system(("chattr +i '" + dir_ + "' 2>/dev/null").c_str()) != 0)
         GTEST_SKIP() << "chattr +i is not available here";
     fake_.TypeLocal("\r" + kCtrlEnter);
-    EXPECT_FALSE(vantor::EngineSetupScreen());
+    EXPECT_FALSE(vantor::EngineSetupScreen().Ok());
     EXPECT_TRUE(Changed().empty());
     ASSERT_EQ(fake_.ConsoleLines().size(), 4u);
     EXPECT_EQ(fake_.ConsoleLines()[2], "Engine Setup : EXE NOT patched, settings unchanged.");
@@ -351,15 +351,15 @@ TEST_F(SetupScreen, UnwritableProgramFileIsReportedAndLeftAlone) {
 TEST_F(SetupScreen, PatchOwnFileKeepsWhatEarlierCallsWrote) {
     const std::uint8_t delay = 99;
     const std::uint8_t files1 = 0x0F;
-    ASSERT_EQ(vantor::PatchOwnFile(vantor::kExtCharDelayByte, &delay, 1), vantor::kIoOk);
-    ASSERT_EQ(vantor::PatchOwnFile(vantor::kStartupFiles1Byte, &files1, 1), vantor::kIoOk);
+    ASSERT_TRUE(vantor::PatchOwnFile(vantor::kExtCharDelayByte, &delay, 1).Ok());
+    ASSERT_TRUE(vantor::PatchOwnFile(vantor::kStartupFiles1Byte, &files1, 1).Ok());
     EXPECT_EQ(Block(), std::string("\x0f\xff\x63", 3));
 
     const std::uint8_t two[2] = {1, 2};
-    std::string reason;
-    EXPECT_EQ(vantor::PatchOwnFile(vantor::kExtCharDelayByte, two, 2, &reason),
-              vantor::kIoRangeError);
-    EXPECT_FALSE(reason.empty());
+    const plat::Status outside = vantor::PatchOwnFile(vantor::kExtCharDelayByte, two, 2);
+    EXPECT_FALSE(outside.Ok());
+    EXPECT_EQ(outside.Code(), vantor::kIoRangeError);
+    EXPECT_EQ(outside.Text(), "the bytes lie outside the settings block");
     EXPECT_EQ(Block(), std::string("\x0f\xff\x63", 3));
 }
 

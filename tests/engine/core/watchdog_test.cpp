@@ -36,9 +36,9 @@ class WatchdogTest : public CoreTest {
         vantor::NodeDir = dirs.nodeDir;
         vantor::SystemDir = dirs.systemDir;
         vantor::NodeNumber = "1";
-        ASSERT_FALSE(vantor::LoadExitInfo());
-        ASSERT_FALSE(vantor::LoadConfig());
-        ASSERT_FALSE(vantor::LoadLanguage());
+        ASSERT_TRUE(vantor::LoadExitInfo().Ok());
+        ASSERT_TRUE(vantor::LoadConfig().Ok());
+        ASSERT_TRUE(vantor::LoadLanguage().Ok());
         fake.SetNow({1996, 12, 21, 10, 0, 0});
         fake.SetCarrier(true);  // a shut-down before may have dropped the line
         vantor::Online = true;

@@ -39,8 +39,8 @@ class RunCommandTest : public coretest::CoreTest {
         vantor::SystemDir = dirs.systemDir;
         vantor::NodeNumber = "3";
         vantor::Online = true;
-        ASSERT_FALSE(vantor::LoadExitInfo());
-        ASSERT_FALSE(vantor::LoadConfig());
+        ASSERT_TRUE(vantor::LoadExitInfo().Ok());
+        ASSERT_TRUE(vantor::LoadConfig().Ok());
     }
     std::string LastCommand() const {
         return fake.Commands().empty() ? std::string("<none>") : fake.Commands().back();
@@ -322,7 +322,7 @@ TEST_F(RunCommandTest, NamesSwitchNoMacroOn) {
         vantor::SetExitBool(ei::WantsChat, true);
         coretest::WriteText(dirs.nodeDir + "DORINFO1.DEF",
                             "B\r\nS\r\nN\r\nCOM1\r\n2400 BAUD,N,8,1,-R,\r\n0\r\nF\r\nL\r\n");
-        ASSERT_FALSE(vantor::TransferUserOn(vantor::Transfer::Read));
+        ASSERT_TRUE(vantor::TransferUserOn(vantor::Transfer::Read).Ok());
         const std::string useronBefore = coretest::ReadText(dirs.systemDir + "USERON.BBS");
         std::string useronDuring, screen;
         fake.onCommand = [&](std::string_view) {
@@ -330,7 +330,7 @@ TEST_F(RunCommandTest, NamesSwitchNoMacroOn) {
             screen = vantor_test::FakePlatform::ScreenRow(1);
             // The door takes ten minutes off the drop file.
             vantor::SetExitNumber(ei::TimeRemaining, 20);
-            vantor::SaveExitInfo();
+            (void)vantor::SaveExitInfo();
             return 0;
         };
         vantor::RemoteActive = true;
@@ -523,13 +523,13 @@ TEST_F(RunCommandTest, FossilIsReleasedAroundTheCommandUnlessKept) {
 
 TEST_F(RunCommandTest, NodeStatusShowsTheWordWhileTheCommandRuns) {
     Start();
-    ASSERT_FALSE(vantor::TransferUserOn(vantor::Transfer::Read));
+    ASSERT_TRUE(vantor::TransferUserOn(vantor::Transfer::Read).Ok());
     const std::string before =
         vantor::GetString(vantor::UserOn.bytes, vantor::useron::NodeStatusText);
     std::string during;
     std::uint32_t statusDuring = 0;
     fake.onCommand = [&](std::string_view) {
-        vantor::TransferUserOn(vantor::Transfer::Read);
+        (void)vantor::TransferUserOn(vantor::Transfer::Read);
         during = vantor::GetString(vantor::UserOn.bytes, vantor::useron::NodeStatusText);
         statusDuring = vantor::GetNumber(vantor::UserOn.bytes, vantor::useron::NodeStatus);
         return 0;
@@ -538,7 +538,7 @@ TEST_F(RunCommandTest, NodeStatusShowsTheWordWhileTheCommandRuns) {
     EXPECT_EQ(LastCommand(), "door.exe");
     EXPECT_EQ(during, "Gaming");
     EXPECT_EQ(statusDuring, 255u);
-    ASSERT_FALSE(vantor::TransferUserOn(vantor::Transfer::Read));
+    ASSERT_TRUE(vantor::TransferUserOn(vantor::Transfer::Read).Ok());
     EXPECT_EQ(vantor::GetString(vantor::UserOn.bytes, vantor::useron::NodeStatusText), before);
 }
 

@@ -84,15 +84,16 @@ class StatsPages : public ::testing::Test {
         std::memset(LanguageRa.bytes, 0, kLanguageSize);
         BoardDescription d;
         BoardDirs dirs;
-        std::string error;
-        ASSERT_FALSE(ParseBoardDescription(description, d, error)) << error;
-        ASSERT_FALSE(WriteBoard(d, root_.string(), dirs, error)) << error;
+        const plat::Status parsed = ParseBoardDescription(description, d);
+        ASSERT_TRUE(parsed.Ok()) << parsed.Text();
+        const plat::Status written = WriteBoard(d, root_.string(), dirs);
+        ASSERT_TRUE(written.Ok()) << written.Text();
         SystemDir = dirs.systemDir;
         NodeDir = dirs.nodeDir;
-        ASSERT_FALSE(LoadExitInfo());
-        ASSERT_FALSE(LoadConfig());
-        ASSERT_FALSE(LoadLanguage());
-        ReadTagList();
+        ASSERT_TRUE(LoadExitInfo().Ok());
+        ASSERT_TRUE(LoadConfig().Ok());
+        ASSERT_TRUE(LoadLanguage().Ok());
+        (void)ReadTagList();
         ScreenLayout = 1;
         plat::SetWindow(1, 1, plat::kScreenCols, 23);
     }

@@ -58,11 +58,11 @@ class SysopTest : public coretest::CoreTest {
         vantor::Online = true;
         vantor::RemoteActive = true;
         vantor::CursorKeysReserved = false;
-        ASSERT_FALSE(vantor::LoadExitInfo());
-        ASSERT_FALSE(vantor::LoadConfig());
-        ASSERT_FALSE(vantor::LoadLanguage());
-        vantor::LoadLimits(static_cast<std::uint16_t>(Exit(vantor::exitinfo::Security)));
-        vantor::LoadPagingMode();
+        ASSERT_TRUE(vantor::LoadExitInfo().Ok());
+        ASSERT_TRUE(vantor::LoadConfig().Ok());
+        ASSERT_TRUE(vantor::LoadLanguage().Ok());
+        (void)vantor::LoadLimits(static_cast<std::uint16_t>(Exit(vantor::exitinfo::Security)));
+        (void)vantor::LoadPagingMode();
         WriteText(dirs.nodeDir + "RA.LOG", "");
         vantor::ScreenLayout = 1;
         vantor::DrawStatusBar();

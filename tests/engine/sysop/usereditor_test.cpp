@@ -94,7 +94,7 @@ class UserEditorTest : public ::testing::Test {
         SetExitNumber(exitinfo::StatusPage, 1);
         ExitInfo.bytes[exitinfo::FlagSets.offset] = 0xFF;
         std::ofstream(root / "EXITINFO.BBS").flush();  // the record is written only over a file
-        ASSERT_FALSE(SaveExitInfo());
+        ASSERT_TRUE(SaveExitInfo().Ok());
         original = ExitInfo;
 
         RemoteActive = false;
@@ -314,7 +314,7 @@ TEST_F(UserEditorTest, PasswordRules) {
         const std::uint32_t crcBefore =
             static_cast<std::uint32_t>(ExitSigned(exitinfo::PasswordCrc));
         SetNumber(ConfigRa.bytes, configra::KeepPlainPasswords, c.keepPlain);
-        ASSERT_FALSE(SaveExitInfo());
+        ASSERT_TRUE(SaveExitInfo().Ok());
         bool asked = false;
         bool shown = false;
         std::string field;  // the item's row while the sysop edits

@@ -27,7 +27,7 @@ class FossilTest : public TermTest {
 TEST_F(FossilTest, EngineOpensAndClosesTheDriver) {
     SettingsByte bits(kStartupFiles2Byte, kAllSet);
     FossilPort = 1;
-    EXPECT_FALSE(FossilOpen());
+    EXPECT_TRUE(FossilOpen().Ok());
     EXPECT_TRUE(RemoteActive);
     EXPECT_EQ(fake_.InitCalls(), 1);
     EXPECT_EQ(fake_.LastPort(), 1);
@@ -41,10 +41,10 @@ TEST_F(FossilTest, EngineOpensAndClosesTheDriver) {
 TEST_F(FossilTest, MissingDriverFailsAfterTheCarrierTest) {
     SettingsByte bits(kStartupFiles2Byte, kAllSet);
     fake_.SetInitResult(false);
-    EXPECT_TRUE(FossilOpen());
+    EXPECT_FALSE(FossilOpen().Ok());
     EXPECT_TRUE(RemoteActive) << "set from the carrier before the answer is judged";
     fake_.SetCarrier(false);
-    EXPECT_TRUE(FossilOpen());
+    EXPECT_FALSE(FossilOpen().Ok());
     EXPECT_FALSE(RemoteActive);
 }
 
@@ -52,7 +52,7 @@ TEST_F(FossilTest, LocalCallNeverUsesTheLine) {
     SettingsByte bits(kStartupFiles2Byte, kAllSet);
     FossilPort = plat::kLocalPort;
     fake_.CallerSends("x");
-    EXPECT_FALSE(FossilOpen());
+    EXPECT_TRUE(FossilOpen().Ok());
     EXPECT_FALSE(RemoteActive);
     EXPECT_FALSE(RemoteKeyWaiting());
     EXPECT_EQ(ReadRemoteChar(), "");
@@ -63,10 +63,10 @@ TEST_F(FossilTest, LocalCallNeverUsesTheLine) {
 TEST_F(FossilTest, BoardOwnedDriverIsAttachedOnceAndNeverReleased) {
     SettingsByte bits(kStartupFiles2Byte, kWithoutInitClose);
     fake_.SetInitResult(false);
-    EXPECT_FALSE(FossilOpen()) << "not the engine's initialisation, so nothing to report";
+    EXPECT_TRUE(FossilOpen().Ok()) << "not the engine's initialisation, so nothing to report";
     EXPECT_TRUE(RemoteActive) << "the carrier says a caller is connected";
     fake_.SetCarrier(false);
-    EXPECT_FALSE(FossilOpen());
+    EXPECT_TRUE(FossilOpen().Ok());
     EXPECT_FALSE(RemoteActive);
     EXPECT_LE(fake_.InitCalls(), 1);
     RemoteActive = true;
