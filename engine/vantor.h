@@ -1,10 +1,11 @@
 // The Vantor door engine's public interface: what a door program built on the engine
-// uses. The program sets its identity in Engine().Session (ProgramTitle, ProgramBanner,
-// UsageText, CursorKeysReserved), calls EngineStartup, runs its session through the
-// output, input, display-file and logging operations below, and ends through
-// EngineShutdown; the session and the board's records are read through Engine(). It
-// answers --help and --version through AnswerGnuOption and reads numbers with the
-// platform's readers.
+// uses. The program sets its identity (ProgramTitle, ProgramBanner, UsageText,
+// CursorKeysReserved), calls EngineStartup, runs its session through the output, input,
+// display-file and logging operations below. Whatever ends the session (EndSession, from
+// the program or deep in the engine) unwinds to the program's main, which catches the
+// SessionEnd and returns EndProcess's code: the shut-down runs there, once. It answers
+// --help and --version through AnswerGnuOption and reads numbers with the platform's
+// readers.
 #pragma once
 
 #include "engine/bbsfiles/activitylog.h"
@@ -40,7 +41,6 @@ using plat::ClrScr;
 using plat::ConsoleInfo;
 using plat::ConsoleLine;
 using plat::ConsoleWrite;
-using plat::Exit;
 using plat::File;
 using plat::FileDelete;
 using plat::FileExists;

@@ -66,7 +66,7 @@ for t in $targets; do
         [ "$k" = 0 ] || flag=--digest-key=$k
         for side in base head; do
             out="$work/$t.$k.$side"
-            xargs -a "$work/$t.inputs" -d '\n' env ASAN_OPTIONS=detect_leaks=0 \
+            xargs -a "$work/$t.inputs" -d '\n' \
                 "$work/$side/fuzz_$t" "$flag" >"$out" 2>"$out.err" || true
             # A run that ended early (a failed check, a crash) names the first input
             # without a digest, which is the one it ended on.

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <charconv>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "engine/bbsfiles/exitinfo.h"
 #include "engine/bbsfiles/records.h"
 #include "engine/bbsfiles/sysfiles.h"
+#include "engine/core/lifecycle.h"
 #include "engine/display/ansi.h"
 #include "engine/state/session.h"
 #include "engine/term/output.h"
@@ -97,8 +99,12 @@ class TrapBackend final : public plat::Backend {
     void SetCursorShape(int a, int b) override { fake_->SetCursorShape(a, b); }
     void ConsoleLine(std::string_view text) override {
         constexpr std::string_view kRuntime = "Runtime error ";
-        if (trapTarget && text.substr(0, kRuntime.size()) == kRuntime) {
-            Spring(std::atoi(std::string(text.substr(kRuntime.size())).c_str()));
+        if (trapTarget && text.starts_with(kRuntime)) {
+            // Nothing on the heap may be held here: the jump skips every destructor.
+            int code = 0;
+            const std::string_view digits = text.substr(kRuntime.size());
+            std::from_chars(digits.data(), digits.data() + digits.size(), code);
+            Spring(code);
         }
         fake_->ConsoleLine(text);
     }
@@ -133,10 +139,7 @@ class TrapBackend final : public plat::Backend {
         return fake_->RunCommand(line, who);
     }
     int RunShell() override { return fake_->RunShell(); }
-    [[noreturn]] void Exit(int code) override {
-        if (trapTarget) Spring(code);
-        fake_->Exit(code);
-    }
+    void ReleaseHost() override { fake_->ReleaseHost(); }
 
   private:
     vantor_test::FakePlatform* fake_ = nullptr;
@@ -273,12 +276,18 @@ int RunTrapped(void (*body)(void*), void* arg) {
     int result = -1;
     if (setjmp(target) == 0) {
         trapTarget = &target;
-        body(arg);
+        try {
+            body(arg);
+        } catch (const vantor::SessionEnd& end) {
+            // The program's own end: the shut-down runs as the program's main runs it.
+            result = vantor::EndProcess(end);
+        }
     } else {
         result = trappedCode;
-        for (int fd : OpenDescriptors()) {
-            if (!before.count(fd)) close(fd);
-        }
+    }
+    // An end of the program leaves the files it had open to the process's end.
+    for (int fd : OpenDescriptors()) {
+        if (!before.count(fd)) close(fd);
     }
     trapTarget = nullptr;
     return result;

@@ -1,6 +1,7 @@
 // What every fuzz target shares: a scratch board on disk, a fresh fake platform for each
 // input with the engine's session put back to a known state, and a trap for the
-// program's documented ends (the shut-down's exit and the run-time errors), so that an
+// program's documented ends (the end of the session, run through the shut-down as the
+// program's main runs it, and the run-time errors), so that an
 // input that ends the program the way it is meant to does not stop the fuzzer. Anything a
 // sanitizer reports, and any check a target makes that fails, still aborts.
 #pragma once
@@ -62,8 +63,8 @@ void StartTracing(unsigned long keyAt);
 Trace TakeTrace();
 
 // Runs `body(arg)`. Returns -1 when it came back normally, or the exit code when the
-// program ended through plat::Exit or a run-time error. Files the body left open are
-// closed.
+// session ended (after its shut-down, as the program's main runs it) or a run-time error
+// ended the program. Files the end left open are closed.
 int RunTrapped(void (*body)(void*), void* arg);
 
 template <class F>

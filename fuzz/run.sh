@@ -46,11 +46,10 @@ mkdir -p "$build/logs"
 pids=""
 for t in $chosen; do
     mkdir -p "$build/corpus/$t" "$build/artifacts/$t"
-    # Trapped ends of the program leave memory behind on purpose: leaks are not checked.
     # shellcheck disable=SC2086
-    ASAN_OPTIONS=detect_leaks=0 "$build/fuzz_$t" "$build/corpus/$t" "$root/fuzz/corpus/$t" \
+    "$build/fuzz_$t" "$build/corpus/$t" "$root/fuzz/corpus/$t" \
         -max_total_time="$seconds" -max_len=4096 -timeout=20 -rss_limit_mb=2048 \
-        -detect_leaks=0 -print_final_stats=1 \
+        -print_final_stats=1 \
         -artifact_prefix="$build/artifacts/$t/" ${FUZZ_FLAGS:-} \
         >"$build/logs/$t.log" 2>&1 &
     pids="$pids $!"

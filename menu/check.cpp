@@ -374,7 +374,7 @@ std::string CheckLine(std::string_view fileName, const CheckFinding& finding) {
     return line + ": " + finding.Text;
 }
 
-void RunMenuCheck(std::string_view menuName) {
+int RunMenuCheck(std::string_view menuName) {
     vantor::EngineToolStartup();
     const std::string fileName = std::string(menuName) + ".LUM";
     const std::string path = vantor::AddBackslash(vantor::Engine().Session.ProgramDir) + fileName;
@@ -392,7 +392,7 @@ void RunMenuCheck(std::string_view menuName) {
         std::fwrite(line.data(), 1, line.size(), stdout);
     }
     std::fflush(stdout);
-    vantor::Exit(findings.empty() ? 0 : 1);
+    return findings.empty() ? 0 : 1;
 }
 
 }  // namespace lumora

@@ -27,8 +27,8 @@ std::string CheckLine(std::string_view fileName, const CheckFinding& finding);
 
 // The "/CHECK name" command: sets up the directories the menu would use (RA, when set,
 // gives CONFIG.RA for the system text path), checks ProgramDir + name + ".LUM", prints one
-// line per finding on standard output and ends the process: 0 when nothing was found,
-// 1 otherwise (a script that cannot be read counts as a finding).
-[[noreturn]] void RunMenuCheck(std::string_view menuName);
+// line per finding on standard output and returns the program's exit code: 0 when nothing
+// was found, 1 otherwise (a script that cannot be read counts as a finding).
+int RunMenuCheck(std::string_view menuName);
 
 }  // namespace lumora

@@ -90,9 +90,15 @@ int LumoraMain(int argc, char** argv) {
         "  or lumora /CHECK MENU, lumora /VIEW MENU [options]; lumora --help says more";
     vantor::Engine().Session.CursorKeysReserved = true;
 
-    if (tool == "/CHECK") lumora::RunMenuCheck(vantor::Param(2));
-    if (tool == "/VIEW") lumora::RunMenuView();
-    vantor::EngineStartup();
-
-    lumora::RunMenu();
+    if (tool == "/CHECK")
+        return vantor::EndProcess({lumora::RunMenuCheck(vantor::Param(2)), false});
+    // Every end of the session, deep in the menu or the engine, comes back here: the
+    // shut-down runs once, and its code is the program's exit code.
+    try {
+        if (tool == "/VIEW") lumora::RunMenuView();
+        vantor::EngineStartup();
+        lumora::RunMenu();
+    } catch (const vantor::SessionEnd& end) {
+        return vantor::EndProcess(end);
+    }
 }

@@ -35,7 +35,7 @@ void LocalLine(std::string_view text) {
     // this? Only as a choice: the key is an item's hotkey or one of the script's exempt
     // keys, never a byte the caller made up, for it may land in the console's input.
     if (key != 0) StuffKeys(std::string(1, static_cast<char>(key)));
-    vantor::EngineShutdown();
+    vantor::EndSession();
 }
 
 }  // namespace
@@ -180,7 +180,7 @@ void ActOnItem(MenuState& state) {
 
 void MenuLoop(MenuState& state) {
     for (;;) {
-        if (!state.MenuActive) vantor::EngineShutdown();
+        if (!state.MenuActive) vantor::EndSession();
         while (state.Navigating && vantor::Engine().Session.Online) {
             vantor::SessionWatchdog();
             state.Key = vantor::PollKey(state.ExtKey);
@@ -188,7 +188,7 @@ void MenuLoop(MenuState& state) {
             HandleMenuKey(state);
             if (idle && state.Navigating) vantor::WaitForInput();
         }
-        if (!vantor::Engine().Session.Online) vantor::EngineShutdown();
+        if (!vantor::Engine().Session.Online) vantor::EndSession();
         if (state.ExemptExit) LeaveWithKey(state.Key);
         if (state.CurrentAllowed)
             ActOnItem(state);

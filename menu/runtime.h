@@ -21,7 +21,7 @@ constexpr std::uint8_t kMenuSaveSlot = 11;
 void ResetMenuState(MenuState& state);
 // The steps before the loop; sets Current to the first highlighted item.
 void StartMenu(MenuState& state);
-// The menu loop; ends through the engine's shut-down.
+// The menu loop; ends the session (vantor::EndSession), never returns.
 [[noreturn]] void MenuLoop(MenuState& state);
 // One pass of the key loop with the key already read into Key and ExtKey.
 void HandleMenuKey(MenuState& state);

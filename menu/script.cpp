@@ -265,7 +265,7 @@ void ParseMenuScript(MenuState& state) {
             "  Menus are read beside the path the program was started by: run it through a "
             "link to it in the menus' directory.");
     }
-    vantor::Exit(0);
+    vantor::EndSession(0, false);
 }
 
 }  // namespace lumora

@@ -100,7 +100,8 @@ std::string KeywordValue(std::string_view line, std::string_view keyword);
 void ParseMenuScriptText(std::string_view text, MenuScript& menu, std::vector<ScriptNote>* notes);
 
 // Reads ScriptFile into Menu and ScriptNotes. A script that cannot be opened, or one that
-// holds no item, ends the process with two console lines and exit code 0.
+// holds no item, ends the session at once (no shut-down) with two console lines and exit
+// code 0.
 void ParseMenuScript(MenuState& state);
 
 }  // namespace lumora

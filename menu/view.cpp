@@ -60,10 +60,10 @@ void ViewLine(std::string_view text) {
 void WaitForViewKey() {
     for (;;) {
         vantor::SessionWatchdog();
-        if (!vantor::Engine().Session.Online) vantor::EngineShutdown();
+        if (!vantor::Engine().Session.Online) vantor::EndSession();
         std::uint8_t ext = 0;
         const std::uint8_t key = vantor::PollKey(ext);
-        if (key == vantor::key::kEscape) vantor::EngineShutdown();
+        if (key == vantor::key::kEscape) vantor::EndSession();
         if (key != 0 || ext != 0) return;
         vantor::WaitForInput();
     }
@@ -182,18 +182,18 @@ void ShowCommandInstead(MenuState& state, const MenuItem& item) {
         while (state.Navigating && vantor::Engine().Session.Online) {
             vantor::SessionWatchdog();
             state.Key = vantor::PollKey(state.ExtKey);
-            if (state.Key == vantor::key::kEscape) vantor::EngineShutdown();
+            if (state.Key == vantor::key::kEscape) vantor::EndSession();
             const bool idle = state.Key == 0 && state.ExtKey == 0;
             HandleMenuKey(state);
             if (idle && state.Navigating) vantor::WaitForInput();
         }
-        if (!vantor::Engine().Session.Online || state.ExemptExit) vantor::EngineShutdown();
+        if (!vantor::Engine().Session.Online || state.ExemptExit) vantor::EndSession();
         if (!state.CurrentAllowed) {
             state.Navigating = true;
             continue;
         }
         const MenuItem& item = state.Menu.Item(state.Current);
-        if (item.Display.empty() && item.Spawn.empty()) vantor::EngineShutdown();
+        if (item.Display.empty() && item.Spawn.empty()) vantor::EndSession();
         if (item.Spawn.empty())
             ActOnItem(state);
         else
@@ -257,7 +257,7 @@ void RunMenuView() {
     if (!problem.empty()) {
         vantor::ConsoleLine("\xfe " + problem);
         ViewUsage();
-        vantor::Exit(255);
+        vantor::EndSession(255, false);
     }
     vantor::EngineStartupLocalView(caller);
     MenuState state;

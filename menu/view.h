@@ -23,7 +23,7 @@ std::string ReadViewOptions(const std::vector<std::string>& options,
 
 // The "/VIEW" command: parameter 2 is the menu name, the rest are options. A missing name,
 // a bad option or a missing local console prints the reason and the view's usage and ends
-// with exit code 255.
+// the session with exit code 255 and no shut-down. Never returns.
 [[noreturn]] void RunMenuView();
 
 }  // namespace lumora

@@ -70,8 +70,9 @@ class Backend {
     virtual int RunCommand(std::string_view commandLine, CommandFor who) = 0;
     virtual int RunShell() = 0;
 
-    // End of the process.
-    [[noreturn]] virtual void Exit(int code) = 0;
+    // The last step before the process ends: the line handed over, output flushed, the
+    // console released.
+    virtual void ReleaseHost() = 0;
 };
 
 // Installs a backend (nullptr puts the Linux backend back). Not owned.

@@ -123,12 +123,11 @@ class LinuxBackend final : public Backend {
     }
     int RunShell() override { return process::Run({}, true, true); }
 
-    [[noreturn]] void Exit(int code) override {
+    void ReleaseHost() override {
         line::HandOver();
         FlushOutput();
         console::Release();
         std::fflush(nullptr);
-        std::exit(code);
     }
 
   private:

@@ -144,18 +144,23 @@ std::string CurrentDir() {
     return d;
 }
 
-void Exit(int code) {
+void ReleaseHost() {
     TellFileRefusals();
-    CurrentBackend().Exit(code);
-    std::_Exit(code);  // a backend's Exit never returns; this keeps the promise regardless
+    CurrentBackend().ReleaseHost();
 }
 
 void RuntimeError(int code, std::string_view what) {
-    std::string msg = "Runtime error " + std::to_string(code);
-    if (!what.empty()) msg += ": " + std::string(what);
-    CurrentBackend().ConsoleLine(msg);
+    // The line is made without the heap: the heap may be what ran out, and its handler is
+    // what called this.
+    char msg[256];
+    const int n = what.empty() ? std::snprintf(msg, sizeof msg, "Runtime error %d", code)
+                               : std::snprintf(msg, sizeof msg, "Runtime error %d: %.*s", code,
+                                               static_cast<int>(what.size()), what.data());
+    const std::string_view line(msg,
+                                std::min(static_cast<std::size_t>(n < 0 ? 0 : n), sizeof msg - 1));
+    CurrentBackend().ConsoleLine(line);
     // A fake backend only records console lines; the message must still reach stderr.
-    if (&CurrentBackend() != &LinuxBackendInstance()) std::fprintf(stderr, "%s\n", msg.c_str());
+    if (&CurrentBackend() != &LinuxBackendInstance()) std::fprintf(stderr, "%s\n", msg);
     // The fast exit runs no atexit handler: both terminals are put back here, and the
     // console socket goes.
     console::Release();

@@ -32,9 +32,10 @@ namespace plat {
 // start-up problems; an empty vector means every setting was usable.
 std::vector<std::string> Init(int argc, char** argv);
 
-// Flushes the caller line and the local screen, puts the local terminal back in its
-// original mode and ends the process. Every ordinary end goes through here.
-[[noreturn]] void Exit(int code);
+// The last step of every ordinary end, taken by the program's main just before it returns
+// its exit code: hands the caller line over, flushes it and the local screen, and puts the
+// local terminal back in its original mode.
+void ReleaseHost();
 
 // A run-time error: one line on the console, the sysop's terminal and a terminal caller
 // line restored, exit with `code` (100 read failure, 101 write failure, 203 heap
@@ -374,8 +375,9 @@ enum class CommandFor { Caller, Sysop };
 int RunCommand(std::string_view commandLine, CommandFor who = CommandFor::Caller);
 // How the output of a program relayed to the caller is drawn on the local screen, so that
 // it looks there as it does to the caller: the engine's emulation of its terminal codes.
-// Without one (nullptr) it is written to the text window as it stands.
-void SetRelayMirror(void (*mirror)(std::string_view bytes));
+// Without one (nullptr) it is written to the text window as it stands. The platform calls
+// it from inside its relay, so it may neither throw nor end the session.
+void SetRelayMirror(void (*mirror)(std::string_view bytes) noexcept);
 // The interpreter on its own, interactive, for the sysop's shell key: COMSPEC, else the
 // sysop's login SHELL, else /bin/sh.
 int RunShell();

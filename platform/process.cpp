@@ -379,11 +379,11 @@ std::string UnreadInput(int slave) {
     return unread;
 }
 
-void MirrorOnConsole(std::string_view bytes) {
+void MirrorOnConsole(std::string_view bytes) noexcept {
     ConsoleWrite(bytes);
 }
 
-void (*g_relayMirror)(std::string_view) = MirrorOnConsole;
+void (*g_relayMirror)(std::string_view) noexcept = MirrorOnConsole;
 
 // A program for a caller who is not on a terminal of the door's (a socket, a telnet or a
 // serial line): it runs on a pseudo-terminal that the door relays to the line, with the
@@ -712,7 +712,7 @@ Status StuffKey(std::uint8_t ch) {
 }  // namespace plat::process
 
 namespace plat {
-void SetRelayMirror(void (*mirror)(std::string_view bytes)) {
+void SetRelayMirror(void (*mirror)(std::string_view bytes) noexcept) {
     process::g_relayMirror = mirror ? mirror : process::MirrorOnConsole;
 }
 

@@ -1,6 +1,8 @@
 // Read helpers shared by the readers of the board's binary files.
 #include "engine/bbsfiles/fileio.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 
 namespace vantor {
@@ -21,7 +23,13 @@ std::size_t ReadUpTo(plat::File& file, void* buf, std::size_t n) {
 }
 
 void ReadFailure(std::string_view fileName) {
-    plat::RuntimeError(plat::kErrorRead, "Disk read error in " + std::string(fileName));
+    // Made without the heap, as the run-time error that follows ends the process at once.
+    char what[160];
+    const int n = std::snprintf(what, sizeof what, "Disk read error in %.*s",
+                                static_cast<int>(fileName.size()), fileName.data());
+    plat::RuntimeError(
+        plat::kErrorRead,
+        std::string_view(what, std::min(static_cast<std::size_t>(n < 0 ? 0 : n), sizeof what - 1)));
 }
 
 void ReadExact(plat::File& file, void* buf, std::size_t n, std::string_view fileName) {

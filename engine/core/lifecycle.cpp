@@ -236,13 +236,28 @@ void ShowClosingBanner() {
     OutputText("] " + Engine().Session.EngineYear + ".\r\n");
 }
 
+namespace {
+
+// What a display's run code does with its command line: runs it, unless a preview has put
+// its own action in place.
+void RunCodeCommand(std::string_view line) {
+    RunCommand(line);
+}
+void (*g_runCodeAction)(std::string_view line) = RunCodeCommand;
+
+const EngineHooks kEngineHooks = {
+    .sysopKey = HandleSysopKey,
+    .runCommand = [](std::string_view line) { g_runCodeAction(line); },
+    .watchdog = SessionWatchdog,
+    .endIfCallLost = EndIfCallLost,
+    .hangUp = HangUp,
+};
+
+}  // namespace
+
 void RegisterEngineHooks() {
-    Hooks.sysopKey = HandleSysopKey;
+    RegisterHooks(kEngineHooks);
     SetRunCodeAction(nullptr);
-    Hooks.watchdog = SessionWatchdog;
-    Hooks.endIfCallLost = EndIfCallLost;
-    Hooks.hangUp = HangUp;
-    Hooks.endSession = EngineShutdown;
 }
 
 void EngineStartup() {
@@ -252,11 +267,11 @@ void EngineStartup() {
     const std::string first = plat::Param(1);
     if (UpperCase(first) == "/SETUP") {
         // A refused or failed patch is a failure the sysop's scripts can see.
-        plat::Exit(EngineSetupScreen().Ok() ? 0 : 1);
+        EndSession(EngineSetupScreen().Ok() ? 0 : 1, false);
     }
     if (first.empty() || first.find('?') != std::string::npos) {
         PrintUsage();
-        plat::Exit(255);
+        EndSession(255, false);
     }
 
     if (plat::ParamCount() >= 2)
@@ -272,17 +287,14 @@ void EngineStartup() {
                           ".");
         plat::ConsoleLine(Capped("  First problem: " + firstFatal));
         FossilClose();
-        plat::Exit(0);
+        EndSession(0, false);
     }
 
     BeginSession();
 }
 
 void SetRunCodeAction(void (*action)(std::string_view line)) {
-    if (action)
-        Hooks.runCommand = action;
-    else
-        Hooks.runCommand = [](std::string_view line) { RunCommand(line); };
+    g_runCodeAction = action ? action : RunCodeCommand;
 }
 
 void EngineStartupLocalView(const LocalViewCaller& caller) {
@@ -337,11 +349,19 @@ void EngineToolStartup() {
     if (ReadSystemDirVariable().Ok()) (void)LoadConfig();
 }
 
-void EngineShutdown() {
+int EngineShutdown() {
+    // The output below goes to the caller as long as the line holds, and a carrier that
+    // drops meanwhile does not end the shut-down again.
     Engine().Session.Online = true;
-    ShowClosingBanner();
-    if (ExitNumber(exitinfo::TimeRemaining) == 0 && !Engine().Session.TimerFrozen) {
-        OutputText("\r" + LanguagePrompt(kTimeLimitPrompt));
+    const bool timeUp = ExitNumber(exitinfo::TimeRemaining) == 0 && !Engine().Session.TimerFrozen;
+    try {
+        ShowClosingBanner();
+        if (timeUp) OutputText("\r" + LanguagePrompt(kTimeLimitPrompt));
+    } catch (const SessionEnd&) {
+        // The closing texts are the board's: a hang-up code in one ends that text, never
+        // the writing back below.
+    }
+    if (timeUp) {
         SetDtr(false);
         WriteLogLine('!', "Time limit exceeded.");
     }
@@ -355,7 +375,13 @@ void EngineShutdown() {
     plat::SetWindow(1, 1, plat::kScreenCols, plat::kScreenRows);
     plat::GotoXY(1, 23);
     FossilClose();
-    plat::Exit(0);
+    return 0;
+}
+
+int EndProcess(const SessionEnd& end) {
+    const int code = end.shutDown ? EngineShutdown() : end.code;
+    plat::ReleaseHost();
+    return code;
 }
 
 }  // namespace vantor

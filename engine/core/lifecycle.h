@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/state/hooks.h"
 #include "platform/status.h"
 
 namespace vantor {
@@ -18,9 +19,10 @@ extern const char* const kEngineMaker;
 extern const char* const kEngineYear;
 
 // Called once, after the program has set ProgramTitle, ProgramBanner, UsageText and
-// CursorKeysReserved. Returns only when the session is ready; a usage error ends the
-// process with 255, a fatal start-up problem with 0, and the setup switch with 0, or 1
-// when the program file was refused or could not be patched.
+// CursorKeysReserved. Returns only when the session is ready; otherwise it ends the
+// session without the shut-down (SessionEnd with shutDown false): a usage error with 255,
+// a fatal start-up problem with 0, and the setup switch with 0, or 1 when the program file
+// was refused or could not be patched.
 void EngineStartup();
 
 // Hands the lower layers the actions they start and this layer carries out (the sysop's
@@ -54,10 +56,15 @@ void EngineToolStartup();
 // in place of running it. nullptr puts back running it.
 void SetRunCodeAction(void (*action)(std::string_view line));
 
-// Ends the session and the process with exit code 0: closing banner, the time-limit
-// notice when the time ran out, log lines, FOSSIL closed, EXITINFO.BBS and PAGESTAT.RA
-// written back.
-[[noreturn]] void EngineShutdown();
+// The ordinary shut-down of a session: closing banner, the time-limit notice when the
+// time ran out, log lines, FOSSIL closed, EXITINFO.BBS and PAGESTAT.RA written back.
+// Returns the process's exit code, 0. Run once, by EndProcess.
+int EngineShutdown();
+
+// The last step of a program's main, which catches the SessionEnd that ended its session:
+// runs the shut-down when the end asks for it, hands the caller line over and releases the
+// console. Returns the exit code for main to return.
+int EndProcess(const SessionEnd& end);
 
 // SystemDir from the environment variable "RA". A failure when it is unset or empty;
 // SystemDir is then empty.

@@ -58,16 +58,13 @@ void MinuteStep(std::uint16_t clockMinute) {
 }
 
 [[noreturn]] void CarrierLost() {
-    if (void (*undo)() = LostCallUndo) {
-        LostCallUndo = nullptr;
-        undo();
-    }
+    RunLostCallUndo();
     Engine().Session.Online = false;
     plat::SetWindow(1, 1, plat::kScreenCols, plat::kScreenRows);
     WriteLogLine('!', "Carrier Lost.");
     DrawNotice(" Error ", "  Carrier Lost  ");
     plat::Delay(1000);
-    EngineShutdown();
+    EndSession();
 }
 
 // Where node messages are looked for. A watched folder is looked into when a file has come
@@ -262,13 +259,13 @@ void RunChecks() {
 
     if (ExitNumber(exitinfo::TimeRemaining) == 0) {
         Engine().Session.Online = false;
-        EngineShutdown();
+        EndSession();
     }
 }
 
 // Tells the platform when the checks above next have work, so that a loop waiting for
-// keys sleeps until then: a time warning that is due at once; else, after a wait that
-// nothing ended, the turn of the minute or the first periodic check at which the
+// keys sleeps until then: a time warning, or a periodic check, that is due at once; else, after a
+// wait that nothing ended, the turn of the minute or the first periodic check at which the
 // inactivity rule acts; else (a key, a sysop's action, a folder that is only looked into)
 // the next periodic check, which shows what changed. The clock reads in hundredths, so the
 // moment is never before the second begins.
@@ -280,7 +277,10 @@ void ScheduleNextWake() {
         idle.lastWasWait && idle.slept && idle.serial == g_pass.serial + 1 && !g_nodeFolder.polled;
     g_pass = {idle.serial, monotonic, monotonic - static_cast<std::uint64_t>(now.hundredths) * 10u,
               now.minute, now.second};
-    if (WarningPending()) {
+    // A check whose second came while this pass wrote (a slow line, a long notice) is due
+    // now: a sleep past it would lose it, for the next pass counts only the checks after
+    // this one.
+    if (WarningPending() || CheckDue(now.second, Engine().Session.LastSecond)) {
         plat::WakeAt(plat::WakeFor::Watchdog, monotonic);
         return;
     }

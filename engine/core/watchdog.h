@@ -7,8 +7,8 @@
 namespace vantor {
 
 // Returns, possibly with Online cleared after an inactivity time-out, or ends the session
-// through EngineShutdown when the call is lost (CallLost) and when the caller's time is
-// used up.
+// (EndSession, with the shut-down) when the call is lost (CallLost) and when the caller's
+// time is used up.
 void SessionWatchdog();
 
 // True when the call has gone under the door: SIGHUP or SIGTERM has arrived, whatever the

@@ -48,7 +48,7 @@ void SetShiftStates(std::uint8_t insert, std::uint8_t numLock, std::uint8_t caps
 
 bool IdleUntilLocalKey() {
     // The sysop's dialogs do not run the watchdog, but a call that has gone ends them too.
-    if (Hooks.endIfCallLost) Hooks.endIfCallLost();
+    Hooks().endIfCallLost();
     // A hang-up or termination signal that no session ended on (the setup screen runs
     // none) leaves no sysop to answer, and every wait after it returns at once.
     if (plat::HangupSignalled()) return true;

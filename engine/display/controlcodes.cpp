@@ -314,7 +314,7 @@ int HexDigit(char c) {
 
 void WaitForEnter() {
     for (;;) {
-        if (Hooks.watchdog) Hooks.watchdog();
+        Hooks().watchdog();
         // The call has ended; the next output closes the session.
         if (!Engine().Session.Online) return;
         bool idle = true;
@@ -329,7 +329,7 @@ void WaitForEnter() {
             if (key == 0) {
                 const std::uint8_t scan = plat::LocalReadKey();
                 const std::uint8_t attr = plat::TextAttr();
-                if (Hooks.sysopKey) Hooks.sysopKey(scan);
+                Hooks().sysopKey(scan);
                 plat::SetTextAttr(attr);
             }
         }
@@ -422,8 +422,7 @@ std::size_t RunCode(const std::string& text, std::uint8_t&) {
     // A call that has ended (its time ran out, or it idled too long) gets no program run
     // for it: the session closes here, as the next output would close it.
     if (!Engine().Session.Online) HookedEndSession();
-    if (Hooks.runCommand && !Engine().Display.TrialCodes)
-        Hooks.runCommand(std::string_view(text).substr(1, end - 1));
+    if (!Engine().Display.TrialCodes) Hooks().runCommand(std::string_view(text).substr(1, end - 1));
     return end + 1;
 }
 

@@ -136,7 +136,7 @@ std::string FindDisplayFile(std::string_view baseName) {
 }
 
 void DisplayChunk(const std::string& text, std::uint8_t& stop) {
-    const bool batch = BeginRemoteBatch();
+    RemoteBatch batch;
     DisplayParser parser{&stop, {}};
     // A long text goes in as pieces, so that taking codes off the head of what is held
     // stays cheap; a code at the end of a piece may look no further than the next one.
@@ -147,7 +147,6 @@ void DisplayChunk(const std::string& text, std::uint8_t& stop) {
         at += n;
         EndInput(parser, at < text.size());
     } while (at < text.size());
-    EndRemoteBatch(batch);
 }
 
 void ShowDisplayFile(std::string_view baseName, std::uint8_t stop) {
@@ -159,7 +158,7 @@ void ShowDisplayFile(std::string_view baseName, std::uint8_t stop) {
 
     // The caller's bytes of many inputs go out together; they are flushed before a stop key
     // is looked for, so that the caller has seen all that was shown.
-    const bool batch = BeginRemoteBatch();
+    RemoteBatch batch;
     DisplayParser parser{&stop, {}};
     // The file is fed to the parser in inputs that begin at an introducer, or where the one
     // before grew too long; a stop key is looked for between them. `input` counts the bytes
@@ -199,7 +198,7 @@ void ShowDisplayFile(std::string_view baseName, std::uint8_t stop) {
             input = parser.held.size();
             if (stop != 0 || RemoteBatchSize() >= kBatchLimit) FlushRemoteBatch();
             if (stop != 0 && StopKeyWaiting()) {
-                EndRemoteBatch(batch);
+                batch.End();
                 return;
             }
         }
@@ -219,7 +218,6 @@ void ShowDisplayFile(std::string_view baseName, std::uint8_t stop) {
         at = end;
     }
     EndInput(parser, false);
-    EndRemoteBatch(batch);
 }
 
 void OutputText(std::string_view text) {

@@ -163,7 +163,7 @@ constexpr std::size_t kMostHeld = 256;
 
 }  // namespace
 
-void MirrorProgramOutput(std::string_view bytes) {
+void MirrorProgramOutput(std::string_view bytes) noexcept {
     g_mirrorHeld.append(bytes);
     const std::string_view text = g_mirrorHeld;
     std::size_t at = 0;

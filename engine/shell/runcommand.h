@@ -17,7 +17,7 @@ void RunCommand(std::string_view line, plat::CommandFor who = plat::CommandFor::
 // Shows the output of a program relayed to the caller on the local screen, as the door's
 // own output is shown: its ANSI sequences carried out there, one cut by the end of a read
 // completed by the next. Nothing is sent to the caller. RunCommand has the platform call it.
-void MirrorProgramOutput(std::string_view bytes);
+void MirrorProgramOutput(std::string_view bytes) noexcept;
 
 // What the macros stand for in the session as it is now.
 MacroValues SessionMacroValues();

@@ -246,7 +246,7 @@ void RunSplitScreen(ChatState& st) {
 
     std::uint8_t key = 0;
     while (key != kEscape && Engine().Session.Online) {
-        if (Hooks.watchdog) Hooks.watchdog();
+        Hooks().watchdog();
         if (st.last == Typist::Sysop && plat::WhereX() > kWrapColumn) WrapPending(st.sysopText);
 
         const std::string raw = ReadRemoteKey();
@@ -313,7 +313,7 @@ void RunSplitScreen(ChatState& st) {
 void RunLineByLine(ChatState& st) {
     std::uint8_t key = 0;
     while (key != kEscape && Engine().Session.Online) {
-        if (Hooks.watchdog) Hooks.watchdog();
+        Hooks().watchdog();
         if (plat::WhereX() > kWrapColumn) {
             if (st.sysopText.empty() && st.callerText.empty()) {
                 SendChatText(kCrLf);
@@ -410,7 +410,7 @@ void WaitForIemsiAck() {
     // crowd it out.
     std::string received;
     while (UpperCase(received).find(kIemsiAck) == std::string::npos) {
-        if (Hooks.endIfCallLost) Hooks.endIfCallLost();
+        Hooks().endIfCallLost();
         bool busy = false;
         const std::string r = ReadRemoteKey();
         if (!r.empty()) {

@@ -12,6 +12,7 @@
 #include "engine/display/displayfile.h"
 #include "engine/display/prompts.h"
 #include "engine/shell/runcommand.h"
+#include "engine/state/hooks.h"
 #include "engine/state/session.h"
 #include "engine/statusbar/statusbar.h"
 #include "engine/sysop/chat.h"
@@ -105,7 +106,8 @@ void SysopFunctionKey(int k) {
     plat::SetTextAttr(7);
     plat::ClrScr();
     plat::ConsoleWrite("\xFE Returning to DOS...\r\n\r\n");
-    plat::Exit(255);
+    // At once: nothing is written back and no closing screen is shown.
+    EndSession(255, false);
 }
 
 // Dialogs run with the caller's clock stopped; it runs again afterwards whatever it was.

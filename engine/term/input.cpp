@@ -78,7 +78,7 @@ std::uint8_t PollKey(std::uint8_t& extended) {
         const std::uint8_t key = plat::LocalReadKey();
         if (key == 0) {
             extended = plat::LocalReadKey();
-            if (Hooks.sysopKey) Hooks.sysopKey(extended);
+            Hooks().sysopKey(extended);
         } else {
             result = key;
         }

@@ -29,6 +29,22 @@ void SendRemote(std::string_view text);
 bool BeginRemoteBatch();
 void FlushRemoteBatch();
 void EndRemoteBatch(bool begun);
+// A batch for the life of a scope, ended on every way out of it: the end of the session
+// unwinds through displays, and what they gathered still goes out first.
+class RemoteBatch {
+  public:
+    RemoteBatch() : begun_(BeginRemoteBatch()) {}
+    ~RemoteBatch() { End(); }
+    RemoteBatch(const RemoteBatch&) = delete;
+    RemoteBatch& operator=(const RemoteBatch&) = delete;
+    void End() {
+        EndRemoteBatch(begun_);
+        begun_ = false;
+    }
+
+  private:
+    bool begun_;
+};
 // How many bytes the open batch holds; a caller flushes it once it has grown large.
 std::size_t RemoteBatchSize();
 // Whether the caller is sent the ANSI sequences of a text as they stand: an ANSI caller

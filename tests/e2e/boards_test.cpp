@@ -188,7 +188,6 @@ class BoardCall {
         env.emplace("PATH", "/usr/bin:/bin");
         env.emplace("HOME", "/tmp");
         env.emplace("LANG", "C.UTF-8");
-        env.emplace("ASAN_OPTIONS", "detect_leaks=0");
         std::vector<std::string> envs;
         for (const auto& [k, v] : env) envs.push_back(k + "=" + v);
         pid_ = fork();

@@ -149,6 +149,15 @@ TEST(LinksEndToEnd, NothingPlantedUnderAWrittenNameIsWrittenThrough) {
 // rename ...), as strace logged it: the list comes from what the program does, so a file
 // it begins to open is swept too. The program's own fresh files (".NAME.XXXXXX") and
 // names in folders that do not exist are left out.
+// Runs the program of `o` under strace, which logs its file calls to `trace`. The leak
+// checker cannot run in a traced process (it stops the threads with ptrace, which strace
+// already holds), so it is off for this run alone.
+void UnderStrace(vantor_test::DoorOptions& o, const std::string& trace) {
+    o.args.insert(o.args.begin(), {"-f", "-qq", "-o", trace, "-e", "trace=%file", o.program});
+    o.program = "/usr/bin/strace";
+    o.env["ASAN_OPTIONS"] = "detect_leaks=0";
+}
+
 std::set<std::string> NamesLookedAt(const std::string& traceLog, const std::string& root) {
     std::set<std::string> seen;
     std::istringstream in(ReadFileText(traceLog));
@@ -247,8 +256,7 @@ TEST(LinksSweep, EveryNameTheDoorLooksAtRefusesAStrangersLinkAndAFifo) {
         WriteNodeMessage(b);
         const std::string trace = b.board.root + "trace.log";
         vantor_test::DoorOptions o = b.Options(false, kFastClock);
-        o.args.insert(o.args.begin(), {"-f", "-qq", "-o", trace, "-e", "trace=%file", o.program});
-        o.program = "/usr/bin/strace";
+        UnderStrace(o, trace);
         const SweepRun run = RunSession(b, o, "A message from node 2.");
         ASSERT_EQ(run.code, 0) << run.said;
         EXPECT_NE(run.caller.find("A message from node 2."), std::string::npos);
@@ -315,10 +323,7 @@ SweepRun RunTool(const ToolRun& t, const std::string& root, bool traced,
     vantor_test::DoorOptions o;
     o.program = VANTOR_BINARY_DIR "/" + t.tool;
     for (const std::string& a : t.args) o.args.push_back(a[0] == '@' ? root + a.substr(1) : a);
-    if (traced) {
-        o.args.insert(o.args.begin(), {"-f", "-qq", "-o", trace, "-e", "trace=%file", o.program});
-        o.program = "/usr/bin/strace";
-    }
+    if (traced) UnderStrace(o, trace);
     o.callerLine = false;
     o.localConsole = true;  // standard output is read from the terminal
     DoorProcess tool;

@@ -23,6 +23,7 @@
 #include "platform/platform.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/forwarding_backend.h"
+#include "tests/support/session_end.h"
 
 namespace lumora {
 namespace {
@@ -192,7 +193,7 @@ TEST_F(MenuRuntime, DisplayAndCommandItemShowsRunsAndComesBack) {
 
 TEST_F(MenuRuntime, ExitItemSavesThePositionOnlyWhenAsked) {
     state.Current = 0;
-    EXPECT_EXIT(ActOnItem(state), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(vantor_test::HowItEnds([&] { ActOnItem(state); }), vantor_test::kShutDown);
     std::string pos = ReadFile(state.PositionFile);
     ASSERT_EQ(pos.size(), kPositionRecordSize);
     EXPECT_EQ(pos[0], 'M');
@@ -200,7 +201,7 @@ TEST_F(MenuRuntime, ExitItemSavesThePositionOnlyWhenAsked) {
 
     fs::remove(state.PositionFile);
     state.Current = 3;
-    EXPECT_EXIT(ActOnItem(state), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(vantor_test::HowItEnds([&] { ActOnItem(state); }), vantor_test::kShutDown);
     EXPECT_FALSE(fs::exists(state.PositionFile));
 }
 
@@ -210,7 +211,7 @@ TEST_F(MenuRuntime, APositionThatCannotBeSavedIsLogged) {
     WriteFile(dir / "node" / "RA.LOG", "");
     fs::create_directory(state.PositionFile);
     state.Current = 0;
-    EXPECT_EXIT(ActOnItem(state), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(vantor_test::HowItEnds([&] { ActOnItem(state); }), vantor_test::kShutDown);
     EXPECT_TRUE(fs::is_directory(state.PositionFile));
     const std::string log = ReadFile(dir / "node" / "RA.LOG");
     EXPECT_NE(log.find("Position file not written: " + plat::ResolvePath(state.PositionFile) +
@@ -287,13 +288,19 @@ TEST_F(MenuRuntime, RunFromStartToExit) {
         const char* keys[] = {"\x1b[A", "\x1b[B", "\r", "m"};
         if (step < 4 && !fake.CallerBytesLeft()) fake.CallerSends(keys[step++]);
     };
-    EXPECT_EXIT(RunMenu(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(vantor_test::ExitCodeOf(RunMenu), 0);
+    EXPECT_EQ(fake.ReleaseCount(), 1);
     std::string pos = ReadFile(dir / "node" / "TEST.POS");
     ASSERT_EQ(pos.size(), kPositionRecordSize);
     EXPECT_EQ(pos[0], 'M');
     EXPECT_NE(ReadFile(ran).find("door.sh"), std::string::npos);
     std::string log = ReadFile(dir / "node" / "RA.LOG");
     EXPECT_NE(log.find("Fired Up."), std::string::npos);
+    // The shut-down ran once, after the exit item had handed its key on.
+    const auto terminated = log.find("Engine terminated.");
+    ASSERT_NE(terminated, std::string::npos) << log;
+    EXPECT_EQ(log.find("Engine terminated.", terminated + 1), std::string::npos) << log;
+    EXPECT_EQ(fake.Stuffed(), "M");
 }
 
 // The caller typed ahead and hung up while the start screen was shown: the discard of what

@@ -1,12 +1,15 @@
 // The menu script reader: keywords, defaults, blocks, numbers and what it notes.
 #include "menu/script.h"
-#include "menu/state.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "menu/state.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/session_end.h"
 
 namespace lumora {
 namespace {
@@ -290,18 +293,27 @@ TEST(ParseMenuScriptFile, ReadsTheScriptFile) {
     std::remove(path.c_str());
 }
 
+// Without a script there is no session: the program ends at once, with exit code 0 and the
+// reason on the console.
 TEST(ParseMenuScriptFile, MissingOrEmptyScriptEndsTheProgram) {
+    vantor_test::FakePlatform fake;
     MenuState state;
     state.ScriptFile = std::string(VANTOR_BINARY_DIR) + "/no-such-menu.lum";
-    EXPECT_EXIT(ParseMenuScript(state), ::testing::ExitedWithCode(0),
-                "Configuration file not found\\.[^\n]*\n> .*/NO-SUCH-MENU\\.LUM");
+    EXPECT_EQ(vantor_test::HowItEnds([&] { ParseMenuScript(state); }), "ended at once, 0");
+    const std::vector<std::string>& lines = fake.ConsoleLines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "\xfe Configuration file not found.");
+    EXPECT_TRUE(lines[1].starts_with("> ") && lines[1].ends_with("/NO-SUCH-MENU.LUM")) << lines[1];
     std::string path = std::string(VANTOR_BINARY_DIR) + "/menu-empty-test.lum";
     std::FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fputs("CONFIG\nHOTKEYS = ON\nEND\n", f);
     std::fclose(f);
     state.ScriptFile = path;
-    EXPECT_EXIT(ParseMenuScript(state), ::testing::ExitedWithCode(0), "No Menu Items");
+    fake.ClearConsoleLines();
+    EXPECT_EQ(vantor_test::HowItEnds([&] { ParseMenuScript(state); }), "ended at once, 0");
+    ASSERT_FALSE(fake.ConsoleLines().empty());
+    EXPECT_EQ(fake.ConsoleLines()[0], "\xfe No Menu Items in Configuration file.");
     std::remove(path.c_str());
 }
 

@@ -394,7 +394,6 @@ def main():
                 "VANTOR_COM1": "listen:127.0.0.1:%d" % c.port,
                 "VANTOR_CONSOLE": "none",
                 "VANTOR_KEYBUF": node_dir + "keys.out",
-                "ASAN_OPTIONS": "detect_leaks=0",
             }
             errors = open(node_dir + "stderr.txt", "wb")
             procs[c.node] = subprocess.Popen(

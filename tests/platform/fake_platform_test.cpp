@@ -149,13 +149,12 @@ TEST(FakePlatform, InstallsClearsTheScreenAndRestoresThePreviousBackend) {
     EXPECT_EQ(&plat::CurrentBackend(), before);
 }
 
-TEST(FakePlatformDeathTest, ExitEndsWithTheCode) {
-    EXPECT_EXIT(
-        {
-            FakePlatform fake;
-            plat::Exit(42);
-        },
-        testing::ExitedWithCode(42), "");
+// The last step of a program's main reaches the backend and comes back: the process ends
+// by returning from main.
+TEST(FakePlatform, ReleasingTheHostReachesTheBackendAndReturns) {
+    FakePlatform fake;
+    plat::ReleaseHost();
+    EXPECT_EQ(fake.ReleaseCount(), 1);
 }
 
 TEST(FakePlatformDeathTest, WaitingForeverForInputFailsTheTest) {

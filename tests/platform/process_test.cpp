@@ -442,7 +442,8 @@ void StuffAKeyAndEnd() {
     char* argv[] = {prog, nullptr};
     for (const std::string& p : plat::Init(1, argv)) plat::ConsoleLine(p);
     (void)plat::StuffKey('Q', 0x10);
-    plat::Exit(0);
+    plat::ReleaseHost();
+    std::exit(0);
 }
 
 void RunAChild() {
@@ -465,7 +466,8 @@ void RunAChild() {
     unlink(shell.c_str());
     std::printf("PARENT status=%d back=%d shell=%d\n", status, back ? 1 : 0, shellStatus);
     std::fflush(stdout);
-    plat::Exit(0);
+    plat::ReleaseHost();
+    std::exit(0);
 }
 
 void EndTheSessionAbruptly() {
@@ -486,7 +488,8 @@ void EndTheSessionAbruptly() {
         setitimer(ITIMER_REAL, &t, nullptr);
         for (;;) pause();
     }
-    plat::Exit(plat::HangupSignalled() ? 9 : 0);
+    plat::ReleaseHost();
+    std::exit(plat::HangupSignalled() ? 9 : 0);
 }
 
 class PtyHelper : public testing::Test {

@@ -1,7 +1,5 @@
 // Shared set-up of the start-up and shut-down tests: a temporary board made by the board
-// writer, the fake platform with console lines echoed to standard error (so a death test
-// can see what was printed before the process ended), and a way to change the settings
-// block of this test program.
+// writer, and a way to change the settings block of this test program.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -35,37 +33,6 @@ inline void SetSettingsByte(int index, std::uint8_t value) {
         plat::SettingsBlock() - const_cast<const unsigned char*>(vantor_settings_block);
     vantor_settings_block[offset + index] = value;
 }
-
-// The fake platform, but every console line is also appended to the file `linesFile` (so
-// the lines printed by a process that a death test ended can be read afterwards) and
-// written to standard error; DTR changes go to `linesFile` + ".dtr" likewise, and at the
-// program's end all the caller received to `linesFile` + ".caller".
-class EchoingBackend final : public vantor_test::OwnFake, public vantor_test::ForwardingBackend {
-  public:
-    explicit EchoingBackend(std::filesystem::path linesFile)
-        : ForwardingBackend(fake), linesFile_(std::move(linesFile)) {
-        plat::SetBackend(this);
-    }
-    ~EchoingBackend() override { plat::SetBackend(&fake); }
-
-    void ConsoleLine(std::string_view text) override {
-        fake.ConsoleLine(text);
-        std::ofstream(linesFile_, std::ios::binary | std::ios::app) << text << "\n";
-        std::cerr << text << "\n";
-    }
-    void FossilSetDtr(std::uint16_t p, bool raise) override {
-        fake.FossilSetDtr(p, raise);
-        std::ofstream(linesFile_.string() + ".dtr", std::ios::app) << (raise ? "up\n" : "down\n");
-    }
-    [[noreturn]] void Exit(int code) override {
-        std::ofstream(linesFile_.string() + ".caller", std::ios::binary) << fake.CallerReceived();
-        std::cerr.flush();
-        fake.Exit(code);
-    }
-
-  private:
-    std::filesystem::path linesFile_;
-};
 
 inline std::string ReadText(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);

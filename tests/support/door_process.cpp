@@ -108,7 +108,6 @@ bool DoorProcess::Start(const DoorOptions& options) {
     if (!env.count("PATH")) env["PATH"] = "/usr/bin:/bin";
     if (!env.count("HOME")) env["HOME"] = "/tmp";
     if (!env.count("LANG")) env["LANG"] = "C.UTF-8";
-    if (!env.count("ASAN_OPTIONS")) env["ASAN_OPTIONS"] = "detect_leaks=0";
     if (options.callerLine && !env.count("VANTOR_COM1")) {
         std::string value = "fd:3";
         if (on == CallerOn::StdioPty || on == CallerOn::StdioSocket) value = "stdio";

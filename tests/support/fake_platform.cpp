@@ -8,15 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <gtest/gtest.h>
-
 namespace vantor_test {
-namespace {
-
-// The status of a test program that the code under test ended outside a death test.
-constexpr int kEndOutsideDeathTest = 86;
-
-}  // namespace
 
 FakePlatform::FakePlatform() : previous_(&plat::CurrentBackend()) {
     SetNow(FakeTime{});
@@ -189,6 +181,7 @@ std::uint8_t FakePlatform::FossilStatus(std::uint16_t port) {
 
 void FakePlatform::FossilTransmit(std::uint16_t port, std::uint8_t byte) {
     if (port != plat::kLocalPort && carrier_) callerOut_ += static_cast<char>(byte);
+    Advance(msPerByteSent);
 }
 
 std::uint8_t FakePlatform::FossilReceive(std::uint16_t port) {
@@ -223,18 +216,9 @@ int FakePlatform::RunShell() {
     return commandResult_;
 }
 
-void FakePlatform::Exit(int code) {
-    // Inside a test the program may end only where a death test expects it: anywhere else
-    // the test would end with the program's own status, 0 for the ordinary shut-down,
-    // which the test run takes for a pass.
-    if (::testing::UnitTest::GetInstance()->current_test_info() != nullptr &&
-        !::testing::internal::InDeathTestChild()) {
-        std::fprintf(stderr, "the program ended with status %d outside a death test\n", code);
-        std::fflush(nullptr);
-        std::_Exit(kEndOutsideDeathTest);
-    }
+void FakePlatform::ReleaseHost() {
+    ++releases_;
     std::fflush(nullptr);
-    std::_Exit(code);
 }
 
 }  // namespace vantor_test

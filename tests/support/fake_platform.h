@@ -54,6 +54,9 @@ class FakePlatform final : public plat::Backend {
     // 97, so a test whose program waits for input that never comes fails instead of hanging.
     std::uint64_t idleLimitMs = 6ull * 3600 * 1000;
     unsigned foreverStepMs = 50;
+    // The time each byte sent to the caller takes, as on a slow line: the clocks move by it
+    // while output is written.
+    std::uint64_t msPerByteSent = 0;
     // The slices of the idle waits that slept, in order, as the platform cut them.
     const std::vector<unsigned>& IdleSlices() const { return idleSlices_; }
     // Delays, in order, as asked for.
@@ -98,6 +101,8 @@ class FakePlatform final : public plat::Backend {
     int InitCalls() const { return initCalls_; }
     int DeinitCalls() const { return deinitCalls_; }
     int FlushCount() const { return flushes_; }
+    // How often the program's main released the host at its end.
+    int ReleaseCount() const { return releases_; }
     std::uint16_t LastPort() const { return lastPort_; }
     // Every FossilSetDtr call in order (true raise, false drop). Dropping DTR ends carrier.
     const std::vector<bool>& DtrChanges() const { return dtr_; }
@@ -148,7 +153,7 @@ class FakePlatform final : public plat::Backend {
     long FolderFileSystem(const std::string& hostDir) override;
     int RunCommand(std::string_view commandLine, plat::CommandFor who) override;
     int RunShell() override;
-    [[noreturn]] void Exit(int code) override;
+    void ReleaseHost() override;
 
   private:
     plat::Backend* previous_;
@@ -176,6 +181,7 @@ class FakePlatform final : public plat::Backend {
     int initCalls_ = 0;
     int deinitCalls_ = 0;
     int flushes_ = 0;
+    int releases_ = 0;
     std::uint16_t lastPort_ = 0;
     std::vector<bool> dtr_;
 

@@ -47,7 +47,7 @@ class ForwardingBackend : public plat::Backend {
     long FolderFileSystem(const std::string& dir) override { return f_.FolderFileSystem(dir); }
     int RunCommand(std::string_view c, plat::CommandFor w) override { return f_.RunCommand(c, w); }
     int RunShell() override { return f_.RunShell(); }
-    [[noreturn]] void Exit(int code) override { f_.Exit(code); }
+    void ReleaseHost() override { f_.ReleaseHost(); }
 
   private:
     FakePlatform& f_;

@@ -7,6 +7,7 @@
 #include "engine/state/settings.h"
 #include "engine/util/text.h"
 #include "tests/support/corefixture.h"
+#include "tests/support/session_end.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ class Lifecycle : public coretest::CoreTest {
   protected:
     void SetUp() override {
         CoreTest::SetUp();
-        backend = std::make_unique<coretest::EchoingBackend>(root / "console.txt");
+        backend = std::make_unique<vantor_test::OwnFake>();
         Engine().Session.ProgramTitle = "Lumora v0.2Alpha";
         Engine().Session.UsageText =
             "     LUMORA.EXE [Config File] \r\n  or LUMORA.EXE /SETUP For Engine Setup";
@@ -43,15 +44,19 @@ class Lifecycle : public coretest::CoreTest {
         backend.reset();
         CoreTest::TearDown();
     }
-    // The console lines printed so far, also by a process that a death test ended.
-    std::vector<std::string> Lines() const {
-        std::vector<std::string> lines;
-        std::string text = ReadText(root / "console.txt");
-        for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos;
-             at = end + 1)
-            lines.push_back(text.substr(at, end - at));
-        return lines;
+    // How a start that does not get as far as a session ends it: the exit code, and whether
+    // the ordinary shut-down is to run.
+    std::pair<int, bool> StartupEnd() {
+        try {
+            EngineStartup();
+        } catch (const SessionEnd& end) {
+            return {end.code, end.shutDown};
+        }
+        ADD_FAILURE() << "the start-up went on to a session";
+        return {-1, true};
     }
+    // The console lines printed so far.
+    std::vector<std::string> Lines() const { return backend->fake.ConsoleLines(); }
     // Starts with a full board and node directory `dirs.nodeDir`, the caller's log in place.
     void StartOnBoard(const std::string& description = "") {
         Board(description);
@@ -59,7 +64,7 @@ class Lifecycle : public coretest::CoreTest {
         Args({"MAIN", dirs.nodeDir});
         EngineStartup();
     }
-    std::unique_ptr<coretest::EchoingBackend> backend;
+    std::unique_ptr<vantor_test::OwnFake> backend;
 };
 
 TEST_F(Lifecycle, ReadSystemDirVariable) {
@@ -76,10 +81,10 @@ TEST_F(Lifecycle, ReadSystemDirVariable) {
 TEST_F(Lifecycle, UsageForMissingOrQuestionedFirstParameter) {
     const std::vector<std::vector<std::string>> commandLines = {{}, {"MAIN?"}, {"?"}, {""}};
     for (const auto& params : commandLines) {
-        std::filesystem::remove(root / "console.txt");
+        backend->fake.ClearConsoleLines();
         Board();
         Args(params);
-        EXPECT_EXIT(EngineStartup(), ::testing::ExitedWithCode(255), "");
+        EXPECT_EQ(StartupEnd(), std::make_pair(255, false));
         EXPECT_EQ(Lines(), (std::vector<std::string>{kTitleLine, "",
                                                      "Usage:", "     LUMORA.EXE [Config File] ",
                                                      "  or LUMORA.EXE /SETUP For Engine Setup"}));
@@ -88,15 +93,11 @@ TEST_F(Lifecycle, UsageForMissingOrQuestionedFirstParameter) {
 
 TEST_F(Lifecycle, SetupSwitchInAnyCaseEndsWithZero) {
     for (const char* sw : {"/SETUP", "/setup", "/SeTuP"}) {
-        std::filesystem::remove(root / "console.txt");
+        backend->fake.ClearConsoleLines();
         Args({sw});
         // The setup screen opens; Esc leaves it without changes.
-        EXPECT_EXIT(
-            {
-                backend->fake.TypeLocal("\x1b");
-                EngineStartup();
-            },
-            ::testing::ExitedWithCode(0), "");
+        backend->fake.TypeLocal("\x1b");
+        EXPECT_EQ(StartupEnd(), std::make_pair(0, false)) << sw;
         const std::vector<std::string> lines = Lines();
         ASSERT_FALSE(lines.empty()) << sw;
         EXPECT_EQ(lines.front(), kTitleLine) << sw;
@@ -108,7 +109,7 @@ TEST_F(Lifecycle, EveryProblemIsReportedThenTheEngineGoesDown) {
     // No RA variable, an empty node directory: "/SETUPX" is an ordinary menu name.
     std::filesystem::create_directories(root / "node");
     Args({"/SETUPX", (root / "node").string()});
-    EXPECT_EXIT(EngineStartup(), ::testing::ExitedWithCode(0), "Engine down");
+    EXPECT_EQ(StartupEnd(), std::make_pair(0, false));
     const std::vector<std::string> expected = {
         kTitleLine,
         kFatal + "RemoteAccess Varible not set",
@@ -172,9 +173,9 @@ TEST_F(Lifecycle, ProblemLinesAreFollowedByTheHostPathAndTheReason) {
             std::filesystem::remove(dirs.nodeDir + "EXITINFO.BBS");
             std::filesystem::create_directory(dirs.nodeDir + "EXITINFO.BBS");
         }
-        std::filesystem::remove(root / "console.txt");
+        backend->fake.ClearConsoleLines();
         Args({"MAIN", node});
-        EXPECT_EXIT(EngineStartup(), ::testing::ExitedWithCode(0), "") << c.name;
+        EXPECT_EQ(StartupEnd(), std::make_pair(0, false)) << c.name;
         const std::vector<std::string> lines = Lines();
         const auto at = std::find(lines.begin(), lines.end(), kFatal + c.problem);
         ASSERT_NE(at, lines.end()) << c.name;
@@ -187,7 +188,7 @@ TEST_F(Lifecycle, ProblemLinesAreFollowedByTheHostPathAndTheReason) {
 TEST_F(Lifecycle, MissingDropFileWithBoardPresent) {
     Board("[Board]\nOmit = DOOR.SYS\n");
     Args({"MAIN", dirs.nodeDir});
-    EXPECT_EXIT(EngineStartup(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(StartupEnd(), std::make_pair(0, false));
     const std::vector<std::string> lines = Lines();
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[1], kFatal + "Error Opening DOOR.SYS");
@@ -202,7 +203,7 @@ TEST_F(Lifecycle, FossilThatFailsIsFatalAndNothingIsWritten) {
     const std::string exitInfoBefore = ReadText(dirs.nodeDir + "EXITINFO.BBS");
     backend->fake.SetInitResult(false);
     Args({"MAIN", dirs.nodeDir});
-    EXPECT_EXIT(EngineStartup(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(StartupEnd(), std::make_pair(0, false));
     EXPECT_EQ(Lines(), (std::vector<std::string>{
                            kTitleLine, kFatal + "Error initilizing the FOSSIL",
                            kFatal + "Hollinworth Engine down at 3:07pm on Sat 21-Dec-96.",
@@ -357,7 +358,8 @@ TEST_F(Lifecycle, ShutdownLogsAndWritesTheSessionBack) {
     std::vector<std::uint8_t> expected(Engine().Records.ExitInfo.bytes,
                                        Engine().Records.ExitInfo.bytes + kExitInfoSize);
     backend->fake.SetNow(vantor_test::FakeTime{1996, 12, 21, 16, 0, 1, 0});
-    EXPECT_EXIT(EngineShutdown(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(vantor_test::ExitCodeOf([] { EndSession(); }), 0);
+    EXPECT_EQ(backend->fake.ReleaseCount(), 1);
     EXPECT_EQ(ReadText(dirs.nodeDir + "RA.LOG"),
               "> 21-Dec 16:00:01 RA01 Hollinworth Engine terminated.\r\n");
     const std::string written = ReadText(dirs.nodeDir + "EXITINFO.BBS");
@@ -368,14 +370,30 @@ TEST_F(Lifecycle, TimeLimitLineOnlyWhenTheTimerRuns) {
     StartOnBoard();
     SetExitNumber(exitinfo::TimeRemaining, 0);
     Engine().Session.TimerFrozen = true;  // e.g. carrier lost during chat
-    EXPECT_EXIT(EngineShutdown(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(EngineShutdown(), 0);
     EXPECT_EQ(ReadText(dirs.nodeDir + "RA.LOG").find("Time limit"), std::string::npos);
-    EXPECT_EQ(ReadText(root / "console.txt.dtr"), "");
+    EXPECT_TRUE(backend->fake.DtrChanges().empty());
     Engine().Session.TimerFrozen = false;
-    EXPECT_EXIT(EngineShutdown(), ::testing::ExitedWithCode(0), "");
-    EXPECT_EQ(ReadText(root / "console.txt.dtr"), "down\n");
+    EXPECT_EQ(EngineShutdown(), 0);
+    EXPECT_EQ(backend->fake.DtrChanges(), std::vector<bool>{false});
     EXPECT_EQ(ReadText(dirs.nodeDir + "RA.LOG"),
               "> 21-Dec 15:07:00 RA01 Hollinworth Engine terminated.\r\n"
+              "! 21-Dec 15:07:00 RA01 Time limit exceeded.\r\n"
+              "> 21-Dec 15:07:00 RA01 Hollinworth Engine terminated.\r\n");
+}
+
+// The time-up prompt is the board's text: a hang-up code in it ends that text, and the
+// shut-down goes on to its end, the session written back.
+TEST_F(Lifecycle, AHangUpCodeInTheTimeUpPromptStillWritesTheSessionBack) {
+    StartOnBoard("[LANGUAGE.RA]\nPrompt 64 = \"Time is up\\x0bX and gone\"\n");
+    SetExitNumber(exitinfo::TimeRemaining, 0);
+    SetExitNumber(exitinfo::StatusPage, 4);
+    EXPECT_EQ(vantor_test::ExitCodeOf([] { EndSession(); }), 0);
+    const std::string written = ReadText(dirs.nodeDir + "EXITINFO.BBS");
+    ASSERT_EQ(written.size(), kExitInfoSize);
+    EXPECT_EQ(
+        GetNumber(reinterpret_cast<const std::uint8_t*>(written.data()), exitinfo::StatusPage), 4u);
+    EXPECT_EQ(ReadText(dirs.nodeDir + "RA.LOG"),
               "! 21-Dec 15:07:00 RA01 Time limit exceeded.\r\n"
               "> 21-Dec 15:07:00 RA01 Hollinworth Engine terminated.\r\n");
 }

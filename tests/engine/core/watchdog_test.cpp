@@ -15,6 +15,7 @@
 #include "engine/display/displayfile.h"
 #include "engine/state/session.h"
 #include "tests/support/corefixture.h"
+#include "tests/support/session_end.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ class WatchdogTest : public CoreTest {
         ASSERT_TRUE(vantor::LoadConfig().Ok());
         ASSERT_TRUE(vantor::LoadLanguage().Ok());
         fake.SetNow({1996, 12, 21, 10, 0, 0});
+        fake.SetCarrier(true);  // a shut-down before may have dropped the line
         vantor::Engine().Session.Online = true;
         vantor::Engine().Session.RemoteActive = baud > 0;
         vantor::Engine().Session.TimerFrozen = false;
@@ -94,7 +96,7 @@ TEST_F(WatchdogTest, LastMinuteEndsTheSessionWithTheTimeUpPrompt) {
     coretest::WriteText(dirs.nodeDir + "RA.LOG", "");
     At(10, 1, 0);
     EXPECT_EQ(ExitNumber(ei::TimeRemaining), 0u);
-    EXPECT_EXIT(At(10, 1, 2), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(vantor_test::ExitCodeOf([&] { At(10, 1, 2); }), 0);
     EXPECT_NE(coretest::ReadText(dirs.nodeDir + "RA.LOG").find("Time limit exceeded."),
               std::string::npos);
 }
@@ -121,21 +123,19 @@ TEST_F(WatchdogTest, TheCallerIsToldWhyTheCallEndsInsideAWait) {
             At(10, 1, 0);  // one minute left: the warning is due
             ASSERT_EQ(vantor::Engine().Session.WatchFlags & 1, 1);
         }
-        EXPECT_EXIT(
-            {
-                coretest::EchoingBackend echo(root / "lines");
-                echo.fake.SetNow({1996, 12, 21, 10, c.display ? 0 : 1, 1});
-                if (c.display)
-                    vantor::ShowDisplayFile((root / "WAIT").string(), 0);
-                else
-                    vantor::SessionWatchdog();
-            },
-            ::testing::ExitedWithCode(0), "");
-        const std::string said = coretest::ReadText(root / "lines.caller");
+        fake.ClearCallerReceived();
+        fake.SetNow({1996, 12, 21, 10, c.display ? 0 : 1, 1});
+        EXPECT_EQ(vantor_test::ExitCodeOf([&] {
+                      if (c.display)
+                          vantor::ShowDisplayFile((root / "WAIT").string(), 0);
+                      else
+                          vantor::SessionWatchdog();
+                  }),
+                  0);
+        const std::string said = fake.CallerReceived();
         const auto wait = said.find(c.waiting);
         ASSERT_NE(wait, std::string::npos) << said;
         EXPECT_NE(said.find(c.told, wait), std::string::npos) << c.told << ": " << said;
-        std::filesystem::remove(root / "lines.caller");
     }
 }
 
@@ -143,7 +143,7 @@ TEST_F(WatchdogTest, CarrierLossLogsAndShutsDown) {
     Start(30, 2400);
     coretest::WriteText(dirs.nodeDir + "RA.LOG", "");
     fake.SetCarrier(false);
-    EXPECT_EXIT(At(10, 0, 2), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(vantor_test::ExitCodeOf([&] { At(10, 0, 2); }), 0);
     const std::string log = coretest::ReadText(dirs.nodeDir + "RA.LOG");
     EXPECT_NE(log.find("! "), std::string::npos) << log;
     EXPECT_NE(log.find("Carrier Lost."), std::string::npos) << log;
@@ -223,14 +223,10 @@ TEST_F(WatchdogTest, NodeMessageCannotActOnTheSystem) {
     EXPECT_FALSE(std::filesystem::exists(sema / "NODE1.RA"));
     EXPECT_FALSE(vantor::Engine().Display.ActingCodesOff)
         << "the codes act again after the message";
-    // The hang-up code would end the process; it must come back instead.
+    // The hang-up code would end the session; it must come back instead.
     coretest::WriteText(sema / "NODE1.RA", "Bye\x0bX");
-    EXPECT_EXIT(
-        {
-            At(10, 0, 4);
-            std::exit(vantor::Engine().Session.Online ? 7 : 1);
-        },
-        ::testing::ExitedWithCode(7), "");
+    EXPECT_EQ(vantor_test::HowItEnds([&] { At(10, 0, 4); }), "came back");
+    EXPECT_TRUE(vantor::Engine().Session.Online);
 }
 
 // The node number comes from a drop file line: whatever it holds, the message file it
@@ -322,7 +318,8 @@ TEST_F(WatchdogTest, ADueTimeWarningIsWorkAtOnce) {
 // A door waiting at its menu wakes only when the watchdog has work, and every check still
 // comes at the second the rules give it: against a loop that looks every 50 ms, the
 // caller's minutes and idle count stand the same at every second the sleeping loop wakes,
-// and the inactivity warning and hang-up come at the same seconds.
+// and the inactivity warning and hang-up come at the same seconds; on a slow line too, where
+// the clock passes a check's second while the warning is being sent.
 TEST_F(WatchdogTest, SleepingToEachMomentKeepsEveryCheckOfALoopThatLooksOften) {
     struct Said {
         int warned = -1, hungUp = -1;  // seconds since the start
@@ -338,8 +335,9 @@ TEST_F(WatchdogTest, SleepingToEachMomentKeepsEveryCheckOfALoopThatLooksOften) {
         Said said;
         int passes = 0;
     };
-    auto run = [&](const std::string& config, int baud, unsigned slice) {
+    auto run = [&](const std::string& config, int baud, unsigned slice, unsigned msPerByte) {
         Start(30, baud, "[CONFIG.RA]\n" + config + "\n");
+        fake.msPerByteSent = msPerByte;
         fake.SetCarrier(true);  // the run before may have hung up
         fake.ClearCallerReceived();
         fake.SetNow({1996, 12, 21, 10, 0, 0, 37});
@@ -364,17 +362,20 @@ TEST_F(WatchdogTest, SleepingToEachMomentKeepsEveryCheckOfALoopThatLooksOften) {
     struct Case {
         const char* config;
         int baud;
-        int warned, hungUp;
+        unsigned msPerByte;  // 100: the warning takes more than two seconds to send
+        int warned, hungUp;  // the second at the end of the pass that said so
     } cases[] = {
-        {"InactivityLimit = 0", 2400, -1, -1},
-        {"InactivityLimit = 180", 2400, 176, 182},
-        {"InactivityLimit = 181", 2400, -1, 184},
-        {"InactivityLimit = 180", 0, -1, -1},
+        {"InactivityLimit = 0", 2400, 0, -1, -1},
+        {"InactivityLimit = 180", 2400, 0, 176, 182},
+        {"InactivityLimit = 181", 2400, 0, -1, 184},
+        {"InactivityLimit = 180", 0, 0, -1, -1},
+        {"InactivityLimit = 180", 2400, 100, 178, 184},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.config) + (c.baud ? ", remote" : ", local"));
-        const Run looked = run(c.config, c.baud, 50);
-        const Run slept = run(c.config, c.baud, plat::kWaitForever);
+        SCOPED_TRACE(std::string(c.config) + (c.baud ? ", remote" : ", local") +
+                     (c.msPerByte ? ", slow line" : ""));
+        const Run looked = run(c.config, c.baud, 50, c.msPerByte);
+        const Run slept = run(c.config, c.baud, plat::kWaitForever, c.msPerByte);
         EXPECT_EQ(looked.said, (Said{c.warned, c.hungUp}));
         EXPECT_EQ(slept.said, looked.said);
         for (const auto& [at, state] : slept.bySecond) {

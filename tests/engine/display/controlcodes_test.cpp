@@ -17,6 +17,7 @@
 #include "engine/state/session.h"
 #include "engine/term/output.h"
 #include "tests/engine/display/display_fixture.h"
+#include "tests/support/session_end.h"
 
 namespace vantor_test {
 namespace {
@@ -377,24 +378,18 @@ TEST_F(ControlCodes, CodeCutShortAtTheEndOfTheText) {
 }
 
 TEST_F(ControlCodes, HangUpCodeEndsTheSession) {
-    EXPECT_EXIT(
-        {
-            std::uint8_t stop = 0;
-            std::string text = kK + "X";
-            ControlCodeSequence(text, stop);
-        },
-        ::testing::ExitedWithCode(0), "");
+    std::uint8_t stop = 0;
+    std::string text = kK + "X";
+    EXPECT_EQ(HowItEnds([&] { ControlCodeSequence(text, stop); }), kShutDown);
+    ASSERT_FALSE(fake_.DtrChanges().empty());
+    EXPECT_FALSE(fake_.DtrChanges().back()) << "the line is dropped first";
 }
 
 TEST_F(ControlCodes, CodeAfterTheCallEndedShutsDown) {
     Engine().Session.Online = false;
-    EXPECT_EXIT(
-        {
-            std::uint8_t stop = 0;
-            std::string text = kK + "O";
-            ControlCodeSequence(text, stop);
-        },
-        ::testing::ExitedWithCode(0), "");
+    std::uint8_t stop = 0;
+    std::string text = kK + "O";
+    EXPECT_EQ(HowItEnds([&] { ControlCodeSequence(text, stop); }), kShutDown);
 }
 
 // Caller fields (and the last caller's, who is somebody else) reach both screens as
@@ -459,15 +454,11 @@ TEST_F(ControlCodes, ActingCodesOffLeaveTheSystemAlone) {
         ASSERT_TRUE(ControlCodeSequence(text, stop));
         EXPECT_EQ(text, c.rest);
     }
-    // The hang-up code would end the process; it must come back instead.
-    EXPECT_EXIT(
-        {
-            std::string text = kK + "Xafter";
-            std::uint8_t stop = 0;
-            ControlCodeSequence(text, stop);
-            std::exit(text == "after" && Engine().Session.Online ? 7 : 1);
-        },
-        ::testing::ExitedWithCode(7), "");
+    // The hang-up code would end the session; it must come back instead.
+    std::string text = kK + "Xafter";
+    std::uint8_t stop = 0;
+    EXPECT_EQ(HowItEnds([&] { ControlCodeSequence(text, stop); }), "came back");
+    EXPECT_EQ(text, "after");
     std::string colour = kK + "[1E";
     Shown(colour);
     EXPECT_EQ(plat::TextAttr(), 0x1E);
@@ -482,19 +473,11 @@ TEST_F(ControlCodes, ActingCodesOffLeaveTheSystemAlone) {
 // program: the shut-down's exit comes first, and the program never says it ran.
 TEST_F(ControlCodes, CommandCodeAfterTheCallEndedRunsNothing) {
     SetNumber(Engine().Records.ConfigRa.bytes, configra::AllowRunCode, 1);
-    EXPECT_EXIT(
-        {
-            Engine().Session.Online = false;
-            fake_.onCommand = [](std::string_view) {
-                std::fputs("the program ran", stderr);
-                return 0;
-            };
-            std::string text = "\x18touch X|after";
-            std::uint8_t stop = 0;
-            ControlCodeSequence(text, stop);
-            std::exit(1);
-        },
-        ::testing::ExitedWithCode(0), ::testing::Not(::testing::HasSubstr("the program ran")));
+    Engine().Session.Online = false;
+    std::string text = "\x18touch X|after";
+    std::uint8_t stop = 0;
+    EXPECT_EQ(HowItEnds([&] { ControlCodeSequence(text, stop); }), kShutDown);
+    EXPECT_TRUE(fake_.Commands().empty()) << "the program ran";
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "platform/cp437.h"
 #include "platform/screenshape.h"
 #include "tests/engine/display/display_fixture.h"
+#include "tests/support/session_end.h"
 #include "tests/support/vterm_screen.h"
 
 namespace vantor_test {
@@ -146,7 +147,22 @@ TEST_F(DisplayFiles, CallEndingDuringTheDisplayEndsTheSession) {
     WriteFile("prog/WAIT.ASC",
               "before\x01"
               "after");
-    EXPECT_EXIT(ShowDisplayFile("WAIT", 0), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(HowItEnds([] { ShowDisplayFile("WAIT", 0); }), kShutDown);
+    EXPECT_EQ(Row(1).find("after"), std::string::npos) << "nothing after the wait is shown";
+}
+
+// A display that ends the session (its hang-up code) leaves no batch open behind it: the
+// shut-down's output goes to the caller as it is written.
+TEST_F(DisplayFiles, TheEndOfTheSessionInsideADisplayLeavesNoBatchOpen) {
+    WriteFile("prog/BYE.ASC",
+              "bye\x0b"
+              "X");
+    EXPECT_EQ(HowItEnds([] { ShowDisplayFile("BYE", 0); }), kShutDown);
+    fake_.SetCarrier(true);
+    Engine().Session.Online = true;
+    fake_.ClearCallerReceived();
+    OutputText("closing");
+    EXPECT_EQ(Caller(), "closing");
 }
 
 TEST_F(DisplayFiles, CallerHasSeenWhatCameBeforeAWait) {

@@ -19,6 +19,7 @@
 #include "platform/platform.h"
 #include "tests/engine/sysop/sysop_fixture.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/session_end.h"
 
 namespace {
 
@@ -362,15 +363,11 @@ TEST_F(ChatTest, HangupInEveryWaitOfTheChatEndsTheSession) {
         SetExitString(exitinfo::IemsiCapabilities, c.iemsi ? "CHT" : "");
         fake.TypeLocal(c.keys);
         Then([this] { fake.SetCarrier(false); });
-        EXPECT_EXIT(
-            {
-                SysopChat();
-                std::_Exit(1);
-            },
-            ::testing::ExitedWithCode(0), "");
+        EXPECT_EQ(vantor_test::HowItEnds([] { SysopChat(); }), vantor_test::kShutDown);
         EXPECT_NE(ReadText(root / "node" / "RA.LOG").find("Carrier Lost."), std::string::npos);
         steps.clear();
         fake.SetCarrier(true);
+        vantor::Engine().Session.Online = true;
         while (fake.LocalKeysLeft()) fake.LocalReadKey();
     }
 }

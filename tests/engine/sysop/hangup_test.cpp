@@ -8,6 +8,7 @@
 
 #include "engine/sysop/hotkeys.h"
 #include "tests/engine/sysop/sysop_fixture.h"
+#include "tests/support/session_end.h"
 
 namespace {
 
@@ -18,15 +19,12 @@ using sysoptest::SysopTest;
 
 class HangupTest : public SysopTest {
   protected:
-    // Runs the key in a child process that records its DTR changes beside the board.
+    // Takes the key and ends the program as its main does; the line was dropped first.
     void EndWithKey(std::uint8_t scan) {
         SetExit(ei::TimeRemaining, 17);  // a change made during the call
-        EXPECT_EXIT(
-            {
-                coretest::EchoingBackend echo(root / "lines");
-                vantor::HandleSysopKey(scan);
-            },
-            ::testing::ExitedWithCode(0), "");
+        EXPECT_EQ(vantor_test::ExitCodeOf([&] { vantor::HandleSysopKey(scan); }), 0);
+        ASSERT_FALSE(fake.DtrChanges().empty());
+        EXPECT_FALSE(fake.DtrChanges().front()) << "DTR dropped";
     }
     std::size_t LogLines() const {
         const std::string log = Log();
@@ -37,7 +35,6 @@ class HangupTest : public SysopTest {
 TEST_F(HangupTest, AltHDropsTheLineAndShutsDown) {
     Start("[EXITINFO.BBS]\nSecurity = 100\n");
     EndWithKey(0x23);
-    EXPECT_EQ(ReadText(root / "lines.dtr").substr(0, 5), "down\n");
     EXPECT_EQ(OnDisk(ei::TimeRemaining), 17u);
     EXPECT_EQ(OnDisk(ei::Security), 100u);
     EXPECT_NE(Log().find("Engine terminated."), std::string::npos);
@@ -47,7 +44,6 @@ TEST_F(HangupTest, AltHDropsTheLineAndShutsDown) {
 TEST_F(HangupTest, AltLLeavesLevelZeroAndTheRestOfTheRecordAsItStood) {
     Start("[EXITINFO.BBS]\nSecurity = 100\n");
     EndWithKey(0x26);
-    EXPECT_EQ(ReadText(root / "lines.dtr").substr(0, 5), "down\n");
     EXPECT_EQ(OnDisk(ei::Security), 0u);
     EXPECT_EQ(OnDisk(ei::TimeRemaining), 17u);
     EXPECT_EQ(LogLines(), 1u) << Log();

@@ -12,6 +12,7 @@
 #include "engine/state/session.h"
 #include "engine/term/screensave.h"
 #include "tests/engine/sysop/sysop_fixture.h"
+#include "tests/support/session_end.h"
 
 namespace {
 
@@ -238,7 +239,7 @@ TEST_F(HotkeyTest, AltXEndsAtOnceWith255AndLeavesTheDropFileAsItWas) {
     const std::string before = ReadText(dirs.nodeDir + "EXITINFO.BBS");
     SetExit(ei::TimeRemaining, 5);
     SetExit(ei::Security, 0);
-    EXPECT_EXIT(HandleSysopKey(0x2D), ::testing::ExitedWithCode(255), "");
+    EXPECT_EQ(vantor_test::ExitCodeOf([] { HandleSysopKey(0x2D); }), 255);
     EXPECT_EQ(ReadText(dirs.nodeDir + "EXITINFO.BBS"), before);
     const std::string log = Log();
     const auto at = log.find("Sysop terminated with ALT-X");

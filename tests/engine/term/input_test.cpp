@@ -207,8 +207,8 @@ TEST_F(InputTest, HangupInsideASequenceEndsTheRead) {
     }
 }
 
-TEST(InputDeathTest, ReadRemoteKeyOffLineShutsDown) {
-    ExpectShutDown("vantor_term_in", true, [](FakePlatform& fake) {
+TEST(InputOffLine, ReadRemoteKeyOffLineShutsDown) {
+    ExpectShutDown(true, [](FakePlatform& fake) {
         Engine().Session.Online = false;
         fake.CallerSends("x");
         ReadRemoteKey();

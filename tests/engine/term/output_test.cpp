@@ -13,6 +13,7 @@
 #include "engine/state/session.h"
 #include "engine/term/fossil.h"
 #include "tests/engine/term/term_fixture.h"
+#include "tests/support/session_end.h"
 
 namespace termtest {
 namespace {
@@ -285,25 +286,23 @@ TEST_F(OutputTest, EmptyOutputDoesNothingEvenOffLine) {
 }
 
 // Bytes gathered in a batch while the call was alive still reach the line when a later
-// send finds the call ended; the line shows them on stderr here, the child's only voice.
-TEST(OutputDeathTest, CallEndingInABatchSendsWhatCameBefore) {
-    ExpectShutDown(
-        "vantor_term_batch", true,
-        [](FakePlatform& fake) {
-            Engine().Session.Online = true;
-            WatchingBackend watch(fake);
-            watch.onTransmit = [](std::uint8_t b) { std::fputc(b, stderr); };
-            BeginRemoteBatch();
-            SendRemote("before");
-            Engine().Session.Online = false;
-            SendRemote("after");
-        },
-        "before");
+// send finds the call ended.
+TEST(OutputOffLine, CallEndingInABatchSendsWhatCameBefore) {
+    FakePlatform fake;
+    Engine().Session.TimerFrozen = true;
+    Engine().Session.RemoteActive = true;
+    Engine().Session.Online = true;
+    BeginRemoteBatch();
+    SendRemote("before");
+    Engine().Session.Online = false;
+    EXPECT_EQ(vantor_test::HowItEnds([] { SendRemote("after"); }), vantor_test::kShutDown);
+    EXPECT_EQ(fake.CallerReceived(), "before");
+    Engine().Session.Online = true;
 }
 
 // Output after the call has ended goes into the shut-down, whatever the mode and even on a
-// local call; a return from the call would exit with 1.
-TEST(OutputDeathTest, OutputWhileOffLineShutsDown) {
+// local call.
+TEST(OutputOffLine, OutputWhileOffLineShutsDown) {
     struct Case {
         const char* name;
         bool remoteActive;
@@ -317,7 +316,7 @@ TEST(OutputDeathTest, OutputWhileOffLineShutsDown) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ExpectShutDown("vantor_term_off", c.remoteActive, [&](FakePlatform&) {
+        ExpectShutDown(c.remoteActive, [&](FakePlatform&) {
             SetExitNumber(exitinfo::Attributes1, c.mode == GraphicsMode::Ansi ? 0x08 : 0);
             Engine().Session.Online = false;
             c.op();

@@ -23,6 +23,7 @@
 #include "platform/platform.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/forwarding_backend.h"
+#include "tests/support/session_end.h"
 
 namespace termtest {
 
@@ -75,8 +76,7 @@ class TermTest : public ::testing::Test {
         vantor::ResetEngine();
         vantor::Engine().Session.Online = true;
         vantor::Engine().Session.RemoteActive = true;
-        // A shut-down in a death test shows no time notice.
-        vantor::Engine().Session.TimerFrozen = true;
+        vantor::Engine().Session.TimerFrozen = true;  // a shut-down shows no time notice
         plat::SetWindow(1, 1, 80, 23);
         plat::SetTextAttr(0x07);
     }
@@ -105,25 +105,15 @@ inline const char* ModeName(GraphicsMode m) {
     return m == GraphicsMode::Avatar ? "AVATAR" : m == GraphicsMode::Ansi ? "ANSI" : "ASCII";
 }
 
-// Runs `body` in a death test's child, with a fake platform of its own, in the scratch
-// directory `scratch` under the temporary one, TimerFrozen set and RemoteActive as given,
-// and expects the engine's shut-down: exit code 0 with `said` on stderr. A body that
-// returns exits with 1, so a shut-down that never comes fails.
-inline void ExpectShutDown(const char* scratch, bool remoteActive,
-                           const std::function<void(FakePlatform&)>& body, const char* said = "") {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / scratch;
-    std::filesystem::create_directories(dir);
-    EXPECT_EXIT(
-        {
-            FakePlatform fake;
-            std::filesystem::current_path(dir);
-            vantor::Engine().Session.TimerFrozen = true;
-            vantor::Engine().Session.RemoteActive = remoteActive;
-            body(fake);
-            std::_Exit(1);
-        },
-        ::testing::ExitedWithCode(0), said);
-    std::filesystem::remove_all(dir);
+// Runs `body` with a fake platform of its own, TimerFrozen set and RemoteActive as given,
+// and expects it to end the session with the ordinary shut-down; a body that returns
+// fails. The call is put back on line afterwards.
+inline void ExpectShutDown(bool remoteActive, const std::function<void(FakePlatform&)>& body) {
+    FakePlatform fake;
+    vantor::Engine().Session.TimerFrozen = true;
+    vantor::Engine().Session.RemoteActive = remoteActive;
+    EXPECT_EQ(vantor_test::HowItEnds([&] { body(fake); }), vantor_test::kShutDown);
+    vantor::Engine().Session.Online = true;
 }
 
 }  // namespace termtest
