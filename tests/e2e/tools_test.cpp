@@ -407,7 +407,7 @@ TEST(DemoEndToEnd, ExitItemKeyIsShownAndTheBoardRemoved) {
     const std::size_t at = out.find("Sample board in ");
     ASSERT_NE(at, std::string::npos) << out;
     const std::string dir = out.substr(at + 16, out.find(' ', at + 16) - at - 16);
-    EXPECT_EQ(dir.rfind("/tmp/lumora-sample.", 0), 0u) << dir;
+    EXPECT_TRUE(dir.starts_with("/tmp/lumora-sample.")) << dir;
     EXPECT_FALSE(fs::exists(dir)) << dir;
 }
 

@@ -140,7 +140,7 @@ TEST_F(Lifecycle, EveryProblemIsReportedThenTheEngineGoesDown) {
                               lines[i].starts_with(kWarn) || lines[i].find("Varible") != npos;
         if (reasoned) {
             ASSERT_LT(i + 1, lines.size()) << lines[i];
-            EXPECT_EQ(lines[i + 1].rfind("  ", 0), 0u) << lines[i];
+            EXPECT_TRUE(lines[i + 1].starts_with("  ")) << lines[i];
         }
     }
     EXPECT_EQ(problems, expected);
