@@ -421,7 +421,7 @@ std::size_t RunCode(const std::string& text, std::uint8_t&) {
     if (end == std::string::npos) return 1;
     // A call that has ended (its time ran out, or it idled too long) gets no program run
     // for it: the session closes here, as the next output would close it.
-    if (!Engine().Session.Online) HookedEndSession();
+    if (!Engine().Session.Online) EndSession();
     if (!Engine().Display.TrialCodes) Hooks().runCommand(std::string_view(text).substr(1, end - 1));
     return end + 1;
 }

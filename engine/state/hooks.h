@@ -39,9 +39,9 @@ void RunLostCallUndo();
 
 // How a session ends: the process's exit code, and whether the ordinary shut-down (the
 // closing banner, the log lines, the session written back) runs before the process ends.
-// Thrown by EndSession alone and caught only by a program's main, which runs the shut-down
-// once and returns the code; nothing else catches it, so no code after a call that ends
-// the session runs.
+// Thrown by EndSession alone and caught by a program's main, which runs the shut-down once
+// and returns the code; the shut-down itself catches it only around its closing texts, so
+// no other code after a call that ends the session runs.
 struct SessionEnd {
     int code = 0;
     bool shutDown = true;
@@ -51,10 +51,7 @@ struct SessionEnd {
 // platform calls back.
 [[noreturn]] void EndSession(int code = 0, bool shutDown = true);
 
-// The sysop's hang-up and the ordinary end of the session.
+// The sysop's hang-up, then the ordinary end of the session.
 [[noreturn]] void HookedHangUp();
-[[noreturn]] inline void HookedEndSession() {
-    EndSession();
-}
 
 }  // namespace vantor

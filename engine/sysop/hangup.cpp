@@ -29,7 +29,7 @@ void HangUp() {
     DrawNotice("", "Terminating Call");
     ShowNow();
     SetDtr(false);
-    HookedEndSession();
+    EndSession();
 }
 
 void LockOut() {
@@ -44,7 +44,7 @@ void LockOut() {
     DrawStatusBar();
     ShowNow();
     SetDtr(false);
-    HookedEndSession();
+    EndSession();
 }
 
 }  // namespace vantor

@@ -67,7 +67,7 @@ std::string ReadRemoteSequence() {
 }  // namespace
 
 std::string ReadRemoteKey() {
-    if (!Engine().Session.Online) HookedEndSession();
+    if (!Engine().Session.Online) EndSession();
     return ReadRemoteSequence();
 }
 

@@ -85,7 +85,7 @@ void SendRemote(std::string_view text) {
         // itself sends unbatched.
         FlushRemoteBatch();
         g_batching = false;
-        HookedEndSession();
+        EndSession();
     }
     if (!Engine().Session.RemoteActive) return;
     // A batch gathers short pieces; a long one with nothing gathered before it goes out
