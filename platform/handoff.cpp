@@ -1,6 +1,8 @@
 // The descriptors a board hands a door, and replacing the bridge by the door program.
 #include "platform/handoff.h"
 
+#include "platform/internal.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <syslog.h>
@@ -22,10 +24,7 @@ Endpoint EndpointOf(int fd) {
 }
 
 bool SameEndpoint(int a, int b) {
-    struct stat sa, sb;
-    if (a < 0 || b < 0 || fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
-    if (S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode)) return sa.st_rdev == sb.st_rdev;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return endpoint::Same(endpoint::OfFd(a), endpoint::OfFd(b));
 }
 
 bool LeadsSessionOf(int fd) {
