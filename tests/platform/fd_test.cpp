@@ -39,6 +39,7 @@ TEST(Fd, ClosesOnceWhereverOwnershipEnds) {
     plat::Fd other(dup(w));
     const int copy = other.Get();
     p.write = std::move(other);
+    EXPECT_FALSE(other.Valid()) << "the source of a move holds nothing, so it closes nothing";
     EXPECT_FALSE(IsOpen(w)) << "an assignment closes what was held";
     EXPECT_TRUE(IsOpen(copy));
     // Given up: still open afterwards, the taker's to close.
