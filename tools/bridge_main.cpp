@@ -61,11 +61,17 @@ bool ReadArguments(int argc, char** argv, Arguments& a) {
 // Is standard error the caller's line? Then no word of ours may go there: the board's
 // caller would read it. That is so when it is the descriptor the caller line uses, or a
 // terminal or socket of the board's own session while the line is not yet known.
-bool StderrReachesCaller(const vantor::BridgeResult* result) {
+bool StderrReachesCaller(const Arguments& a, const vantor::BridgeResult* result) {
     const plat::Endpoint err = plat::EndpointOf(2);
     if (err != plat::Endpoint::Terminal && err != plat::Endpoint::Socket) return false;
     if (vantor::ProbeBridgeStdio().boardsOwn &&
         (plat::SameEndpoint(2, 0) || plat::SameEndpoint(2, 1)))
+        return true;
+    // The shell form's output is the shell's pipe, so it runs in no session of its own: a
+    // standard error that is also its standard input is the board's terminal, the caller's,
+    // until the line is known.
+    if (!a.start && !result && plat::EndpointOf(1) == plat::Endpoint::Other &&
+        plat::SameEndpoint(2, 0))
         return true;
     if (!result) return false;
     const std::string& line = result->comValue;
@@ -83,7 +89,7 @@ bool StderrReachesCaller(const vantor::BridgeResult* result) {
 // caller's line, in the system log and a log file beside the description.
 void Say(const Arguments& a, const vantor::BridgeResult* result, const std::string& text) {
     const std::string line = "lumora-bridge: " + text;
-    if (!StderrReachesCaller(result)) {
+    if (!StderrReachesCaller(a, result)) {
         std::fprintf(stderr, "%s\n", line.c_str());
         return;
     }
@@ -109,7 +115,7 @@ int main(int argc, char** argv) {
     if (!ReadArguments(argc, argv, a)) {
         // A board's door command that is written wrong: the usage goes where the sysop
         // reads it, and the caller gets nothing of it.
-        if (StderrReachesCaller(nullptr)) {
+        if (StderrReachesCaller(a, nullptr)) {
             Say(a, nullptr, "usage error; see lumora-bridge --help");
         } else {
             std::fputs(kUsage, stderr);

@@ -499,6 +499,8 @@ TEST(AnyBoard, FailingBridgeStartsNothingAndTellsTheSysopOnly) {
         {"socket, stderr a pipe", Hand::Socket, false, false, false, "DOOR32.SYS line 8"},
         {"pty, stderr the caller's terminal", Hand::Pty, true, false, false, "DOOR32.SYS line 8"},
         {"eval form", Hand::Socket, false, true, false, "DOOR32.SYS line 8"},
+        {"eval form, stderr the caller's terminal", Hand::Pty, true, true, false,
+         "DOOR32.SYS line 8"},
         {"no link to the program", Hand::Pty, true, false, true,
          "lumora: No such file or directory"},
     };
